@@ -1,0 +1,43 @@
+# Helpers shared by the subsystem folders.
+
+# vr_subsystem_library(<name> [SHARED] [DEPS <targets...>])
+# One library per top-level folder, named after it, made of every source
+# file below the folder (tests and benchmarks live elsewhere).
+function(vr_subsystem_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # A folder's main.cpp is the entry of its executable, not library code.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${sources})
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# vr_add_resources(<target> <folder under resources/>)
+# Compiles the resource scripts (*.vrc) of a deliverable into a source file
+# that registers its resources with the platform layer for the module the
+# target becomes part of.
+function(vr_add_resources target folder)
+  set(dir ${CMAKE_SOURCE_DIR}/resources/${folder})
+  file(GLOB_RECURSE scripts CONFIGURE_DEPENDS ${dir}/*.vrc)
+  file(GLOB_RECURSE assets CONFIGURE_DEPENDS
+    ${dir}/*.bmp ${dir}/*.png ${dir}/*.ico ${dir}/*.cur ${dir}/*.bin)
+  string(MAKE_C_IDENTIFIER ${folder} ident)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/resources_${ident}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND rescomp ${out} ${scripts}
+    DEPENDS rescomp ${scripts} ${assets}
+    WORKING_DIRECTORY ${dir}
+    COMMENT "Compiling resources of ${folder}"
+    VERBATIM)
+  add_library(${target} OBJECT ${out})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()

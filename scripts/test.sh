@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything with warnings as errors and
+# AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVR_WERROR=ON -DVR_SANITIZE=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=ON >/dev/null
+cmake --build build/test
+cd build/test
+ctest --output-on-failure -j "$(nproc)"
