@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_SANITIZE=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=ON >/dev/null
-cmake --build build/test
+jobs=${VR_JOBS:-$(nproc)}
+cmake --build build/test -j "$jobs"
 cd build/test
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$jobs"
