@@ -1,0 +1,61 @@
+#include "core/exception.h"
+
+#include "core/module.h"
+
+namespace {
+
+constexpr UINT kInitializationFailed = 6100;
+constexpr UINT kOutOfMemory = 6101;
+// The text of 6101, kept as a constant: when memory has run out, loading
+// and formatting a string is not an option.
+constexpr char kOutOfMemoryText[] = "Memory allocation failed.";
+
+}  // namespace
+
+void ClThrowOutOfMemory() { throw ClErrOutOfMemory(); }
+
+ClException::ClException() : m_text(ClString::NoBlock{}) {}
+
+ClException::ClException(NoMessage) : m_text(ClString::NoBlock{}) {}
+
+ClException::ClException(const ClException& other)
+    : m_messageId(other.m_messageId), m_text(other.m_text), m_fixedText(other.m_fixedText) {}
+
+ClException& ClException::operator=(const ClException& other) {
+  if (this != &other) {
+    m_messageId = other.m_messageId;
+    m_text = other.m_text;
+    m_fixedText = other.m_fixedText;
+  }
+  return *this;
+}
+
+ClException::~ClException() = default;
+
+void ClException::SetMessage(UINT id, ...) {
+  va_list arguments;
+  va_start(arguments, id);
+  SetMessageV(id, arguments);
+  va_end(arguments);
+}
+
+void ClException::SetMessageV(UINT id, va_list arguments) {
+  m_messageId = id;
+  m_fixedText = nullptr;
+  ClString format;
+  if (format.LoadString(id ? id : kInitializationFailed))
+    m_text.FormatV(format.GetText(), arguments);
+  else
+    m_text.Format("Unknown Error Value: %8x", id);
+}
+
+void ClException::SetFixedMessage(UINT id, const char* text) {
+  m_messageId = id;
+  m_fixedText = text;
+}
+
+void ClException::Report(HWND owner) const { ClModule::ShowError(owner, *this); }
+
+ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) {
+  SetFixedMessage(kOutOfMemory, kOutOfMemoryText);
+}

@@ -1,0 +1,10 @@
+#include "core/ref_object.h"
+
+int ClRefObject::Release() {
+  // Release ordering publishes this thread's writes; the acquire fence makes
+  // every other holder's writes visible to the destructor.
+  if (m_refCount.fetch_sub(1, std::memory_order_release) - 1 > 0) return 0;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  delete this;
+  return 1;
+}

@@ -1,0 +1,142 @@
+#include "core/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+
+#include "core/module.h"
+
+namespace {
+
+struct Expected {
+  const char* name;
+  UINT id;
+  std::string text;
+};
+
+void ExpectMessage(const ClException& e, const Expected& expected) {
+  EXPECT_EQ(e.GetMessageId(), expected.id) << expected.name;
+  EXPECT_EQ(std::string(e.GetText()), expected.text) << expected.name;
+}
+
+}  // namespace
+
+TEST(Exception, FileLoadCaughtAsNonFatalKeepsItsIdAndText) {
+  try {
+    throw ClErrFileLoad("/tmp/x.vxp");
+  } catch (const ClErrNonFatal& e) {
+    EXPECT_EQ(e.GetMessageId(), 6124u);
+    EXPECT_STREQ(e.GetText(), "Could not load file\n(/tmp/x.vxp)");
+  }
+}
+
+TEST(Exception, EachClassCarriesTheMostDerivedMessage) {
+  ExpectMessage(ClException(), {"ClException", 0, ""});
+  ExpectMessage(ClErrNonFatal(), {"ClErrNonFatal", 0, "Initialization failed."});
+  ExpectMessage(ClErrSynchronize(), {"ClErrSynchronize", 0, "Initialization failed."});
+  ExpectMessage(ClErrConfigKeyMissing(), {"ClErrConfigKeyMissing", 0, "Initialization failed."});
+  ExpectMessage(ClErrOutOfMemory(), {"ClErrOutOfMemory", 6101, "Memory allocation failed."});
+  ExpectMessage(ClErrBusy(), {"ClErrBusy", 6132, "Application is busy"});
+  ExpectMessage(ClErrVersionIncompatible(),
+                {"ClErrVersionIncompatible", 6134,
+                 "Cannot load file.  The file is incompatible with this application."});
+  ExpectMessage(ClErrCommonComponentsMissing(),
+                {"ClErrCommonComponentsMissing", 6110,
+                 "Could not find common components.\nThe installation is incomplete. Please reinstall the "
+                 "software."});
+  ExpectMessage(ClErrBitmapLoad(), {"ClErrBitmapLoad", 6118, "Could not load image file."});
+  ExpectMessage(ClErrSoundLoad(), {"ClErrSoundLoad", 6126, "Could not load audio file."});
+  ExpectMessage(ClErrFileSave("a b.vxp"), {"ClErrFileSave", 6125, "Could not save file\n(a b.vxp)"});
+  ExpectMessage(ClErrBitmapLoadFile("p.jpg"),
+                {"ClErrBitmapLoadFile", 6119, "Could not load image file. \n(p.jpg)"});
+  ExpectMessage(ClErrSoundLoadFile("s.wav"),
+                {"ClErrSoundLoadFile", 6127, "Could not load audio file. \n(s.wav)"});
+  ExpectMessage(ClErrDXVersion("9.0c"),
+                {"ClErrDXVersion", 6133,
+                 "DirectX version 9.0c is required.  Please update your version of DirectX.\nThis can be "
+                 "done using Windows Update."});
+  ExpectMessage(ClErrMaximumScenesExceeded(200),
+                {"ClErrMaximumScenesExceeded", 6129, "Maximum number of images exceeded (200)"});
+  ExpectMessage(ClErrMaximumFilesExceeded(10),
+                {"ClErrMaximumFilesExceeded", 6130, "Maximum number of files exceeded (10)"});
+  ExpectMessage(ClErrMaximumProjLengthExceeded(30),
+                {"ClErrMaximumProjLengthExceeded", 6131, "Maximum project length exceeded (30 minutes)"});
+}
+
+TEST(Exception, DefaultConstructedPlaceholdersFormatEmptyOrZero) {
+  ExpectMessage(ClErrFileLoad(), {"ClErrFileLoad", 6124, "Could not load file\n()"});
+  ExpectMessage(ClErrFileLoad(nullptr), {"ClErrFileLoad(null)", 6124, "Could not load file\n()"});
+  ExpectMessage(ClErrMaximumScenesExceeded(),
+                {"ClErrMaximumScenesExceeded", 6129, "Maximum number of images exceeded (0)"});
+}
+
+TEST(Exception, TheTreeGroupsKindsOfFailure) {
+  static_assert(std::is_base_of_v<ClErrSystem, ClErrOutOfMemory>);
+  static_assert(std::is_base_of_v<ClErrError, ClErrSystem>);
+  static_assert(std::is_base_of_v<ClErrApp, ClErrBusy>);
+  static_assert(std::is_base_of_v<ClErrConfiguration, ClErrVersionIncompatible>);
+  static_assert(std::is_base_of_v<ClErrResource, ClErrLimits>);
+  static_assert(std::is_base_of_v<ClErrWarning, ClErrResource>);
+  static_assert(std::is_base_of_v<ClErrBitmapLoad, ClErrBitmapLoadFile>);
+  static_assert(std::is_base_of_v<ClErrSoundLoad, ClErrSoundLoadFile>);
+  static_assert(std::is_base_of_v<ClErrInstallation, ClErrCommonComponentsMissing>);
+  static_assert(std::is_base_of_v<ClErrProgram, ClErrSynchronize>);
+  static_assert(!std::is_base_of_v<ClErrNonFatal, ClErrFatal>);
+  static_assert(!std::is_base_of_v<ClErrNonFatal, ClErrProgram>);
+
+  // A handler of a base sees the derived message; a copy carries it too.
+  try {
+    throw ClErrMaximumProjLengthExceeded(30);
+  } catch (const ClErrResource& e) {
+    const ClException copy = e;
+    EXPECT_EQ(copy.GetMessageId(), 6131u);
+    EXPECT_STREQ(copy.GetText(), "Maximum project length exceeded (30 minutes)");
+  }
+  EXPECT_THROW(throw ClErrSynchronize(), ClErrProgram);
+  EXPECT_THROW(throw ClErrCommonComponentsMissing(), ClErrFatal);
+}
+
+TEST(Exception, SetMessageOfAMissingIdNamesTheValue) {
+  ClException e;
+  e.SetMessage(0x1234);
+  EXPECT_EQ(e.GetMessageId(), 0x1234u);
+  EXPECT_STREQ(e.GetText(), "Unknown Error Value:     1234");
+  e.SetMessage(0xABCDEF12);
+  EXPECT_STREQ(e.GetText(), "Unknown Error Value: abcdef12");
+}
+
+TEST(Exception, SetMessageReplacesTheTextOfAnOutOfMemoryError) {
+  ClErrOutOfMemory e;
+  const ClErrOutOfMemory copy = e;
+  // The text is a constant shared by every copy: no memory is needed.
+  EXPECT_EQ(copy.GetText(), e.GetText());
+  e.SetMessage(6124, "f");
+  EXPECT_EQ(e.GetMessageId(), 6124u);
+  EXPECT_STREQ(e.GetText(), "Could not load file\n(f)");
+  EXPECT_STREQ(copy.GetText(), "Memory allocation failed.");
+}
+
+TEST(Exception, AFormattingFailureLeavesTheTextEmptyAndKeepsTheId) {
+  ClException e;
+  e.SetMessage(6124, std::string(40000, 'p').c_str());
+  EXPECT_EQ(e.GetMessageId(), 6124u);
+  EXPECT_STREQ(e.GetText(), "");
+}
+
+namespace {
+
+class TitledModule : public ClModule {
+ public:
+  void GetTitle(ClString& title) override { title.LoadString(200); }
+};
+
+}  // namespace
+
+TEST(Exception, ReportShowsTheTextCaptionedWithTheTitle) {
+  TitledModule module;
+  testing::internal::CaptureStderr();
+  ClErrFileSave("/tmp/y.vxp").Report(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Vistrelle Rizurez - Error: Could not save file\n(/tmp/y.vxp)\n");
+}
