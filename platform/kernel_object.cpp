@@ -1,0 +1,115 @@
+#include "platform/kernel_object.h"
+
+#include <chrono>
+#include <unordered_map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct HandleTable {
+  std::mutex lock;
+  std::unordered_map<HANDLE, std::shared_ptr<VrKernelObject>> objects;
+};
+
+// Never destroyed: handles may be closed by static destructors of any module.
+HandleTable& Table() {
+  static HandleTable* table = new HandleTable;
+  return *table;
+}
+
+// Any state change of any object, for waits on several objects at once.
+struct AnyChange {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint64_t generation = 0;
+};
+AnyChange& Changes() {
+  static AnyChange* changes = new AnyChange;
+  return *changes;
+}
+
+Clock::time_point DeadlineAfter(DWORD milliseconds) {
+  return milliseconds == INFINITE ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+}  // namespace
+
+void VrKernelObject::SignalChanged() {
+  changed_.notify_all();
+  AnyChange& any = Changes();
+  {
+    std::lock_guard<std::mutex> guard(any.lock);
+    ++any.generation;
+  }
+  any.changed.notify_all();
+}
+
+bool VrKernelObject::TryTake() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return TryAcquireLocked();
+}
+
+bool VrKernelObject::Wait(DWORD milliseconds) {
+  const Clock::time_point deadline = DeadlineAfter(milliseconds);
+  const DWORD poll = PollMilliseconds();
+  std::unique_lock<std::mutex> guard(lock_);
+  for (;;) {
+    if (TryAcquireLocked()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    Clock::time_point until = deadline;
+    if (poll && until - now > std::chrono::milliseconds(poll)) until = now + std::chrono::milliseconds(poll);
+    if (until == Clock::time_point::max())
+      changed_.wait(guard);
+    else
+      changed_.wait_until(guard, until);
+  }
+}
+
+int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds) {
+  const Clock::time_point deadline = DeadlineAfter(milliseconds);
+  AnyChange& any = Changes();
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> guard(any.lock);
+      seen = any.generation;
+    }
+    for (size_t i = 0; i < count; ++i)
+      if (objects[i]->TryTake()) return static_cast<int>(i);
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return -1;
+    // Short slices also pick up objects that another process signals.
+    const Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(20));
+    std::unique_lock<std::mutex> guard(any.lock);
+    any.changed.wait_until(guard, until, [&] { return any.generation != seen; });
+  }
+}
+
+HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object) {
+  HANDLE handle = object.get();
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.objects.emplace(handle, std::move(object));
+  return handle;
+}
+
+std::shared_ptr<VrKernelObject> VrLookupHandle(HANDLE handle) {
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto found = table.objects.find(handle);
+  if (found == table.objects.end()) return nullptr;
+  return found->second;
+}
+
+bool VrCloseKernelHandle(HANDLE handle) {
+  std::shared_ptr<VrKernelObject> object;
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto found = table.objects.find(handle);
+  if (found == table.objects.end()) return false;
+  object = std::move(found->second);
+  table.objects.erase(found);
+  return true;
+}

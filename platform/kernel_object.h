@@ -1,0 +1,50 @@
+// Waitable objects behind HANDLE values (events, semaphores, mutexes,
+// threads). Internal to the platform layer: the program sees only the
+// Win32-style calls of sync.h and thread.h.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "platform/types.h"
+
+class VrKernelObject {
+ public:
+  virtual ~VrKernelObject() = default;
+
+  // Waits until the object is signalled and takes the signal where the kind
+  // of object says so. false when the time ran out.
+  bool Wait(DWORD milliseconds);
+  // Takes the signal when the object is signalled now.
+  bool TryTake();
+
+ protected:
+  // Called with lock_ held: whether the object is signalled; when it is,
+  // takes the signal (auto-reset events, semaphores, mutex ownership).
+  virtual bool TryAcquireLocked() = 0;
+  // Objects that another process may signal are polled this often (0: never).
+  virtual DWORD PollMilliseconds() const { return 0; }
+  // Wakes every waiter after the state changed; call without lock_ held.
+  void SignalChanged();
+
+  std::mutex lock_;
+
+ private:
+  std::condition_variable changed_;
+};
+
+// The handle table: a handle is the address of its object; the table keeps
+// the object alive until the handle is closed (waiters and running threads
+// hold their own references).
+HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object);
+std::shared_ptr<VrKernelObject> VrLookupHandle(HANDLE handle);
+bool VrCloseKernelHandle(HANDLE handle);
+
+// Waits until one of the objects can be taken; its index, or -1 on timeout.
+int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
+
+template <class T>
+std::shared_ptr<T> VrLookupHandleAs(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(VrLookupHandle(handle));
+}

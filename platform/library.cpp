@@ -1,0 +1,144 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/last_error.h"
+#include "platform/native_path.h"
+#include "platform/resources.h"
+
+namespace {
+
+struct LoadedLibrary {
+  void* handle;
+  int loads;
+};
+
+struct LibraryTable {
+  std::mutex lock;
+  std::map<HMODULE, LoadedLibrary> byBase;
+};
+LibraryTable& Libraries() {
+  static LibraryTable* table = new LibraryTable;
+  return *table;
+}
+
+HMODULE BaseOfHandle(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  // The dynamic section lies inside the module; its module is the base.
+  return VrModuleFromAddress(map->l_ld);
+}
+
+// A handle for symbol lookups in a module that was not loaded through
+// LoadLibraryA (the program, the platform library, libraries linked at start).
+void* OpenLoadedModule(HMODULE module) {
+  if (!module || module == GetModuleHandleA(nullptr)) return dlopen(nullptr, RTLD_NOW);
+  Dl_info info{};
+  if (!dladdr(module, &info) || !info.dli_fname) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+FARPROC LookUp(void* handle, const char* name) {
+  void* symbol = dlsym(handle, name);
+  if (!symbol) {
+    // "_name@12": the stdcall decoration names the bytes of arguments.
+    const char* at = std::strrchr(name, '@');
+    if (at && at != name && at[1] && std::strspn(at + 1, "0123456789") == std::strlen(at + 1))
+      symbol = dlsym(handle, std::string(name, at).c_str());
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+}  // namespace
+
+HMODULE LoadLibraryA(LPCSTR fileName) {
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  void* handle = dlopen(VrNativePath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  HMODULE base = BaseOfHandle(handle);
+  if (!base) {
+    dlclose(handle);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  LibraryTable& table = Libraries();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto [entry, added] = table.byBase.try_emplace(base, LoadedLibrary{handle, 0});
+  ++entry->second.loads;  // dlopen counted this load too; FreeLibrary gives it back
+  return base;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  void* handle = nullptr;
+  {
+    LibraryTable& table = Libraries();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto found = table.byBase.find(module);
+    if (found == table.byBase.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    handle = found->second.handle;
+    if (--found->second.loads == 0) table.byBase.erase(found);
+  }
+  // Outside the lock: static destructors of the library may call back in.
+  return dlclose(handle) == 0 ? TRUE : FALSE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  if (!name || IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* handle = nullptr;
+  {
+    LibraryTable& table = Libraries();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto found = table.byBase.find(module);
+    if (found != table.byBase.end()) handle = found->second.handle;
+  }
+  FARPROC symbol = nullptr;
+  if (handle) {
+    symbol = LookUp(handle, name);
+  } else if (void* opened = OpenLoadedModule(module)) {
+    symbol = LookUp(opened, name);
+    dlclose(opened);
+  }
+  if (!symbol) SetLastError(ERROR_PROC_NOT_FOUND);
+  return symbol;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  if (!fileName || size == 0) return 0;
+  std::string path;
+  if (!module || module == GetModuleHandleA(nullptr)) {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) path.assign(buffer, static_cast<size_t>(length));
+  } else {
+    Dl_info info{};
+    if (dladdr(module, &info) && info.dli_fname) path = info.dli_fname;
+  }
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  const size_t copied = std::min<size_t>(path.size(), size - 1);
+  std::memcpy(fileName, path.data(), copied);
+  fileName[copied] = '\0';
+  if (copied < path.size()) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return static_cast<DWORD>(copied);
+}

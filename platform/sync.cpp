@@ -1,0 +1,358 @@
+#include "platform/sync.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel_object.h"
+#include "platform/last_error.h"
+#include "platform/temp_path.h"
+
+namespace {
+
+class Event final : public VrKernelObject {
+ public:
+  Event(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
+
+  void Set(bool signalled) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      signalled_ = signalled;
+    }
+    if (signalled) SignalChanged();
+  }
+
+ protected:
+  bool TryAcquireLocked() override {
+    if (!signalled_) return false;
+    if (!manualReset_) signalled_ = false;
+    return true;
+  }
+
+ private:
+  const bool manualReset_;
+  bool signalled_;
+};
+
+class Semaphore final : public VrKernelObject {
+ public:
+  Semaphore(LONG count, LONG maximum) : count_(count), maximum_(maximum) {}
+
+  bool Release(LONG release, LONG* previous) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (release <= 0 || release > maximum_ - count_) return false;
+      if (previous) *previous = count_;
+      count_ += release;
+    }
+    SignalChanged();
+    return true;
+  }
+
+ protected:
+  bool TryAcquireLocked() override {
+    if (count_ <= 0) return false;
+    --count_;
+    return true;
+  }
+
+ private:
+  LONG count_;
+  const LONG maximum_;
+};
+
+// Owned by one thread at a time, re-entrant. A named mutex also holds a
+// shared lock on "<name>.mutex" in the temporary folder for as long as it is
+// open (other processes see that it exists) and an exclusive lock on
+// "<name>.owner" while a thread owns it.
+class Mutex final : public VrKernelObject {
+ public:
+  Mutex(int existsFile, int ownerFile) : existsFile_(existsFile), ownerFile_(ownerFile) {}
+  ~Mutex() override {
+    if (ownerFile_ >= 0) close(ownerFile_);
+    if (existsFile_ >= 0) close(existsFile_);
+  }
+
+  bool Release() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (depth_ == 0 || owner_ != std::this_thread::get_id()) return false;
+      if (--depth_ > 0) return true;
+      owner_ = std::thread::id();
+      if (ownerFile_ >= 0) flock(ownerFile_, LOCK_UN);
+    }
+    SignalChanged();
+    return true;
+  }
+
+ protected:
+  bool TryAcquireLocked() override {
+    const std::thread::id self = std::this_thread::get_id();
+    if (depth_ > 0) {
+      if (owner_ != self) return false;
+      ++depth_;
+      return true;
+    }
+    if (ownerFile_ >= 0 && flock(ownerFile_, LOCK_EX | LOCK_NB) != 0) return false;
+    owner_ = self;
+    depth_ = 1;
+    return true;
+  }
+  DWORD PollMilliseconds() const override { return ownerFile_ >= 0 ? 10 : 0; }
+
+ private:
+  const int existsFile_;
+  const int ownerFile_;
+  std::thread::id owner_;
+  int depth_ = 0;
+};
+
+// Named objects of this process, by name (names are case-sensitive).
+struct NamedObjects {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<VrKernelObject>> byName;
+};
+NamedObjects& Names() {
+  static NamedObjects* names = new NamedObjects;
+  return *names;
+}
+
+std::shared_ptr<VrKernelObject> FindNamedLocked(NamedObjects& names, const char* name) {
+  auto found = names.byName.find(name);
+  return found == names.byName.end() ? nullptr : found->second.lock();
+}
+
+std::string LockFilePath(const char* name, const char* suffix) {
+  std::string file;
+  for (const char* p = name; *p; ++p) file += (*p == '/' || *p == '\\') ? '_' : *p;
+  return VrTempFolder() + "/" + file + suffix;
+}
+
+// Opens the files of a named mutex and takes the shared "open" lock. Sets
+// existedElsewhere when another process had it open.
+std::shared_ptr<Mutex> OpenNamedMutexFiles(const char* name, bool* existedElsewhere) {
+  const int exists = open(LockFilePath(name, ".mutex").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (exists < 0) return nullptr;
+  *existedElsewhere = flock(exists, LOCK_EX | LOCK_NB) != 0;
+  flock(exists, LOCK_SH);  // downgrades our exclusive probe, or waits out a probe of another process
+  const int owner = open(LockFilePath(name, ".owner").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (owner < 0) {
+    close(exists);
+    return nullptr;
+  }
+  return std::make_shared<Mutex>(exists, owner);
+}
+
+// Registers a new object under its name (when it has one) and returns its handle.
+HANDLE Publish(std::shared_ptr<VrKernelObject> object, const char* name) {
+  if (name && *name) Names().byName[name] = object;
+  return VrRegisterHandle(std::move(object));
+}
+
+template <class Kind, class Make>
+HANDLE CreateNamed(const char* name, Make make) {
+  NamedObjects& names = Names();
+  std::lock_guard<std::mutex> guard(names.lock);
+  if (name && *name) {
+    if (std::shared_ptr<VrKernelObject> existing = FindNamedLocked(names, name)) {
+      if (!std::dynamic_pointer_cast<Kind>(existing)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+      }
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return VrRegisterHandle(existing);
+    }
+  }
+  std::shared_ptr<Kind> object = make();
+  if (!object) return nullptr;
+  SetLastError(ERROR_SUCCESS);
+  return Publish(object, name);
+}
+
+template <class Kind>
+HANDLE OpenNamed(const char* name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  NamedObjects& names = Names();
+  std::lock_guard<std::mutex> guard(names.lock);
+  std::shared_ptr<VrKernelObject> existing = FindNamedLocked(names, name);
+  if (!existing || !std::dynamic_pointer_cast<Kind>(existing)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return VrRegisterHandle(existing);
+}
+
+}  // namespace
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+  return CreateNamed<Event>(
+      name, [&] { return std::make_shared<Event>(manualReset != FALSE, initialState != FALSE); });
+}
+
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamed<Event>(name); }
+
+BOOL SetEvent(HANDLE event) {
+  std::shared_ptr<Event> object = VrLookupHandleAs<Event>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->Set(true);
+  return TRUE;
+}
+
+BOOL ResetEvent(HANDLE event) {
+  std::shared_ptr<Event> object = VrLookupHandleAs<Event>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->Set(false);
+  return TRUE;
+}
+
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCSTR name) {
+  if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return CreateNamed<Semaphore>(name, [&] { return std::make_shared<Semaphore>(initialCount, maximumCount); });
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) {
+  std::shared_ptr<Semaphore> object = VrLookupHandleAs<Semaphore>(semaphore);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!object->Release(releaseCount, previousCount)) {
+    SetLastError(releaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
+  NamedObjects& names = Names();
+  std::unique_lock<std::mutex> guard(names.lock);
+  std::shared_ptr<Mutex> mutex;
+  bool existed = false;
+  if (name && *name) {
+    if (std::shared_ptr<VrKernelObject> existing = FindNamedLocked(names, name)) {
+      if (!std::dynamic_pointer_cast<Mutex>(existing)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+      }
+      SetLastError(ERROR_ALREADY_EXISTS);  // the initial owner flag is ignored then
+      return VrRegisterHandle(existing);
+    }
+    mutex = OpenNamedMutexFiles(name, &existed);
+    if (!mutex) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  } else {
+    mutex = std::make_shared<Mutex>(-1, -1);
+  }
+  HANDLE handle = Publish(mutex, name);
+  guard.unlock();
+  if (initialOwner && !existed) mutex->Wait(INFINITE);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  NamedObjects& names = Names();
+  std::lock_guard<std::mutex> guard(names.lock);
+  if (std::shared_ptr<VrKernelObject> existing = FindNamedLocked(names, name)) {
+    if (!std::dynamic_pointer_cast<Mutex>(existing)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    return VrRegisterHandle(existing);
+  }
+  // Another process has it open when it holds the shared lock of its file.
+  const int probe = open(LockFilePath(name, ".mutex").c_str(), O_RDWR | O_CLOEXEC);
+  if (probe < 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  const bool nobody = flock(probe, LOCK_EX | LOCK_NB) == 0;
+  close(probe);
+  if (nobody) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  bool existed = false;
+  std::shared_ptr<Mutex> mutex = OpenNamedMutexFiles(name, &existed);
+  if (!mutex) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return Publish(mutex, name);
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+  std::shared_ptr<Mutex> object = VrLookupHandleAs<Mutex>(mutex);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!object->Release()) {
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  std::shared_ptr<VrKernelObject> object = VrLookupHandle(handle);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return object->Wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || !handles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<VrKernelObject>> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    objects.push_back(VrLookupHandle(handles[i]));
+    if (!objects.back()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  if (!waitAll) {
+    const int index = VrWaitAny(objects.data(), objects.size(), milliseconds);
+    return index < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + static_cast<DWORD>(index);
+  }
+  // All of them: taken one after the other (not atomically).
+  for (const auto& object : objects)
+    if (!object->Wait(milliseconds)) return WAIT_TIMEOUT;
+  return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (!VrCloseKernelHandle(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
