@@ -80,38 +80,38 @@ class ClException {
 
 // A class whose message has no placeholder (id 0: it names none).
 #define VR_DECLARE_EXCEPTION_ID(Name, Base, Id)    \
-  class Name : public Base {                      \
-   public:                                        \
+  class Name : public Base {                       \
+   public:                                         \
     Name() : Base(NoMessage{}) { SetMessage(Id); } \
-                                                  \
-   protected:                                     \
-    explicit Name(NoMessage tag) : Base(tag) {}   \
+                                                   \
+   protected:                                      \
+    explicit Name(NoMessage tag) : Base(tag) {}    \
   }
 
 #define VR_DECLARE_EXCEPTION(Name, Base) VR_DECLARE_EXCEPTION_ID(Name, Base, 0)
 
 // A class whose message has one placeholder, filled with a text (%s);
 // default-constructed it formats an empty text.
-#define VR_DECLARE_EXCEPTION_TEXT(Name, Base, Id)                                    \
-  class Name : public Base {                                                        \
-   public:                                                                          \
-    Name() : Name(static_cast<const char*>(nullptr)) {}                             \
+#define VR_DECLARE_EXCEPTION_TEXT(Name, Base, Id)                                             \
+  class Name : public Base {                                                                  \
+   public:                                                                                    \
+    Name() : Name(static_cast<const char*>(nullptr)) {}                                       \
     explicit Name(const char* text) : Base(NoMessage{}) { SetMessage(Id, text ? text : ""); } \
-                                                                                    \
-   protected:                                                                       \
-    explicit Name(NoMessage tag) : Base(tag) {}                                     \
+                                                                                              \
+   protected:                                                                                 \
+    explicit Name(NoMessage tag) : Base(tag) {}                                               \
   }
 
 // A class whose message has one placeholder, filled with a number (%i);
 // default-constructed it formats 0.
-#define VR_DECLARE_EXCEPTION_NUMBER(Name, Base, Id)                          \
-  class Name : public Base {                                                \
-   public:                                                                  \
-    Name() : Name(0) {}                                                     \
+#define VR_DECLARE_EXCEPTION_NUMBER(Name, Base, Id)                           \
+  class Name : public Base {                                                  \
+   public:                                                                    \
+    Name() : Name(0) {}                                                       \
     explicit Name(int number) : Base(NoMessage{}) { SetMessage(Id, number); } \
-                                                                            \
-   protected:                                                               \
-    explicit Name(NoMessage tag) : Base(tag) {}                             \
+                                                                              \
+   protected:                                                                 \
+    explicit Name(NoMessage tag) : Base(tag) {}                               \
   }
 
 VR_DECLARE_EXCEPTION(ClErrNonFatal, ClException);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/module.h"
 
 ClString::ClString() : ClBuffer(1) { SetText("", 0); }
@@ -101,12 +102,6 @@ void ClString::Truncate(UINT position) {
   m_data[position] = 0;
   SetCount(position + 1);
 }
-
-namespace {
-
-bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
 
 void ClString::TrimRight() {
   UINT length = GetLength();

@@ -7,7 +7,6 @@
 
 #include "core/buffer.h"
 
-
 class ClString : public ClBuffer {
  public:
   ClString();

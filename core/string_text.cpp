@@ -1,6 +1,7 @@
 // Wildcard matching and the line and word counts of title texts.
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/string.h"
 
 namespace {
@@ -11,8 +12,6 @@ const char* FindSegment(const char* text, const char* segment, size_t length) {
     if (std::strncmp(p, segment, length) == 0) return p;
   return nullptr;
 }
-
-bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The bytes of line `line` (0-based, lines end at '\n'), its line break
 // not included. False when the text has no such line.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/owning_ptr_array.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ TEST(Array, CapacityGrowsAndShrinksInStepsOfTheGrowBy) {
   std::vector<UINT> capacities;
   for (int i = 0; i < 25; ++i) {
     array.Add(i);
-    if (capacities.empty() || capacities.back() != array.GetCapacity()) capacities.push_back(array.GetCapacity());
+    if (capacities.empty() || capacities.back() != array.GetCapacity())
+      capacities.push_back(array.GetCapacity());
   }
   EXPECT_EQ(capacities, (std::vector<UINT>{10, 20, 30}));
 
@@ -27,7 +29,8 @@ TEST(Array, CapacityGrowsAndShrinksInStepsOfTheGrowBy) {
   EXPECT_EQ(array.GetCapacity(), 30u);
   array.RemoveAt(19);
   EXPECT_EQ(array.GetCapacity(), 20u);
-  EXPECT_EQ(Contents(array), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(Contents(array),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
 
   ClArray<int> many(10, 25);
   EXPECT_EQ(many.GetCapacity(), 30u);
@@ -132,4 +135,31 @@ TEST(Array, MovingHandsOverTheBlock) {
   EXPECT_EQ(Contents(to), (std::vector<int>{3}));
   EXPECT_EQ(from.GetCount(), 0u);
   EXPECT_EQ(from.GetData(), nullptr);
+}
+
+namespace {
+
+class Counted {
+ public:
+  explicit Counted(int* deletions) : m_deletions(deletions) {}
+  virtual ~Counted() { ++*m_deletions; }
+
+ private:
+  int* m_deletions;
+};
+
+}  // namespace
+
+TEST(OwningPtrArray, RemovingDeletesTheElements) {
+  int deletions = 0;
+  {
+    ClOwningPtrArray<Counted> owned;
+    for (int i = 0; i < 5; ++i) owned.Add(new Counted(&deletions));
+    owned.RemoveAt(1, 2);
+    EXPECT_EQ(deletions, 2);
+    EXPECT_EQ(owned.GetCount(), 3u);
+    owned.Shrink(1);
+    EXPECT_EQ(deletions, 3);
+  }
+  EXPECT_EQ(deletions, 5);
 }

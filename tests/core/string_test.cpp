@@ -116,11 +116,10 @@ TEST(String, AssignAtAPositionEndsTheTextAfterTheCopy) {
     UINT n;
     const char* expected;
   } cases[] = {
-      {"abcdef", 1, "XYZ", 2, "aXY"},   // ends after the copy
-      {"abc", 1, "XYZ", 10, "aXYZ"},    // n cut to the source
-      {"abc", 10, "xy", 5, "abcxy"},    // position cut to the length
-      {"abc", 3, "", 4, "abc"},
-      {"", 0, "q", 1, "q"},
+      {"abcdef", 1, "XYZ", 2, "aXY"},  // ends after the copy
+      {"abc", 1, "XYZ", 10, "aXYZ"},   // n cut to the source
+      {"abc", 10, "xy", 5, "abcxy"},   // position cut to the length
+      {"abc", 3, "", 4, "abc"},       {"", 0, "q", 1, "q"},
   };
   for (const Case& c : cases) {
     ClString s(c.start);
@@ -146,12 +145,16 @@ TEST(String, EmptyKeepsTheBlock) {
 }
 
 TEST(String, LowerAndTrimTouchOnlyAscii) {
-  ClString s("\xC3\x80" "BC Straße\xC2\xA0 \t\r\n");
+  ClString s(
+      "\xC3\x80"
+      "BC Straße\xC2\xA0 \t\r\n");
   s.MakeLower();
   s.TrimRight();
   // The multi-byte sequences (an upper-case A with grave, a no-break space)
   // stay as they are.
-  EXPECT_STREQ(s, "\xC3\x80" "bc straße\xC2\xA0");
+  EXPECT_STREQ(s,
+               "\xC3\x80"
+               "bc straße\xC2\xA0");
 
   ClString blank(" \t ");
   blank.TrimRight();

@@ -8,11 +8,10 @@ TEST(StringText, MatchWildcard) {
     const char* pattern;
     bool matches;
   } cases[] = {
-      {"abc", "a*c", true},      {"abcbc", "a*bc", false},  // no backtracking
-      {"abc", "abc", true},      {"abc", "ab", false},       {"abc", "*", true},
-      {"", "*", true},           {"abc", "a*", true},        {"xabc", "a*", false},
-      {"abc", "*c", true},       {"abc", "*b", false},       {"a.jpg", "*.jpg", true},
-      {"a.JPG", "*.jpg", false}, {"abc", "a**c", true},      {"", "", true},
+      {"abc", "a*c", true},     {"abcbc", "a*bc", false},  // no backtracking
+      {"abc", "abc", true},     {"abc", "ab", false},      {"abc", "*", true},    {"", "*", true},
+      {"abc", "a*", true},      {"xabc", "a*", false},     {"abc", "*c", true},   {"abc", "*b", false},
+      {"a.jpg", "*.jpg", true}, {"a.JPG", "*.jpg", false}, {"abc", "a**c", true}, {"", "", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<bool>(ClString(c.text).MatchWildcard(c.pattern)), c.matches)
