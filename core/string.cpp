@@ -1,5 +1,7 @@
 #include "core/string.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +123,28 @@ ClString& ClString::Mid(UINT position, int length, ClString& out) const {
   return out;
 }
 
+namespace {
+
+// Numbers are formatted the same whatever locale the process runs in: the
+// classic locale is in force on this thread while a text is formatted.
+class ClassicLocaleScope {
+ public:
+  ClassicLocaleScope() {
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    m_previous = classic ? uselocale(classic) : static_cast<locale_t>(nullptr);
+  }
+  ~ClassicLocaleScope() {
+    if (m_previous) uselocale(m_previous);
+  }
+  ClassicLocaleScope(const ClassicLocaleScope&) = delete;
+  ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
+
+ private:
+  locale_t m_previous;
+};
+
+}  // namespace
+
 BOOL ClString::LoadString(UINT id) {
   // Larger buffers are tried while the text fills the one given.
   UINT offset = 0;
@@ -156,6 +180,7 @@ BOOL ClString::FormatV(const char* format, va_list arguments) {
   size_t size = std::max<size_t>(2 * std::strlen(format), 256);
   char local[256];
   ClBuffer large(1);
+  const ClassicLocaleScope classicLocale;
   while (size < kSizeLimit) {
     char* buffer = local;
     if (size > sizeof local) {
