@@ -1,0 +1,9 @@
+#include "show/change_listener.h"
+
+ClChangeListener::ClChangeListener() : ClChangeListener(ClChangeNotifier::Instance()) {}
+
+ClChangeListener::ClChangeListener(ClChangeNotifier& hub) : m_hub(hub) { m_hub.Register(this); }
+
+ClChangeListener::~ClChangeListener() { StopListening(); }
+
+void ClChangeListener::StopListening() { m_hub.Unregister(this); }
