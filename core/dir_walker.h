@@ -1,0 +1,40 @@
+// Lists the files of a folder that match a list of wildcard patterns
+// ("*.jpg;*.png"), optionally with its sub-folders: each sub-folder (names
+// beginning with '.' and linked folders left out) is walked completely,
+// depth first, before the folder's own files, which come pattern by pattern
+// in the order of the list, each pattern's in name order. Folders are never
+// returned; an unreadable or missing folder yields nothing.
+#pragma once
+
+#include "core/string.h"
+#include "platform/find_file.h"
+
+class ClDirWalker {
+ public:
+  ClDirWalker();
+  ClDirWalker(const ClDirWalker&) = delete;
+  ClDirWalker& operator=(const ClDirWalker&) = delete;
+  virtual ~ClDirWalker();
+
+  // Begins a walk of the folder (aliases expanded) for the ';'-separated
+  // patterns; always true.
+  bool Start(const char* folder, const char* patterns, bool recursive);
+  // The next file as folder + name; false (and out empty) at the end.
+  bool Next(ClString& out);
+  void Close();
+  // "*.*" for pass 0, the n-th pattern (from 1) otherwise; false when the
+  // list is empty, the walk is closed (-2) or n is past the list.
+  bool GetPattern(int n, ClString& out) const;
+
+ private:
+  void EndSearch();
+  bool WantedInPass(const WIN32_FIND_DATAA& entry) const;
+
+  int m_recursive = 0;
+  ClString m_folder;
+  ClString m_patterns;
+  HANDLE m_find = INVALID_HANDLE_VALUE;
+  int m_pass = -2;
+  ClDirWalker* m_child = nullptr;
+  WIN32_FIND_DATAA m_entry{};
+};
