@@ -1,0 +1,92 @@
+// The processing library's picture record and its image functions.
+//
+// A TPLImage describes a block of pixels in one of five formats; it never owns
+// anything by itself (whoever called TPLCreateImage frees the pixels with
+// TPLFreeImage). Every function returns a TPL result code and never throws.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dib.h"
+
+// Pixel formats (the format field of TPLImage).
+enum {
+  TPL_FORMAT_YUY2 = 0,  // packed 4:2:2: per pair of pixels Y0, U, Y1, V
+  TPL_FORMAT_BGRA = 1,  // B, G, R, A
+  TPL_FORMAT_YUVA = 2,  // Y, U, V, A (U and V offset by 128)
+  TPL_FORMAT_BGR = 3,   // B, G, R
+  TPL_FORMAT_GRAY = 4,  // one luma or grey byte; also every 8-bit mask
+  TPL_FORMAT_COUNT = 5
+};
+
+// Colour kinds: how the four bytes of a packed colour value read, low byte first.
+enum {
+  TPL_COLOR_YUY2 = 0,  // Y0, U, Y1, V
+  TPL_COLOR_RGBA = 1,  // R, G, B, A
+  TPL_COLOR_YUVA = 2,  // Y, U, V, A
+  TPL_COLOR_RGB = 3,   // R, G, B; alpha counts as 255
+  TPL_COLOR_GRAY = 4   // grey in the low byte
+};
+
+// Result codes.
+enum {
+  TPL_OK = 0,
+  TPL_ERR_GDI = 1,
+  TPL_ERR_NOT_READY = 2,
+  TPL_ERR_PARAM = 3,
+  TPL_ERR_FORMAT = 4,
+  TPL_ERR_SIZE = 5,
+  TPL_ERR_NULL = 6,
+  TPL_ERR_MEMORY = 7
+};
+
+// Alpha-weighted operations take weights in 1/4096 units.
+enum { TPL_WEIGHT_FULL = 4096 };
+
+struct TPLImage {
+  int32_t format;
+  int32_t width;
+  int32_t height;
+  int32_t stride;  // bytes from one row to the next; negative for bottom-up rows
+  int32_t bitsPerPixel;
+  uint8_t* pixels;  // first byte of the top row, or null
+};
+
+// A packed colour value together with its kind.
+struct TPLColor {
+  uint32_t value;
+  int32_t kind;
+};
+
+extern "C" {
+
+int TPLInitImage(TPLImage* image, int width, int height, int format, int stride, void* pixels);
+int TPLCreateImage(TPLImage* image, int width, int height, int format);
+int TPLFreeImage(TPLImage* image);
+int TPLCopyImage(TPLImage* dst, const TPLImage* src);
+int TPLFillImage(TPLImage* image, uint32_t color, int kind);
+int TPLBlendImage(TPLImage* dst, const TPLImage* src, int weight);
+int TPLMixImages(TPLImage* out, const TPLImage* a, const TPLImage* b, int weight, int alphaFlag);
+int TPLConvertImage(TPLImage* dst, const TPLImage* src);
+int TPLImageFromBitmap(TPLImage* image, HBITMAP bitmap);
+
+// Writes the colour as the four pixel bytes of a format.
+int TPLConvertColor(uint8_t* out, int format, uint32_t color, int kind);
+int TPLYuvToRgb(TPLColor* out, uint32_t yuva);
+int TPLRgbToYuv(TPLColor* out, uint32_t rgba);
+
+// Converts src into dst's format at src's size.
+int TPLConvertPixels(TPLImage* dst, const TPLImage* src);
+// Resamples src into dst's size; both images have one format.
+int TPLScalePixels(TPLImage* dst, const TPLImage* src);
+int TPLScaleGray8(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, const uint8_t* src, int srcWidth,
+                  int srcHeight, int srcStride);
+
+}  // extern "C"
+
+// Bits per pixel of a format (0 for an unknown format).
+int TPLBitsPerPixel(int format);
+// Bytes one row of an image occupies: whole pixel pairs for YUY2.
+int64_t TPLRowBytes(int format, int width);
+// Default stride: the row's bytes padded to whole 32-bit words.
+int64_t TPLDefaultStride(int format, int width);
