@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "imaging/tpl/kernel_table.h"
+#include "platform/registry.h"
 
 namespace {
 
 constexpr uint32_t kSse2Bit = 1u << 26, kSseBit = 1u << 25, kAmdMmxBit = 1u << 22, kMmxBit = 1u << 23;
-constexpr uint32_t kRegDword = 4;
+constexpr char kOptionsKey[] = "Software\\Talvane\\TPL";
 
 struct LibraryState {
   int level = TPL_CPU_UNKNOWN;
@@ -102,16 +103,22 @@ void TPLDetectCPU(void) {
 
 int TPLReadCPUOptions(uint32_t expectedType, const char* valueName, void* destination, uint32_t size,
                       const void* defaultValue) {
-  if (defaultValue && destination) std::memcpy(destination, defaultValue, size);
-  (void)expectedType;
-  (void)valueName;
+  if (defaultValue) std::memcpy(destination, defaultValue, size);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD type = REG_NONE, dataSize = size;
+  const bool read = RegQueryValueExA(key, valueName, nullptr, &type, static_cast<BYTE*>(destination), &dataSize) ==
+                    ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (read && type == expectedType) return 1;
+  if (read && defaultValue) std::memcpy(destination, defaultValue, size);
   return 0;
 }
 
 int TPLSelectKernels(void) {
   uint32_t options = 0;
   const uint32_t none = 0;
-  TPLReadCPUOptions(kRegDword, "CPUOptions", &options, sizeof options, &none);
+  TPLReadCPUOptions(REG_DWORD, "CPUOptions", &options, sizeof options, &none);
   TPLApplyKernelSelection(TPLQueryCpuid(), options);
   return 1;
 }

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-#include "platform/dib.h"
+#include "platform/types.h"
+
+VR_DECLARE_HANDLE(HBITMAP);
 
 // Pixel formats (the format field of TPLImage).
 enum {
