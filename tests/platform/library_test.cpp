@@ -1,33 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <link.h>
-
 #include <cstring>
 #include <string>
 
 #include "platform/last_error.h"
 #include "platform/library.h"
 #include "platform/resources.h"
+#include "support/loaded_modules.h"
 
 namespace {
 
 const std::string kSample = std::string(VR_TEST_FIXTURE_DIR) + "/SampleLib.DLL";
-
-bool IsMapped(const char* fileName) {
-  struct Query {
-    const char* name;
-    bool found;
-  } query{fileName, false};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) -> int {
-        auto* q = static_cast<Query*>(data);
-        const char* slash = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-        if (slash && std::strcmp(slash + 1, q->name) == 0) q->found = true;
-        return 0;
-      },
-      &query);
-  return query.found;
-}
 
 }  // namespace
 
@@ -70,10 +53,10 @@ TEST(Libraries, EveryLoadIsGivenBackBeforeTheLibraryIsUnmapped) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(FreeLibrary(first));
-  EXPECT_TRUE(IsMapped("SampleLib.DLL"));
+  EXPECT_TRUE(vrtest::IsMapped("SampleLib.DLL"));
   EXPECT_NE(GetProcAddress(first, "_bmp_create"), nullptr);
   EXPECT_TRUE(FreeLibrary(second));
-  EXPECT_FALSE(IsMapped("SampleLib.DLL"));
+  EXPECT_FALSE(vrtest::IsMapped("SampleLib.DLL"));
   EXPECT_FALSE(FreeLibrary(first));
 }
 
