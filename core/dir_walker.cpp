@@ -16,9 +16,8 @@ bool ClDirWalker::Start(const char* folder, const char* patterns, bool recursive
   m_folder = ExpandPath(folder ? folder : "");
   const UINT length = m_folder.GetLength();
   if (length == 0 || !IsPathSeparator(m_folder.GetText()[length - 1])) {
-    // The separator the folder already uses, '/' when it has none.
-    const char* text = m_folder.GetText();
-    m_folder.Append(std::strchr(text, '\\') && !std::strchr(text, '/') ? "\\" : "/");
+    const char separator[2] = {PathSeparatorOf(m_folder.GetText()), '\0'};
+    m_folder.Append(separator);
   }
   m_pass = recursive ? -1 : 0;
   return true;

@@ -14,12 +14,6 @@
 
 namespace {
 
-char* HeapCopy(const char* text) {
-  char* copy = strdup(text);
-  if (!copy) ClThrowOutOfMemory();
-  return copy;
-}
-
 // The rest of a path with every separator made the given one.
 void AppendWithSeparator(ClString& out, const char* rest, char separator) {
   ClString converted(rest);
@@ -32,12 +26,7 @@ void AppendWithSeparator(ClString& out, const char* rest, char separator) {
 
 ClPathAliases::ClPathAliases() = default;
 
-ClPathAliases::~ClPathAliases() {
-  for (Alias& alias : m_aliases) {
-    std::free(alias.name);
-    std::free(alias.folder);
-  }
-}
+ClPathAliases::~ClPathAliases() = default;
 
 ClPathAliases& ClPathAliases::Get() {
   static ClPathAliases table;
@@ -47,50 +36,40 @@ ClPathAliases& ClPathAliases::Get() {
 void ClPathAliases::Define(const char* name, const char* folder) {
   if (!name || !folder) return;
   Remove(name);
-  Alias alias{HeapCopy(name), nullptr};
-  try {
-    alias.folder = HeapCopy(folder);
-    const size_t length = std::strlen(alias.folder);
-    if (length > 1 && IsPathSeparator(alias.folder[length - 1])) alias.folder[length - 1] = '\0';
-    m_aliases.Add(alias);
-  } catch (...) {
-    std::free(alias.name);
-    std::free(alias.folder);
-    throw;
-  }
+  ClString stored(folder);
+  const UINT length = stored.GetLength();
+  if (length > 1 && IsPathSeparator(stored.GetText()[length - 1])) stored.Truncate(length - 1);
+  m_aliases.Add(name, stored.GetText());
 }
 
 void ClPathAliases::Remove(const char* name) {
   const int index = Find(name);
-  if (index < 0) return;
-  std::free(m_aliases[index].name);
-  std::free(m_aliases[index].folder);
-  m_aliases.RemoveAt(static_cast<UINT>(index));
+  if (index >= 0) m_aliases.RemoveAt(static_cast<UINT>(index));
 }
 
 int ClPathAliases::Find(const char* name) const {
   if (!name) return -1;
   for (int i = static_cast<int>(m_aliases.GetCount()) - 1; i >= 0; --i)
-    if (strcasecmp(m_aliases[i].name, name) == 0) return i;
+    if (strcasecmp(m_aliases[i].first, name) == 0) return i;
   return -1;
 }
 
 const char* ClPathAliases::GetFolder(const char* name) const {
   const int index = Find(name);
-  return index < 0 ? nullptr : m_aliases[index].folder;
+  return index < 0 ? nullptr : m_aliases[index].second;
 }
 
 ClString ClPathAliases::Encode(const char* path) const {
   if (!path) return ClString();
   // The order of definition decides, not the length of the match.
   for (int i = static_cast<int>(m_aliases.GetCount()) - 1; i >= 0; --i) {
-    const Alias& alias = m_aliases[i];
-    const size_t length = std::strlen(alias.folder);
-    if (length == 0 || !PathStartsWith(path, alias.folder, length)) continue;
+    const auto& [name, folder] = m_aliases[i];
+    const size_t length = std::strlen(folder);
+    if (length == 0 || !PathStartsWith(path, folder, length)) continue;
     const char next = path[length];
     if (next && !IsPathSeparator(next)) continue;  // Temp2 is not inside Temp
     ClString encoded;
-    encoded.Format("{%s}", alias.name);
+    encoded.Format("{%s}", name);
     AppendWithSeparator(encoded, path + length, '\\');
     return encoded;
   }
@@ -101,12 +80,11 @@ ClString ClPathAliases::Expand(const char* path) const {
   if (!path) return ClString();
   if (m_aliases.GetCount() > 0 && path[0] == '{') {
     for (int i = static_cast<int>(m_aliases.GetCount()) - 1; i >= 0; --i) {
-      const Alias& alias = m_aliases[i];
-      const size_t length = std::strlen(alias.name);
-      if (strncasecmp(path + 1, alias.name, length) != 0 || path[1 + length] != '}') continue;
-      ClString expanded(alias.folder);
-      const bool backslashed = std::strchr(alias.folder, '\\') && !std::strchr(alias.folder, '/');
-      AppendWithSeparator(expanded, path + length + 2, backslashed ? '\\' : '/');
+      const auto& [name, folder] = m_aliases[i];
+      const size_t length = std::strlen(name);
+      if (strncasecmp(path + 1, name, length) != 0 || path[1 + length] != '}') continue;
+      ClString expanded(folder);
+      AppendWithSeparator(expanded, path + length + 2, PathSeparatorOf(folder));
       return expanded;
     }
   }

@@ -6,8 +6,8 @@
 // without regard to case, folders as file names do (with case).
 #pragma once
 
-#include "core/array.h"
 #include "core/string.h"
+#include "core/text_pairs.h"
 
 class ClPathAliases {
  public:
@@ -38,11 +38,7 @@ class ClPathAliases {
   ClString Expand(const char* path) const;
 
  private:
-  struct Alias {
-    char* name;
-    char* folder;
-  };
-  ClArray<Alias> m_aliases{10};
+  ClTextPairs m_aliases;  // {name without braces, folder without a trailing separator}
 };
 
 ClString EncodePath(const char* path);

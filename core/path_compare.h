@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -13,4 +14,9 @@ inline bool PathStartsWith(const char* path, const char* prefix, size_t length) 
   for (size_t i = 0; i < length; ++i)
     if (!path[i] || !PathCharsEqual(path[i], prefix[i])) return false;
   return true;
+}
+
+// The separator a folder uses: '\' when it has only those, else '/'.
+inline char PathSeparatorOf(const char* folder) {
+  return std::strchr(folder, '\\') && !std::strchr(folder, '/') ? '\\' : '/';
 }

@@ -1,6 +1,5 @@
 #include "core/path_relocator.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/path_aliases.h"
@@ -8,12 +7,6 @@
 #include "core/path_files.h"
 
 namespace {
-
-char* HeapCopy(const char* text) {
-  char* copy = strdup(text);
-  if (!copy) ClThrowOutOfMemory();
-  return copy;
-}
 
 // The part of a folder that a move changed, given the index of its last
 // character that did not agree with the other folder (-1: all agreed): a
@@ -56,25 +49,17 @@ int ClPathRelocator::AddMove(const char* oldPath, const char* newPath) {
   }
   const ClString from = ChangedPart(oldFolder, i);
   const ClString to = ChangedPart(newFolder, j);
-  Move move{HeapCopy(from.GetText()), nullptr};
-  try {
-    move.newPrefix = HeapCopy(to.GetText());
-    return m_moves.Add(move);
-  } catch (...) {
-    std::free(move.oldPrefix);
-    std::free(move.newPrefix);
-    throw;
-  }
+  return m_moves.Add(from.GetText(), to.GetText());
 }
 
 bool ClPathRelocator::Resolve(ClString& path) const {
   path = ExpandPath(path.GetText());
   if (FileExists(path.GetText())) return true;
   for (int i = static_cast<int>(m_moves.GetCount()) - 1; i >= 0; --i) {
-    const Move& move = m_moves[i];
-    const size_t length = std::strlen(move.oldPrefix);
-    if (!PathStartsWith(path.GetText(), move.oldPrefix, length)) continue;
-    ClString candidate(move.newPrefix);
+    const auto& [oldPrefix, newPrefix] = m_moves[i];
+    const size_t length = std::strlen(oldPrefix);
+    if (!PathStartsWith(path.GetText(), oldPrefix, length)) continue;
+    ClString candidate(newPrefix);
     candidate.Append(path.GetText() + length);
     if (FileExists(candidate.GetText())) {
       path = candidate;
@@ -84,10 +69,4 @@ bool ClPathRelocator::Resolve(ClString& path) const {
   return false;
 }
 
-void ClPathRelocator::Clear() {
-  for (Move& move : m_moves) {
-    std::free(move.oldPrefix);
-    std::free(move.newPrefix);
-  }
-  m_moves.RemoveAll();
-}
+void ClPathRelocator::Clear() { m_moves.RemoveAll(); }

@@ -3,8 +3,8 @@
 // becomes a rule that is tried on every other missing file.
 #pragma once
 
-#include "core/array.h"
 #include "core/string.h"
+#include "core/text_pairs.h"
 
 class ClPathRelocator {
  public:
@@ -25,13 +25,9 @@ class ClPathRelocator {
   void Clear();
 
   UINT GetCount() const { return m_moves.GetCount(); }
-  const char* GetOldPrefix(UINT index) const { return m_moves[index].oldPrefix; }
-  const char* GetNewPrefix(UINT index) const { return m_moves[index].newPrefix; }
+  const char* GetOldPrefix(UINT index) const { return m_moves[index].first; }
+  const char* GetNewPrefix(UINT index) const { return m_moves[index].second; }
 
  private:
-  struct Move {
-    char* oldPrefix;
-    char* newPrefix;
-  };
-  ClArray<Move> m_moves{10};
+  ClTextPairs m_moves;  // {old prefix, new prefix}
 };

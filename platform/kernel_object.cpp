@@ -3,6 +3,8 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "platform/last_error.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -113,3 +115,5 @@ bool VrCloseKernelHandle(HANDLE handle) {
   table.objects.erase(found);
   return true;
 }
+
+void VrSetInvalidHandleError() { SetLastError(ERROR_INVALID_HANDLE); }

@@ -41,10 +41,16 @@ HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object);
 std::shared_ptr<VrKernelObject> VrLookupHandle(HANDLE handle);
 bool VrCloseKernelHandle(HANDLE handle);
 
+void VrSetInvalidHandleError();
+
 // Waits until one of the objects can be taken; its index, or -1 on timeout.
 int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
 
+// The object of a handle as the kind the caller needs; null, with the last
+// error ERROR_INVALID_HANDLE, for a handle of another kind or none.
 template <class T>
 std::shared_ptr<T> VrLookupHandleAs(HANDLE handle) {
-  return std::dynamic_pointer_cast<T>(VrLookupHandle(handle));
+  std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(VrLookupHandle(handle));
+  if (!object) VrSetInvalidHandleError();
+  return object;
 }

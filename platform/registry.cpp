@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -171,41 +172,53 @@ LONG RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+namespace {
+
+// Runs the reader on the key the handle stands for: ERROR_INVALID_HANDLE for
+// a bad handle, ERROR_FILE_NOT_FOUND when the key is gone, else its result.
+LONG ReadKey(HKEY key, const std::function<LONG(VrRegistryHive&, VrRegistryKey&, const OpenKey&)>& reader) {
   OpenKey opened;
   if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
   LONG result = ERROR_FILE_NOT_FOUND;
   DocumentOf(opened.hive).Read([&](VrRegistryHive& hive) {
-    VrRegistryKey* entry = hive.FindKey(opened.path);
-    if (!entry) return;
-    if (const VrRegistryValue* value = VrRegistryHive::FindValue(*entry, valueName ? valueName : ""))
-      result = CopyData(*value, type, data, dataSize);
+    if (VrRegistryKey* entry = hive.FindKey(opened.path)) result = reader(hive, *entry, opened);
   });
   return result;
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+// Runs the change on the key of a handle opened for writing and stores it.
+LONG ChangeKey(HKEY key, const std::function<LONG(VrRegistryKey&)>& change) {
   OpenKey opened;
   if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
   if (!opened.writable) return ERROR_ACCESS_DENIED;
-  if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-  const std::string name = valueName ? valueName : "";
   return DocumentOf(opened.hive).Change([&](VrRegistryHive& hive) -> LONG {
     VrRegistryKey* entry = hive.FindKey(opened.path);
-    if (!entry) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
-    VrRegistryHive::SetValue(*entry, name, type, data, dataSize);
+    return entry ? change(*entry) : ERROR_FILE_NOT_FOUND;  // deleted meanwhile
+  });
+}
+
+}  // namespace
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+  return ReadKey(key, [&](VrRegistryHive&, VrRegistryKey& entry, const OpenKey&) -> LONG {
+    const VrRegistryValue* value = VrRegistryHive::FindValue(entry, valueName ? valueName : "");
+    return value ? CopyData(*value, type, data, dataSize) : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+  if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+  const std::string name = valueName ? valueName : "";
+  return ChangeKey(key, [&](VrRegistryKey& entry) -> LONG {
+    VrRegistryHive::SetValue(entry, name, type, data, dataSize);
     return ERROR_SUCCESS;
   });
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
-  OpenKey opened;
-  if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
-  if (!opened.writable) return ERROR_ACCESS_DENIED;
   const std::string name = valueName ? valueName : "";
-  return DocumentOf(opened.hive).Change([&](VrRegistryHive& hive) -> LONG {
-    VrRegistryKey* entry = hive.FindKey(opened.path);
-    return entry && VrRegistryHive::DeleteValue(*entry, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return ChangeKey(key, [&](VrRegistryKey& entry) -> LONG {
+    return VrRegistryHive::DeleteValue(entry, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }
 
@@ -226,13 +239,9 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LPSTR keyClass, DWORD* classSize,
                    FILETIME* lastWriteTime) {
-  OpenKey opened;
-  if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
-  LONG result = ERROR_FILE_NOT_FOUND;
-  DocumentOf(opened.hive).Read([&](VrRegistryHive& hive) {
-    if (!hive.FindKey(opened.path)) return;
+  const LONG result = ReadKey(key, [&](VrRegistryHive& hive, VrRegistryKey&, const OpenKey& opened) -> LONG {
     const std::vector<std::string> names = hive.SubKeyNames(opened.path);
-    result = index < names.size() ? CopyName(names[index], name, nameSize) : ERROR_NO_MORE_ITEMS;
+    return index < names.size() ? CopyName(names[index], name, nameSize) : ERROR_NO_MORE_ITEMS;
   });
   if (result == ERROR_SUCCESS) {
     if (keyClass && classSize && *classSize) keyClass[0] = '\0';
@@ -244,19 +253,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, L
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, DWORD* valueNameSize, DWORD*, DWORD* type, BYTE* data,
                    DWORD* dataSize) {
-  OpenKey opened;
-  if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
-  LONG result = ERROR_FILE_NOT_FOUND;
-  DocumentOf(opened.hive).Read([&](VrRegistryHive& hive) {
-    VrRegistryKey* entry = hive.FindKey(opened.path);
-    if (!entry) return;
-    if (index >= entry->values.size()) {
-      result = ERROR_NO_MORE_ITEMS;
-      return;
-    }
-    const VrRegistryValue& value = entry->values[index];
-    result = CopyName(value.name, valueName, valueNameSize);
-    if (result == ERROR_SUCCESS) result = CopyData(value, type, data, dataSize);
+  return ReadKey(key, [&](VrRegistryHive&, VrRegistryKey& entry, const OpenKey&) -> LONG {
+    if (index >= entry.values.size()) return ERROR_NO_MORE_ITEMS;
+    const VrRegistryValue& value = entry.values[index];
+    const LONG named = CopyName(value.name, valueName, valueNameSize);
+    return named == ERROR_SUCCESS ? CopyData(value, type, data, dataSize) : named;
   });
-  return result;
 }

@@ -201,20 +201,14 @@ HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamed<Event>(name); }
 
 BOOL SetEvent(HANDLE event) {
   std::shared_ptr<Event> object = VrLookupHandleAs<Event>(event);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!object) return FALSE;
   object->Set(true);
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE event) {
   std::shared_ptr<Event> object = VrLookupHandleAs<Event>(event);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!object) return FALSE;
   object->Set(false);
   return TRUE;
 }
@@ -229,10 +223,7 @@ HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCo
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) {
   std::shared_ptr<Semaphore> object = VrLookupHandleAs<Semaphore>(semaphore);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!object) return FALSE;
   if (!object->Release(releaseCount, previousCount)) {
     SetLastError(releaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
     return FALSE;
@@ -306,10 +297,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
 
 BOOL ReleaseMutex(HANDLE mutex) {
   std::shared_ptr<Mutex> object = VrLookupHandleAs<Mutex>(mutex);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!object) return FALSE;
   if (!object->Release()) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;

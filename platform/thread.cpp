@@ -122,11 +122,7 @@ HANDLE StartThread(size_t stackSize, std::function<DWORD()> body, bool suspended
   return handle;
 }
 
-std::shared_ptr<Thread> ThreadOf(HANDLE handle) {
-  std::shared_ptr<Thread> thread = VrLookupHandleAs<Thread>(handle);
-  if (!thread) SetLastError(ERROR_INVALID_HANDLE);
-  return thread;
-}
+std::shared_ptr<Thread> ThreadOf(HANDLE handle) { return VrLookupHandleAs<Thread>(handle); }
 
 }  // namespace
 
