@@ -60,15 +60,19 @@ class ExactDivider {
 template <int Bytes>
 struct PackedLayout {
   static constexpr int kChannels = Bytes;
-  static int Get(const uint8_t* row, int i, int c) { return row[i * Bytes + c]; }
+  static void Fetch(const uint8_t* row, int i, int* out) {
+    for (int c = 0; c < Bytes; ++c) out[c] = row[i * Bytes + c];
+  }
 };
 
 // A YUY2 source pixel reads as (its luma, its pair's U, its pair's V).
 struct Yuy2Layout {
   static constexpr int kChannels = 3;
-  static int Get(const uint8_t* row, int i, int c) {
+  static void Fetch(const uint8_t* row, int i, int* out) {
     const uint8_t* pair = row + (i >> 1) * 4;
-    return c == 0 ? pair[(i & 1) * 2] : pair[c == 1 ? 1 : 3];
+    out[0] = pair[(i & 1) * 2];
+    out[1] = pair[1];
+    out[2] = pair[3];
   }
 };
 
@@ -93,11 +97,22 @@ class AreaScaler {
     cachedRow_[0] = cachedRow_[1] = -1;
     for (int y = 0; y < dh_; ++y) {
       const Span rows = SpanOf(y, sh_, dh_);
-      for (int v = 0; v < n * C; ++v) sums_[v] = 0;
-      for (int j = 0; j < rows.count; ++j) {
-        const Acc w = j == 0 ? rows.firstWeight : j == rows.count - 1 ? rows.lastWeight : static_cast<uint32_t>(dh_);
-        const Acc* h = RowSums(rows.first + j);
-        for (int v = 0; v < n * C; ++v) sums_[v] += w * h[v];
+      const int count = n * C;
+      const Acc* first = RowSums(rows.first);
+      if (rows.count == 1) {
+        for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
+      } else {
+        // Rows between the first and the last overlap fully: add them, then
+        // weigh them once.
+        for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
+        for (int v = 0; v < count; ++v) between_[v] = 0;
+        for (int j = 1; j < rows.count - 1; ++j) {
+          const Acc* h = RowSums(rows.first + j);
+          for (int v = 0; v < count; ++v) between_[v] += h[v];
+        }
+        const Acc* last = RowSums(rows.first + rows.count - 1);
+        const Acc wl = rows.lastWeight, wm = static_cast<uint32_t>(dh_);
+        for (int v = 0; v < count; ++v) sums_[v] += between_[v] * wm + wl * last[v];
       }
       emit(y, x0, sums_);
     }
@@ -113,21 +128,26 @@ class AreaScaler {
     cachedRow_[k] = row;
     Acc* h = rowSums_[k];
     const uint8_t* line = RowAt(src_, srcStride_, row);
-    const Acc mid = static_cast<uint32_t>(dw_);
-    for (int i = 0; i < n_; ++i) {
+    const Acc wm = static_cast<uint32_t>(dw_);
+    for (int i = 0; i < n_; ++i, h += C) {
       const Span& s = cols_[i];
-      for (int c = 0; c < C; ++c) {
-        if (s.count == 1) {
-          h[i * C + c] = static_cast<Acc>(s.firstWeight) * Layout::Get(line, s.first, c);
-          continue;
-        }
-        Acc between = 0;
-        for (int k2 = 1; k2 < s.count - 1; ++k2) between += Layout::Get(line, s.first + k2, c);
-        h[i * C + c] = static_cast<Acc>(s.firstWeight) * Layout::Get(line, s.first, c) + mid * between +
-                       static_cast<Acc>(s.lastWeight) * Layout::Get(line, s.first + s.count - 1, c);
+      int first[C], last[C], between[C] = {};
+      Layout::Fetch(line, s.first, first);
+      if (s.count == 1) {
+        for (int c = 0; c < C; ++c) h[c] = static_cast<Acc>(s.firstWeight) * first[c];
+        continue;
       }
+      for (int k2 = 1; k2 < s.count - 1; ++k2) {
+        int px[C];
+        Layout::Fetch(line, s.first + k2, px);
+        for (int c = 0; c < C; ++c) between[c] += px[c];
+      }
+      Layout::Fetch(line, s.first + s.count - 1, last);
+      for (int c = 0; c < C; ++c)
+        h[c] = static_cast<Acc>(s.firstWeight) * first[c] + wm * static_cast<Acc>(between[c]) +
+               static_cast<Acc>(s.lastWeight) * last[c];
     }
-    return h;
+    return rowSums_[k];
   }
 
   const uint8_t* src_;
@@ -137,6 +157,7 @@ class AreaScaler {
   int cachedRow_[2];
   Acc rowSums_[2][kStrip * C];
   Acc sums_[kStrip * C];
+  Acc between_[kStrip * C];
 };
 
 template <int Bytes, class Acc>
