@@ -1,0 +1,75 @@
+#include "libs/tsebmp/surface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "libs/tsebmp/picture_rows.h"
+
+namespace tsebmp {
+namespace {
+
+// The record is followed by its pixels, which start on a cache line.
+constexpr size_t kRecordBytes = (sizeof(ClCompositorBitmapRecord) + 63) / 64 * 64;
+constexpr int64_t kLargestPixelBlock = int64_t{1} << 31;
+
+bool IsRowOf(const ClCompositorBitmapRecord* record, int32_t row) {
+  return !IsFieldMode(record->fieldMode) || (row & 1) == FirstRowOfField(record->fieldMode);
+}
+
+}  // namespace
+
+ClCompositorBitmapRecord* CreateSurface(int32_t width, int32_t height, int32_t kind) {
+  const int32_t bytesPerPixel = BytesPerPixelOfKind(kind);
+  if (width <= 0 || height <= 0 || bytesPerPixel == 0) return nullptr;
+  const int64_t stride = (int64_t{width} * bytesPerPixel + 3) / 4 * 4;
+  if (stride * height >= kLargestPixelBlock) return nullptr;
+  // 64 spare bytes: the pixels start on a cache line whatever the block's alignment.
+  void* block = std::calloc(1, kRecordBytes + size_t(stride * height) + 64);
+  if (block == nullptr) return nullptr;
+  auto* surface = static_cast<ClCompositorBitmapRecord*>(block);
+  const uintptr_t pixels = (reinterpret_cast<uintptr_t>(block) + kRecordBytes + 63) / 64 * 64;
+  surface->width = width;
+  surface->height = height;
+  surface->stride = int32_t(stride);
+  surface->pixels = reinterpret_cast<uint8_t*>(pixels);
+  surface->bytesPerPixel = bytesPerPixel;
+  surface->fieldMode = kCompositorWholeFrame;
+  surface->kind = kind;
+  return surface;
+}
+
+void DestroySurface(ClCompositorBitmapRecord* surface) { std::free(surface); }
+
+void ClearSurface(ClCompositorBitmapRecord* surface, uint8_t value) {
+  if (!IsUsableRecord(surface)) return;
+  const size_t rowBytes = size_t(surface->width) * BytesPerPixelOfKind(surface->kind);
+  for (int32_t row = FirstRowOfField(surface->fieldMode); row < surface->height;
+       row += RowStepOfField(surface->fieldMode)) {
+    std::memset(FrameRow(surface, row), value, rowBytes);
+  }
+}
+
+void ComposeSurface(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x, int32_t y) {
+  if (!IsUsableRecord(dest) || !IsUsableRecord(source) || dest->kind != source->kind) return;
+  if (dest->kind == kCompositorKindYuy2) x &= ~1;
+  const int32_t bytes = BytesPerPixelOfKind(dest->kind);
+  const int64_t sourceLeft = std::max<int64_t>(0, -int64_t{x});
+  const int64_t destLeft = std::max<int64_t>(0, x);
+  const int64_t columns = std::min<int64_t>(source->width - sourceLeft, dest->width - destLeft);
+  const int64_t sourceTop = std::max<int64_t>(0, -int64_t{y});
+  const int64_t rows = std::min<int64_t>(source->height - sourceTop, dest->height - std::max<int64_t>(0, y));
+  if (columns <= 0 || rows <= 0) return;
+  const size_t rowBytes = size_t(columns) * bytes;
+  // Within one buffer, copy the rows in the order that reads each before it is overwritten.
+  const bool backwards = FrameRow(dest, int32_t(sourceTop + y)) > FrameRow(source, int32_t(sourceTop));
+  for (int64_t i = 0; i < rows; ++i) {
+    const int32_t sourceRow = int32_t(backwards ? sourceTop + rows - 1 - i : sourceTop + i);
+    const int32_t destRow = int32_t(sourceRow + int64_t{y});
+    if (!IsRowOf(source, sourceRow) || !IsRowOf(dest, destRow)) continue;
+    std::memmove(FrameRow(dest, destRow) + destLeft * bytes, FrameRow(source, sourceRow) + sourceLeft * bytes,
+                 rowBytes);
+  }
+}
+
+}  // namespace tsebmp
