@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "libs/tsebmp/picture_rows.h"
 #include "libs/tsebmp/span_fill.h"
@@ -29,31 +30,49 @@ bool IsDrawable(const float* vertices, int32_t count) {
   return true;
 }
 
-// Where the edge a–b crosses the horizontal line y. The upper end belongs to
-// the edge and the lower end does not, and the point is always computed from
-// the upper end, so the two polygons sharing the edge get the same x bit for
+// An edge of the outline with its upper end first. The upper end belongs to
+// the edge and the lower end does not, and every crossing is computed from
+// the upper end, so the two polygons sharing an edge get the same x bit for
 // bit.
-bool CrossEdge(const float* a, const float* b, float y, EdgePoint* point) {
-  if (a[kY] > b[kY]) std::swap(a, b);
-  if (!(a[kY] <= y && y < b[kY])) return false;
-  const float t = (y - a[kY]) / (b[kY] - a[kY]);
-  const float aUw = a[kU] * a[kW], bUw = b[kU] * b[kW];
-  const float aVw = a[kV] * a[kW], bVw = b[kV] * b[kW];
-  point->x = a[kX] + t * (b[kX] - a[kX]);
-  point->w = a[kW] + t * (b[kW] - a[kW]);
-  point->uw = aUw + t * (bUw - aUw);
-  point->vw = aVw + t * (bVw - aVw);
-  return true;
+struct Edge {
+  float top, bottom;
+  float inverseHeight;
+  EdgePoint start;  // values at the upper end
+  EdgePoint delta;  // change from the upper end to the lower one
+};
+
+EdgePoint PointOf(const float* vertex) {
+  return {vertex[kX], vertex[kW], vertex[kU] * vertex[kW], vertex[kV] * vertex[kW]};
 }
 
-// The leftmost and rightmost crossings of a row centre with the outline.
-bool CrossRow(const float* vertices, int32_t count, float y, EdgePoint* left, EdgePoint* right) {
+// The non-horizontal edges of the outline; returns how many there are.
+int32_t CollectEdges(const float* vertices, int32_t count, Edge* edges) {
   int32_t found = 0;
-  EdgePoint point;
   for (int32_t i = 0; i < count; ++i) {
     const float* a = vertices + i * kVertexFloats;
     const float* b = vertices + (i + 1 == count ? 0 : i + 1) * kVertexFloats;
-    if (!CrossEdge(a, b, y, &point)) continue;
+    if (a[kY] == b[kY]) continue;
+    if (a[kY] > b[kY]) std::swap(a, b);
+    Edge& edge = edges[found++];
+    edge.top = a[kY];
+    edge.bottom = b[kY];
+    edge.inverseHeight = 1.0f / (b[kY] - a[kY]);
+    edge.start = PointOf(a);
+    const EdgePoint end = PointOf(b);
+    edge.delta = {end.x - edge.start.x, end.w - edge.start.w, end.uw - edge.start.uw, end.vw - edge.start.vw};
+  }
+  return found;
+}
+
+// The leftmost and rightmost crossings of the line y with the outline.
+bool CrossRow(const Edge* edges, int32_t count, float y, EdgePoint* left, EdgePoint* right) {
+  int32_t found = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Edge& edge = edges[i];
+    if (!(edge.top <= y && y < edge.bottom)) continue;
+    const float t = (y - edge.top) * edge.inverseHeight;
+    const EdgePoint point = {edge.start.x + t * edge.delta.x, edge.start.w + t * edge.delta.w,
+                             edge.start.uw + t * edge.delta.uw, edge.start.vw + t * edge.delta.vw};
     if (found++ == 0) {
       *left = *right = point;
     } else if (point.x < left->x) {
@@ -71,7 +90,8 @@ int32_t FirstCentreAtOrAfter(float position, int32_t limit) {
   const float start = position - 0.5f;
   if (!(start > 0.0f)) return 0;  // also NaN
   if (start >= float(limit)) return limit;
-  return int32_t(std::ceil(start));
+  const int32_t whole = int32_t(start);
+  return whole + (float(whole) < start ? 1 : 0);
 }
 
 void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t row, int32_t first, int32_t end) {
@@ -108,9 +128,16 @@ void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* cove
   const int32_t endRow = FirstCentreAtOrAfter(bottom, target->height);
   if (step == 2 && (row & 1) != FirstRowOfField(target->fieldMode)) ++row;
 
+  // Outlines of up to kLocalEdges edges (quads, triangles) need no allocation.
+  constexpr int32_t kLocalEdges = 16;
+  Edge localEdges[kLocalEdges];
+  std::vector<Edge> manyEdges(count > kLocalEdges ? size_t(count) : 0);
+  Edge* edges = count > kLocalEdges ? manyEdges.data() : localEdges;
+  const int32_t edgeCount = CollectEdges(vertices, count, edges);
+
   for (; row < endRow; row += step) {
     EdgePoint left, right;
-    if (!CrossRow(vertices, count, float(row) + 0.5f, &left, &right)) continue;
+    if (!CrossRow(edges, edgeCount, float(row) + 0.5f, &left, &right)) continue;
     const int32_t first = FirstCentreAtOrAfter(left.x, target->width);
     const int32_t end = FirstCentreAtOrAfter(right.x, target->width);
     if (first >= end) continue;

@@ -54,6 +54,11 @@ inline __m128i BlendBgraPixel(const TextureView& texture, const SamplePositions&
   return _mm_srai_epi32(sum, kBilinearShift);
 }
 
+inline void StoreFirstPixel(uint8_t* out, __m128i pixels) {
+  const int32_t pixel = _mm_cvtsi128_si32(pixels);
+  std::memcpy(out, &pixel, 4);
+}
+
 void FillBgra(uint8_t* row, const Span& span, const TextureView& texture) {
   uint8_t* out = row + intptr_t{span.first} * 4;
   const SpanCoordinates coordinates(span);
@@ -73,9 +78,14 @@ void FillBgra(uint8_t* row, const Span& span, const TextureView& texture) {
     if (left >= 4) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + intptr_t{index} * 4), pixels);
     } else {
-      alignas(16) uint8_t bytes[16];
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), pixels);
-      std::memcpy(out + intptr_t{index} * 4, bytes, size_t(left) * 4);
+      // The last one to three pixels of the span.
+      uint8_t* tail = out + intptr_t{index} * 4;
+      if (left >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tail), pixels);
+        if (left == 3) StoreFirstPixel(tail + 8, _mm_unpackhi_epi64(pixels, pixels));
+      } else {
+        StoreFirstPixel(tail, pixels);
+      }
     }
   }
 }
