@@ -1,0 +1,61 @@
+// What the blur and the sharpen filters share: a horizontal and a vertical
+// byte kernel (see blur_kernel.h), the scratch image between the two passes
+// and the pass implementation (plain or SSE2, same results).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/tpl/blur_passes.h"
+#include "imaging/tpl/filter.h"
+
+struct TPLImage;
+struct TPLHalfKernel;
+using TPLKernelBuilder = int (*)(float radius, TPLHalfKernel* kernel);
+
+class TPLSeparableFilter : public TPLFilter {
+ public:
+  // Gaussian kernels for both axes: 0; 3 when a radius is so large that every
+  // tap would be 0 (that axis keeps its kernel); 7 when out of memory. The
+  // horizontal kernel is set before the vertical one is attempted.
+  virtual int SetGaussian(float radiusX, float radiusY);
+  // SetGaussian(radius, radius).
+  virtual int SetRadius(float radius);
+  // Make a tap buffer hold `count` taps (new ones are 0) and set that
+  // kernel's length: 1 on success, 0 when out of memory or count is not 1 to
+  // the largest kernel length.
+  virtual int ReserveX(int count);
+  virtual int ReserveY(int count);
+
+ protected:
+  explicit TPLSeparableFilter(const TPLBlurPasses& passes) : m_passes(passes) {}
+  ~TPLSeparableFilter() override;
+
+  // Builds both axes' kernels with `build`, horizontal first; SetGaussian's codes.
+  int BuildKernels(TPLKernelBuilder build, float radiusX, float radiusY);
+  // Installs a half-kernel of `count` taps in one axis; 7 when out of memory.
+  int StoreKernelX(int count, const uint8_t* taps);
+  int StoreKernelY(int count, const uint8_t* taps);
+  // 2 unless both kernels are set and run exactly (one tap, or summing to 256).
+  int CheckKernels() const;
+  // The scratch image for width × height pixels of bytesPerPixel; 7 when it
+  // cannot be had (extraBytes more are reserved behind it).
+  int ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes, uint8_t** scratch);
+  TPLBlurPassArgs ArgsX(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
+  TPLBlurPassArgs ArgsY(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
+  const TPLBlurPasses& Passes() const { return m_passes; }
+
+ private:
+  int Reserve(uint8_t** taps, int32_t* length, int count);
+  int StoreKernel(uint8_t** taps, int32_t* length, int count, const uint8_t* source);
+
+  const TPLBlurPasses& m_passes;
+  int32_t m_reserved = 0;
+  int32_t m_lengthX = 0;
+  int32_t m_lengthY = 0;
+  int32_t m_total = 256;
+  uint8_t* m_tapsX = nullptr;
+  uint8_t* m_tapsY = nullptr;
+  uint8_t* m_scratch = nullptr;
+  size_t m_scratchCapacity = 0;
+};
