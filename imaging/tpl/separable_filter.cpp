@@ -79,7 +79,10 @@ int TPLSeparableFilter::CheckKernels() const {
 
 int TPLSeparableFilter::ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes,
                                        uint8_t** scratch) {
-  size_t bytes = size_t(image.width) * size_t(image.height) * size_t(bytesPerPixel) + extraBytes;
+  size_t bytes;
+  if (__builtin_mul_overflow(size_t(image.width), size_t(image.height), &bytes) ||
+      __builtin_mul_overflow(bytes, size_t(bytesPerPixel), &bytes) || __builtin_add_overflow(bytes, extraBytes, &bytes))
+    return TPL_ERR_SIZE;
   if (bytes > m_scratchCapacity) {
     auto* fresh = static_cast<uint8_t*>(std::malloc(bytes));
     if (!fresh) return TPL_ERR_MEMORY;

@@ -38,8 +38,9 @@ class TPLSeparableFilter : public TPLFilter {
   int StoreKernelY(int count, const uint8_t* taps);
   // 2 unless both kernels are set and run exactly (one tap, or summing to 256).
   int CheckKernels() const;
-  // The scratch image for width × height pixels of bytesPerPixel; 7 when it
-  // cannot be had (extraBytes more are reserved behind it).
+  // The scratch image for width × height pixels of bytesPerPixel, with
+  // extraBytes more behind it; 7 when it cannot be had, 5 when its size
+  // does not fit in memory's address range.
   int ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes, uint8_t** scratch);
   TPLBlurPassArgs ArgsX(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
   TPLBlurPassArgs ArgsY(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;

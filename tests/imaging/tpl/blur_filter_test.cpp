@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "imaging/tpl/blur_kernel.h"
 #include "imaging/tpl/blur_passes.h"
 #include "imaging/tpl/filter_test_image.h"
@@ -11,11 +9,8 @@
 
 namespace {
 
-struct FilterDeleter {
-  void operator()(TPLFilter* f) const { f->Release(); }
-};
-using BlurPtr = std::unique_ptr<TPLBlurFilter, FilterDeleter>;
-using SharpenPtr = std::unique_ptr<TPLSharpenFilter, FilterDeleter>;
+using BlurPtr = FilterPtr<TPLBlurFilter>;
+using SharpenPtr = FilterPtr<TPLSharpenFilter>;
 
 BlurPtr MakeBlur(const TPLBlurPasses& passes) { return BlurPtr(new TPLBlurFilter(passes)); }
 

@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "imaging/tpl/color_balance_filter.h"
 #include "imaging/tpl/filter_test_image.h"
 
 namespace {
 
-struct FilterDeleter {
-  void operator()(TPLFilter* f) const { f->Release(); }
-};
-using CurvePtr = std::unique_ptr<TPLCurveFilter, FilterDeleter>;
-using BalancePtr = std::unique_ptr<TPLColorBalanceFilter, FilterDeleter>;
+using CurvePtr = FilterPtr<TPLCurveFilter>;
+using BalancePtr = FilterPtr<TPLColorBalanceFilter>;
 
 TEST(CurveFilterTest, TintCurvesFromAColour) {
   CurvePtr curve(TPLCreateCurveFilter(TPL_TABLES_RGB));

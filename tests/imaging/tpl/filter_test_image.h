@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "imaging/tpl/filter.h"
 #include "imaging/tpl/tpl_pending.h"
 
 struct FilterTestImage {
@@ -47,3 +49,10 @@ struct FilterTestImage {
     return out;
   }
 };
+
+// Owns a filter object until the end of a test.
+struct FilterReleaser {
+  void operator()(TPLFilter* filter) const { filter->Release(); }
+};
+template <typename Filter>
+using FilterPtr = std::unique_ptr<Filter, FilterReleaser>;

@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
-
 #include "imaging/tpl/filter_test_image.h"
 #include "imaging/tpl/histogram.h"
 
 namespace {
 
-struct FilterDeleter {
-  void operator()(TPLFilter* f) const { f->Release(); }
-};
-using LevelsPtr = std::unique_ptr<TPLLevelsFilter, FilterDeleter>;
-using HistogramPtr = std::unique_ptr<TPLHistogram, FilterDeleter>;
+using LevelsPtr = FilterPtr<TPLLevelsFilter>;
+using HistogramPtr = FilterPtr<TPLHistogram>;
 
 TEST(LevelsFilterTest, TablesOfTheWorkedSettings) {
   LevelsPtr levels(TPLCreateLevelsFilter());
