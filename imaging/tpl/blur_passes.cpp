@@ -18,7 +18,8 @@ void BlurRowsPlain(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStrid
     CopyRows(dst, dstStride, src, srcStride, size_t(args.width) * args.bytesPerPixel, args.height);
     return;
   }
-  for (int y = 0; y < args.height; ++y) TPLBlurRowSpanPlain(args, dst + y * dstStride, src + y * srcStride, 0, args.width);
+  for (int y = 0; y < args.height; ++y)
+    TPLBlurRowSpanPlain(args, dst + y * dstStride, src + y * srcStride, 0, args.width);
 }
 
 void BlurColumnsPlain(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,

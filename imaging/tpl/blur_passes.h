@@ -19,8 +19,8 @@ struct TPLBlurPassArgs {
 };
 
 // Horizontal pass: rows of src into rows of dst (height rows).
-using TPLBlurRowsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
-                               ptrdiff_t srcStride);
+using TPLBlurRowsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride,
+                               const uint8_t* src, ptrdiff_t srcStride);
 // Vertical pass: output rows [firstRow, firstRow + rowCount) of the column
 // filter of src (all `height` rows); dst points at the first output row.
 using TPLBlurColumnsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride,

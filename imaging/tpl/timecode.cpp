@@ -83,8 +83,8 @@ uint64_t NonNegative(int32_t v) { return v < 0 ? 0 : static_cast<uint64_t>(v); }
 
 }  // namespace
 
-extern "C" int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator,
-                                   int mode) {
+extern "C" int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator,
+                                   uint32_t denominator, int mode) {
   if (!out) return TPL_ERR_NULL;
   if (numerator == 0 || denominator == 0 || mode < 0 || mode > TPL_TIMECODE_DROP) return TPL_ERR_PARAM;
   if (mode == TPL_TIMECODE_AUTO) mode = ModeForRate(numerator, denominator);

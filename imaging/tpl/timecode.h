@@ -24,7 +24,8 @@ enum {
 extern "C" {
 
 // Fills `out`; 6 for a null record, 3 for a zero rate or an unknown mode.
-int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator, int mode);
+int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator,
+                        int mode);
 
 // Writes "hh:mm:ss:ff" (";" before the frames when dropping) into `buffer`
 // of `bufferSize` bytes and returns it, or null (buffer left empty) when the

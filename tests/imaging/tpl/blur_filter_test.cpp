@@ -16,10 +16,12 @@ BlurPtr MakeBlur(const TPLBlurPasses& passes) { return BlurPtr(new TPLBlurFilter
 
 // The plain rule written out once more, one pixel at a time over a whole
 // image, to pin the passes: horizontal into a temporary, then vertical.
-std::vector<uint8_t> ReferenceBlur(FilterTestImage& src, const std::vector<int>& tx, const std::vector<int>& ty,
-                                   bool keepAlpha) {
+std::vector<uint8_t> ReferenceBlur(FilterTestImage& src, const std::vector<int>& tx,
+                                   const std::vector<int>& ty, bool keepAlpha) {
   int w = src.image.width, h = src.image.height, bpp = src.image.bitsPerPixel / 8;
-  auto at = [&](const std::vector<uint8_t>& v, int x, int y, int c) { return int(v[(size_t(y) * w + x) * bpp + c]); };
+  auto at = [&](const std::vector<uint8_t>& v, int x, int y, int c) {
+    return int(v[(size_t(y) * w + x) * bpp + c]);
+  };
   std::vector<uint8_t> in = src.Bytes(), mid(in.size()), out(in.size());
   auto filter = [&](const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const std::vector<int>& t,
                     bool horizontal) {
@@ -114,7 +116,7 @@ TEST(BlurFilterTest, VerticalLineSpreadsAsTheKernelSays) {
     EXPECT_EQ(img.Pixel(3, y)[0], 25);
     EXPECT_EQ(img.Pixel(4, y)[1], 203);
     EXPECT_EQ(img.Pixel(5, y)[2], 25);
-    EXPECT_EQ(img.Pixel(5, y)[3], 0);    // alpha copied
+    EXPECT_EQ(img.Pixel(5, y)[3], 0);  // alpha copied
     EXPECT_EQ(img.Pixel(4, y)[3], 255);
   }
 }

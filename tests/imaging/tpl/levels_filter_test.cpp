@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
 #include "imaging/tpl/filter_test_image.h"
 #include "imaging/tpl/histogram.h"
 
@@ -69,8 +70,10 @@ TEST(LevelsFilterTest, ApplyMapsTheRightBytesOfEveryFormat) {
     int format;
     std::vector<bool> mapped;  // per byte of a pixel (a pair for YUY2)
   } cases[] = {
-      {TPL_FORMAT_YUY2, {true, false, true, false}}, {TPL_FORMAT_BGRA, {true, true, true, false}},
-      {TPL_FORMAT_YUVA, {true, false, false, false}}, {TPL_FORMAT_BGR, {true, true, true}},
+      {TPL_FORMAT_YUY2, {true, false, true, false}},
+      {TPL_FORMAT_BGRA, {true, true, true, false}},
+      {TPL_FORMAT_YUVA, {true, false, false, false}},
+      {TPL_FORMAT_BGR, {true, true, true}},
       {TPL_FORMAT_GRAY, {true}},
   };
   for (const auto& c : cases) {
@@ -82,7 +85,8 @@ TEST(LevelsFilterTest, ApplyMapsTheRightBytesOfEveryFormat) {
       size_t rowBytes = in.size() / 3, group = c.mapped.size();
       for (size_t i = 0; i < in.size(); ++i) {
         size_t inRow = i % rowBytes;
-        bool padding = c.format == TPL_FORMAT_YUY2 && width % 2 && inRow == rowBytes - 2;  // Y1 of a half pair
+        bool padding =
+            c.format == TPL_FORMAT_YUY2 && width % 2 && inRow == rowBytes - 2;  // Y1 of a half pair
         uint8_t expected = c.mapped[inRow % group] && !padding ? uint8_t(in[i] + 1) : in[i];
         ASSERT_EQ(out[i], expected) << "format " << c.format << " width " << width << " byte " << i;
       }
@@ -153,8 +157,9 @@ TEST(HistogramTest, CountsChannelsOfEveryFormat) {
   struct Case {
     FilterTestImage* image;
     int channel, value;
-  } cases[] = {{&bgra, TPL_HISTOGRAM_LUMA, 20}, {&bgra, TPL_HISTOGRAM_ALPHA, 200}, {&bgra, TPL_HISTOGRAM_RED, 31},
-               {&bgr, TPL_HISTOGRAM_GREEN, 20}, {&bgr, TPL_HISTOGRAM_BLUE, 10},  {&bgr, TPL_HISTOGRAM_LUMA, 20}};
+  } cases[] = {{&bgra, TPL_HISTOGRAM_LUMA, 20}, {&bgra, TPL_HISTOGRAM_ALPHA, 200},
+               {&bgra, TPL_HISTOGRAM_RED, 31},  {&bgr, TPL_HISTOGRAM_GREEN, 20},
+               {&bgr, TPL_HISTOGRAM_BLUE, 10},  {&bgr, TPL_HISTOGRAM_LUMA, 20}};
   for (const auto& c : cases) {
     ASSERT_EQ(histogram->Accumulate(&c.image->image, c.channel), 0);
     EXPECT_EQ(histogram->GetCount(c.value), 1u) << c.channel;
@@ -169,7 +174,7 @@ TEST(HistogramTest, FindLowAndHighCompareSingleCounters) {
   FilterTestImage gray(TPL_FORMAT_GRAY, 100, 1);
   for (int x = 0; x < 100; ++x) gray.Row(0)[x] = uint8_t(x < 60 ? 100 : x < 98 ? 40 + x : 7);
   ASSERT_EQ(histogram->Accumulate(&gray.image, TPL_HISTOGRAM_LUMA), 0);
-  EXPECT_EQ(histogram->FindLow(0.025), 7);    // threshold ⌊60 × 0.025⌋ = 1
+  EXPECT_EQ(histogram->FindLow(0.025), 7);  // threshold ⌊60 × 0.025⌋ = 1
   EXPECT_EQ(histogram->FindHigh(0.025), 137);
   EXPECT_EQ(histogram->FindLow(0.5), 100);
   EXPECT_EQ(histogram->FindHigh(0.5), 100);
