@@ -81,7 +81,7 @@ void BlurRowsSse2(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride
     kTPLPlainBlurPasses.rows(args, dst, dstStride, src, srcStride);
     return;
   }
-  static thread_local SpanKernel kernel;
+  SpanKernel kernel;
   PrepareKernel(args, &kernel);
   const int bpp = args.bytesPerPixel;
   const int interiorEnd = args.width - h;  // pixels [h, width - h) see no edge
@@ -112,7 +112,7 @@ void BlurColumnsSse2(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStr
     kTPLPlainBlurPasses.columns(args, dst, dstStride, src, srcStride, firstRow, rowCount);
     return;
   }
-  static thread_local SpanKernel kernel;
+  SpanKernel kernel;
   PrepareKernel(args, &kernel);
   const size_t rowBytes = size_t(args.width) * args.bytesPerPixel;
   const uint8_t* minus[kMaxSideTaps];
