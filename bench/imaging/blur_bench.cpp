@@ -7,7 +7,7 @@
 
 #include "imaging/tpl/blur_filter.h"
 #include "imaging/tpl/blur_passes.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

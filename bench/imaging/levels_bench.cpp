@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imaging/tpl/levels_filter.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <new>
 
 #include "imaging/tpl/blur_kernel.h"
+#include "imaging/tpl/cpu_detect.h"
 #include "imaging/tpl/filter_image_checks.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 int TPLBlurFilter::SetTent(float radiusX, float radiusY) {
   return BuildKernels(TPLBuildTentKernel, radiusX, radiusY);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "imaging/tpl/channel_tables_filter.h"
 
 #include "imaging/tpl/filter_image_checks.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 void TPLChannelTablesFilter::Reset(int mode) {
   for (auto& table : m_tables) TPLSetIdentityTable(table);

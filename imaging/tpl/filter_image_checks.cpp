@@ -1,14 +1,12 @@
 #include "imaging/tpl/filter_image_checks.h"
 
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image_checks.h"
 
 bool TPLHasPixels(const TPLImage* image) { return image && image->pixels; }
 
 int TPLCheckImageShape(const TPLImage& image) {
   if (image.width <= 0 || image.height <= 0) return TPL_ERR_SIZE;
-  size_t stride = image.stride < 0 ? size_t(-int64_t{image.stride}) : size_t(image.stride);
-  if (image.height > 1 && stride < size_t(TPLRowBytes(image.format, image.width))) return TPL_ERR_SIZE;
-  return TPL_OK;
+  return tpl::CheckImage(&image);
 }
 
 int TPLCheckImagePair(const TPLImage& dst, const TPLImage& src) {

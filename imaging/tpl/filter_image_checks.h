@@ -9,7 +9,8 @@ struct TPLImage;
 // True for a non-null image with a pixel buffer.
 bool TPLHasPixels(const TPLImage* image);
 
-// 5 when the image is empty or a row does not fit in its stride, else 0.
+// 5 when the image is empty or its rows do not fit their stride, 4 for an
+// unknown format, else 0.
 int TPLCheckImageShape(const TPLImage& image);
 
 // For a destination and a source: 3 when their formats differ, 5 when their

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "imaging/tpl/filter_image_checks.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

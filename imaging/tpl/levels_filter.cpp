@@ -7,7 +7,7 @@
 #include "imaging/tpl/filter_image_checks.h"
 #include "imaging/tpl/histogram.h"
 #include "imaging/tpl/table_apply.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "imaging/tpl/blur_kernel.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <new>
 
+#include "imaging/tpl/cpu_detect.h"
 #include "imaging/tpl/filter_image_checks.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

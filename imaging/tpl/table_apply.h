@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "imaging/tpl/lookup_table.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 
 // Calls rowFn(dstRow, srcRow) for every row of two images of one size.

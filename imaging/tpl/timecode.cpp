@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/tpl/filter.h"
-#include "imaging/tpl/tpl_pending.h"
+#include "imaging/tpl/image.h"
 
 struct FilterTestImage {
   std::vector<uint8_t> buffer;
