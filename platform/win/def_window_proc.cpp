@@ -1,0 +1,121 @@
+// The default handling of messages every window procedure falls back on.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/window_object.h"
+
+using namespace vrwin;
+
+namespace {
+
+LRESULT CopyText(const std::string& text, WPARAM bufferMax, LPARAM buffer) {
+  if (!buffer || bufferMax == 0) return 0;
+  const size_t n = std::min(text.size(), static_cast<size_t>(bufferMax) - 1);
+  text.copy(reinterpret_cast<char*>(buffer), n);
+  reinterpret_cast<char*>(buffer)[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
+// Draws the border of a child window with a non-client frame.
+void PaintFrame(const WindowPtr& w) {
+  if (IsTopLevel(*w)) return;
+  const RECT in = NonClientInsets(w->style, w->exStyle, true);
+  if (!in.left && !in.top) return;
+  HDC dc = GetWindowDC(w->handle);
+  RECT r{0, 0, Width(w->rect), Height(w->rect)};
+  if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  if (w->style & WS_BORDER) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  ReleaseDC(w->handle, dc);
+}
+
+}  // namespace
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowPtr w = FindWindowObject(window);
+  if (!w) return 0;
+  switch (message) {
+    case WM_NCCREATE: {
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      return TRUE;
+    }
+    case WM_SETTEXT:
+      w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      return TRUE;
+    case WM_GETTEXT: return CopyText(w->text, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_NCPAINT:
+      PaintFrame(w);
+      return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH background = w->cls->background;
+      if (!background) return 0;
+      RECT r;
+      GetClientRect(window, &r);
+      FillRect(reinterpret_cast<HDC>(wParam), &r, background);
+      return 1;
+    }
+    case WM_PRINTCLIENT: return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        // The close box and Alt+F4 do nothing while the system menu's Close is greyed.
+        if (w->systemMenu && (GetMenuState(w->systemMenu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)))
+          return 0;
+        if (w->cls->style & CS_NOCLOSE) return 0;
+        SendMessageA(window, WM_CLOSE, 0, 0);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      if (LOWORD(lParam) == HTCLIENT && w->cls->cursor) {
+        SetCursor(w->cls->cursor);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_MOUSEACTIVATE: return 1;
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !IsChild(window, GetFocus()) && GetFocus() != window) SetFocus(window);
+      return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      const HDC dc = reinterpret_cast<HDC>(wParam);
+      const bool white = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(white ? COLOR_WINDOW : COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(white ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL:
+      if (w->parent) return SendMessageA(w->parent, message, wParam, lParam);
+      return 0;
+    case WM_GETMINMAXINFO:
+    case WM_GETFONT:
+    case WM_GETDLGCODE:
+    case WM_SHOWWINDOW:
+    case WM_NOTIFY:
+    case WM_QUERYUISTATE:
+    default: return 0;
+  }
+}

@@ -1,0 +1,195 @@
+#include "platform/win/dib_convert.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vrwin {
+namespace {
+
+// Shift and width of a bit mask, for 16- and 32-bit BI_BITFIELDS layouts.
+struct Channel {
+  uint32_t mask;
+  int shift;
+  int bits;
+};
+
+Channel MakeChannel(uint32_t mask) {
+  Channel c{mask, 0, 0};
+  if (!mask) return c;
+  while (!((mask >> c.shift) & 1)) ++c.shift;
+  while ((mask >> (c.shift + c.bits)) & 1) ++c.bits;
+  return c;
+}
+
+int Expand(uint32_t value, const Channel& c) {
+  if (!c.bits) return 0;
+  const uint32_t v = (value & c.mask) >> c.shift;
+  const uint32_t max = (1u << c.bits) - 1;
+  return static_cast<int>((v * 255 + max / 2) / max);
+}
+
+uint32_t Pack(int value, const Channel& c) {
+  if (!c.bits) return 0;
+  const uint32_t max = (1u << c.bits) - 1;
+  return ((static_cast<uint32_t>(value) * max + 127) / 255) << c.shift;
+}
+
+void Masks(const BITMAPINFOHEADER& h, const RGBQUAD* colors, Channel* r, Channel* g, Channel* b) {
+  if (h.biCompression == BI_BITFIELDS && colors) {
+    uint32_t m[3];
+    std::memcpy(m, colors, sizeof m);
+    *r = MakeChannel(m[0]);
+    *g = MakeChannel(m[1]);
+    *b = MakeChannel(m[2]);
+  } else if (h.biBitCount == 16) {
+    *r = MakeChannel(0x7C00);
+    *g = MakeChannel(0x03E0);
+    *b = MakeChannel(0x001F);
+  } else {
+    *r = MakeChannel(0xFF0000);
+    *g = MakeChannel(0x00FF00);
+    *b = MakeChannel(0x0000FF);
+  }
+}
+
+int NearestColor(QRgb pixel, const RGBQUAD* colors, int count) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < count; ++i) {
+    const int dr = qRed(pixel) - colors[i].rgbRed;
+    const int dg = qGreen(pixel) - colors[i].rgbGreen;
+    const int db = qBlue(pixel) - colors[i].rgbBlue;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+      if (!d) break;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+size_t DibStride(int width, int bitsPerPixel) {
+  return ((static_cast<size_t>(std::abs(width)) * bitsPerPixel + 31) / 32) * 4;
+}
+
+int DibColorCount(const BITMAPINFOHEADER& h) {
+  if (h.biBitCount > 8) return 0;
+  return h.biClrUsed ? static_cast<int>(std::min<DWORD>(h.biClrUsed, 1u << h.biBitCount)) : 1 << h.biBitCount;
+}
+
+QImage DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, int colorCount, const void* bits) {
+  const int width = h.biWidth;
+  const int height = std::abs(h.biHeight);
+  const int bpp = h.biBitCount;
+  if (!bits || width <= 0 || height <= 0) return QImage();
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return QImage();
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return QImage();
+  QImage image(width, height, QImage::Format_RGB32);
+  const size_t stride = DibStride(width, bpp);
+  Channel cr, cg, cb;
+  Masks(h, colors, &cr, &cg, &cb);
+  auto paletteColor = [&](int index) -> QRgb {
+    if (!colors || index >= colorCount) return qRgb(0, 0, 0);
+    return qRgb(colors[index].rgbRed, colors[index].rgbGreen, colors[index].rgbBlue);
+  };
+  for (int y = 0; y < height; ++y) {
+    const int sourceRow = h.biHeight > 0 ? height - 1 - y : y;
+    const auto* row = static_cast<const unsigned char*>(bits) + sourceRow * stride;
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    switch (bpp) {
+      case 1:
+        for (int x = 0; x < width; ++x) out[x] = paletteColor((row[x >> 3] >> (7 - (x & 7))) & 1);
+        break;
+      case 4:
+        for (int x = 0; x < width; ++x) out[x] = paletteColor((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+        break;
+      case 8:
+        for (int x = 0; x < width; ++x) out[x] = paletteColor(row[x]);
+        break;
+      case 16:
+        for (int x = 0; x < width; ++x) {
+          const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+          out[x] = qRgb(Expand(v, cr), Expand(v, cg), Expand(v, cb));
+        }
+        break;
+      case 24:
+        for (int x = 0; x < width; ++x) out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        break;
+      case 32:
+        if (h.biCompression == BI_RGB) {
+          for (int x = 0; x < width; ++x) out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        } else {
+          for (int x = 0; x < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            out[x] = qRgb(Expand(v, cr), Expand(v, cg), Expand(v, cb));
+          }
+        }
+        break;
+    }
+  }
+  return image;
+}
+
+void ImageToDib(const QImage& source, const BITMAPINFOHEADER& h, const RGBQUAD* colors, int colorCount, void* bits) {
+  const int width = h.biWidth;
+  const int height = std::abs(h.biHeight);
+  const int bpp = h.biBitCount;
+  if (!bits || width <= 0 || height <= 0) return;
+  const QImage image = source.convertToFormat(QImage::Format_RGB32);
+  const size_t stride = DibStride(width, bpp);
+  Channel cr, cg, cb;
+  Masks(h, colors, &cr, &cg, &cb);
+  for (int y = 0; y < std::min(height, image.height()); ++y) {
+    const int targetRow = h.biHeight > 0 ? height - 1 - y : y;
+    auto* row = static_cast<unsigned char*>(bits) + targetRow * stride;
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const int w = std::min(width, image.width());
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = in[x];
+      switch (bpp) {
+        case 1: {
+          const int bit = 7 - (x & 7);
+          row[x >> 3] = static_cast<unsigned char>((row[x >> 3] & ~(1 << bit)) |
+                                                   (NearestColor(p, colors, colorCount) << bit));
+          break;
+        }
+        case 4: {
+          const int shift = (x & 1) ? 0 : 4;
+          row[x >> 1] = static_cast<unsigned char>((row[x >> 1] & ~(15 << shift)) |
+                                                   (NearestColor(p, colors, colorCount) << shift));
+          break;
+        }
+        case 8: row[x] = static_cast<unsigned char>(NearestColor(p, colors, colorCount)); break;
+        case 16: {
+          const uint32_t v = Pack(qRed(p), cr) | Pack(qGreen(p), cg) | Pack(qBlue(p), cb);
+          row[2 * x] = v & 0xFF;
+          row[2 * x + 1] = (v >> 8) & 0xFF;
+          break;
+        }
+        case 24:
+          row[3 * x] = static_cast<unsigned char>(qBlue(p));
+          row[3 * x + 1] = static_cast<unsigned char>(qGreen(p));
+          row[3 * x + 2] = static_cast<unsigned char>(qRed(p));
+          break;
+        case 32:
+          if (h.biCompression == BI_RGB) {
+            // The fourth byte is the picture's own (alpha); drawing leaves it.
+            row[4 * x] = static_cast<unsigned char>(qBlue(p));
+            row[4 * x + 1] = static_cast<unsigned char>(qGreen(p));
+            row[4 * x + 2] = static_cast<unsigned char>(qRed(p));
+          } else {
+            const uint32_t v = Pack(qRed(p), cr) | Pack(qGreen(p), cg) | Pack(qBlue(p), cb);
+            std::memcpy(row + 4 * x, &v, 4);
+          }
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace vrwin

@@ -1,0 +1,96 @@
+#include "platform/win/gui_thread.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/win/input_filter.h"
+#include "platform/win/thread_queue.h"
+
+namespace vrwin {
+namespace {
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x5651);
+
+// Lives on the toolkit's thread; a wake-up event makes it run the calls that
+// other threads carried over.
+class Waker : public QObject {
+ public:
+  std::atomic<bool> pending{false};
+  bool event(QEvent* e) override {
+    if (e->type() != kWakeEvent) return QObject::event(e);
+    pending = false;
+    ThreadQueue::Current().RunCrossThreadCalls();
+    return true;
+  }
+};
+
+Waker* g_waker = nullptr;
+QTimer* g_deadlineTimer = nullptr;
+
+}  // namespace
+
+void EnsureApplication() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "VistrelleRizurez";
+      static char* argv[] = {name, nullptr};
+      // Intentionally kept for the life of the process.
+      new QApplication(argc, argv);
+      QApplication::setQuitOnLastWindowClosed(false);
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    g_waker = new Waker;
+    g_waker->moveToThread(app->thread());
+    g_deadlineTimer = new QTimer;
+    g_deadlineTimer->setSingleShot(true);
+    g_deadlineTimer->moveToThread(app->thread());
+    InstallInputFilter();
+  });
+}
+
+bool OnGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+std::shared_ptr<ThreadQueue> GuiQueue() {
+  static std::shared_ptr<ThreadQueue> gui;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    EnsureApplication();
+    auto take = [] { gui = ThreadQueue::Find(ThreadQueue::Current().id()); };
+    if (OnGuiThread()) take();
+    else QMetaObject::invokeMethod(g_waker, take, Qt::BlockingQueuedConnection);
+  });
+  return gui;
+}
+
+void RunOnGui(const std::function<void()>& work) {
+  EnsureApplication();
+  if (OnGuiThread()) work();
+  else GuiQueue()->Call(work);
+}
+
+void WakeGuiThread() {
+  if (!g_waker || g_waker->pending.exchange(true)) return;
+  QCoreApplication::postEvent(g_waker, new QEvent(kWakeEvent));
+}
+
+void WaitOnGuiThread(std::chrono::steady_clock::time_point deadline) {
+  if (deadline != std::chrono::steady_clock::time_point::max()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    g_deadlineTimer->start(static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace vrwin

@@ -1,0 +1,60 @@
+#include "platform/win/host_widget.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+#include "platform/win/message_loop.h"
+#include "platform/win/thread_queue.h"
+#include "platform/win/window_object.h"
+
+namespace vrwin {
+
+HostWidget::HostWidget(HWND window, QWidget* parent) : QWidget(parent), window_(window) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void HostWidget::paintEvent(QPaintEvent* event) {
+  WindowPtr w = FindWindowObject(window_);
+  if (!w || w->backing.isNull()) return;
+  QPainter painter(this);
+  painter.setClipRegion(event->region());
+  painter.drawImage(0, 0, w->backing);
+}
+
+void HostWidget::closeEvent(QCloseEvent* event) {
+  // The window decides: the close box becomes SC_CLOSE.
+  event->ignore();
+  PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void HostWidget::resizeEvent(QResizeEvent*) {
+  WindowPtr w = FindWindowObject(window_);
+  if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
+  // A size the window manager chose.
+  RECT client = ClientRectInWindow(*w);
+  if (Width(client) == width() && Height(client) == height()) return;
+  RECT insets = NonClientInsets(w->style, w->exStyle, false);
+  SetWindowPos(window_, nullptr, 0, 0, width() + insets.left + insets.right, height() + insets.top + insets.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void HostWidget::moveEvent(QMoveEvent*) {
+  WindowPtr w = FindWindowObject(window_);
+  if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
+  POINT origin = ClientOriginOnScreen(*w);
+  const QPoint at = geometry().topLeft();
+  if (origin.x == at.x() && origin.y == at.y()) return;
+  RECT insets = NonClientInsets(w->style, w->exStyle, false);
+  SetWindowPos(window_, nullptr, at.x() - insets.left, at.y() - insets.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND WindowOfWidget(QObject* object) {
+  for (QObject* o = object; o; o = o->parent())
+    if (auto* host = dynamic_cast<HostWidget*>(o)) return host->window();
+  return nullptr;
+}
+
+}  // namespace vrwin

@@ -1,0 +1,35 @@
+// Turns toolkit input (keys, mouse, wheel) on the layer's widgets into
+// posted messages for the window that has the focus or the capture, or the
+// one under the mouse, and hands translated input back to toolkit controls.
+#pragma once
+
+#include <QString>
+
+#include "platform/win/win_types.h"
+
+class QEvent;
+class QWidget;
+
+namespace vrwin {
+
+void InstallInputFilter();
+
+// The text a key produced, kept for TranslateMessage: the slot travels in
+// bits 16-23 of the key message's lParam.
+int StoreKeyText(const QString& text);
+QString KeyText(int slot);
+
+int VirtualKeyFromQt(int qtKey);
+int QtKeyFromVirtual(int virtualKey);
+
+// Delivers an event to a toolkit control inside a window without the filter
+// turning it into a message again.
+void DeliverToControl(QWidget* control, QEvent* event);
+
+// The layer widget the mouse is over (for cursors), and where the mouse was
+// last seen, in screen coordinates.
+QWidget* HoveredWidget();
+POINT LastCursorPos();
+void NoteCursorPos(int x, int y);
+
+}  // namespace vrwin

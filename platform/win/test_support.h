@@ -1,0 +1,35 @@
+// Test support of the window layer: hooks that run when a modal loop starts
+// or a pop-up menu opens, input posted as if typed or clicked, and a
+// picture of what a window shows.
+#pragma once
+
+#include <functional>
+
+#include "platform/win/win_types.h"
+
+// Called with the dialog (or message box) each time a modal loop starts, on
+// the loop's thread, before it waits for the first message. An empty
+// function removes the hook.
+void VrSetModalLoopHook(std::function<void(HWND)> hook);
+// Called instead of showing a pop-up menu; returns the chosen command (0:
+// none).
+void VrSetPopupMenuHook(std::function<UINT(HMENU)> hook);
+
+// Keys as typed: delivered to the window with the focus through the toolkit,
+// so they take the same path as real input.
+void VrPostKey(int virtualKey, const char* text = nullptr, bool shift = false, bool alt = false);
+void VrTypeText(const char* utf8);
+// A left click at a point of a window's client area.
+void VrPostClick(HWND window, int x, int y);
+// Handles every message and toolkit event waiting now, then returns.
+void VrPumpMessages();
+
+// Paints what is pending and saves what the window and its children show
+// as a PNG file; false when there is no such window or the file cannot be
+// written.
+bool VrSaveWindowPng(HWND window, const char* path);
+
+namespace vrwin {
+void RunModalLoopHook(HWND dialog);
+bool RunPopupMenuHook(HMENU menu, UINT* chosen);
+}  // namespace vrwin

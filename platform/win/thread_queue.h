@@ -1,0 +1,88 @@
+// The message queue of one thread: posted messages, calls carried over from
+// other threads (sent messages, toolkit work), the quit request and the
+// thread's window timers. The toolkit's thread waits in the toolkit's event
+// loop; other threads wait on a condition variable.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/win/message_loop.h"
+
+namespace vrwin {
+
+using Clock = std::chrono::steady_clock;
+
+// A call carried to another thread; the caller waits until `done`.
+struct CrossThreadCall {
+  std::function<void()> work;
+  bool done = false;
+  class ThreadQueue* caller = nullptr;
+};
+
+struct WindowTimer {
+  HWND window;
+  UINT_PTR id;
+  UINT periodMs;
+  TIMERPROC proc;
+  Clock::time_point due;
+};
+
+class ThreadQueue {
+ public:
+  explicit ThreadQueue(DWORD id, bool isGuiThread) : id_(id), isGui_(isGuiThread) {}
+
+  static ThreadQueue& Current();
+  static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
+
+  DWORD id() const { return id_; }
+  bool isGui() const { return isGui_; }
+
+  void Post(const MSG& msg);
+  // Puts messages ahead of every posted one (characters of a translated key).
+  void PostFront(const std::vector<MSG>& msgs);
+  void PostQuit(int code);
+  // Runs a call on this queue's thread and waits; runs at once when the
+  // caller is this thread.
+  void Call(const std::function<void()>& work);
+  // Handles every call carried over so far; true when there was one.
+  bool RunCrossThreadCalls();
+
+  // Takes (or peeks at) the first posted message that passes the filter.
+  bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove);
+  bool TakeQuit(MSG* out, bool remove);
+  bool HasPosted();
+  // Timers.
+  void SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc);
+  bool KillTimer(HWND window, UINT_PTR id);
+  void KillTimersOf(HWND window);
+  bool TakeDueTimer(MSG* out, HWND filter, bool remove);
+  Clock::time_point NextTimerDue();
+
+  // Blocks until something arrives or `deadline` passes.
+  void Wait(Clock::time_point deadline);
+  void Wake();
+
+ private:
+  const DWORD id_;
+  const bool isGui_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<MSG> posted_;
+  std::deque<std::shared_ptr<CrossThreadCall>> calls_;
+  std::vector<WindowTimer> timers_;
+  bool quit_ = false;
+  int quitCode_ = 0;
+  bool woken_ = false;
+};
+
+DWORD CurrentThreadId();
+DWORD MessageTime();
+bool MessagePassesFilter(const MSG& msg, HWND filter, UINT min, UINT max);
+
+}  // namespace vrwin

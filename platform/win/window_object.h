@@ -1,0 +1,114 @@
+// The objects behind window handles: registered classes and windows, the
+// handle table, and the helpers the rest of the layer shares.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win/window.h"
+
+class QWidget;
+
+namespace vrwin {
+
+class HostWidget;
+
+struct WindowClass {
+  std::string name;  // as registered; compared case-insensitively
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+  std::vector<uint8_t> classExtra;
+};
+
+// How a standard control shows itself: drawn by its window procedure into
+// the window's backing image, or a toolkit widget inside the host widget.
+enum class Embedded { None, LineEdit, TextEdit };
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  LONG_PTR id = 0;  // child id, or the menu of a top-level window
+  LONG_PTR userData = 0;
+  HINSTANCE instance = nullptr;
+  HWND parent = nullptr;  // null for top-level windows
+  HWND owner = nullptr;   // top-level windows only
+  std::vector<HWND> children;  // creation order: the tab order
+  std::string text;
+  RECT rect{};  // window rectangle: in the parent's client area, on the screen for top-level windows
+  std::vector<uint8_t> extra;
+  std::map<std::string, HANDLE> props;
+  DWORD thread = 0;
+  HostWidget* widget = nullptr;  // on the toolkit thread
+  QWidget* embedded = nullptr;   // toolkit control inside the widget, if any
+  Embedded embeddedKind = Embedded::None;
+  HMENU systemMenu = nullptr;
+
+  // Painting: the window's pixels (window rectangle of a child, client area
+  // of a top-level window) and what still needs WM_PAINT, in client
+  // coordinates.
+  QImage backing;
+  QRegion invalid;
+  bool eraseNeeded = false;
+  bool inPaint = false;
+  bool destroying = false;
+  bool destroyed = false;
+  bool sizeSent = false;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+std::recursive_mutex& WindowLock();
+WindowPtr FindWindowObject(HWND handle);
+WindowPtr RegisterWindowObject(WindowPtr window);  // assigns the handle
+void UnregisterWindowObject(HWND handle);
+std::vector<WindowPtr> AllWindows();
+
+std::shared_ptr<WindowClass> FindClass(LPCSTR nameOrAtom, HINSTANCE instance);
+void RegisterBuiltinClasses();
+ATOM AddBuiltinClass(const char* name, ATOM atom, UINT style, WNDPROC proc, int wndExtra, HBRUSH background,
+                     HCURSOR cursor);
+
+// Geometry.
+bool IsTopLevel(const Window& w);
+// Widths of the non-client frame on each side (left, top, right, bottom).
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool child);
+// Client rectangle in window-relative coordinates.
+RECT ClientRectInWindow(const Window& w);
+// Where the client area starts inside the window's widget and backing image.
+QPoint ClientOriginInWidget(const Window& w);
+POINT ClientOriginOnScreen(const Window& w);
+int Width(const RECT& r);
+int Height(const RECT& r);
+
+// Message sending that skips the public checks (the window object is known).
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends to the window's parent (WM_COMMAND notifications of controls).
+void NotifyParent(HWND control, UINT code);
+
+// Painting support.
+void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase);
+void FlushToScreen(const WindowPtr& w);  // shows the backing image
+void EnsureBacking(Window& w);
+bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out);
+
+// Keyboard state the input filter records.
+void SetKeyDown(int vk, bool down);
+
+}  // namespace vrwin

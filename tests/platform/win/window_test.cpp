@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "win_test_util.h"
+
+namespace {
+
+struct Logged {
+  HWND window;
+  UINT message;
+};
+std::vector<Logged> g_log;
+LPARAM g_createParam = 0;
+bool g_refuseNcCreate = false;
+
+LRESULT CALLBACK LoggingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_NCCREATE || m == WM_CREATE || m == WM_DESTROY || m == WM_NCDESTROY) g_log.push_back({w, m});
+  if (m == WM_NCCREATE) {
+    g_createParam = reinterpret_cast<LPARAM>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    if (g_refuseNcCreate) return FALSE;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wintest::RegisterTestClass("VrLogging", LoggingProc);
+    g_log.clear();
+    g_refuseNcCreate = false;
+  }
+};
+
+TEST_F(WindowTest, CreationSendsNcCreateWithTheParameterThenCreate) {
+  int marker = 0;
+  HWND w = CreateWindowExA(0, "VrLogging", "Title", WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, nullptr,
+                           nullptr, &marker);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(g_log.size(), 2u);
+  EXPECT_EQ(g_log[0].message, static_cast<UINT>(WM_NCCREATE));
+  EXPECT_EQ(g_log[1].message, static_cast<UINT>(WM_CREATE));
+  EXPECT_EQ(g_createParam, reinterpret_cast<LPARAM>(&marker));
+  char text[16];
+  EXPECT_EQ(GetWindowTextA(w, text, sizeof text), 5);
+  EXPECT_STREQ(text, "Title");
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right - r.left, 200);
+  RECT client;
+  GetClientRect(w, &client);
+  RECT adjusted = client;
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(adjusted.right - adjusted.left, 200);
+  EXPECT_EQ(adjusted.bottom - adjusted.top, 100);
+  DestroyWindow(w);
+}
+
+TEST_F(WindowTest, RefusedNcCreateEndsWithNcDestroyAndNoWindow) {
+  g_refuseNcCreate = true;
+  HWND w = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(w, nullptr);
+  ASSERT_EQ(g_log.size(), 2u);
+  EXPECT_EQ(g_log[0].message, static_cast<UINT>(WM_NCCREATE));
+  EXPECT_EQ(g_log[1].message, static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_FALSE(IsWindow(g_log[1].window));
+}
+
+TEST_F(WindowTest, DestroySendsDestroyTopDownAndNcDestroyLast) {
+  HWND parent = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND child =
+      CreateWindowExA(0, "VrLogging", "", WS_CHILD, 0, 0, 10, 10, parent, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent);
+  EXPECT_EQ(GetDlgCtrlID(child), 7);
+  EXPECT_TRUE(IsChild(parent, child));
+  g_log.clear();
+  ASSERT_TRUE(DestroyWindow(parent));
+  ASSERT_EQ(g_log.size(), 4u);
+  EXPECT_EQ(g_log[0].window, parent);
+  EXPECT_EQ(g_log[0].message, static_cast<UINT>(WM_DESTROY));
+  EXPECT_EQ(g_log[1].window, child);
+  EXPECT_EQ(g_log[1].message, static_cast<UINT>(WM_DESTROY));
+  EXPECT_EQ(g_log[2].window, child);
+  EXPECT_EQ(g_log[2].message, static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_EQ(g_log[3].window, parent);
+  EXPECT_EQ(g_log[3].message, static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(SendMessageA(parent, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, WindowLongsAndExtraBytes) {
+  HWND w = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(SetWindowLongPtrA(w, GWLP_USERDATA, 1234), 0);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWLP_USERDATA), 1234);
+  SetWindowLongPtrA(w, 8, 0x123456789LL);
+  EXPECT_EQ(GetWindowLongPtrA(w, 8), 0x123456789LL);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & WS_POPUP, static_cast<DWORD>(WS_POPUP));
+  SetWindowLongA(w, GWL_STYLE, WS_POPUP | WS_BORDER);
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_BORDER);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&LoggingProc));
+  WNDCLASSA info{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "VrLogging", &info));
+  EXPECT_EQ(info.lpfnWndProc, &LoggingProc);
+  EXPECT_FALSE(GetClassInfoA(nullptr, "NoSuchClass", &info));
+  DestroyWindow(w);
+}
+
+// Subclassing: the replacement sees every message and passes it on.
+WNDPROC g_original = nullptr;
+std::vector<UINT> g_seenBySubclass;
+LRESULT CALLBACK Subclass(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  g_seenBySubclass.push_back(m);
+  if (m == WM_USER + 5) return 77 + CallWindowProcA(g_original, w, m, wp, lp);
+  return CallWindowProcA(g_original, w, m, wp, lp);
+}
+
+TEST_F(WindowTest, SubclassedWindowSeesMessagesThroughNewAndOldProcedure) {
+  HWND w = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  g_original = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+  EXPECT_EQ(g_original, &LoggingProc);
+  g_log.clear();
+  EXPECT_EQ(SendMessageA(w, WM_USER + 5, 0, 0), 77);
+  SetWindowTextA(w, "abc");
+  char text[8];
+  GetWindowTextA(w, text, sizeof text);
+  EXPECT_STREQ(text, "abc");
+  DestroyWindow(w);
+  // The old procedure still got the destruction messages.
+  ASSERT_EQ(g_log.size(), 2u);
+  EXPECT_EQ(g_log[1].message, static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_EQ(g_seenBySubclass.back(), static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_NE(std::find(g_seenBySubclass.begin(), g_seenBySubclass.end(), WM_SETTEXT), g_seenBySubclass.end());
+}
+
+// Messages across threads.
+std::atomic<std::thread::id> g_handledOn;
+std::atomic<int> g_posted{0};
+LRESULT CALLBACK ThreadProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 1) {
+    g_handledOn = std::this_thread::get_id();
+    // Re-entrant: a message sent from inside the handler.
+    return SendMessageA(w, WM_USER + 2, wp, 0) + 1;
+  }
+  if (m == WM_USER + 2) return static_cast<LRESULT>(wp) * 10;
+  if (m == WM_USER + 3) ++g_posted;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(WindowMessages, SentFromAWorkerIsHandledOnTheWindowThreadWhileTheWorkerWaits) {
+  wintest::RegisterTestClass("VrThreads", ThreadProc);
+  HWND w = CreateWindowExA(0, "VrThreads", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<bool> finished{false};
+  LRESULT result = 0;
+  std::thread worker([&] {
+    result = SendMessageA(w, WM_USER + 1, 4, 0);
+    PostMessageA(w, WM_USER + 3, 0, 0);
+    finished = true;
+  });
+  EXPECT_TRUE(wintest::PumpUntil([&] { return finished && g_posted == 1; }));
+  worker.join();
+  EXPECT_EQ(result, 41);
+  EXPECT_EQ(g_handledOn.load(), std::this_thread::get_id());
+  DestroyWindow(w);
+}
+
+// Timers.
+std::vector<UINT_PTR> g_timers;
+LRESULT CALLBACK TimerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_TIMER) g_timers.push_back(wp);
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(WindowMessages, TimersFireRestartWithTheSameIdAndStop) {
+  wintest::RegisterTestClass("VrTimers", TimerProc);
+  HWND w = CreateWindowExA(0, "VrTimers", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  g_timers.clear();
+  EXPECT_EQ(SetTimer(w, 5, 10000, nullptr), 5u);
+  // The same id again: the timer restarts with the new period.
+  SetTimer(w, 5, 5, nullptr);
+  EXPECT_TRUE(wintest::PumpUntil([] { return g_timers.size() >= 3; }));
+  for (UINT_PTR id : g_timers) EXPECT_EQ(id, 5u);
+  EXPECT_TRUE(KillTimer(w, 5));
+  EXPECT_FALSE(KillTimer(w, 5));
+  const size_t fired = g_timers.size();
+  wintest::PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(g_timers.size(), fired);
+  DestroyWindow(w);
+}
+
+TEST(WindowMessages, PostedMessagesComeInOrderAndQuitEndsTheLoop) {
+  wintest::RegisterTestClass("VrThreads", ThreadProc);
+  HWND w = CreateWindowExA(0, "VrThreads", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  PostMessageA(w, WM_USER + 10, 1, 0);
+  PostMessageA(w, WM_USER + 11, 2, 0);
+  PostQuitMessage(3);
+  MSG msg;
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 10));
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 11));
+  EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 3u);
+  DestroyWindow(w);
+}
+
+// Painting.
+LRESULT CALLBACK PaintProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT r{10, 10, 30, 20};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(WindowPaint, PaintedPixelsShowInTheSavedPicture) {
+  wintest::RegisterTestClass("VrPaint", PaintProc, GetSysColorBrush(COLOR_WINDOW));
+  HWND w = CreateWindowExA(0, "VrPaint", "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  UpdateWindow(w);
+  HDC dc = GetDC(w);
+  EXPECT_EQ(GetPixel(dc, 15, 15), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
+  ReleaseDC(w, dc);
+  const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/paint.png";
+  EXPECT_TRUE(VrSaveWindowPng(w, path.c_str()));
+  DestroyWindow(w);
+}
+
+}  // namespace
