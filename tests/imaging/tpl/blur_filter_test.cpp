@@ -6,6 +6,7 @@
 #include "imaging/tpl/blur_passes.h"
 #include "imaging/tpl/filter_test_image.h"
 #include "imaging/tpl/sharpen_filter.h"
+#include "imaging/tpl/test_pictures.h"
 
 namespace {
 
@@ -88,6 +89,32 @@ TEST(BlurFilterTest, MatchesTheRuleWrittenOutAndSse2MatchesPlain) {
       }
     }
   }
+}
+
+TEST(BlurFilterTest, PhotographBlursAndSharpensAlikeWithBothPassSets) {
+  const tpltest::Photo& photo = tpltest::BoardPhoto();
+  ASSERT_GT(photo.width, 0);
+  FilterTestImage src(TPL_FORMAT_BGRA, photo.width, photo.height);
+  for (int y = 0; y < photo.height; ++y)
+    std::memcpy(src.Row(y), &photo.bgra[size_t(y) * photo.width * 4], size_t(photo.width) * 4);
+  FilterTestImage plainOut(TPL_FORMAT_BGRA, photo.width, photo.height),
+      sse2Out(TPL_FORMAT_BGRA, photo.width, photo.height, 12, true, 3);
+
+  auto plain = MakeBlur(kTPLPlainBlurPasses), sse2 = MakeBlur(kTPLSse2BlurPasses);
+  for (auto* f : {plain.get(), sse2.get()}) ASSERT_EQ(f->SetGaussian(10.8f, 4.0f), 0);
+  ASSERT_EQ(plain->Apply(&plainOut.image, &src.image), 0);
+  ASSERT_EQ(sse2->Apply(&sse2Out.image, &src.image), 0);
+  EXPECT_EQ(sse2Out.Bytes(), plainOut.Bytes());
+  EXPECT_NE(plainOut.Bytes(), src.Bytes());
+
+  SharpenPtr plainSharpen(new TPLSharpenFilter(kTPLPlainBlurPasses)),
+      sse2Sharpen(new TPLSharpenFilter(kTPLSse2BlurPasses));
+  ASSERT_EQ(plainSharpen->SetRadius(2.0f), 0);
+  ASSERT_EQ(sse2Sharpen->SetRadius(2.0f), 0);
+  ASSERT_EQ(plainSharpen->Apply(&plainOut.image, &src.image, 2.0f, 1.0f), 0);
+  ASSERT_EQ(sse2Sharpen->Apply(&sse2Out.image, &src.image, 2.0f, 1.0f), 0);
+  EXPECT_EQ(sse2Out.Bytes(), plainOut.Bytes());
+  EXPECT_NE(plainOut.Bytes(), src.Bytes());
 }
 
 TEST(BlurFilterTest, PassesHandleEmptyImages) {
