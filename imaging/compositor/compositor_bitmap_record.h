@@ -12,10 +12,10 @@
 
 // Pixel kinds of a record.
 enum : int32_t {
-  kCompositorKindYuy2 = 0,   // packed Y0, U, Y1, V per pair of pixels
-  kCompositorKindBgra = 1,   // B, G, R, A
-  kCompositorKindByte = 2,   // one byte per pixel (luma, grey or coverage)
-  kCompositorKindMask = 3,   // library surface: one coverage byte per pixel
+  kCompositorKindYuy2 = 0,  // packed Y0, U, Y1, V per pair of pixels
+  kCompositorKindBgra = 1,  // B, G, R, A
+  kCompositorKindByte = 2,  // one byte per pixel (luma, grey or coverage)
+  kCompositorKindMask = 3,  // library surface: one coverage byte per pixel
 };
 
 // Field modes of a record: which frame rows belong to the picture.
@@ -53,5 +53,6 @@ using TseBmpComposeFn = void (*)(ClCompositorBitmapRecord* dest, const ClComposi
                                  int32_t x, int32_t y, int32_t flags);
 // vertices: count × (u, v, w, x, y) floats, w = 1 / (distance + z).
 using TseBmpMapPolygonFn = void (*)(ClCompositorBitmapRecord* dest, int32_t reserved1,
-                                    ClCompositorBitmapRecord* coverage, const ClCompositorBitmapRecord* texture,
-                                    int32_t reserved2, const float* vertices, int32_t count, int32_t flags);
+                                    ClCompositorBitmapRecord* coverage,
+                                    const ClCompositorBitmapRecord* texture, int32_t reserved2,
+                                    const float* vertices, int32_t count, int32_t flags);

@@ -33,7 +33,8 @@ inline int32_t RowStepOfField(int32_t fieldMode) { return IsFieldMode(fieldMode)
 // buffer, a positive size, a known kind stored with its own pixel size and
 // rows long enough for their pixels.
 inline bool IsUsableRecord(const ClCompositorBitmapRecord* record) {
-  if (record == nullptr || record->pixels == nullptr || record->width <= 0 || record->height <= 0) return false;
+  if (record == nullptr || record->pixels == nullptr) return false;
+  if (record->width <= 0 || record->height <= 0) return false;
   const int32_t bytes = BytesPerPixelOfKind(record->kind);
   if (bytes == 0 || (record->bytesPerPixel & kCompositorBytesPerPixelMask) != bytes) return false;
   const int64_t stride = record->stride < 0 ? -int64_t{record->stride} : int64_t{record->stride};

@@ -14,13 +14,16 @@ struct SpanCoordinates {
   __m128 w, uw, vw, dw, duw, dvw;
 
   explicit SpanCoordinates(const Span& span)
-      : w(_mm_set1_ps(span.w)), uw(_mm_set1_ps(span.uw)), vw(_mm_set1_ps(span.vw)), dw(_mm_set1_ps(span.dw)),
-        duw(_mm_set1_ps(span.duw)), dvw(_mm_set1_ps(span.dvw)) {}
+      : w(_mm_set1_ps(span.w)),
+        uw(_mm_set1_ps(span.uw)),
+        vw(_mm_set1_ps(span.vw)),
+        dw(_mm_set1_ps(span.dw)),
+        duw(_mm_set1_ps(span.duw)),
+        dvw(_mm_set1_ps(span.dvw)) {}
 
   void At(int32_t index, __m128* u, __m128* v) const {
     const __m128 steps = _mm_add_ps(_mm_set1_ps(float(index)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
-    const __m128 reciprocal =
-        _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(w, _mm_mul_ps(steps, dw)));
+    const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(w, _mm_mul_ps(steps, dw)));
     *u = _mm_mul_ps(_mm_add_ps(uw, _mm_mul_ps(steps, duw)), reciprocal);
     *v = _mm_mul_ps(_mm_add_ps(vw, _mm_mul_ps(steps, dvw)), reciprocal);
   }
@@ -106,7 +109,8 @@ void ForEachSample(const Span& span, const TextureView& texture, WritePixel writ
 }
 
 inline const uint8_t* BlockStart(const TextureView& texture, const SamplePositions& at, int32_t lane) {
-  return texture.firstRow + at.row[lane] * texture.rowStep + intptr_t{at.column[lane]} * texture.bytesPerPixel;
+  return texture.firstRow + at.row[lane] * texture.rowStep +
+         intptr_t{at.column[lane]} * texture.bytesPerPixel;
 }
 
 // A one-column B,G,R,A texture: the vector loads would read past its rows.
@@ -115,8 +119,8 @@ void FillBgraNarrow(uint8_t* row, const Span& span, const TextureView& texture) 
   ForEachSample(span, texture, [&](int32_t pixel, __m128, const SamplePositions& at, int32_t lane) {
     const uint8_t* block = BlockStart(texture, at, lane);
     for (int channel = 0; channel < 4; ++channel) {
-      out[pixel * 4 + channel] = uint8_t(SampleByte(block + channel, 0, texture.nextRowStep,
-                                                    at.columnWeight[lane], at.rowWeight[lane]));
+      out[pixel * 4 + channel] = uint8_t(
+          SampleByte(block + channel, 0, texture.nextRowStep, at.columnWeight[lane], at.rowWeight[lane]));
     }
   });
 }
@@ -147,8 +151,8 @@ void FillYuy2(uint8_t* row, const Span& span, const TextureView& texture) {
     const __m128 chroma = _mm_mul_ps(_mm_sub_ps(u, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
     SplitFixed(ClampedFixed(chroma, float(pairs - 1)), lastPairStart, chromaColumn, chromaWeight);
     const bool odd = ((span.first + pixel) & 1) != 0;
-    const uint8_t* block = texture.firstRow + at.row[lane] * texture.rowStep + intptr_t{chromaColumn[lane]} * 4 +
-                           (odd ? 3 : 1);
+    const uint8_t* block =
+        texture.firstRow + at.row[lane] * texture.rowStep + intptr_t{chromaColumn[lane]} * 4 + (odd ? 3 : 1);
     out[pixel * 2 + 1] =
         uint8_t(SampleByte(block, pairStep, texture.nextRowStep, chromaWeight[lane], at.rowWeight[lane]));
   });

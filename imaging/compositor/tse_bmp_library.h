@@ -1,0 +1,44 @@
+// TseBmpLibrary: the run-time binding of the compositing library TseBmp.
+// The library is loaded by full path only, from the installation folder
+// ("DestDir" under the product's machine key), and is bound only when all
+// five entry points are there. A failed binding is tried again on the next
+// call. One binding serves the process; it is guarded by a lock, so render
+// threads may bind at the same time.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "imaging/compositor/compositor_bitmap_record.h"
+#include "platform/library.h"
+
+class TseBmpLibrary {
+ public:
+  // The library's file name in the installation folder.
+  static constexpr const char kFileName[] = "TseBmp.DLL";
+
+  // The binding every compositor uses.
+  static TseBmpLibrary& Process();
+
+  TseBmpLibrary() = default;
+  TseBmpLibrary(const TseBmpLibrary&) = delete;
+  TseBmpLibrary& operator=(const TseBmpLibrary&) = delete;
+  // Frees the module when it was loaded.
+  ~TseBmpLibrary();
+
+  // True when bound, binding first when needed.
+  bool Bind();
+  bool IsBound() const { return bound_.load(std::memory_order_acquire); }
+
+  // The entry points; valid once Bind returned true.
+  TseBmpCreateFn create = nullptr;
+  TseBmpDestroyFn destroy = nullptr;
+  TseBmpClearFn clear = nullptr;
+  TseBmpComposeFn compose = nullptr;
+  TseBmpMapPolygonFn mapPolygon = nullptr;
+
+ private:
+  std::mutex mutex_;
+  HMODULE module_ = nullptr;
+  std::atomic<bool> bound_{false};
+};
