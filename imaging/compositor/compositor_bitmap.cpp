@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imaging/tpl/kernel_table.h"
+#include "platform/win/gdi.h"
 
 namespace {
 
@@ -70,4 +71,8 @@ bool ClCompositorBitmap::ConvertKind(int wanted) {
 
 void ClCompositorBitmap::Release() {
   if (converted.pixels != nullptr) TPLFreeImage(&converted);
+  if (bitmap != nullptr) {
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compositor_test_support.h"
+#include "platform/win/gdi.h"
 
 namespace {
 
@@ -101,6 +102,23 @@ TEST(CompositorBitmap, ConvertKindRefusesGreyPictures) {
   EXPECT_FALSE(record.ConvertKind(kCompositorKindBgra));
   EXPECT_EQ(record.kind, kCompositorKindByte);
   EXPECT_EQ(record.pixels, grey.image.pixels);
+}
+
+TEST(CompositorBitmap, ReleaseDeletesTheBitmapItOwns) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = -4;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  ClCompositorBitmap record;
+  record.bitmap = bitmap;
+  record.Release();
+  EXPECT_EQ(record.bitmap, nullptr);
+  EXPECT_EQ(GetObjectType(bitmap), 0u);
 }
 
 }  // namespace
