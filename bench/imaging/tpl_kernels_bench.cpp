@@ -70,6 +70,13 @@ void BgraToYuy2(benchmark::State& s) { Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_YU
 void Yuy2ToBgra(benchmark::State& s) { Convert(s, TPL_FORMAT_YUY2, TPL_FORMAT_BGRA, 1920, 1080, 1920, 1080); }
 void BgraToBgr(benchmark::State& s) { Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_BGR, 1920, 1080, 1920, 1080); }
 void BgraToGray(benchmark::State& s) { Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_GRAY, 1920, 1080, 1920, 1080); }
+// The same conversions on a frame that stays in the cache: the kernels'
+// arithmetic rather than the memory bus.
+void BgraToYuy2Small(benchmark::State& s) { Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_YUY2, 320, 240, 320, 240); }
+void Yuy2ToBgraSmall(benchmark::State& s) { Convert(s, TPL_FORMAT_YUY2, TPL_FORMAT_BGRA, 320, 240, 320, 240); }
+void BgraToBgrSmall(benchmark::State& s) { Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_BGR, 320, 240, 320, 240); }
+void BgraToGraySmall(benchmark::State& s) { Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_GRAY, 320, 240, 320, 240); }
+
 void Scale4000x3000To1280x720(benchmark::State& s) {
   Convert(s, TPL_FORMAT_BGRA, TPL_FORMAT_BGRA, 4000, 3000, 1280, 720);
 }
@@ -87,6 +94,10 @@ BENCHMARK(BgraToYuy2)->Apply(TableArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(Yuy2ToBgra)->Apply(TableArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BgraToBgr)->Apply(TableArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BgraToGray)->Apply(TableArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BgraToYuy2Small)->Apply(TableArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Yuy2ToBgraSmall)->Apply(TableArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BgraToBgrSmall)->Apply(TableArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BgraToGraySmall)->Apply(TableArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Scale4000x3000To1280x720)->Apply(TableArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(Scale4000x3000To720x576)->Apply(TableArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(Scale720x576To1920x1080)->Apply(TableArgs)->Unit(benchmark::kMillisecond);

@@ -79,10 +79,10 @@ int ConvertGroups(int width, int height, uint8_t* dst, int dstStride, const uint
   return 0;
 }
 
-// 8 BGRA pixels to 4 YUY2 pairs.
-void GroupBgraToYuy2(uint8_t* d, const uint8_t* s) {
+// 8 BGRA pixels (two registers) to 4 YUY2 pairs.
+inline __m128i BgraToYuy2(__m128i px0, __m128i px1) {
   const RgbToYuvCoefs k;
-  const BgrPairs p0 = SplitBgra(Load(s)), p1 = SplitBgra(Load(s + 16));
+  const BgrPairs p0 = SplitBgra(px0), p1 = SplitBgra(px1);
   const __m128i y16 = _mm_packs_epi32(Weigh(p0, k.yBg, k.yR), Weigh(p1, k.yBg, k.yR));
   const __m128i u0 = Weigh(p0, k.uBg, k.uR), u1 = Weigh(p1, k.uBg, k.uR);
   const __m128i v0 = Weigh(p0, k.vBg, k.vR), v1 = Weigh(p1, k.vBg, k.vR);
@@ -91,13 +91,14 @@ void GroupBgraToYuy2(uint8_t* d, const uint8_t* s) {
   const __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(EvenLanes(v0, v1), OddLanes(v0, v1)), 1), offset);
   const __m128i uvPlanes = _mm_packs_epi32(u, v);
   const __m128i uv = _mm_unpacklo_epi16(uvPlanes, _mm_srli_si128(uvPlanes, 8));
-  Store(d, _mm_packus_epi16(_mm_unpacklo_epi16(y16, uv), _mm_unpackhi_epi16(y16, uv)));
+  return _mm_packus_epi16(_mm_unpacklo_epi16(y16, uv), _mm_unpackhi_epi16(y16, uv));
 }
 
-// 4 YUY2 pairs to 8 BGRA pixels.
-void GroupYuy2ToBgra(uint8_t* d, const uint8_t* s) {
+void GroupBgraToYuy2(uint8_t* d, const uint8_t* s) { Store(d, BgraToYuy2(Load(s), Load(s + 16))); }
+
+// 4 YUY2 pairs to 8 BGRA pixels (two registers).
+inline void Yuy2ToBgra(__m128i x, __m128i& out0, __m128i& out1) {
   const YuvToRgbCoefs k;
-  const __m128i x = Load(s);
   const __m128i y16 = _mm_and_si128(x, _mm_set1_epi16(0xFF));
   const __m128i uv = _mm_sub_epi16(_mm_srli_epi16(x, 8), _mm_set1_epi16(128));
   auto perPixel = [](__m128i term32) {
@@ -110,8 +111,15 @@ void GroupYuy2ToBgra(uint8_t* d, const uint8_t* s) {
   const __m128i bgBytes = _mm_packus_epi16(b, g);
   const __m128i bg = _mm_unpacklo_epi8(bgBytes, _mm_srli_si128(bgBytes, 8));
   const __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), _mm_set1_epi8(static_cast<char>(0xFF)));
-  Store(d, _mm_unpacklo_epi16(bg, ra));
-  Store(d + 16, _mm_unpackhi_epi16(bg, ra));
+  out0 = _mm_unpacklo_epi16(bg, ra);
+  out1 = _mm_unpackhi_epi16(bg, ra);
+}
+
+void GroupYuy2ToBgra(uint8_t* d, const uint8_t* s) {
+  __m128i px0, px1;
+  Yuy2ToBgra(Load(s), px0, px1);
+  Store(d, px0);
+  Store(d + 16, px1);
 }
 
 // 4 BGRA pixels to 4 YUVA pixels.
@@ -156,13 +164,16 @@ inline __m128i PackBgr(__m128i px) {
   return _mm_or_si128(_mm_move_epi64(t), _mm_slli_si128(_mm_srli_si128(t, 8), 6));
 }
 
-// 16 BGRA pixels to 48 BGR bytes.
-void GroupBgraToBgr(uint8_t* d, const uint8_t* s) {
-  const __m128i r0 = PackBgr(Load(s)), r1 = PackBgr(Load(s + 16));
-  const __m128i r2 = PackBgr(Load(s + 32)), r3 = PackBgr(Load(s + 48));
+// 16 BGRA pixels in four registers to 48 BGR bytes.
+inline void StoreBgr(uint8_t* d, __m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  const __m128i r0 = PackBgr(p0), r1 = PackBgr(p1), r2 = PackBgr(p2), r3 = PackBgr(p3);
   Store(d, _mm_or_si128(r0, _mm_slli_si128(r1, 12)));
   Store(d + 16, _mm_or_si128(_mm_srli_si128(r1, 4), _mm_slli_si128(r2, 8)));
   Store(d + 32, _mm_or_si128(_mm_srli_si128(r2, 8), _mm_slli_si128(r3, 4)));
+}
+
+void GroupBgraToBgr(uint8_t* d, const uint8_t* s) {
+  StoreBgr(d, Load(s), Load(s + 16), Load(s + 32), Load(s + 48));
 }
 
 // Four BGR pixels from the low 12 bytes to BGRA with alpha 255.
@@ -174,13 +185,35 @@ inline __m128i UnpackBgr(__m128i r) {
   return _mm_or_si128(_mm_or_si128(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000)));
 }
 
-// 48 BGR bytes to 16 BGRA pixels.
-void GroupBgrToBgra(uint8_t* d, const uint8_t* s) {
+// 48 BGR bytes to 16 BGRA pixels in four registers.
+inline void LoadBgr(const uint8_t* s, __m128i px[4]) {
   const __m128i in0 = Load(s), in1 = Load(s + 16), in2 = Load(s + 32);
-  Store(d, UnpackBgr(in0));
-  Store(d + 16, UnpackBgr(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4))));
-  Store(d + 32, UnpackBgr(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8))));
-  Store(d + 48, UnpackBgr(_mm_srli_si128(in2, 4)));
+  px[0] = UnpackBgr(in0);
+  px[1] = UnpackBgr(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4)));
+  px[2] = UnpackBgr(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8)));
+  px[3] = UnpackBgr(_mm_srli_si128(in2, 4));
+}
+
+void GroupBgrToBgra(uint8_t* d, const uint8_t* s) {
+  __m128i px[4];
+  LoadBgr(s, px);
+  for (int i = 0; i < 4; ++i) Store(d + 16 * i, px[i]);
+}
+
+// 16 BGR pixels to 8 YUY2 pairs.
+void GroupBgrToYuy2(uint8_t* d, const uint8_t* s) {
+  __m128i px[4];
+  LoadBgr(s, px);
+  Store(d, BgraToYuy2(px[0], px[1]));
+  Store(d + 16, BgraToYuy2(px[2], px[3]));
+}
+
+// 8 YUY2 pairs to 16 BGR pixels.
+void GroupYuy2ToBgr(uint8_t* d, const uint8_t* s) {
+  __m128i px[4];
+  Yuy2ToBgra(Load(s), px[0], px[1]);
+  Yuy2ToBgra(Load(s + 16), px[2], px[3]);
+  StoreBgr(d, px[0], px[1], px[2], px[3]);
 }
 
 }  // namespace
@@ -190,6 +223,12 @@ int ConvertBgraToYuy2Sse2(int width, int height, uint8_t* dst, int dstStride, co
 }
 int ConvertYuy2ToBgraSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
   return ConvertGroups<8, GroupYuy2ToBgra, RowYuy2ToBgra, 4, 2>(width, height, dst, dstStride, src, srcStride);
+}
+int ConvertBgrToYuy2Sse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
+  return ConvertGroups<16, GroupBgrToYuy2, RowBgrToYuy2, 2, 3>(width, height, dst, dstStride, src, srcStride);
+}
+int ConvertYuy2ToBgrSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
+  return ConvertGroups<16, GroupYuy2ToBgr, RowYuy2ToBgr, 3, 2>(width, height, dst, dstStride, src, srcStride);
 }
 int ConvertBgrToBgraSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
   return ConvertGroups<16, GroupBgrToBgra, RowBgrToBgra, 4, 3>(width, height, dst, dstStride, src, srcStride);

@@ -36,6 +36,8 @@ constexpr TPLKernelTable WithSse2(TPLKernelTable t) {
   t.copyRows = CopyRowsSse2;
   t.convert[TPL_SLOT_BGRA_TO_YUY2 - 1] = ConvertBgraToYuy2Sse2;
   t.convert[TPL_SLOT_YUY2_TO_BGRA - 1] = ConvertYuy2ToBgraSse2;
+  t.convert[TPL_SLOT_BGR_TO_YUY2 - 1] = ConvertBgrToYuy2Sse2;
+  t.convert[TPL_SLOT_YUY2_TO_BGR - 1] = ConvertYuy2ToBgrSse2;
   t.convert[TPL_SLOT_BGR_TO_BGRA - 1] = ConvertBgrToBgraSse2;
   t.convert[TPL_SLOT_BGRA_TO_BGR - 1] = ConvertBgraToBgrSse2;
   t.convert[TPL_SLOT_BGRA_TO_YUVA - 1] = ConvertBgraToYuvaSse2;

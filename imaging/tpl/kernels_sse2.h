@@ -10,6 +10,8 @@ int CopyRowsSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride,
 
 int ConvertBgraToYuy2Sse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 int ConvertYuy2ToBgraSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
+int ConvertBgrToYuy2Sse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
+int ConvertYuy2ToBgrSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 int ConvertBgrToBgraSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 int ConvertBgraToBgrSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 int ConvertBgraToYuvaSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);

@@ -11,6 +11,8 @@
 // source row (kept for the next destination row that shares that source
 // row) and a vertical pass over those row sums; the integers are the same as
 // summing area by area. Work is done in column strips held on the stack.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "imaging/tpl/kernels_plain.h"
@@ -39,22 +41,50 @@ Span SpanOf(int64_t index, int64_t srcLength, int64_t dstLength) {
   return s;
 }
 
-// Exact truncating division of sums below 2^32 by a divisor below 2^32:
-// a multiply by a 64-bit reciprocal rounded up, keeping the high half.
+// Exact truncating division of the weighted sums (at most 255 × the
+// divisor): by a multiply with a reciprocal rounded up, keeping the high bits.
+// For 32-bit sums and divisors up to about 2^23 the reciprocal fits 32 bits,
+// so four quotients come from two 32 × 32 → 64-bit vector multiplies.
 class ExactDivider {
  public:
   explicit ExactDivider(uint64_t divisor)
-      : divisor_(divisor), magic_(divisor > 1 ? ~uint64_t{0} / divisor + 1 : 0) {}
+      : divisor_(divisor), magic_(divisor > 1 ? ~uint64_t{0} / divisor + 1 : 0) {
+    // With 2^shift > 255 × d × (d − 1), x × ceil(2^shift / d) >> shift is x / d
+    // for every x up to 255 × d.
+    const unsigned __int128 bound = static_cast<unsigned __int128>(255) * divisor * (divisor - 1);
+    while (laneShift_ < 64 && (static_cast<unsigned __int128>(1) << laneShift_) <= bound) ++laneShift_;
+    const unsigned __int128 magic = ((static_cast<unsigned __int128>(1) << laneShift_) + divisor - 1) / divisor;
+    lanesExact_ = laneShift_ < 64 && magic <= UINT32_MAX;
+    laneMagic_ = lanesExact_ ? static_cast<uint32_t>(magic) : 0;
+  }
   uint32_t operator()(uint32_t x) const {
     if (magic_ == 0) return x;
     return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * magic_) >> 64);
   }
   uint32_t operator()(uint64_t x) const { return static_cast<uint32_t>(x / divisor_); }
+  bool lanesExact() const { return lanesExact_; }
+
+  // Quotients of four 32-bit sums: lanes 0 and 2 by even, lanes 1 and 3 by odd.
+  static __m128i Divide4(__m128i x, const ExactDivider& even, const ExactDivider& odd) {
+    const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(even.laneMagic_))),
+                                     _mm_cvtsi32_si128(even.laneShift_));
+    const __m128i hi = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_set1_epi32(static_cast<int>(odd.laneMagic_))),
+                                     _mm_cvtsi32_si128(odd.laneShift_));
+    return _mm_or_si128(lo, _mm_slli_epi64(hi, 32));
+  }
 
  private:
   uint64_t divisor_;
   uint64_t magic_;
+  uint32_t laneMagic_ = 0;
+  int laneShift_ = 0;
+  bool lanesExact_ = false;
 };
+
+// Sixteen quotients (each at most 255) as bytes.
+inline __m128i PackQuotients(__m128i q0, __m128i q1, __m128i q2, __m128i q3) {
+  return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+}
 
 // Pixel layouts: a pixel is a set of channels read from a source row.
 template <int Bytes>
@@ -169,7 +199,18 @@ void ScalePacked(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src
     const int n = std::min(kStrip, dw - x0);
     scaler.RunStrip(x0, n, [&](int y, int first, const Acc* sums) {
       uint8_t* out = RowAt(dst, dstStride, y) + first * Bytes;
-      for (int v = 0; v < n * Bytes; ++v) out[v] = static_cast<uint8_t>(divide(sums[v]));
+      int v = 0;
+      if constexpr (sizeof(Acc) == 4) {
+        if (divide.lanesExact()) {
+          auto quotients = [&](int at) {
+            return ExactDivider::Divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at)), divide, divide);
+          };
+          for (; v + 16 <= n * Bytes; v += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + v),
+                             PackQuotients(quotients(v), quotients(v + 4), quotients(v + 8), quotients(v + 12)));
+        }
+      }
+      for (; v < n * Bytes; ++v) out[v] = static_cast<uint8_t>(divide(sums[v]));
     });
   }
 }
@@ -188,7 +229,24 @@ void ScaleYuy2(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, 
     const int n = std::min(kStrip, dw - x0);
     scaler.RunStrip(x0, n, [&](int y, int first, const Acc* sums) {
       uint8_t* out = RowAt(dst, dstStride, y) + first * 2;
-      for (int i = 0; i < n; i += 2) {
+      int i = 0;
+      if constexpr (sizeof(Acc) == 4) {
+        // Four pairs at a time: (Y0, U, Y1, V) sums, luma over the area and
+        // chroma over twice the area.
+        if (divide.lanesExact() && divideChroma.lanesExact()) {
+          auto pair = [&](int at) {
+            const Acc* a = sums + at * 3;
+            return ExactDivider::Divide4(
+                _mm_set_epi32(static_cast<int>(a[2] + a[5]), static_cast<int>(a[3]), static_cast<int>(a[1] + a[4]),
+                              static_cast<int>(a[0])),
+                divide, divideChroma);
+          };
+          for (; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 2),
+                             PackQuotients(pair(i), pair(i + 2), pair(i + 4), pair(i + 6)));
+        }
+      }
+      for (; i < n; i += 2) {
         const Acc* a = sums + i * 3;
         const Acc* b = i + 1 < n ? a + 3 : a;
         uint8_t* pair = out + i * 2;
