@@ -55,9 +55,7 @@ int BlendPlain(int width, int height, uint8_t* dst, int dstStride, const uint8_t
       const int g = s[x + 3] * weight;
       int h = t[x + 3] + (g >> 12);
       int k = 4096;
-      if (h == 0) {
-        k = 4096;
-      } else {
+      if (h != 0) {
         if (h > 255) h = 255;
         k = g / h;
       }
