@@ -1,0 +1,88 @@
+// The program's image descriptor: a TPLImage with operations that allocate,
+// fill and describe pictures and load and save them through FreeImage
+// (image files, memory blocks, value-store nodes), bitmap resources and
+// DIB sections. Pictures come out as 24-bit B,G,R or 32-bit B,G,R,A.
+//
+// The descriptor owns nothing by itself: whoever allocated the pixels frees
+// them with Free. None of the operations throws on bad input; they return
+// true or false (or a null handle).
+#pragma once
+
+#include <cstdint>
+
+#include "core/buffer.h"
+#include "imaging/rgb.h"
+#include "imaging/tpl/image.h"
+
+class ClProgress;
+class CTAFStoreNode;
+struct FIBITMAP;
+
+// FreeImage format numbers stored in documents ("Compression", "FreeImageFormat").
+enum {
+  BITMAP_FILE_UNKNOWN = -1,
+  BITMAP_FILE_BMP = 0,
+  BITMAP_FILE_JPEG = 2,
+  BITMAP_FILE_PNG = 13,
+  BITMAP_FILE_TIFF = 18,
+};
+
+// A rectangle of a picture: left and top, then width and height.
+struct ClBitmapRect {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+};
+
+class ClBitmap : public TPLImage {
+ public:
+  // Marks a layout set without a buffer: not a picture to draw into or free.
+  static uint8_t* const kNoBuffer;
+
+  ClBitmap() : TPLImage{TPL_FORMAT_BGRA, 0, 0, 0, 32, nullptr} {}
+  // Allocates a buffer with the default stride; a failure leaves no pixels.
+  ClBitmap(int width, int height, int format);
+  explicit ClBitmap(const TPLImage& image) : TPLImage(image) {}
+
+  static int BitsPerPixel(int format);
+
+  // Describes a picture without a buffer (stride 0: default); the pixel
+  // pointer becomes kNoBuffer until the caller allocates.
+  bool SetLayout(int width, int height, int stride, int format);
+  // Allocates pixels; a buffer already held is not freed first.
+  bool Allocate(int width, int height, int format);
+  bool Fill(uint32_t color, int kind);
+  // Frees the buffer when there is one.
+  void Free();
+  int Height() const { return height; }
+  // True when the descriptor points at a buffer (not null, not kNoBuffer).
+  bool HasPixels() const { return pixels && pixels != kNoBuffer; }
+
+  // A descriptor of a rectangle that lies inside the picture, sharing its pixels.
+  void SubImage(ClBitmap* out, const ClBitmapRect& rect) const;
+  // Formats 1 and 2 only: every fourth byte is 0.
+  bool IsAlphaZero() const;
+  // Formats 1 and 2 only: every fourth byte becomes 255.
+  bool SetOpaque();
+
+  // FreeImage format of a file name by its extension (-1 when unknown).
+  static int FormatFromExtension(const char* path);
+  // Takes over a FreeImage bitmap (always released): into the present
+  // buffer, fitted with the fill colour around it, when the descriptor has
+  // one; else into a new buffer of the picture's size in the descriptor's format.
+  bool FromFreeImage(FIBITMAP* bitmap, ClRgb fill);
+  // Loads an image file (format -1: by extension, else by signature).
+  bool LoadFile(const char* path, int format, ClProgress* progress, ClRgb fill);
+  // Loads an image from a memory block (format -1: by signature).
+  bool LoadMemory(const void* data, uint32_t size, int format, ClProgress* progress, ClRgb fill);
+  // Encodes the picture (or the given FreeImage bitmap) into the buffer,
+  // which ends up holding exactly the encoded file; FreeImage's result.
+  BOOL SaveMemory(ClBuffer& buffer, int format, int flags, FIBITMAP* bitmap = nullptr) const;
+  BOOL SaveFile(const char* path, int format, int flags, FIBITMAP* bitmap = nullptr) const;
+
+ private:
+  // The descriptor with the block start of a bottom-up buffer.
+  uint8_t* BufferStart() const;
+};
+static_assert(sizeof(ClBitmap) == sizeof(TPLImage));

@@ -1,0 +1,240 @@
+// Image files and memory blocks through FreeImage.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "core/path_aliases.h"
+#include "core/progress.h"
+#include "imaging/bitmap.h"
+#include "imaging/bitmap_io.h"
+#include "platform/native_path.h"
+
+namespace {
+
+// Load flags: JPEG files are decoded accurately, everything else by default.
+int LoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
+
+// Bytes FreeImage reads to recognise a file by its signature.
+constexpr int kSignatureBytes = 16;
+
+// A picture that is not a plain bitmap (16 bits per channel, grey or
+// floating-point samples) as a standard 8-bit one; null when FreeImage
+// cannot convert it. The source is released.
+FIBITMAP* ToStandardBitmap(FIBITMAP* bitmap) {
+  FIBITMAP* converted;
+  switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_RGB16:
+    case FIT_RGBF:
+      converted = FreeImage_ConvertTo24Bits(bitmap);
+      break;
+    case FIT_RGBA16:
+    case FIT_RGBAF:
+      converted = FreeImage_ConvertTo32Bits(bitmap);
+      break;
+    default:
+      converted = FreeImage_ConvertToStandardType(bitmap, TRUE);
+      break;
+  }
+  FreeImage_Unload(bitmap);
+  return converted;
+}
+
+// Replaces the bitmap by its conversion (the old one released); null when
+// the conversion failed.
+FIBITMAP* ConvertDepth(FIBITMAP* bitmap, bool toBgr) {
+  FIBITMAP* converted = toBgr ? FreeImage_ConvertTo24Bits(bitmap) : FreeImage_ConvertTo32Bits(bitmap);
+  FreeImage_Unload(bitmap);
+  return converted;
+}
+
+// A top-row-first view of FreeImage's rows (stored bottom-up) in place.
+TPLImage ViewOf(FIBITMAP* bitmap, int format) {
+  TPLImage view;
+  const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+  const int pitch = static_cast<int>(FreeImage_GetPitch(bitmap));
+  uint8_t* bits = FreeImage_GetBits(bitmap);
+  TPLInitImage(&view, static_cast<int>(FreeImage_GetWidth(bitmap)), height, format, pitch, bits);
+  if (FreeImage_GetInfoHeader(bitmap)->biHeight > 0 && height > 0) {
+    view.pixels = bits + static_cast<ptrdiff_t>(height - 1) * pitch;
+    view.stride = -pitch;
+  }
+  return view;
+}
+
+// Loads through a handle and hands the picture to the descriptor unless the
+// progress object was cancelled; the file or block stays the caller's.
+template <typename Handle>
+bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
+  FreeImageIO io = Handle::Procs();
+  FIBITMAP* bitmap =
+      FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, LoadFlags(format));
+  if (handle.pending) {
+    if (bitmap) FreeImage_Unload(bitmap);
+    handle.RethrowPending();
+  }
+  if (progress && progress->IsCancelled()) {
+    if (bitmap) FreeImage_Unload(bitmap);
+    return false;
+  }
+  return bitmap && target->FromFreeImage(bitmap, fill);
+}
+
+// A FreeImage bitmap holding a copy of the picture, ready to encode in the
+// format: 24-bit for JPEG or a B,G,R picture, else 32-bit; null on failure.
+FIBITMAP* EncodableCopy(const ClBitmap& picture, int fileFormat) {
+  if (!picture.HasPixels()) return nullptr;
+  const bool bgr = fileFormat == FIF_JPEG || picture.format == TPL_FORMAT_BGR;
+  FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, bgr ? 24 : 32);
+  if (!bitmap) return nullptr;
+  TPLImage view = ViewOf(bitmap, bgr ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA);
+  if (TPLConvertImage(&view, &picture) != TPL_OK) {
+    FreeImage_Unload(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+int ClBitmap::FormatFromExtension(const char* path) {
+  if (!path) return BITMAP_FILE_UNKNOWN;
+  // The extension of the file name: after its last '.', "" when it has none.
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  const char* dot = strrchr(name, '.');
+  char key[4] = {0, 0, 0, 0};
+  if (dot) {
+    for (int i = 0; i < 4 && dot[1 + i]; ++i) key[i] = static_cast<char>(tolower(static_cast<unsigned char>(dot[1 + i])));
+  }
+  // The first four characters count, the terminating NUL included for
+  // three-letter extensions: "tiffx" is TIFF.
+  static const struct {
+    char key[4];
+    int format;
+  } kExtensions[] = {{{'b', 'm', 'p', 0}, FIF_BMP},  {{'j', 'p', 'g', 0}, FIF_JPEG}, {{'j', 'p', 'e', 'g'}, FIF_JPEG},
+                     {{'j', 'n', 'g', 0}, FIF_JNG},  {{'k', 'o', 'a', 0}, FIF_KOALA}, {{'i', 'f', 'f', 0}, FIF_IFF},
+                     {{'m', 'n', 'g', 0}, FIF_MNG},  {{'p', 'c', 'd', 0}, FIF_PCD},  {{'p', 'c', 'x', 0}, FIF_PCX},
+                     {{'r', 'a', 's', 0}, FIF_RAS},  {{'t', 'g', 'a', 0}, FIF_TARGA}, {{'t', 'i', 'f', 0}, FIF_TIFF},
+                     {{'t', 'i', 'f', 'f'}, FIF_TIFF}, {{'w', 'b', 'm', 'p'}, FIF_WBMP}, {{'p', 's', 'd', 0}, FIF_PSD},
+                     {{'c', 'u', 't', 0}, FIF_CUT}};
+  for (const auto& e : kExtensions) {
+    if (memcmp(key, e.key, 4) == 0) return e.format;
+  }
+  const FREE_IMAGE_FORMAT detected = FreeImage_GetFileType(VrNativePath(path).c_str(), kSignatureBytes);
+  return detected < 0 ? int{BITMAP_FILE_UNKNOWN} : static_cast<int>(detected);
+}
+
+bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
+  if (!bitmap) return false;
+  if (FreeImage_GetImageType(bitmap) != FIT_BITMAP && !(bitmap = ToStandardBitmap(bitmap))) return false;
+  if (FreeImage_GetBPP(bitmap) < 24 && !(bitmap = ConvertDepth(bitmap, format == TPL_FORMAT_BGR))) return false;
+  const TPLImage source = ViewOf(bitmap, FreeImage_GetBPP(bitmap) == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA);
+
+  const bool fit = HasPixels() && width != 0;
+  TPLImage destination;
+  if (fit) {
+    destination = *this;
+    const double sourceAspect = source.height ? static_cast<double>(source.width) / source.height : 0;
+    const double destinationAspect = height ? static_cast<double>(width) / height : 0;
+    if (sourceAspect != destinationAspect && sourceAspect != 0) {
+      TPLFillImage(this, fill.GetValue(), fill.kind);
+      if (sourceAspect > destinationAspect) {
+        destination.height = std::max(1, static_cast<int>(width / sourceAspect + 0.5));
+        destination.pixels += static_cast<ptrdiff_t>((height - destination.height) / 2) * stride;
+      } else {
+        destination.width = std::max(1, static_cast<int>(height * sourceAspect + 0.5));
+        int left = (width - destination.width) / 2;
+        if (format == TPL_FORMAT_YUY2) left &= ~1;  // pixel pairs share their colour
+        destination.pixels += static_cast<ptrdiff_t>(left) * (bitsPerPixel / 8);
+      }
+    }
+  } else {
+    const bool bottomUp = stride < 0;
+    if (TPLCreateImage(this, source.width, source.height, format) != TPL_OK) {
+      pixels = nullptr;
+      FreeImage_Unload(bitmap);
+      return false;
+    }
+    if (bottomUp) {
+      pixels += static_cast<ptrdiff_t>(height - 1) * stride;
+      stride = -stride;
+    }
+    destination = *this;
+  }
+
+  const int result = TPLConvertImage(&destination, &source);
+  FreeImage_Unload(bitmap);
+  if (result != TPL_OK) {
+    if (!fit) Free();
+    return false;
+  }
+  ClBitmap view(destination);
+  if (format == TPL_FORMAT_BGRA && view.IsAlphaZero()) view.SetOpaque();  // pictures without alpha
+  return true;
+}
+
+bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill) {
+  if (!path) return false;
+  const ClString expanded = ExpandPath(path);
+  if (fileFormat == BITMAP_FILE_UNKNOWN) fileFormat = FormatFromExtension(expanded);
+  if (fileFormat == BITMAP_FILE_UNKNOWN) return false;
+  FILE* file = fopen(VrNativePath(expanded).c_str(), "rb");
+  if (!file) return false;
+  if (progress) {
+    fseek(file, 0, SEEK_END);
+    const long size = ftell(file);
+    if (size > 0) progress->SetScale(1.0 / static_cast<double>(size));
+    fseek(file, 0, SEEK_SET);
+  }
+  ClBitmapFileHandle handle(file, progress);
+  bool loaded;
+  try {
+    loaded = LoadThrough(this, handle, fileFormat, progress, fill);
+  } catch (...) {
+    fclose(file);
+    throw;
+  }
+  fclose(file);
+  return loaded;
+}
+
+bool ClBitmap::LoadMemory(const void* data, uint32_t size, int fileFormat, ClProgress* progress, ClRgb fill) {
+  if (!data && size != 0) return false;
+  ClBitmapMemoryHandle handle(data, size, progress);
+  if (progress && size != 0) progress->SetScale(1.0 / size);
+  if (fileFormat == BITMAP_FILE_UNKNOWN) {
+    FreeImageIO io = ClBitmapMemoryHandle::Procs();
+    fileFormat = FreeImage_GetFileTypeFromHandle(&io, &handle, kSignatureBytes);
+    handle.RethrowPending();
+    if (fileFormat < 0) return false;
+    handle.position = 0;
+  }
+  return LoadThrough(this, handle, fileFormat, progress, fill);
+}
+
+BOOL ClBitmap::SaveMemory(ClBuffer& buffer, int fileFormat, int flags, FIBITMAP* bitmap) const {
+  if (fileFormat == BITMAP_FILE_UNKNOWN) return FALSE;
+  FIBITMAP* copy = bitmap ? nullptr : EncodableCopy(*this, fileFormat);
+  if (!bitmap && !copy) return FALSE;
+  ClBitmapMemoryHandle handle(&buffer);
+  FreeImageIO io = ClBitmapMemoryHandle::Procs();
+  const BOOL saved =
+      FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(fileFormat), bitmap ? bitmap : copy, &io, &handle, flags);
+  if (copy) FreeImage_Unload(copy);
+  // The buffer holds exactly the encoded file, also when it held more before.
+  if (buffer.GetCount() > handle.end) buffer.SetCount(handle.end);
+  return saved;
+}
+
+BOOL ClBitmap::SaveFile(const char* path, int fileFormat, int flags, FIBITMAP* bitmap) const {
+  if (fileFormat == BITMAP_FILE_UNKNOWN || !path) return FALSE;
+  FIBITMAP* copy = bitmap ? nullptr : EncodableCopy(*this, fileFormat);
+  if (!bitmap && !copy) return FALSE;
+  const BOOL saved = FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(fileFormat), bitmap ? bitmap : copy,
+                                    VrNativePath(ExpandPath(path)).c_str(), flags);
+  if (copy) FreeImage_Unload(copy);
+  return saved;
+}

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+#include "core/progress.h"
+#include "imaging/bitmap.h"
+#include "imaging/bitmap_io.h"
+#include "support/exif_builder.h"
+
+using namespace testimg;
+
+namespace {
+
+const ClRgb kBlueFill(0, 0, 255, 255);  // B,G,R,A bytes 255, 0, 0, 255
+
+// Frees the pixels of the descriptor when the test ends.
+struct Owned : ClBitmap {
+  Owned() = default;
+  Owned(int w, int h, int f) : ClBitmap(w, h, f) {}
+  ~Owned() { Free(); }
+};
+
+const uint8_t* PixelAt(const TPLImage& image, int x, int y) {
+  return image.pixels + static_cast<ptrdiff_t>(y) * image.stride + x * (image.bitsPerPixel / 8);
+}
+
+// FreeImage's own decode of a file (its rows are bottom-up).
+struct Decoded {
+  explicit Decoded(const Bytes& file, FREE_IMAGE_FORMAT format, int flags = 0) {
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), DWORD(file.size()));
+    bitmap = FreeImage_LoadFromMemory(format, memory, flags);
+    FreeImage_CloseMemory(memory);
+  }
+  ~Decoded() { FreeImage_Unload(bitmap); }
+  const uint8_t* At(int x, int y) const {
+    return FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - y) + x * (FreeImage_GetBPP(bitmap) / 8);
+  }
+  FIBITMAP* bitmap;
+};
+
+// A progress display that records what it is told and can cancel or raise.
+class RecordingProgress : public ClProgress {
+ public:
+  void SetText(const char*) override {}
+  void GetText(ClString& out) override { out = ""; }
+  void OnUpdate() override {
+    values.push_back(GetCurrent());
+    if (cancelAfter >= 0 && int(values.size()) > cancelAfter) SetCancelled(true);
+    if (throwAfter >= 0 && int(values.size()) > throwAfter) throw ClErrBitmapLoad();
+  }
+  std::vector<double> values;
+  int cancelAfter = -1;
+  int throwAfter = -1;
+};
+
+std::string WriteTemp(const std::string& name, const Bytes& bytes) {
+  const std::string path = TempPath(name);
+  WriteFile(path, bytes);
+  return path;
+}
+
+}  // namespace
+
+TEST(BitmapFile, JpegLoadsLikeFreeImageAccurateDecode) {
+  const Bytes jpeg = MakeJpeg(400, 300);
+  const std::string path = WriteTemp("picture 400x300.jpg", jpeg);
+  Owned picture;
+  ASSERT_TRUE(picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill));
+  EXPECT_EQ(picture.format, TPL_FORMAT_BGRA);
+  EXPECT_EQ(picture.width, 400);
+  EXPECT_EQ(picture.height, 300);
+  EXPECT_EQ(picture.stride, 1600);
+  Decoded reference(jpeg, FIF_JPEG, JPEG_ACCURATE);
+  int mismatches = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const uint8_t* ours = PixelAt(picture, x, y);
+      const uint8_t* theirs = reference.At(x, y);
+      mismatches += memcmp(ours, theirs, 3) != 0 || ours[3] != 255;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // Top row first: the pattern's green grows downwards.
+  EXPECT_LT(PixelAt(picture, 10, 0)[1], 20);
+  EXPECT_GT(PixelAt(picture, 10, 299)[1], 235);
+
+  Owned fromMemory;
+  ASSERT_TRUE(fromMemory.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), -1, nullptr, kBlueFill));
+  for (int y = 0; y < 300; ++y) ASSERT_EQ(memcmp(PixelAt(fromMemory, 0, y), PixelAt(picture, 0, y), 1600), 0);
+}
+
+TEST(BitmapFile, FitsIntoPresetBuffer) {
+  const struct {
+    int width, height;
+    int first, last;  // picture rows or columns
+    bool rows;
+  } cases[] = {{400, 300, 37, 261, true}, {300, 400, 37, 261, false}, {600, 600, 0, 299, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const Bytes jpeg = MakeJpeg(c.width, c.height);
+    Owned target(300, 300, TPL_FORMAT_BGRA);
+    target.Fill(0x11223344, TPL_COLOR_RGBA);
+    ASSERT_TRUE(target.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), FIF_JPEG, nullptr, kBlueFill));
+    EXPECT_EQ(target.width, 300);
+    for (int i = 0; i < 300; ++i) {
+      const bool inside = i >= c.first && i <= c.last;
+      for (int j = 0; j < 300; j += 7) {
+        const uint8_t* p = c.rows ? PixelAt(target, j, i) : PixelAt(target, i, j);
+        const bool isFill = p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255;
+        ASSERT_EQ(isFill, !inside) << "line " << i;
+      }
+    }
+  }
+}
+
+TEST(BitmapFile, DepthsAndAlpha) {
+  // An 8-bit palette BMP: 24-bit into a B,G,R descriptor, 32-bit otherwise.
+  FIBITMAP* palette = FreeImage_Allocate(5, 3, 8);
+  RGBQUAD* colors = FreeImage_GetPalette(palette);
+  for (int i = 0; i < 256; ++i) colors[i] = {BYTE(i), BYTE(255 - i), 7, 0};
+  for (int y = 0; y < 3; ++y) memset(FreeImage_GetScanLine(palette, 2 - y), 10 * y, 5);
+  const std::string bmpPath = WriteTemp("palette.bmp", Encode(palette, FIF_BMP));
+  FreeImage_Unload(palette);
+  for (int format : {TPL_FORMAT_BGR, TPL_FORMAT_BGRA}) {
+    Owned picture;
+    picture.format = format;
+    ASSERT_TRUE(picture.LoadFile(bmpPath.c_str(), -1, nullptr, kBlueFill));
+    EXPECT_EQ(picture.format, format);
+    const uint8_t* p = PixelAt(picture, 4, 2);
+    EXPECT_EQ(p[0], 20);
+    EXPECT_EQ(p[1], 235);
+    EXPECT_EQ(p[2], 7);
+    if (format == TPL_FORMAT_BGRA) {
+      EXPECT_EQ(p[3], 255) << "palette alpha 0 everywhere means opaque";
+    }
+  }
+
+  // PNG with alpha: all 0 becomes opaque, varied alpha is kept.
+  FIBITMAP* rgba = MakePattern(6, 4, 32);
+  Owned varied;
+  const Bytes variedPng = Encode(rgba, FIF_PNG);
+  ASSERT_TRUE(varied.LoadMemory(variedPng.data(), uint32_t(variedPng.size()), -1, nullptr, kBlueFill));
+  EXPECT_EQ(PixelAt(varied, 5, 3)[3], (5 * 7 + 3 * 3));
+  for (unsigned y = 0; y < 4; ++y) {
+    for (unsigned x = 0; x < 6; ++x) FreeImage_GetScanLine(rgba, y)[x * 4 + 3] = 0;
+  }
+  Owned transparent;
+  const Bytes transparentPng = Encode(rgba, FIF_PNG);
+  ASSERT_TRUE(transparent.LoadMemory(transparentPng.data(), uint32_t(transparentPng.size()), -1, nullptr, kBlueFill));
+  EXPECT_EQ(PixelAt(transparent, 5, 3)[3], 255);
+  FreeImage_Unload(rgba);
+
+  // 16 bits per channel and 16-bit grey come out as 8-bit pictures.
+  FIBITMAP* deep = FreeImage_AllocateT(FIT_RGB16, 3, 2);
+  for (unsigned y = 0; y < 2; ++y) {
+    auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(deep, y));
+    for (unsigned x = 0; x < 3; ++x) row[x] = {WORD(0x1234 * (x + 1)), 0xFFFF, 0x0100};
+  }
+  const Bytes deepPng = Encode(deep, FIF_PNG);
+  FreeImage_Unload(deep);
+  Owned eightBit;
+  ASSERT_TRUE(eightBit.LoadFile(WriteTemp("deep.png", deepPng).c_str(), -1, nullptr, kBlueFill));
+  EXPECT_EQ(eightBit.width, 3);
+  const uint8_t* d = PixelAt(eightBit, 2, 1);
+  EXPECT_EQ(d[2], 0x36);  // red 0x369C
+  EXPECT_EQ(d[1], 0xFF);
+  EXPECT_EQ(d[0], 0x01);
+  EXPECT_EQ(d[3], 0xFF);
+
+  FIBITMAP* grey16 = FreeImage_AllocateT(FIT_UINT16, 2, 2);
+  for (unsigned y = 0; y < 2; ++y) {
+    auto* row = reinterpret_cast<WORD*>(FreeImage_GetScanLine(grey16, y));
+    row[0] = 0;
+    row[1] = 0xFFFF;
+  }
+  const Bytes greyPng = Encode(grey16, FIF_PNG);
+  FreeImage_Unload(grey16);
+  Owned grey;
+  grey.format = TPL_FORMAT_BGR;
+  ASSERT_TRUE(grey.LoadMemory(greyPng.data(), uint32_t(greyPng.size()), -1, nullptr, kBlueFill));
+  EXPECT_EQ(PixelAt(grey, 0, 0)[0], 0);
+  EXPECT_EQ(PixelAt(grey, 1, 0)[0], 255);
+}
+
+TEST(BitmapFile, BottomUpDescriptorGetsBottomUpBuffer) {
+  const Bytes jpeg = MakeJpeg(8, 6);
+  ClBitmap picture;
+  ASSERT_TRUE(picture.SetLayout(8, 6, -32, TPL_FORMAT_BGRA));
+  EXPECT_FALSE(picture.HasPixels());
+  ASSERT_TRUE(picture.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), -1, nullptr, kBlueFill));
+  EXPECT_EQ(picture.stride, -32);
+  Decoded reference(jpeg, FIF_JPEG, JPEG_ACCURATE);
+  EXPECT_EQ(memcmp(PixelAt(picture, 3, 5), reference.At(3, 5), 3), 0);
+  picture.Free();  // frees the block from its real start
+  EXPECT_EQ(picture.pixels, nullptr);
+}
+
+TEST(BitmapFile, BadFilesFail) {
+  const Bytes jpeg = MakeJpeg(40, 30);
+  const Bytes truncated(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 3));
+  const Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', 0, 1, 2, 3, 4, 5};
+  Owned picture;
+  EXPECT_FALSE(picture.LoadMemory(garbage.data(), uint32_t(garbage.size()), -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadMemory(nullptr, 10, -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadMemory(jpeg.data(), 0, -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadFile(WriteTemp("garbage.jpg", garbage).c_str(), -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadFile(WriteTemp("garbage", garbage).c_str(), -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadFile(TempPath("missing.jpg").c_str(), -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadFile(nullptr, -1, nullptr, kBlueFill));
+  EXPECT_EQ(picture.pixels, nullptr);
+  // The decoder makes what it can of a truncated JPEG: the full size, or nothing.
+  if (picture.LoadFile(WriteTemp("truncated.jpg", truncated).c_str(), -1, nullptr, kBlueFill)) {
+    EXPECT_EQ(picture.width, 40);
+    EXPECT_EQ(picture.height, 30);
+  }
+}
+
+TEST(BitmapFile, FormatFromExtension) {
+  FIBITMAP* small = MakePattern(2, 2);
+  const std::string png = WriteTemp("signature", Encode(small, FIF_PNG));
+  FreeImage_Unload(small);
+  const struct {
+    std::string path;
+    int format;
+  } cases[] = {{"a.bmp", 0},       {"a.JPG", 2},     {"b.jpeg", 2},   {"c.jpegs", 2},  {"d.jng", 3},
+               {"e.koa", 4},       {"f.iff", 5},     {"g.mng", 6},    {"h.pcd", 9},    {"i.pcx", 10},
+               {"j.ras", 16},      {"k.tga", 17},    {"l.TIFF", 18},  {"m.tiffx", 18}, {"n.tif", 18},
+               {"o.wbmp", 19},     {"p.psd", 20},    {"q.cut", 21},   {"r.bmpx", -1},  {"no/such.png", -1},
+               {"dir.jpg\\name", -1}, {png, FIF_PNG}};
+  for (const auto& c : cases) EXPECT_EQ(ClBitmap::FormatFromExtension(c.path.c_str()), c.format) << c.path;
+}
+
+TEST(BitmapFile, SavesFilesAndMemory) {
+  FIBITMAP* rgba = MakePattern(7, 5, 32);
+  Owned source;
+  const Bytes png = Encode(rgba, FIF_PNG);
+  FreeImage_Unload(rgba);
+  ASSERT_TRUE(source.LoadMemory(png.data(), uint32_t(png.size()), -1, nullptr, kBlueFill));
+
+  ClBuffer memory;
+  ASSERT_TRUE(source.SaveMemory(memory, FIF_PNG, 0));
+  const std::string path = TempPath("saved.png");
+  ASSERT_TRUE(source.SaveFile(path.c_str(), FIF_PNG, 0));
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  Bytes fileBytes(memory.GetCount() + 100);
+  fileBytes.resize(fread(fileBytes.data(), 1, fileBytes.size(), f));
+  fclose(f);
+  ASSERT_EQ(fileBytes.size(), memory.GetCount()) << "the buffer's count is the file's length";
+  EXPECT_EQ(memcmp(fileBytes.data(), memory.GetData(), fileBytes.size()), 0);
+
+  // A reused buffer ends at the new file's end; the pixels survive, alpha too.
+  ClBuffer reused;
+  reused.SetCount(100000);
+  ASSERT_TRUE(source.SaveMemory(reused, FIF_PNG, 0));
+  EXPECT_EQ(reused.GetCount(), memory.GetCount());
+  Owned back;
+  ASSERT_TRUE(back.LoadMemory(reused.GetData(), reused.GetCount(), -1, nullptr, kBlueFill));
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(memcmp(PixelAt(back, 0, y), PixelAt(source, 0, y), 28), 0);
+
+  // JPEG is written from 24 bits; TIFF seeks while it writes.
+  ClBuffer jpeg;
+  ASSERT_TRUE(source.SaveMemory(jpeg, FIF_JPEG, 90));
+  FIMEMORY* jpegMemory = FreeImage_OpenMemory(jpeg.GetData(), jpeg.GetCount());
+  EXPECT_EQ(FreeImage_GetFileTypeFromMemory(jpegMemory, 0), FIF_JPEG);
+  FreeImage_CloseMemory(jpegMemory);
+  ClBuffer tiff;
+  ASSERT_TRUE(source.SaveMemory(tiff, FIF_TIFF, 0));
+  Owned tiffBack;
+  ASSERT_TRUE(tiffBack.LoadMemory(tiff.GetData(), tiff.GetCount(), -1, nullptr, kBlueFill));
+  EXPECT_EQ(memcmp(PixelAt(tiffBack, 0, 4), PixelAt(source, 0, 4), 28), 0);
+
+  ClBuffer untouched;
+  EXPECT_FALSE(source.SaveMemory(untouched, -1, 0));
+  EXPECT_FALSE(ClBitmap().SaveMemory(untouched, FIF_PNG, 0)) << "no pixels";
+  EXPECT_EQ(untouched.GetCount(), 0u);
+}
+
+TEST(BitmapFile, ProgressReportsBytesAndCancels) {
+  const Bytes jpeg = MakeJpeg(640, 480);
+  const std::string path = WriteTemp("progress.jpg", jpeg);
+  RecordingProgress progress;
+  ASSERT_TRUE(progress.BeginStep(50, nullptr));
+  Owned picture;
+  ASSERT_TRUE(picture.LoadFile(path.c_str(), -1, &progress, kBlueFill));
+  ASSERT_GT(progress.values.size(), 2u);
+  EXPECT_LE(progress.values.size(), jpeg.size() / kBitmapProgressBytes + 5);
+  EXPECT_GT(progress.values.back(), 0.4);  // bytes span the step, half of the whole
+  EXPECT_LE(progress.values.back(), 0.5);
+  progress.EndStep(true);
+
+  RecordingProgress cancelling;
+  cancelling.cancelAfter = 1;
+  ClBitmap unchanged;
+  EXPECT_FALSE(unchanged.LoadFile(path.c_str(), -1, &cancelling, kBlueFill));
+  EXPECT_EQ(unchanged.pixels, nullptr);
+  RecordingProgress cancellingMemory;
+  cancellingMemory.cancelAfter = 1;
+  EXPECT_FALSE(unchanged.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), -1, &cancellingMemory, kBlueFill));
+  EXPECT_EQ(unchanged.pixels, nullptr);
+
+  RecordingProgress raising;
+  raising.throwAfter = 2;
+  EXPECT_THROW(unchanged.LoadFile(path.c_str(), -1, &raising, kBlueFill), ClErrBitmapLoad);
+  EXPECT_EQ(unchanged.pixels, nullptr);
+}
+
+TEST(BitmapFile, MemorySeeksStayInsideTheBlock) {
+  const uint8_t block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ClBitmapMemoryHandle handle(block, 10, nullptr);
+  FreeImageIO io = ClBitmapMemoryHandle::Procs();
+  EXPECT_EQ(io.seek_proc(&handle, -1, SEEK_SET), -1);
+  EXPECT_EQ(io.seek_proc(&handle, -11, SEEK_END), -1);
+  EXPECT_EQ(io.tell_proc(&handle), 0);
+  EXPECT_EQ(io.seek_proc(&handle, 1000, SEEK_CUR), 0);
+  EXPECT_EQ(io.tell_proc(&handle), 10);
+  EXPECT_EQ(io.seek_proc(&handle, -4, SEEK_END), 0);
+  uint8_t out[8] = {};
+  EXPECT_EQ(io.read_proc(out, 3, 2, &handle), 1u) << "only whole elements";
+  EXPECT_EQ(out[2], 8);
+  EXPECT_EQ(io.read_proc(out, 1, 8, &handle), 1u);
+  EXPECT_EQ(io.read_proc(out, 1, 8, &handle), 0u);
+}
