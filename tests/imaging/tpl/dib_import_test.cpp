@@ -1,4 +1,6 @@
 #include "imaging/tpl/dib_import.h"
+#include "platform/win/gdi.h"
+#include "platform/win/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,47 @@ TEST(DibImportTest, RefusesWhatItCannotRead) {
   EXPECT_EQ(tpl::ImageFromDibSection(&t.image, shortRows, nullptr, 0), TPL_ERR_SIZE);
   EXPECT_EQ(t.image.pixels, nullptr);
   EXPECT_EQ(tpl::ImageFromDibSection(nullptr, Dib(4, 2, 24, bits.data()), nullptr, 0), TPL_ERR_NULL);
+}
+
+}  // namespace
+
+namespace {
+
+HBITMAP MakeSection(int width, int height, int depth, const RGBQUAD* colors, int colorCount, void** bits) {
+  std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bmi->bmiHeader = {40, width, height, 1, static_cast<WORD>(depth), BI_RGB, 0, 0, 0,
+                    static_cast<DWORD>(colorCount), 0};
+  if (colorCount) std::memcpy(bmi->bmiColors, colors, colorCount * sizeof(RGBQUAD));
+  return CreateDIBSection(nullptr, bmi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+TEST(ImageFromBitmapTest, ReadsSectionsThroughTheDrawingLayer) {
+  VrPumpMessages();  // brings up the toolkit that device contexts need
+  void* bits = nullptr;
+  HBITMAP section = MakeSection(2, -2, 32, nullptr, 0, &bits);
+  ASSERT_NE(section, nullptr);
+  const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::memcpy(bits, pixels, 16);
+  Target t(TPL_FORMAT_BGRA);
+  ASSERT_EQ(TPLImageFromBitmap(&t.image, section), TPL_OK);
+  EXPECT_EQ(std::memcmp(t.row(0), pixels, 8), 0);
+  EXPECT_EQ(std::memcmp(t.row(1), pixels + 8, 8), 0);
+  DeleteObject(section);
+
+  const RGBQUAD colors[2] = {{10, 20, 30, 0}, {40, 50, 60, 0}};
+  HBITMAP palette = MakeSection(8, -1, 1, colors, 2, &bits);
+  ASSERT_NE(palette, nullptr);
+  static_cast<uint8_t*>(bits)[0] = 0x81;
+  Target p(TPL_FORMAT_BGRA);
+  ASSERT_EQ(TPLImageFromBitmap(&p.image, palette), TPL_OK);
+  EXPECT_EQ(std::memcmp(p.row(0), "\x28\x32\x3C\xFF\x0A\x14\x1E\xFF", 8), 0);
+  EXPECT_EQ(std::memcmp(p.row(0) + 28, "\x28\x32\x3C\xFF", 4), 0);
+  DeleteObject(palette);
+
+  Target none(TPL_FORMAT_BGRA);
+  EXPECT_EQ(TPLImageFromBitmap(&none.image, nullptr), TPL_ERR_PARAM);
+  EXPECT_EQ(TPLImageFromBitmap(nullptr, nullptr), TPL_ERR_NULL);
 }
 
 }  // namespace
