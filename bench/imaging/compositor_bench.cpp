@@ -92,20 +92,31 @@ struct Pictures {
   }
 };
 
-void MapMesh(benchmark::State& state) {
+// A compositor drawing into the frame, with the picture as its texture.
+struct FrameCompositor {
   Pictures pictures;
   ClCompositor compositor;
-  if (!compositor.Create(kFrameWidth | (kFrameHeight << 16), 1, 0)) {
-    state.SkipWithError("TseBmp could not be bound");
-    return;
-  }
   ClCompositorBitmap target, texture;
-  target.Attach(pictures.frame, 0);
-  texture.Attach(pictures.picture, 0);
-  compositor.SetTarget(target, 3);
+
+  // False, with the benchmark skipped, when TseBmp cannot be bound.
+  bool Ready(benchmark::State& state) {
+    if (!compositor.Create(kFrameWidth | (kFrameHeight << 16), 1, 0)) {
+      state.SkipWithError("TseBmp could not be bound");
+      return false;
+    }
+    target.Attach(pictures.frame, 0);
+    texture.Attach(pictures.picture, 0);
+    compositor.SetTarget(target, 3);
+    return true;
+  }
+};
+
+void MapMesh(benchmark::State& state) {
+  FrameCompositor frame;
+  if (!frame.Ready(state)) return;
   const std::vector<ClCompositorVertex> quads = Mesh(int(state.range(0)));
   for (auto _ : state) {
-    for (size_t i = 0; i < quads.size(); i += 4) compositor.MapPolygon(&quads[i], 4, &texture);
+    for (size_t i = 0; i < quads.size(); i += 4) frame.compositor.MapPolygon(&quads[i], 4, &frame.texture);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kFrameWidth * kFrameHeight);
@@ -143,23 +154,15 @@ BENCHMARK(PixmanProjectiveBilinear)->Unit(benchmark::kMillisecond);
 
 // The outline of a tilted card inside the frame, after it was mapped.
 void SmoothOutline(benchmark::State& state) {
-  Pictures pictures;
-  ClCompositor compositor;
-  if (!compositor.Create(kFrameWidth | (kFrameHeight << 16), 1, 0)) {
-    state.SkipWithError("TseBmp could not be bound");
-    return;
-  }
-  ClCompositorBitmap target, texture;
-  target.Attach(pictures.frame, 0);
-  texture.Attach(pictures.picture, 0);
-  compositor.SetTarget(target, 3);
+  FrameCompositor frame;
+  if (!frame.Ready(state)) return;
   const ClCompositorVertex card[4] = {{0, 0, 1, 60.3f, 40.7f},
                                       {2500, 0, 1, 1220.6f, 90.2f},
                                       {2500, 1666, 1, 1160.1f, 680.4f},
                                       {0, 1666, 1, 120.8f, 700.9f}};
-  compositor.MapPolygon(card, 4, &texture);
+  frame.compositor.MapPolygon(card, 4, &frame.texture);
   for (auto _ : state) {
-    compositor.DrawEdges(card, 4, 1, 0);
+    frame.compositor.DrawEdges(card, 4, 1, 0);
     benchmark::ClobberMemory();
   }
 }

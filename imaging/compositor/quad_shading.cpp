@@ -205,7 +205,9 @@ void FillQuad(const QuadShader& shader, const Corner* corners) {
 
 void MapQuad(const ClCompositorBitmapRecord& target, const ClCompositorVertex* vertices, const uint32_t* ramp,
              int rampLength, int mode) {
-  if (vertices == nullptr || ramp == nullptr || rampLength <= 0 || target.pixels == nullptr) return;
+  if (vertices == nullptr || ramp == nullptr || rampLength <= 0) return;
+  if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return;
+  if ((target.bytesPerPixel & kCompositorBytesPerPixelMask) <= 0) return;
   Corner corners[4];
   for (int i = 0; i < 4; ++i) {
     corners[i] = {vertices[i].x + 0.5f, vertices[i].y - 0.5f, vertices[i].u};

@@ -62,14 +62,24 @@ inline void StoreFirstPixel(uint8_t* out, __m128i pixels) {
   std::memcpy(out, &pixel, 4);
 }
 
-void FillBgra(uint8_t* row, const Span& span, const TextureView& texture) {
-  uint8_t* out = row + intptr_t{span.first} * 4;
+// The span in blocks of four pixels: `block` gets the index of the block's
+// first pixel, how many of its four pixels belong to the span, their u and
+// their sample positions.
+template <typename Block>
+inline void ForEachBlockOfFour(const Span& span, const TextureView& texture, Block block) {
   const SpanCoordinates coordinates(span);
   for (int32_t index = 0; index < span.count; index += 4) {
     __m128 u, v;
     coordinates.At(index, &u, &v);
     SamplePositions at;
     ComputeSamplePositions(u, v, texture, &at);
+    block(index, span.count - index < 4 ? span.count - index : 4, u, at);
+  }
+}
+
+void FillBgra(uint8_t* row, const Span& span, const TextureView& texture) {
+  uint8_t* out = row + intptr_t{span.first} * 4;
+  ForEachBlockOfFour(span, texture, [&](int32_t index, int32_t lanes, __m128, const SamplePositions& at) {
     const __m128i columnPairs = WeightPairs(at.columnWeight);
     const __m128i rowPairs = WeightPairs(at.rowWeight);
     const __m128i first = _mm_packs_epi32(BlendBgraPixel<0>(texture, at, columnPairs, rowPairs),
@@ -77,35 +87,16 @@ void FillBgra(uint8_t* row, const Span& span, const TextureView& texture) {
     const __m128i second = _mm_packs_epi32(BlendBgraPixel<2>(texture, at, columnPairs, rowPairs),
                                            BlendBgraPixel<3>(texture, at, columnPairs, rowPairs));
     const __m128i pixels = _mm_packus_epi16(first, second);
-    const int32_t left = span.count - index;
-    if (left >= 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + intptr_t{index} * 4), pixels);
+    uint8_t* target = out + intptr_t{index} * 4;
+    if (lanes == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), pixels);
+    } else if (lanes >= 2) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(target), pixels);
+      if (lanes == 3) StoreFirstPixel(target + 8, _mm_unpackhi_epi64(pixels, pixels));
     } else {
-      // The last one to three pixels of the span.
-      uint8_t* tail = out + intptr_t{index} * 4;
-      if (left >= 2) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(tail), pixels);
-        if (left == 3) StoreFirstPixel(tail + 8, _mm_unpackhi_epi64(pixels, pixels));
-      } else {
-        StoreFirstPixel(tail, pixels);
-      }
+      StoreFirstPixel(target, pixels);
     }
-  }
-}
-
-// Scalar loop shared by the kinds sampled byte by byte: `write` gets the
-// span pixel's index, its sample positions and the lane of the four.
-template <typename WritePixel>
-void ForEachSample(const Span& span, const TextureView& texture, WritePixel write) {
-  const SpanCoordinates coordinates(span);
-  for (int32_t index = 0; index < span.count; index += 4) {
-    __m128 u, v;
-    coordinates.At(index, &u, &v);
-    SamplePositions at;
-    ComputeSamplePositions(u, v, texture, &at);
-    const int32_t lanes = span.count - index < 4 ? span.count - index : 4;
-    for (int32_t lane = 0; lane < lanes; ++lane) write(index + lane, u, at, lane);
-  }
+  });
 }
 
 inline const uint8_t* BlockStart(const TextureView& texture, const SamplePositions& at, int32_t lane) {
@@ -116,11 +107,14 @@ inline const uint8_t* BlockStart(const TextureView& texture, const SamplePositio
 // A one-column B,G,R,A texture: the vector loads would read past its rows.
 void FillBgraNarrow(uint8_t* row, const Span& span, const TextureView& texture) {
   uint8_t* out = row + intptr_t{span.first} * 4;
-  ForEachSample(span, texture, [&](int32_t pixel, __m128, const SamplePositions& at, int32_t lane) {
-    const uint8_t* block = BlockStart(texture, at, lane);
-    for (int channel = 0; channel < 4; ++channel) {
-      out[pixel * 4 + channel] = uint8_t(
-          SampleByte(block + channel, 0, texture.nextRowStep, at.columnWeight[lane], at.rowWeight[lane]));
+  ForEachBlockOfFour(span, texture, [&](int32_t index, int32_t lanes, __m128, const SamplePositions& at) {
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+      const uint8_t* block = BlockStart(texture, at, lane);
+      uint8_t* pixel = out + intptr_t{index + lane} * 4;
+      for (int channel = 0; channel < 4; ++channel) {
+        pixel[channel] = uint8_t(
+            SampleByte(block + channel, 0, texture.nextRowStep, at.columnWeight[lane], at.rowWeight[lane]));
+      }
     }
   });
 }
@@ -128,9 +122,11 @@ void FillBgraNarrow(uint8_t* row, const Span& span, const TextureView& texture) 
 void FillByte(uint8_t* row, const Span& span, const TextureView& texture) {
   uint8_t* out = row + span.first;
   const intptr_t rightStep = texture.width > 1 ? 1 : 0;
-  ForEachSample(span, texture, [&](int32_t pixel, __m128, const SamplePositions& at, int32_t lane) {
-    out[pixel] = uint8_t(SampleByte(BlockStart(texture, at, lane), rightStep, texture.nextRowStep,
-                                    at.columnWeight[lane], at.rowWeight[lane]));
+  ForEachBlockOfFour(span, texture, [&](int32_t index, int32_t lanes, __m128, const SamplePositions& at) {
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+      out[index + lane] = uint8_t(SampleByte(BlockStart(texture, at, lane), rightStep, texture.nextRowStep,
+                                             at.columnWeight[lane], at.rowWeight[lane]));
+    }
   });
 }
 
@@ -143,18 +139,21 @@ void FillYuy2(uint8_t* row, const Span& span, const TextureView& texture) {
   const int32_t pairs = texture.width / 2;  // complete pairs only; the view needs two pixels
   const intptr_t pairStep = pairs > 1 ? 4 : 0;
   const int32_t lastPairStart = pairs > 1 ? pairs - 2 : 0;
-  ForEachSample(span, texture, [&](int32_t pixel, __m128 u, const SamplePositions& at, int32_t lane) {
-    out[pixel * 2] = uint8_t(SampleByte(BlockStart(texture, at, lane), 2, texture.nextRowStep,
-                                        at.columnWeight[lane], at.rowWeight[lane]));
+  ForEachBlockOfFour(span, texture, [&](int32_t index, int32_t lanes, __m128 u, const SamplePositions& at) {
     alignas(16) int32_t chromaColumn[4];
     alignas(16) int32_t chromaWeight[4];
     const __m128 chroma = _mm_mul_ps(_mm_sub_ps(u, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
     SplitFixed(ClampedFixed(chroma, float(pairs - 1)), lastPairStart, chromaColumn, chromaWeight);
-    const bool odd = ((span.first + pixel) & 1) != 0;
-    const uint8_t* block =
-        texture.firstRow + at.row[lane] * texture.rowStep + intptr_t{chromaColumn[lane]} * 4 + (odd ? 3 : 1);
-    out[pixel * 2 + 1] =
-        uint8_t(SampleByte(block, pairStep, texture.nextRowStep, chromaWeight[lane], at.rowWeight[lane]));
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+      uint8_t* pixel = out + intptr_t{index + lane} * 2;
+      pixel[0] = uint8_t(SampleByte(BlockStart(texture, at, lane), 2, texture.nextRowStep,
+                                    at.columnWeight[lane], at.rowWeight[lane]));
+      const bool odd = ((span.first + index + lane) & 1) != 0;
+      const uint8_t* block = texture.firstRow + at.row[lane] * texture.rowStep +
+                             intptr_t{chromaColumn[lane]} * 4 + (odd ? 3 : 1);
+      pixel[1] =
+          uint8_t(SampleByte(block, pairStep, texture.nextRowStep, chromaWeight[lane], at.rowWeight[lane]));
+    }
   });
 }
 
