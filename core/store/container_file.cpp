@@ -1,0 +1,269 @@
+#include "core/store/container_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/store/container_directory.h"
+#include "core/store/replace_file.h"
+
+using namespace container_format;
+
+CTAFContainerFile::CTAFContainerFile() { m_path[0] = 0; }
+
+CTAFContainerFile::~CTAFContainerFile() { CloseHandle(); }
+
+void CTAFContainerFile::Destroy() {
+  ReleaseRoot();
+  // With no directory held by a node any more, close now; otherwise the
+  // last directory's release closes the file.
+  if (m_open && m_openDirectories.empty()) Close();
+  ReleaseLifeRef();
+}
+
+bool CTAFContainerFile::WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+bool CTAFContainerFile::ReadAll(int fd, void* data, size_t size, uint64_t offset) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+void CTAFContainerFile::CloseHandle() {
+  if (m_file >= 0) ::close(m_file);
+  m_file = -1;
+}
+
+BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
+  if (m_open || !path) return 0;
+  const std::string nativePath = StoreNativePath(path);
+  if (nativePath.size() >= sizeof(m_path)) return 0;
+  std::memcpy(m_path, nativePath.c_str(), nativePath.size() + 1);
+  m_readOnly = (mode & (kModeWrite | kModeCreate | kModeNew)) == 0;
+
+  int fd = -1;
+  bool created = false;
+  if (!(mode & kModeNew)) {
+    fd = ::open(m_path, (m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 && (errno != ENOENT || !(mode & kModeCreate))) return 0;
+  }
+  if (fd < 0) {
+    fd = ::open(m_path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    created = true;
+  }
+  // One writer at a time; readers share the file with it.
+  if (!m_readOnly && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  m_file = fd;
+  if (created) {
+    Header header{{'T', 'C', 'L', 'A'}, kHeaderSize, 0, kHeaderSize};
+    uint8_t bytes[kHeaderSize];
+    header.Store(bytes);
+    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, bytes, sizeof(bytes), 0)) {
+      CloseHandle();
+      return 0;
+    }
+  }
+  struct stat info;
+  uint8_t bytes[kHeaderSize];
+  if (fstat(fd, &info) != 0 || !ReadAll(fd, bytes, sizeof(bytes), m_start)) {
+    CloseHandle();
+    return 0;
+  }
+  m_fileSize = uint64_t(info.st_size);
+  m_header.Load(bytes);
+  if (!m_header.HasMagic() || !ReadTable()) {
+    CloseHandle();
+    FreeTable();
+    return 0;
+  }
+  m_state = 0;
+  m_open = 1;
+  m_closeSucceeded = 1;
+  m_root = GetDirectory(kRootEntry);
+  return 1;
+}
+
+bool CTAFContainerFile::ReadTable() {
+  const uint64_t count = m_header.entryCount;
+  // Every count and offset is checked against the file before it is used.
+  if (count > 0x0FFFFFFFu || m_header.tableOffset < kHeaderSize || m_header.dataBase < kHeaderSize ||
+      m_header.dataBase > m_fileSize || uint64_t(m_header.tableOffset) + kEntrySize * count > m_fileSize)
+    return false;
+  if (count == 0) {
+    if (!ResizeTable(0)) return false;
+    if (!m_readOnly) {
+      // A new file's root exists in memory; the table is not marked changed for it.
+      if (!ResizeTable(1)) return false;
+      m_entries[0] = Entry{kEntryNode, kNoOwner, 0, 0};
+    }
+    m_lowestFree = 1;
+    return true;
+  }
+  std::vector<uint8_t> raw;
+  try {
+    raw.resize(size_t(count) * kEntrySize);
+  } catch (...) {
+    return false;
+  }
+  if (!ResizeTable(DWORD(count)) || !ReadAll(m_file, raw.data(), raw.size(), m_header.tableOffset)) return false;
+  for (DWORD i = 0; i < count; ++i) m_entries[i].Load(raw.data() + size_t(i) * kEntrySize);
+  m_lowestFree = 1;
+  return true;
+}
+
+BOOL CTAFContainerFile::ReleaseRoot() { return CTAFEntryTable::ReleaseRoot(); }
+
+BOOL CTAFContainerFile::ReadEntryData(DWORD entry, void* buffer, DWORD size) {
+  const Entry* e = GetEntry(entry);
+  if (!m_open || !e || !e->HasBlock() || size > e->b) return 0;
+  const uint64_t offset = m_start + m_header.dataBase + e->a;
+  if (offset + e->b > m_fileSize) return 0;
+  return ReadAll(m_file, buffer, size, offset);
+}
+
+BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size) {
+  if (!m_open || m_readOnly || entry >= m_entryCount) return 0;
+  Entry& e = m_entries[entry];
+  if (!e.HasBlock() || (size && !data)) return 0;
+  DWORD offset = e.a;
+  uint64_t position;
+  if (size > e.b) {
+    // A grown block goes to the end of the file.
+    const uint64_t relative = m_fileSize - m_start - m_header.dataBase;
+    if (relative > 0xFFFFFFFFu) return 0;
+    offset = DWORD(relative);
+    position = m_fileSize;
+  } else {
+    position = m_start + m_header.dataBase + uint64_t(e.a);
+  }
+  if (size && !WriteAll(m_file, data, size, position)) return 0;
+  if (position + size > m_fileSize) m_fileSize = position + size;
+  if (offset != e.a || size != e.b) {
+    e.a = offset;
+    e.b = size;
+    MarkTableChanged();
+    RequestCompaction();
+  }
+  return 1;
+}
+
+void CTAFContainerFile::MarkFreed(DWORD) { RequestCompaction(); }
+
+bool CTAFContainerFile::WriteTableInPlace() {
+  std::vector<uint8_t> raw;
+  try {
+    raw.resize(size_t(m_header.entryCount) * kEntrySize);
+  } catch (...) {
+    return false;
+  }
+  for (DWORD i = 0; i < m_header.entryCount; ++i) m_entries[i].Store(raw.data() + size_t(i) * kEntrySize);
+  const bool fits = uint64_t(m_header.tableOffset) + raw.size() <= m_header.dataBase;
+  if (!fits) {
+    // Append the table and point the header at it; blocks stay where they are.
+    if (m_fileSize > 0xFFFFFFFFu) return false;
+    m_header.tableOffset = DWORD(m_fileSize - m_start);
+  }
+  uint8_t header[kHeaderSize];
+  m_header.Store(header);
+  if (!WriteAll(m_file, raw.data(), raw.size(), m_start + m_header.tableOffset)) return false;
+  if (!fits && fsync(m_file) != 0) return false;
+  return WriteAll(m_file, header, sizeof(header), m_start);
+}
+
+CTAFContainerFile::CompactResult CTAFContainerFile::Compact() {
+  // The compact copy is made beside the file and renamed over it only when
+  // it is complete and on disk.
+  ClFileReplacement replacement;
+  if (!replacement.Begin(m_path)) return CompactResult::kNoFile;
+
+  const DWORD count = m_header.entryCount;
+  std::vector<Entry> entries(m_entries.begin(), m_entries.begin() + count);
+  Header header{{'T', 'C', 'L', 'A'}, kHeaderSize, count, DWORD(kHeaderSize + kEntrySize * count)};
+  bool ok = true;
+  uint64_t position = 0;
+  std::vector<uint8_t> chunk(1 << 16);
+  for (DWORD i = 0; ok && i < count; ++i) {
+    Entry& e = entries[i];
+    if (!e.HasBlock()) continue;
+    const uint64_t source = m_start + m_header.dataBase + uint64_t(e.a);
+    if (position + e.b > 0xFFFFFFFFu || source + e.b > m_fileSize) {
+      ok = false;
+      break;
+    }
+    for (DWORD done = 0; ok && done < e.b;) {
+      const size_t n = std::min<size_t>(chunk.size(), e.b - done);
+      ok = ReadAll(m_file, chunk.data(), n, source + done) &&
+           replacement.Write(chunk.data(), n, header.dataBase + position + done);
+      done += DWORD(n);
+    }
+    e.a = DWORD(position);
+    position += e.b;
+  }
+  if (ok) {
+    std::vector<uint8_t> raw(size_t(count) * kEntrySize + kHeaderSize);
+    header.Store(raw.data());
+    for (DWORD i = 0; i < count; ++i) entries[i].Store(raw.data() + kHeaderSize + size_t(i) * kEntrySize);
+    ok = replacement.Write(raw.data(), raw.size(), 0) &&
+         ftruncate(replacement.Descriptor(), off_t(header.dataBase + position)) == 0;
+  }
+  if (!ok || !replacement.Commit()) return CompactResult::kFailed;
+  m_header = header;
+  std::copy(entries.begin(), entries.end(), m_entries.begin());
+  m_state = 0;
+  return CompactResult::kDone;
+}
+
+BOOL CTAFContainerFile::Close() {
+  if (!m_open) return 1;
+  bool ok = true;
+  if (!m_readOnly && m_file >= 0) {
+    if (m_state & kTableChanged) {
+      while (m_entryCount > 1 && m_entries[m_entryCount - 1].type == kEntryFree) --m_entryCount;
+      m_header.entryCount = m_entryCount;
+    }
+    const bool tableFits = uint64_t(m_header.tableOffset) + kEntrySize * uint64_t(m_header.entryCount) <=
+                           m_header.dataBase;
+    if ((m_state & kCompactionNeeded) || !tableFits) {
+      const CompactResult result = Compact();
+      // Without a compact copy the table is still written consistently;
+      // a failed copy leaves the original file and is reported.
+      if (result != CompactResult::kDone) ok = WriteTableInPlace() && result == CompactResult::kNoFile;
+    } else if (m_state & kTableChanged) {
+      ok = WriteTableInPlace();
+    }
+  }
+  CloseHandle();
+  CTAFEntryTable::Close();
+  m_openDirectories.clear();
+  m_closeSucceeded = ok;
+  return ok;
+}

@@ -1,0 +1,61 @@
+#include "core/store/replace_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+std::string StoreNativePath(const char* path) {
+  std::string native(path ? path : "");
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return native;
+}
+
+ClFileReplacement::~ClFileReplacement() { Abandon(); }
+
+bool ClFileReplacement::Begin(const std::string& target) {
+  Abandon();
+  m_target = target;
+  m_temp = target + ".XXXXXX";
+  m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
+  if (m_fd < 0) return false;
+  struct stat info;
+  fchmod(m_fd, stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
+  return true;
+}
+
+bool ClFileReplacement::Write(const void* data, size_t size, unsigned long long offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = pwrite(m_fd, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += (unsigned long long)n;
+  }
+  return true;
+}
+
+bool ClFileReplacement::Commit() {
+  if (m_fd < 0) return false;
+  bool ok = fsync(m_fd) == 0;
+  if (::close(m_fd) != 0) ok = false;
+  m_fd = -1;
+  if (ok && std::rename(m_temp.c_str(), m_target.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(m_temp.c_str());
+  m_temp.clear();
+  return ok;
+}
+
+void ClFileReplacement::Abandon() {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  if (!m_temp.empty()) ::unlink(m_temp.c_str());
+  m_temp.clear();
+}

@@ -1,0 +1,32 @@
+// Replacing a file safely: the new content goes to a temporary file in the
+// same folder, is synced and is renamed over the target, so a failure at any
+// point leaves the old file as it was.
+#pragma once
+
+#include <string>
+
+// Paths handed to the store may use '\' or '/' as separators.
+std::string StoreNativePath(const char* path);
+
+class ClFileReplacement {
+ public:
+  ClFileReplacement() = default;
+  ~ClFileReplacement();  // abandons an uncommitted replacement
+  ClFileReplacement(const ClFileReplacement&) = delete;
+  ClFileReplacement& operator=(const ClFileReplacement&) = delete;
+
+  // Creates the temporary file beside the target (a native path); false
+  // when none can be made. The new file gets the target's permissions.
+  bool Begin(const std::string& target);
+  int Descriptor() const { return m_fd; }
+  bool Write(const void* data, size_t size, unsigned long long offset);
+  // Syncs, closes and renames over the target; false (and the target kept)
+  // on any failure.
+  bool Commit();
+  void Abandon();
+
+ private:
+  std::string m_target;
+  std::string m_temp;
+  int m_fd = -1;
+};
