@@ -7,6 +7,8 @@
 
 #include "core/buffer.h"
 
+class CTAFStoreNode;
+
 class ClString : public ClBuffer {
  public:
   ClString();
@@ -66,6 +68,13 @@ class ClString : public ClBuffer {
   BOOL LoadString(UINT id);
   BOOL Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   BOOL FormatV(const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
+
+  // The string value of that name in a value-store node; false, with the
+  // string unchanged, when it is missing or cannot be read whole.
+  BOOL ReadValue(CTAFStoreNode* node, const char* name);
+  // First the value "<name>.<language as %04x>" (the system default language
+  // when the id's low 16 bits are 0), then the plain name.
+  BOOL ReadLocalizedValue(CTAFStoreNode* node, const char* name, LANGID language);
 
   // Finds the pattern (literal segments separated by '*', case-sensitive,
   // each segment at its first occurrence) in the text; returns the match

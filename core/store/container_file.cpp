@@ -13,6 +13,7 @@
 
 #include "core/store/container_directory.h"
 #include "core/store/replace_file.h"
+#include "platform/native_path.h"
 
 using namespace container_format;
 
@@ -61,7 +62,7 @@ void CTAFContainerFile::CloseHandle() {
 
 BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
   if (m_open || !path) return 0;
-  const std::string nativePath = StoreNativePath(path);
+  const std::string nativePath = VrNativePath(path);
   if (nativePath.size() >= sizeof(m_path)) return 0;
   std::memcpy(m_path, nativePath.c_str(), nativePath.size() + 1);
   m_readOnly = (mode & (kModeWrite | kModeCreate | kModeNew)) == 0;

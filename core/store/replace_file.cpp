@@ -7,13 +7,6 @@
 
 #include <cstdio>
 
-std::string StoreNativePath(const char* path) {
-  std::string native(path ? path : "");
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return native;
-}
-
 ClFileReplacement::~ClFileReplacement() { Abandon(); }
 
 bool ClFileReplacement::Begin(const std::string& target) {

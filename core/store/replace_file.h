@@ -5,9 +5,6 @@
 
 #include <string>
 
-// Paths handed to the store may use '\' or '/' as separators.
-std::string StoreNativePath(const char* path);
-
 class ClFileReplacement {
  public:
   ClFileReplacement() = default;

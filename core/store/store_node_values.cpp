@@ -2,13 +2,13 @@
 // compressed values, GUIDs, keyword enumerations and temporary flags.
 #include <zlib.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/store/container_format.h"
 #include "core/store/store_node.h"
 
@@ -46,7 +46,7 @@ void EnsureTerminated(Char* buffer, size_t capacity) {
 
 bool EqualsIgnoreCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    if (AsciiToLower(*a) != AsciiToLower(*b)) return false;
   return *a == *b;
 }
 
@@ -138,7 +138,7 @@ BOOL CTAFStoreNode::GetGuid(LPCSTR name, GUID* out, const GUID* def) {
   if (size > 0 && DWORD(size) <= kGuidTextSize) {
     const int read = GetString(name, text, sizeof(text), nullptr);
     GUID parsed;
-    if (read > 36 && GuidFromString(text, &parsed)) {
+    if (read > 36 && VrGuidFromText(text, &parsed)) {
       *out = parsed;
       return 1;
     }
@@ -149,8 +149,8 @@ BOOL CTAFStoreNode::GetGuid(LPCSTR name, GUID* out, const GUID* def) {
 
 BOOL CTAFStoreNode::SetGuid(LPCSTR name, const GUID& guid) {
   if (m_readOnly) return 0;
-  char text[64];
-  GuidToString(guid, text, sizeof(text));
+  char text[39];
+  VrGuidToText(guid, text);
   return SetString(name, text);
 }
 

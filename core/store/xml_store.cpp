@@ -9,6 +9,7 @@
 
 #include "core/store/replace_file.h"
 #include "core/store/xml_document.h"
+#include "platform/native_path.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ BOOL CTAFXmlStore::Open(LPCSTR path, DWORD flags, LPCSTR rootName) {
   if (!path) return 0;
   Close();
   try {
-    std::ifstream in(StoreNativePath(path), std::ios::binary);
+    std::ifstream in(VrNativePath(path), std::ios::binary);
     if (!in) return 0;
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return 0;
@@ -129,7 +130,7 @@ BOOL CTAFXmlStore::Save(LPCSTR path) {
     m_document->document.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
     const std::string content = out.str();
     ClFileReplacement replacement;
-    return replacement.Begin(StoreNativePath(path)) && replacement.Write(content.data(), content.size(), 0) &&
+    return replacement.Begin(VrNativePath(path)) && replacement.Write(content.data(), content.size(), 0) &&
            replacement.Commit();
   } catch (...) {
     return 0;
