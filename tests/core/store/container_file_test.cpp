@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+
+#include "store_test_util.h"
+
+using namespace storetest;
+
+namespace {
+
+// The root directory block of a node holding one named item, entry 1.
+Bytes RootWithOneItem(char name) {
+  Bytes block;
+  Put32(block, {1, 1, 12 + 96});               // items, named items, names offset
+  Put32(block, {1, 0xFFFFFFFEu, 1});           // entry, number, name offset
+  block.resize(12 + 96, 0);                    // seven unused slots, zeroed
+  block.insert(block.end(), {0, uint8_t(name), 0});  // unused byte, then the name
+  return block;
+}
+
+Bytes FileWithOneValue(char name, std::initializer_list<uint32_t> valueEntry, const Bytes& data) {
+  const Bytes root = RootWithOneItem(name);
+  Bytes file = {'T', 'C', 'L', 'A'};
+  Put32(file, {16, 2, 48});
+  Put32(file, {1, 0xFFFFFFFFu, 0, uint32_t(root.size())});
+  Put32(file, valueEntry);
+  file.insert(file.end(), root.begin(), root.end());
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+class ContainerFileTest : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string path = folder.File("doc.taf");
+};
+
+TEST_F(ContainerFileTest, EmptyNewContainerIsTheSixteenByteHeader) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    ASSERT_TRUE(file);
+  }
+  const Bytes expected = {0x54, 0x43, 0x4C, 0x41, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0};
+  EXPECT_EQ(ReadBytes(path), expected);
+
+  CTAFContainerFilePtr readOnly = OpenContainer(path, 0);
+  ASSERT_TRUE(readOnly);
+  EXPECT_EQ(readOnly->GetDirectory(0), nullptr);
+  readOnly.reset();
+  CTAFContainerFilePtr writable = OpenContainer(path, CTAFContainerFile::kModeWrite);
+  ASSERT_TRUE(writable);
+  CTAFNodeRef root(ContainerRoot(writable.get(), 0));
+  ASSERT_TRUE(root);
+  char name[32];
+  EXPECT_FALSE(root->GetValueName(0, name, sizeof(name)));
+  EXPECT_FALSE(root->GetChildName(0, name, sizeof(name)));
+}
+
+TEST_F(ContainerFileTest, OneValueFilesHaveTheDesignedLayout) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->SetString("x", "ab"));
+  }
+  Bytes expected = FileWithOneValue('x', {6, 0, 111, 3}, {'a', 'b', 0});
+  EXPECT_EQ(expected.size(), 162u);
+  EXPECT_EQ(ReadBytes(path), expected);
+
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->SetDword("n", 5));
+  }
+  expected = FileWithOneValue('n', {2, 0, 5, 0}, {});
+  EXPECT_EQ(expected.size(), 159u);
+  EXPECT_EQ(ReadBytes(path), expected);
+}
+
+// A document with some of everything, written and closed.
+void WriteSampleDocument(const std::string& path) {
+  CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+  CTAFNodeRef root(ContainerRoot(file.get(), 0));
+  root->SetString("Title", "Holiday");
+  root->SetDword("Count", 3);
+  root->SetDouble("Length", 12.5);
+  CTAFNodeRef scenes(root->OpenOrCreateChild("Scenes"));
+  for (int i = 0; i < 3; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "Scene%d", i);
+    CTAFNodeRef scene(scenes->OpenOrCreateChild(name));
+    scene->SetQword("Start", 27000000ull * i);
+    scene->SetBinary("Data", name, 6);
+  }
+}
+
+TEST_F(ContainerFileTest, ChangingOneDwordRewritesFourBytes) {
+  WriteSampleDocument(path);
+  const Bytes before = ReadBytes(path);
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->SetDword("Count", 0x01020304));
+  }
+  const Bytes after = ReadBytes(path);
+  ASSERT_EQ(after.size(), before.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
+  EXPECT_EQ(differing, 4u);
+}
+
+TEST_F(ContainerFileTest, AddingAndDeletingALargeValueGivesTheSameFile) {
+  WriteSampleDocument(path);
+  const Bytes before = ReadBytes(path);
+  Bytes large(1 << 20);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = uint8_t(i * 2654435761u >> 13);
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->SetBinary("Large", large.data(), DWORD(large.size())));
+  }
+  EXPECT_GT(ReadBytes(path).size(), before.size() + large.size() - 1);
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    Bytes back(large.size());
+    EXPECT_EQ(root->GetBinary("Large", back.data(), DWORD(back.size()), nullptr), int(large.size()));
+    EXPECT_EQ(back, large);
+    ASSERT_TRUE(root->DeleteValue("Large"));
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(ContainerFileTest, GrownValuesAreCompactedAtClose) {
+  WriteSampleDocument(path);
+  const size_t before = ReadBytes(path).size();
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    // Each longer text is appended while the file is open.
+    for (int length = 10; length <= 200; length += 10) ASSERT_TRUE(root->SetString("Title", std::string(length, 'a').c_str()));
+  }
+  EXPECT_EQ(ReadBytes(path).size(), before + 200 - 7);
+  CTAFContainerFilePtr file = OpenContainer(path, 0);
+  CTAFNodeRef root(ContainerRoot(file.get(), 1));
+  char text[256];
+  EXPECT_EQ(root->GetString("Title", text, sizeof(text), nullptr), 201);
+  EXPECT_EQ(std::string(text), std::string(200, 'a'));
+  // Compaction replaces the file through a temporary beside it and leaves nothing else.
+  file.reset();
+  root.reset();
+  int entries = 0;
+  DIR* dir = opendir(folder.Path().c_str());
+  while (dirent* entry = readdir(dir)) entries += entry->d_name[0] != '.';
+  closedir(dir);
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(ContainerFileTest, FilesThatAreNotContainersDoNotOpen) {
+  WriteBytes(path, {'T', 'C', 'L', 'B', 16, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0});
+  EXPECT_FALSE(OpenContainer(path, 0));
+  EXPECT_FALSE(OpenContainer(path, CTAFContainerFile::kModeWrite));
+  WriteBytes(path, {'T', 'C', 'L', 'A', 16, 0, 0});
+  EXPECT_FALSE(OpenContainer(path, 0));
+  // A table that reaches beyond the file.
+  WriteBytes(path, {'T', 'C', 'L', 'A', 16, 0, 0, 0, 9, 0, 0, 0, 16, 0, 0, 0});
+  EXPECT_FALSE(OpenContainer(path, 0));
+  EXPECT_FALSE(OpenContainer(folder.File("missing.taf"), CTAFContainerFile::kModeWrite));
+}
+
+TEST_F(ContainerFileTest, ItemsAreSortedByNameThenUnnamed) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    for (const char* name : {"b", "#00000005", "a"}) CTAFNodeRef(root->OpenOrCreateChild(name));
+  }
+  CTAFContainerFilePtr file = OpenContainer(path, 0);
+  CTAFNodeRef root(ContainerRoot(file.get(), 1));
+  char name[32];
+  std::vector<std::string> names;
+  for (DWORD i = 0; root->GetChildName(i, name, sizeof(name)); ++i) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "#00000005"}));
+  EXPECT_TRUE(CTAFNodeRef(root->OpenChild("#00000005")));
+  EXPECT_TRUE(CTAFNodeRef(root->OpenChild("#5")));
+  // Numbers beyond 32 bits are plain names, not item numbers.
+  EXPECT_FALSE(CTAFNodeRef(root->OpenChild("#100000005")));
+}
+
+TEST_F(ContainerFileTest, ValueRules) {
+  CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+  CTAFNodeRef root(ContainerRoot(file.get(), 0));
+  ASSERT_TRUE(root->SetString("s", "text"));
+  EXPECT_FALSE(root->SetDword("s", 1));  // another type under the name
+  char text[16];
+  EXPECT_EQ(root->GetString("s", text, sizeof(text), nullptr), 5);
+  EXPECT_STREQ(text, "text");
+
+  ASSERT_TRUE(root->SetBinary("empty", "", 0));
+  char buffer[4] = {1, 2, 3, 4};
+  EXPECT_EQ(root->GetBinary("empty", buffer, sizeof(buffer), "abcd"), -1);  // reads as missing
+  EXPECT_EQ(std::memcmp(buffer, "abcd", 4), 0);
+
+  ASSERT_TRUE(root->SetDword("other", 2));
+  EXPECT_FALSE(root->RenameValue("s", "other"));
+  EXPECT_FALSE(root->RenameValue("s", "s"));
+  EXPECT_TRUE(root->RenameValue("s", "t"));
+  EXPECT_EQ(root->GetValueType("t"), DWORD(kStoreString));
+
+  // A node and a value cannot share a name.
+  EXPECT_FALSE(CTAFNodeRef(root->OpenOrCreateChild("t")));
+  CTAFNodeRef child(root->OpenOrCreateChild("child"));
+  EXPECT_FALSE(root->SetDword("child", 1));
+
+  char first[32], again[32];
+  ASSERT_TRUE(root->GetValueName(0, first, sizeof(first)));
+  ASSERT_TRUE(root->GetValueName(0, again, sizeof(again)));
+  EXPECT_STREQ(first, again);
+}
+
+TEST_F(ContainerFileTest, FreedTrailingEntriesShortenTheTable) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    root->SetDword("keep", 1);
+    root->SetDword("drop1", 2);
+    root->SetDword("drop2", 3);
+  }
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->DeleteValue("drop1"));
+    ASSERT_TRUE(root->DeleteValue("drop2"));
+  }
+  const Bytes bytes = ReadBytes(path);
+  EXPECT_EQ(container_format::LoadU32(bytes.data() + 8), 2u);
+  EXPECT_EQ(container_format::LoadU32(bytes.data() + 12), 16u + 2 * 16);
+}
+
+TEST_F(ContainerFileTest, EnumerationCursorFollowsChangesByOtherNodes) {
+  CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+  CTAFNodeRef one(ContainerRoot(file.get(), 0));
+  CTAFNodeRef two(ContainerRoot(file.get(), 0));
+  one->SetDword("b", 1);
+  one->SetDword("c", 1);
+  char name[8];
+  ASSERT_TRUE(two->GetValueName(1, name, sizeof(name)));
+  EXPECT_STREQ(name, "c");
+  one->SetDword("a", 1);  // shifts every item through the shared directory
+  ASSERT_TRUE(two->GetValueName(1, name, sizeof(name)));
+  EXPECT_STREQ(name, "b");
+  ASSERT_TRUE(two->GetValueName(2, name, sizeof(name)));
+  EXPECT_STREQ(name, "c");
+}
+
+TEST_F(ContainerFileTest, NodesHeldPastTheFileObjectKeepTheFileUntilReleased) {
+  CTAFNodeRef child;
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    child.reset(root->OpenOrCreateChild("Late"));
+  }
+  ASSERT_TRUE(child->SetString("Note", "written after the file object went"));
+  child.reset();
+  CTAFContainerFilePtr file = OpenContainer(path, 0);
+  CTAFNodeRef root(ContainerRoot(file.get(), 1));
+  CTAFNodeRef late(root->OpenChild("Late"));
+  ASSERT_TRUE(late);
+  char text[64];
+  EXPECT_GT(late->GetString("Note", text, sizeof(text), nullptr), 0);
+  EXPECT_STREQ(text, "written after the file object went");
+}
+
+TEST_F(ContainerFileTest, DeletingASubtreeWithAHeldNodeIsRefused) {
+  CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+  CTAFNodeRef root(ContainerRoot(file.get(), 0));
+  CTAFNodeRef inner(root->CreateKey("Top\\Inner"));
+  inner->SetDword("v", 7);
+  EXPECT_FALSE(root->DeleteChild("Top"));
+  EXPECT_EQ(inner->GetDword("v", 0), 7u);
+  inner.reset();
+  EXPECT_TRUE(root->DeleteChild("Top"));
+  EXPECT_FALSE(CTAFNodeRef(root->OpenKey("Top")));
+}
+
+TEST_F(ContainerFileTest, ReadOnlyFilesRefuseChangesAndStayUnchanged) {
+  WriteSampleDocument(path);
+  const Bytes before = ReadBytes(path);
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, 0);
+    CTAFNodeRef root(ContainerRoot(file.get(), 1));
+    EXPECT_FALSE(root->SetDword("Count", 9));
+    EXPECT_FALSE(CTAFNodeRef(root->OpenOrCreateChild("New")));
+    EXPECT_FALSE(root->DeleteChild("Scenes"));
+    CTAFNodeRef writableView(ContainerRoot(file.get(), 0));  // the file itself refuses too
+    EXPECT_FALSE(writableView->SetDword("Count", 9));
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(ContainerFileTest, TwoWritersDoNotShareAFile) {
+  WriteSampleDocument(path);
+  CTAFContainerFilePtr first = OpenContainer(path, CTAFContainerFile::kModeWrite);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(OpenContainer(path, CTAFContainerFile::kModeWrite));
+  EXPECT_TRUE(OpenContainer(path, 0));
+}
+
+}  // namespace
