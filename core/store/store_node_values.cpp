@@ -165,14 +165,17 @@ int CTAFStoreNode::GetCompressed(LPCSTR name, void* buffer, DWORD size, const vo
     return -1;
   };
   if (!buffer) return -1;
+  // The stored size is what the backend reports (in the XML form without
+  // typed names it is the text's); the stream is what the read returns.
   const int stored = GetValueSize(name);
   const uint32_t expected = container_format::LoadU32(header + 4);
   if (stored < int(kCompressedHeaderSize)) return fail();
-  const uint64_t streamSize = uint64_t(stored) - kCompressedHeaderSize;
-  if (uint64_t(expected) > streamSize * kMaxInflateRatio + 64 || expected > 0x7FFFFFFFu) return fail();
   try {
     std::vector<Bytef> packed(static_cast<size_t>(stored));
-    if (GetBinary(name, packed.data(), DWORD(stored), nullptr) != stored) return fail();
+    const int read = GetBinary(name, packed.data(), DWORD(stored), nullptr);
+    if (read < int(kCompressedHeaderSize)) return fail();
+    const uint64_t streamSize = uint64_t(read) - kCompressedHeaderSize;
+    if (uint64_t(expected) > streamSize * kMaxInflateRatio + 64 || expected > 0x7FFFFFFFu) return fail();
     if (size >= expected) {
       uLongf produced = expected;
       if (uncompress(static_cast<Bytef*>(buffer), &produced, packed.data() + kCompressedHeaderSize, uLong(streamSize)) !=
