@@ -143,12 +143,14 @@ bool CTAFContainerFile::ReadTable() {
 
 BOOL CTAFContainerFile::ReleaseRoot() { return CTAFEntryTable::ReleaseRoot(); }
 
-BOOL CTAFContainerFile::ReadEntryData(DWORD entry, void* buffer, DWORD size) {
+bool CTAFContainerFile::IsBlockReadable(DWORD entry) const {
   const Entry* e = GetEntry(entry);
-  if (!m_open || !e || !e->HasBlock() || size > e->b) return 0;
-  const uint64_t offset = m_start + m_header.dataBase + e->a;
-  if (offset + e->b > m_fileSize) return 0;
-  return ReadAll(m_file, buffer, size, offset);
+  return m_open && e && e->HasBlock() && m_start + m_header.dataBase + e->a + e->b <= m_fileSize;
+}
+
+BOOL CTAFContainerFile::ReadEntryData(DWORD entry, void* buffer, DWORD size) {
+  if (!IsBlockReadable(entry) || size > GetEntry(entry)->b) return 0;
+  return ReadAll(m_file, buffer, size, m_start + m_header.dataBase + GetEntry(entry)->a);
 }
 
 BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size) {

@@ -31,6 +31,7 @@ class CTAFContainerFile : public CTAFEntryTable {
   BOOL ReadEntryData(DWORD entry, void* buffer, DWORD size) override;
   BOOL WriteEntryData(DWORD entry, const void* data, DWORD size) override;
   void MarkFreed(DWORD entry) override;
+  bool IsBlockReadable(DWORD entry) const override;
 
  protected:
   ~CTAFContainerFile() override;

@@ -277,7 +277,11 @@ int CTAFContainerNode::GetValueSize(LPCSTR name) {
   if (!name || !m_directory) return -1;
   const DWORD item = FindValue(name);
   if (item == kNotFound) return -1;
-  return int(m_directory->GetFile()->GetEntryDataSize(m_directory->GetItemEntry(item)));
+  CTAFEntryTable* file = m_directory->GetFile();
+  const DWORD entry = m_directory->GetItemEntry(item);
+  // A block outside the file (a damaged entry) cannot be read: no size.
+  if (file->GetEntry(entry)->HasBlock() && !file->IsBlockReadable(entry)) return -1;
+  return int(file->GetEntryDataSize(entry));
 }
 
 DWORD CTAFContainerNode::GetValueType(LPCSTR name) {

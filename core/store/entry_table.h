@@ -29,6 +29,9 @@ class CTAFEntryTable {
   virtual BOOL WriteEntryData(DWORD entry, const void* data, DWORD size) = 0;
   // The block of a freed entry is no longer needed.
   virtual void MarkFreed(DWORD entry) = 0;
+  // Whether the block of an entry lies inside the data (checked before
+  // anything is allocated for it).
+  virtual bool IsBlockReadable(DWORD entry) const = 0;
 
   BOOL IsOpen() const { return m_open; }
   BOOL IsReadOnly() const { return m_readOnly; }

@@ -34,6 +34,7 @@ int CTAFStoreFile::OpenContainer(LPCSTR path, DWORD mode, BOOL readOnly) {
   return 1;
 }
 
+// The store's own reference is the document's; a second one is the root's.
 BOOL CTAFStoreFile::AdoptXml(CTAFXmlStore* store, LPCSTR path, BOOL readOnly) {
   m_path = path;
   m_readOnly = readOnly;
@@ -57,9 +58,7 @@ BOOL CTAFStoreFile::Open(LPCSTR path, BOOL readOnly, LPCSTR rootName) {
     store->Release();
     return 0;
   }
-  AdoptXml(store, path, readOnly);
-  store->Release();
-  return 1;
+  return AdoptXml(store, path, readOnly);
 }
 
 BOOL CTAFStoreFile::Create(LPCSTR path, DWORD kind, BOOL replace, LPCSTR rootName) {
@@ -73,9 +72,11 @@ BOOL CTAFStoreFile::Create(LPCSTR path, DWORD kind, BOOL replace, LPCSTR rootNam
   if (!store) return 0;
   BOOL ok = !replace && store->Open(path, 0, rootName);
   if (!ok) ok = store->New(rootName, 0);
-  if (ok) AdoptXml(store, path, 0);
-  store->Release();
-  return ok;
+  if (!ok) {
+    store->Release();
+    return 0;
+  }
+  return AdoptXml(store, path, 0);
 }
 
 BOOL CTAFStoreFile::Close() {
