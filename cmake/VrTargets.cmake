@@ -24,8 +24,13 @@ endfunction()
 # Compiles the resource scripts (*.vrc) of a deliverable into a source file
 # that registers its resources with the platform layer for the module the
 # target becomes part of.
+# A folder given as an absolute path (test fixtures) is taken as it is.
 function(vr_add_resources target folder)
   set(dir ${CMAKE_SOURCE_DIR}/resources/${folder})
+  if(IS_ABSOLUTE ${folder})
+    set(dir ${folder})
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
+  endif()
   file(GLOB_RECURSE scripts CONFIGURE_DEPENDS ${dir}/*.vrc)
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS
     ${dir}/*.bmp ${dir}/*.png ${dir}/*.ico ${dir}/*.cur ${dir}/*.bin)

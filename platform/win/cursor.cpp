@@ -23,8 +23,8 @@ std::mutex& IconLock() {
   return lock;
 }
 std::unordered_set<IconObject*>& Icons() {
-  static std::unordered_set<IconObject*> icons;
-  return icons;
+  static auto* icons = new std::unordered_set<IconObject*>;  // lives as long as the process
+  return *icons;
 }
 
 std::array<std::atomic<bool>, 256> g_keys{};
@@ -49,6 +49,11 @@ HICON AddIcon(IconObject* icon) {
   return reinterpret_cast<HICON>(icon);
 }
 
+void RemoveIcon(HICON icon) {
+  std::lock_guard<std::mutex> guard(IconLock());
+  Icons().erase(reinterpret_cast<IconObject*>(icon));
+}
+
 HCURSOR StandardCursor(int id) {
   struct Standard {
     int id;
@@ -62,7 +67,7 @@ HCURSOR StandardCursor(int id) {
       {32650, Qt::BusyCursor},
   };
   static std::mutex lock;
-  static std::map<int, HCURSOR> made;
+  static auto& made = *new std::map<int, HCURSOR>;
   std::lock_guard<std::mutex> guard(lock);
   for (const Standard& s : kShapes) {
     if (s.id != id) continue;

@@ -19,12 +19,12 @@ std::mutex& ObjectLock() {
   return lock;
 }
 std::unordered_set<GdiObject*>& Objects() {
-  static std::unordered_set<GdiObject*> objects;
-  return objects;
+  static auto* objects = new std::unordered_set<GdiObject*>;  // lives as long as the process
+  return *objects;
 }
 std::unordered_set<DeviceContext*>& Dcs() {
-  static std::unordered_set<DeviceContext*> dcs;
-  return dcs;
+  static auto* dcs = new std::unordered_set<DeviceContext*>;
+  return *dcs;
 }
 
 HBRUSH SolidBrush(COLORREF color, int sysColor, bool stock) {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/win/gdi_objects.h"
+#include "platform/win/gui_thread.h"
 #include "platform/win/text_layout.h"
 
 namespace vrwin {
@@ -67,6 +68,7 @@ LOGFONTA Logical(int height, int weight, const char* face) {
 }  // namespace
 
 QFont FontFromLogical(const LOGFONTA& lf) {
+  EnsureApplication();
   QFont font(InstalledFace(lf));
   font.setKerning(false);
   font.setHintingPreference(QFont::PreferFullHinting);

@@ -20,6 +20,7 @@ struct IconObject {
 
 IconObject* FindIcon(HICON icon);
 HICON AddIcon(IconObject* icon);
+void RemoveIcon(HICON icon);
 HCURSOR StandardCursor(int id);
 HICON StandardIcon(int id);
 

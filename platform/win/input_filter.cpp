@@ -122,6 +122,7 @@ class InputFilter : public QObject {
     const int slot = press && !key->text().isEmpty() ? StoreKeyText(key->text()) : 0;
     LPARAM lParam = 1 | (static_cast<LPARAM>(slot) << 16);
     if (alt) lParam |= 1L << 29;
+    lParam |= kRouteToFocus;
     if (!press) lParam |= (1L << 30) | (1L << 31);
     else if (key->isAutoRepeat()) lParam |= 1L << 30;
     PostMessageA(target, message, static_cast<WPARAM>(vk), lParam);

@@ -14,6 +14,11 @@ namespace vrwin {
 
 void InstallInputFilter();
 
+// Marks a key message that goes to the window having the focus when it is
+// taken from the queue (keys typed ahead follow focus changes made by the
+// keys before them). Taken off before the message is handed out.
+constexpr long kRouteToFocus = 1L << 25;
+
 // The text a key produced, kept for TranslateMessage: the slot travels in
 // bits 16-23 of the key message's lParam.
 int StoreKeyText(const QString& text);

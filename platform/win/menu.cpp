@@ -35,8 +35,8 @@ std::mutex& MenuLock() {
   return lock;
 }
 std::unordered_set<MenuObject*>& Menus() {
-  static std::unordered_set<MenuObject*> menus;
-  return menus;
+  static auto* menus = new std::unordered_set<MenuObject*>;  // lives as long as the process
+  return *menus;
 }
 
 MenuObject* FindMenu(HMENU menu) {

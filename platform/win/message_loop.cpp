@@ -22,7 +22,14 @@ bool InRange(UINT message, UINT min, UINT max) {
 
 bool Peek(ThreadQueue& q, MSG* msg, HWND window, UINT min, UINT max, bool remove) {
   q.RunCrossThreadCalls();
-  if (q.TakePosted(msg, window, min, max, remove)) return true;
+  if (q.TakePosted(msg, window, min, max, remove)) {
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && (msg->lParam & kRouteToFocus)) {
+      msg->lParam &= ~kRouteToFocus;
+      const HWND focus = GetFocus();
+      if (focus && GetAncestor(focus, GA_ROOT) == GetAncestor(msg->hwnd, GA_ROOT)) msg->hwnd = focus;
+    }
+    return true;
+  }
   if (InRange(WM_QUIT, min, max) && q.TakeQuit(msg, remove)) return true;
   if (InRange(WM_PAINT, min, max)) {
     HWND dirty;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
@@ -137,6 +138,10 @@ void FinishDestroy(const WindowPtr& w) {
   if (g_focus == w->handle) g_focus = nullptr;
   if (g_capture == w->handle) g_capture = nullptr;
   if (g_active == w->handle) g_active = nullptr;
+  if (w->systemMenu) {
+    DestroyMenu(w->systemMenu);
+    w->systemMenu = nullptr;
+  }
   {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
     if (WindowPtr parent = FindWindowObject(w->parent)) {

@@ -12,8 +12,8 @@ namespace vrwin {
 namespace {
 
 std::map<uintptr_t, WindowPtr>& Table() {
-  static std::map<uintptr_t, WindowPtr> table;
-  return table;
+  static auto* table = new std::map<uintptr_t, WindowPtr>;  // lives as long as the process
+  return *table;
 }
 
 std::mutex& ClassLock() {
@@ -21,8 +21,8 @@ std::mutex& ClassLock() {
   return lock;
 }
 std::vector<std::shared_ptr<WindowClass>>& Classes() {
-  static std::vector<std::shared_ptr<WindowClass>> classes;
-  return classes;
+  static auto* classes = new std::vector<std::shared_ptr<WindowClass>>;
+  return *classes;
 }
 
 bool ClassMatches(const WindowClass& c, LPCSTR nameOrAtom) {

@@ -19,6 +19,9 @@ const std::vector<TypeCompiler>& TypeCompilers() {
       {"BITMAP", 2, ReadFileResource},
       {"ICON", 3, ReadFileResource},
       {"RCDATA", 10, ReadFileResource},
+      {"MENU", 4, CompileMenu},
+      {"DIALOG", 5, CompileDialog},
+      {"DIALOGEX", 5, CompileDialogEx},
   };
   return compilers;
 }

@@ -19,6 +19,11 @@ struct TypeCompiler {
 
 const std::vector<TypeCompiler>& TypeCompilers();
 
+// Binary dialog templates (classic and extended) and menu templates.
+Bytes CompileDialog(Lexer& lexer, const std::string& scriptDir);
+Bytes CompileDialogEx(Lexer& lexer, const std::string& scriptDir);
+Bytes CompileMenu(Lexer& lexer, const std::string& scriptDir);
+
 // The bytes of a file named relative to the script's folder.
 Bytes ReadFileResource(Lexer& lexer, const std::string& scriptDir);
 

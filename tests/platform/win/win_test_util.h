@@ -8,11 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/dialog.h"
-#include "platform/win/gdi.h"
-#include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
-#include "platform/win/window.h"
+#include "platform/win/win.h"
 
 namespace wintest {
 
@@ -40,6 +37,38 @@ inline void RegisterTestClass(const char* name, WNDPROC proc, HBRUSH background 
   wc.hbrBackground = background;
   wc.cbWndExtra = 16;
   RegisterClassA(&wc);
+}
+
+}  // namespace wintest
+
+namespace wintest {
+
+// Runs a modeless dialog's loop until `done`.
+inline bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done, int timeoutMs = 2000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsDialogMessageA(dialog, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return true;
+}
+
+// Handles what is queued for a moment.
+inline void Settle(HWND dialog) {
+  PumpDialogUntil(dialog, [] { return false; }, 60);
+}
+
+inline std::string TempPath(const char* name) {
+  const char* dir = getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/" + name;
 }
 
 }  // namespace wintest

@@ -1,0 +1,42 @@
+// Per-window state of the standard controls, kept beside the window object
+// and freed with it.
+#pragma once
+
+#include <memory>
+
+#include "platform/win/window_object.h"
+
+namespace vrwin {
+
+struct ControlState {
+  virtual ~ControlState() = default;
+  HFONT font = nullptr;
+};
+
+// The state of a control window, made on first use.
+template <typename T>
+T& StateOf(HWND window) {
+  static const char* const kProp = "VrControlState";
+  auto* state = static_cast<T*>(GetPropA(window, kProp));
+  if (!state) {
+    state = new T;
+    SetPropA(window, kProp, state);
+  }
+  return *state;
+}
+
+template <typename T>
+void FreeState(HWND window) {
+  delete static_cast<T*>(RemovePropA(window, "VrControlState"));
+}
+
+// The font a control draws with: the one it was given, or the system font.
+HFONT ControlFont(const ControlState& state);
+// Asks the parent for the colours and brush of a control (WM_CTLCOLOR...).
+HBRUSH ParentColors(HWND control, HDC dc, UINT message);
+// Draws an icon or bitmap handle (image type IMAGE_BITMAP or IMAGE_ICON) at
+// a position, or stretched into a rectangle.
+void DrawImageHandle(HDC dc, HANDLE image, UINT type, const RECT& where, bool stretch);
+SIZE ImageHandleSize(HANDLE image, UINT type);
+
+}  // namespace vrwin

@@ -1,0 +1,140 @@
+#include "platform/win/dialog_template.h"
+
+#include <cstring>
+
+#include "platform/win/utf.h"
+
+namespace vrwin {
+namespace {
+
+// Reads little pieces of a template, keeping track of alignment relative
+// to its start. Templates come from resources or from memory the program
+// built, so their size is not known; strings end at their terminator.
+class Reader {
+ public:
+  explicit Reader(const void* data) : base_(static_cast<const unsigned char*>(data)), at_(0) {}
+  WORD Word() {
+    WORD v;
+    std::memcpy(&v, base_ + at_, 2);
+    at_ += 2;
+    return v;
+  }
+  DWORD Dword() {
+    DWORD v;
+    std::memcpy(&v, base_ + at_, 4);
+    at_ += 4;
+    return v;
+  }
+  short Short() { return static_cast<short>(Word()); }
+  BYTE Byte() { return base_[at_++]; }
+  std::string String() {
+    std::string s;
+    const WORD* start = reinterpret_cast<const WORD*>(base_ + at_);
+    // Bounded generously: no dialog string is longer.
+    const WORD* end = ReadUtf16String(start, start + 65536, &s);
+    at_ += reinterpret_cast<const unsigned char*>(end) - reinterpret_cast<const unsigned char*>(start);
+    return s;
+  }
+  NameOrOrdinal NameOrNumber() {
+    NameOrOrdinal n;
+    WORD first;
+    std::memcpy(&first, base_ + at_, 2);
+    if (first == 0) {
+      at_ += 2;
+    } else if (first == 0xFFFF) {
+      at_ += 2;
+      n.ordinal = Word();
+    } else {
+      n.text = String();
+    }
+    return n;
+  }
+  void AlignDword() { at_ = (at_ + 3) & ~static_cast<size_t>(3); }
+  const unsigned char* Here() const { return base_ + at_; }
+  void Skip(size_t n) { at_ += n; }
+
+ private:
+  const unsigned char* base_;
+  size_t at_;
+};
+
+std::string PredefinedClass(const NameOrOrdinal& n) {
+  switch (n.ordinal) {
+    case 0x80: return "Button";
+    case 0x81: return "Edit";
+    case 0x82: return "Static";
+    case 0x83: return "ListBox";
+    case 0x84: return "ScrollBar";
+    case 0x85: return "ComboBox";
+    default: return n.ordinal >= 0 ? "#" + std::to_string(n.ordinal) : n.text;
+  }
+}
+
+}  // namespace
+
+bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
+  if (!data || !out) return false;
+  Reader r(data);
+  DialogTemplate t;
+  WORD count = 0;
+  WORD version, signature;
+  std::memcpy(&version, data, 2);
+  std::memcpy(&signature, static_cast<const unsigned char*>(data) + 2, 2);
+  t.extended = version == 1 && signature == 0xFFFF;
+  if (t.extended) {
+    r.Skip(4);
+    t.helpId = r.Dword();
+    t.exStyle = r.Dword();
+    t.style = r.Dword();
+  } else {
+    t.style = r.Dword();
+    t.exStyle = r.Dword();
+  }
+  count = r.Word();
+  t.x = r.Short();
+  t.y = r.Short();
+  t.cx = r.Short();
+  t.cy = r.Short();
+  t.menu = r.NameOrNumber();
+  t.className = r.NameOrNumber();
+  t.title = r.String();
+  if (t.style & DS_SETFONT) {
+    t.hasFont = true;
+    t.pointSize = r.Word();
+    if (t.extended) {
+      t.weight = r.Word();
+      t.italic = r.Byte();
+      t.charset = r.Byte();
+    }
+    t.face = r.String();
+  }
+  for (WORD i = 0; i < count; ++i) {
+    r.AlignDword();
+    DialogItemTemplate item;
+    if (t.extended) {
+      item.helpId = r.Dword();
+      item.exStyle = r.Dword();
+      item.style = r.Dword();
+    } else {
+      item.style = r.Dword();
+      item.exStyle = r.Dword();
+    }
+    item.x = r.Short();
+    item.y = r.Short();
+    item.cx = r.Short();
+    item.cy = r.Short();
+    item.id = t.extended ? r.Dword() : r.Word();
+    item.className = PredefinedClass(r.NameOrNumber());
+    item.title = r.NameOrNumber();
+    const WORD extra = r.Word();
+    if (extra) {
+      item.creationData.assign(r.Here(), r.Here() + extra);
+      r.Skip(extra);
+    }
+    t.items.push_back(std::move(item));
+  }
+  *out = std::move(t);
+  return true;
+}
+
+}  // namespace vrwin

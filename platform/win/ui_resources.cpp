@@ -1,0 +1,359 @@
+// Bitmaps, icons, cursors and menus from resources or files.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QStyle>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/win/dialog.h"
+#include "platform/win/dib_convert.h"
+#include "platform/win/gdi_objects.h"
+#include "platform/win/gui_thread.h"
+#include "platform/win/icon_object.h"
+#include "platform/win/ui_resources.h"
+
+namespace vrwin {
+
+HMENU LoadMenuFromTemplate(const void* data, size_t size);
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool ReadResource(HINSTANCE instance, LPCSTR name, LPCSTR type, Bytes* out) {
+  HRSRC found = FindResourceA(instance, name, type);
+  if (!found) return false;
+  const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(instance, found)));
+  out->assign(data, data + SizeofResource(instance, found));
+  return true;
+}
+
+bool ReadFileBytes(LPCSTR path, Bytes* out) {
+  std::string p = path ? path : "";
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool IsPng(const Bytes& b) { return b.size() > 8 && std::memcmp(b.data(), "\x89PNG", 4) == 0; }
+
+// A bitmap resource: a BMP file, a packed DIB (header, colours, pixels) or a PNG file.
+HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
+  const unsigned char* dib = nullptr;
+  size_t dibSize = 0;
+  if (b.size() > 14 + 40 && b[0] == 'B' && b[1] == 'M') {
+    dib = b.data() + 14;
+    dibSize = b.size() - 14;
+  } else if (b.size() >= 40 && (b[0] == 40 || b[0] == 108 || b[0] == 124) && b[1] == 0) {
+    dib = b.data();
+    dibSize = b.size();
+  }
+  const bool scaled = width > 0 || height > 0;
+  if (dib && !scaled) {
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, dib, sizeof h);
+    const int colorCount = h.biCompression == BI_BITFIELDS ? 3 : DibColorCount(h);
+    const size_t colorsAt = h.biSize;
+    const size_t bitsAt = colorsAt + static_cast<size_t>(colorCount) * 4 -
+                          (h.biCompression == BI_BITFIELDS && h.biSize > 40 ? 12 : 0);
+    const size_t need = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(std::abs(h.biHeight));
+    if (h.biWidth > 0 && h.biHeight != 0 && bitsAt + need <= dibSize &&
+        (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS)) {
+      std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + 4 * 256);
+      BITMAPINFOHEADER plain = h;
+      plain.biSize = sizeof(BITMAPINFOHEADER);
+      std::memcpy(info.data(), &plain, sizeof plain);
+      const unsigned char* colors = dib + colorsAt;
+      if (h.biCompression == BI_BITFIELDS && h.biSize > 40) colors = dib + 40;  // masks inside a V4/V5 header
+      std::memcpy(info.data() + sizeof plain, colors, static_cast<size_t>(colorCount) * 4);
+      if (flags & LR_CREATEDIBSECTION) {
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits,
+                                           nullptr, 0);
+        if (section) std::memcpy(bits, dib + bitsAt, need);
+        return section;
+      }
+      const QImage image = DibToImage(plain, reinterpret_cast<const RGBQUAD*>(colors), colorCount, dib + bitsAt);
+      if (image.isNull()) return nullptr;
+      HBITMAP bitmap = CreateBitmap(image.width(), image.height(), 1, 32, nullptr);
+      AsObject<BitmapObject>(bitmap, GdiKind::Bitmap)->image = image;
+      return bitmap;
+    }
+  }
+  QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
+  if (image.isNull()) return nullptr;
+  if (scaled)
+    image = image.scaled(width > 0 ? width : image.width(), height > 0 ? height : image.height(), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+  const bool alpha = image.hasAlphaChannel();
+  if (flags & LR_CREATEDIBSECTION) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width();
+    info.bmiHeader.biHeight = image.height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = alpha ? 32 : 24;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section) return nullptr;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const size_t stride = DibStride(image.width(), info.bmiHeader.biBitCount);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = static_cast<unsigned char*>(bits) + (image.height() - 1 - y) * stride;
+      const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        unsigned char* p = row + x * (alpha ? 4 : 3);
+        p[0] = static_cast<unsigned char>(qBlue(in[x]));
+        p[1] = static_cast<unsigned char>(qGreen(in[x]));
+        p[2] = static_cast<unsigned char>(qRed(in[x]));
+        if (alpha) p[3] = static_cast<unsigned char>(qAlpha(in[x]));
+      }
+    }
+    return section;
+  }
+  HBITMAP bitmap = CreateBitmap(image.width(), image.height(), 1, 32, nullptr);
+  AsObject<BitmapObject>(bitmap, GdiKind::Bitmap)->image = image.convertToFormat(QImage::Format_RGB32);
+  return bitmap;
+}
+
+// One picture of an icon or cursor file: PNG, or a DIB of twice the height
+// (colours, then the 1-bit transparency mask).
+QImage IconImage(const unsigned char* data, size_t size) {
+  if (size > 8 && std::memcmp(data, "\x89PNG", 4) == 0)
+    return QImage::fromData(data, static_cast<int>(size)).convertToFormat(QImage::Format_ARGB32);
+  if (size < sizeof(BITMAPINFOHEADER)) return QImage();
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, data, sizeof h);
+  const int width = h.biWidth;
+  const int height = std::abs(h.biHeight) / 2;
+  if (width <= 0 || height <= 0) return QImage();
+  BITMAPINFOHEADER colorHeader = h;
+  colorHeader.biHeight = height;
+  const int colorCount = DibColorCount(h);
+  const unsigned char* colors = data + h.biSize;
+  const unsigned char* xorBits = colors + colorCount * 4;
+  const size_t xorSize = DibStride(width, h.biBitCount) * height;
+  const unsigned char* andBits = xorBits + xorSize;
+  const size_t andStride = DibStride(width, 1);
+  if (static_cast<size_t>(andBits - data) > size) return QImage();
+  QImage image = DibToImage(colorHeader, reinterpret_cast<const RGBQUAD*>(colors), colorCount, xorBits)
+                     .convertToFormat(QImage::Format_ARGB32);
+  const bool hasAlpha = h.biBitCount == 32;
+  const bool hasMask = static_cast<size_t>(andBits - data) + andStride * height <= size;
+  for (int y = 0; y < height; ++y) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const int sourceRow = height - 1 - y;
+    for (int x = 0; x < width; ++x) {
+      int alpha = 255;
+      if (hasAlpha) alpha = xorBits[sourceRow * DibStride(width, 32) + 4 * x + 3];
+      else if (hasMask && ((andBits[sourceRow * andStride + (x >> 3)] >> (7 - (x & 7))) & 1)) alpha = 0;
+      out[x] = qRgba(qRed(out[x]), qGreen(out[x]), qBlue(out[x]), alpha);
+    }
+  }
+  return image;
+}
+
+HICON IconFromBytes(const Bytes& b, int wanted, bool cursor) {
+  auto* icon = new IconObject;
+  icon->isCursor = cursor;
+  if (IsPng(b)) {
+    icon->image = QImage::fromData(b.data(), static_cast<int>(b.size())).convertToFormat(QImage::Format_ARGB32);
+  } else if (b.size() >= 6) {
+    WORD count;
+    std::memcpy(&count, b.data() + 4, 2);
+    int best = -1;
+    int bestScore = 1 << 30;
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= static_cast<int>(b.size()); ++i) {
+      const unsigned char* e = b.data() + 6 + 16 * i;
+      const int size = e[0] ? e[0] : 256;
+      WORD bits;
+      std::memcpy(&bits, e + 6, 2);
+      const int score = std::abs(size - wanted) * 64 - (cursor ? 0 : bits);
+      if (score < bestScore) {
+        bestScore = score;
+        best = i;
+      }
+    }
+    if (best >= 0) {
+      const unsigned char* e = b.data() + 6 + 16 * best;
+      DWORD length, offset;
+      std::memcpy(&length, e + 8, 4);
+      std::memcpy(&offset, e + 12, 4);
+      if (offset < b.size()) icon->image = IconImage(b.data() + offset, std::min<size_t>(length, b.size() - offset));
+      if (cursor) {
+        WORD x, y;
+        std::memcpy(&x, e + 4, 2);
+        std::memcpy(&y, e + 6, 2);
+        icon->hotSpot = QPoint(x, y);
+      }
+    }
+  }
+  if (icon->image.isNull()) {
+    delete icon;
+    return nullptr;
+  }
+  if (wanted > 0 && !cursor && icon->image.width() != wanted)
+    icon->image = icon->image.scaled(wanted, wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return AddIcon(icon);
+}
+
+}  // namespace
+
+HICON StandardIcon(int id) {
+  static auto& made = *new std::map<int, HICON>;
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  HICON& icon = made[id];
+  if (icon) return icon;
+  QStyle::StandardPixmap pixmap;
+  switch (id) {
+    case 32513: pixmap = QStyle::SP_MessageBoxCritical; break;
+    case 32514: pixmap = QStyle::SP_MessageBoxQuestion; break;
+    case 32515: pixmap = QStyle::SP_MessageBoxWarning; break;
+    case 32516: pixmap = QStyle::SP_MessageBoxInformation; break;
+    case 32512:
+    case 32517: pixmap = QStyle::SP_DesktopIcon; break;
+    default: return nullptr;
+  }
+  auto* object = new IconObject;
+  object->shared = true;
+  RunOnGui([&] {
+    object->image = QApplication::style()->standardIcon(pixmap).pixmap(32, 32).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+  });
+  icon = AddIcon(object);
+  return icon;
+}
+
+}  // namespace vrwin
+
+using namespace vrwin;
+
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
+  if (!name) return nullptr;
+  if (!(flags & LR_LOADFROMFILE) && !instance && IS_INTRESOURCE(name)) {
+    const int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+    if (type == IMAGE_CURSOR) return StandardCursor(id);
+    if (type == IMAGE_ICON) return StandardIcon(id);
+  }
+  Bytes bytes;
+  bool found;
+  if (flags & LR_LOADFROMFILE) found = ReadFileBytes(name, &bytes);
+  else if (type == IMAGE_BITMAP) found = ReadResource(instance, name, RT_BITMAP, &bytes);
+  else if (type == IMAGE_ICON)
+    found = ReadResource(instance, name, RT_GROUP_ICON, &bytes) || ReadResource(instance, name, RT_ICON, &bytes);
+  else
+    found = ReadResource(instance, name, RT_GROUP_CURSOR, &bytes) || ReadResource(instance, name, RT_CURSOR, &bytes);
+  if (!found) return nullptr;
+  if (type == IMAGE_BITMAP) return BitmapFromBytes(bytes, width, height, flags);
+  int wanted = width;
+  if (!wanted && (flags & LR_DEFAULTSIZE)) wanted = GetSystemMetrics(SM_CXICON);
+  if (!wanted) wanted = type == IMAGE_ICON ? 32 : 0;
+  return IconFromBytes(bytes, wanted, type == IMAGE_CURSOR);
+}
+
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  return static_cast<HBITMAP>(LoadImageA(instance, name, IMAGE_BITMAP, 0, 0, 0));
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+  return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  return static_cast<HCURSOR>(LoadImageA(instance, name, IMAGE_CURSOR, 0, 0, 0));
+}
+
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
+  Bytes bytes;
+  if (!ReadResource(instance, name, RT_MENU, &bytes)) return nullptr;
+  return LoadMenuFromTemplate(bytes.data(), bytes.size());
+}
+
+HMENU LoadMenuIndirectA(const void* menuTemplate) {
+  // Without a size the template is read up to its last item.
+  return LoadMenuFromTemplate(menuTemplate, 1 << 20);
+}
+
+BOOL DestroyIcon(HICON icon) {
+  IconObject* o = FindIcon(icon);
+  if (!o) return FALSE;
+  if (o->shared) return TRUE;
+  RemoveIcon(icon);
+  delete o;
+  return TRUE;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+
+HICON CopyIcon(HICON icon) {
+  IconObject* o = FindIcon(icon);
+  if (!o) return nullptr;
+  auto* copy = new IconObject(*o);
+  copy->shared = false;
+  return AddIcon(copy);
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+  IconObject* o = FindIcon(icon);
+  if (!o || !info) return FALSE;
+  info->fIcon = !o->isCursor;
+  info->xHotspot = static_cast<DWORD>(o->isCursor ? o->hotSpot.x() : o->image.width() / 2);
+  info->yHotspot = static_cast<DWORD>(o->isCursor ? o->hotSpot.y() : o->image.height() / 2);
+  info->hbmColor = CreateBitmap(std::max(o->image.width(), 1), std::max(o->image.height(), 1), 1, 32, nullptr);
+  info->hbmMask = CreateBitmap(std::max(o->image.width(), 1), std::max(o->image.height(), 1), 1, 32, nullptr);
+  if (!o->image.isNull()) {
+    AsObject<BitmapObject>(info->hbmColor, GdiKind::Bitmap)->image = o->image.convertToFormat(QImage::Format_RGB32);
+    QImage mask(o->image.size(), QImage::Format_RGB32);
+    for (int y = 0; y < mask.height(); ++y)
+      for (int x = 0; x < mask.width(); ++x)
+        mask.setPixel(x, y, qAlpha(o->image.pixel(x, y)) < 128 ? 0xFFFFFFFF : 0xFF000000);
+    AsObject<BitmapObject>(info->hbmMask, GdiKind::Bitmap)->image = mask;
+  }
+  return TRUE;
+}
+
+HICON CreateIconIndirect(ICONINFO* info) {
+  if (!info) return nullptr;
+  BitmapObject* color = AsObject<BitmapObject>(info->hbmColor, GdiKind::Bitmap);
+  BitmapObject* mask = AsObject<BitmapObject>(info->hbmMask, GdiKind::Bitmap);
+  if (!color && !mask) return nullptr;
+  auto* icon = new IconObject;
+  icon->isCursor = !info->fIcon;
+  icon->hotSpot = QPoint(static_cast<int>(info->xHotspot), static_cast<int>(info->yHotspot));
+  QImage image = (color ? color->ToImage() : mask->ToImage()).convertToFormat(QImage::Format_ARGB32);
+  if (color && mask) {
+    const QImage m = mask->ToImage();
+    for (int y = 0; y < image.height() && y < m.height(); ++y)
+      for (int x = 0; x < image.width() && x < m.width(); ++x)
+        if (qRed(m.pixel(x, y)) > 127) image.setPixel(x, y, 0);
+  }
+  icon->image = image;
+  return AddIcon(icon);
+}
+
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH background, UINT) {
+  DeviceContext* d = FindDc(dc);
+  IconObject* o = FindIcon(icon);
+  if (!d || !o) return FALSE;
+  QImage image = o->image;
+  if (image.isNull()) return FALSE;
+  if (width <= 0) width = image.width();
+  if (height <= 0) height = image.height();
+  if (image.size() != QSize(width, height))
+    image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QBrush fill = background ? BrushFor(*d, background) : QBrush(Qt::NoBrush);
+  return PaintOn(*d, [&](QPainter& p) {
+    if (fill.style() != Qt::NoBrush) p.fillRect(QRect(x, y, width, height), fill);
+    p.drawImage(QPoint(x, y), image);
+  });
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }

@@ -1,0 +1,10 @@
+// Everything the program uses of the window layer, in one include.
+#pragma once
+
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/messages.h"
+#include "platform/win/ui_resources.h"
+#include "platform/win/window.h"

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "platform/resources.h"
+#include "platform/win/controls.h"
+#include "win_test_util.h"
+
+namespace {
+
+struct FormResult {
+  LPARAM initParam = 0;
+  std::string name;
+  UINT remember = 0;
+  std::vector<int> commands;
+};
+FormResult g_form;
+
+INT_PTR CALLBACK FormProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: g_form.initParam = lParam; return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (HIWORD(wParam) == BN_CLICKED) g_form.commands.push_back(id);
+      if (id == IDOK || id == IDCANCEL) {
+        char text[64];
+        GetDlgItemTextA(dialog, 1001, text, sizeof text);
+        g_form.name = text;
+        g_form.remember = IsDlgButtonChecked(dialog, 1002);
+        EndDialog(dialog, id);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+HINSTANCE Module() { return GetModuleHandleA(nullptr); }
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_form = FormResult(); }
+  void TearDown() override { VrSetModalLoopHook(nullptr); }
+};
+
+TEST_F(DialogTest, ModalFormTakesTypedKeysAndEnterEndsItWithOk) {
+  HWND seen = nullptr;
+  VrSetModalLoopHook([&](HWND dialog) {
+    seen = dialog;
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1001));
+    VrTypeText("Alice B");
+    VrPostKey(VK_TAB);
+    VrPostKey(VK_SPACE, " ");
+    VrPostKey(VK_RETURN, "\r");
+  });
+  const INT_PTR result = DialogBoxParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 42);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_FALSE(IsWindow(seen));
+  EXPECT_EQ(g_form.initParam, 42);
+  EXPECT_EQ(g_form.name, "Alice B");
+  EXPECT_EQ(g_form.remember, static_cast<UINT>(BST_CHECKED));
+}
+
+TEST_F(DialogTest, EscapeEndsWithCancel) {
+  VrSetModalLoopHook([](HWND) {
+    VrTypeText("x");
+    VrPostKey(VK_ESCAPE, "\x1b");
+  });
+  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0), IDCANCEL);
+  EXPECT_EQ(g_form.name, "x");
+}
+
+TEST_F(DialogTest, MissingTemplateGivesMinusOne) {
+  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(999), nullptr, FormProc, 0), -1);
+}
+
+TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
+  HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  bool ownerEnabledDuring = true;
+  VrSetModalLoopHook([&](HWND dialog) {
+    ownerEnabledDuring = IsWindowEnabled(owner);
+    EXPECT_EQ(GetParent(dialog), owner);
+    EndDialog(dialog, 7);
+  });
+  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(100), owner, FormProc, 0), 7);
+  EXPECT_FALSE(ownerEnabledDuring);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
+TEST_F(DialogTest, DialogUnitsComeFromTheTemplateFont) {
+  HWND plain = CreateDialogParamA(Module(), MAKEINTRESOURCEA(101), nullptr, FormProc, 0);
+  ASSERT_NE(plain, nullptr);
+  RECT r{0, 0, 4, 8};
+  MapDialogRect(plain, &r);
+  const LONG units = GetDialogBaseUnits();
+  EXPECT_EQ(r.right, LOWORD(units));
+  EXPECT_EQ(r.bottom, HIWORD(units));
+  RECT client;
+  GetClientRect(plain, &client);
+  EXPECT_EQ(client.right, MulDiv(100, LOWORD(units), 4));
+
+  HWND form = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  RECT unit{0, 0, 4, 8};
+  MapDialogRect(form, &unit);
+  EXPECT_GT(unit.right, 3);
+  EXPECT_LT(unit.right, LOWORD(units));  // the 8-point face is smaller than the system font
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, MulDiv(186, unit.right, 4));
+  // DS_CENTER: centred on the screen.
+  RECT window;
+  GetWindowRect(form, &window);
+  EXPECT_NEAR((window.left + window.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  DestroyWindow(form);
+  DestroyWindow(plain);
+}
+
+TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  HWND edit = GetDlgItem(dialog, 1001);
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, edit, FALSE), GetDlgItem(dialog, 1002));
+  EXPECT_EQ(GetNextDlgTabItem(dialog, edit, TRUE), GetDlgItem(dialog, IDCANCEL));
+
+  VrPostKey(VK_TAB, "\t", true);  // Shift+Tab wraps to Cancel
+  wintest::Settle(dialog);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL));
+
+  VrPostKey('R', "r", false, true);  // Alt+R ticks "Remember me"
+  wintest::Settle(dialog);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 1002), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));
+
+  VrPostKey('N', "n", false, true);  // Alt+N: the label hands the focus to the edit
+  wintest::Settle(dialog);
+  EXPECT_EQ(GetFocus(), edit);
+
+  VrPostKey('T', "t", false, true);  // Alt+T picks the second radio button
+  wintest::Settle(dialog);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 1006), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 1005), static_cast<UINT>(BST_UNCHECKED));
+
+  EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+  EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDOK), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+  EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  SetFocus(edit);
+  VrPostKey(VK_RETURN, "\r");
+  wintest::Settle(dialog);
+  ASSERT_FALSE(g_form.commands.empty());
+  EXPECT_EQ(g_form.commands.back(), IDCANCEL);
+  DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, CloseBoxAndEscapeDoNothingWhileClosingIsDisabled) {
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  ShowWindow(dialog, SW_SHOW);
+  HMENU system = GetSystemMenu(dialog, FALSE);
+  ASSERT_NE(system, nullptr);
+  EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  VrPostKey(VK_ESCAPE, "\x1b");
+  PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  wintest::Settle(dialog);
+  EXPECT_TRUE(g_form.commands.empty());
+  EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+  PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  wintest::Settle(dialog);
+  ASSERT_EQ(g_form.commands.size(), 1u);
+  EXPECT_EQ(g_form.commands[0], IDCANCEL);
+  DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ItemTextAndCheckCalls) {
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  EXPECT_TRUE(SetDlgItemTextA(dialog, 1001, "123"));
+  BOOL ok = FALSE;
+  EXPECT_EQ(GetDlgItemInt(dialog, 1001, &ok, FALSE), 123u);
+  EXPECT_TRUE(ok);
+  SetDlgItemInt(dialog, 1001, static_cast<UINT>(-5), TRUE);
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dialog, 1001, &ok, TRUE)), -5);
+  CheckRadioButton(dialog, 1005, 1006, 1005);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 1005), static_cast<UINT>(BST_CHECKED));
+  CheckDlgButton(dialog, 1002, BST_CHECKED);
+  EXPECT_EQ(SendDlgItemMessageA(dialog, 1002, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(GetDlgItem(dialog, 4242), nullptr);
+  char text[8] = "x";
+  EXPECT_EQ(GetDlgItemTextA(dialog, 4242, text, sizeof text), 0u);
+  EXPECT_STREQ(text, "");
+  DestroyWindow(dialog);
+}
+
+// EN_CHANGE reaches the dialog when the text changes.
+int g_changes = 0;
+INT_PTR CALLBACK ChangeProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == 1001 && HIWORD(wParam) == EN_CHANGE) ++g_changes;
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, EditReportsChanges) {
+  g_changes = 0;
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, ChangeProc, 0);
+  ShowWindow(dialog, SW_SHOW);
+  EXPECT_EQ(g_changes, 0);
+  VrTypeText("ab");
+  wintest::Settle(dialog);
+  EXPECT_EQ(g_changes, 2);
+  VrPostKey(VK_BACK, "\b");
+  wintest::Settle(dialog);
+  EXPECT_EQ(g_changes, 3);
+  char text[8];
+  GetDlgItemTextA(dialog, 1001, text, sizeof text);
+  EXPECT_STREQ(text, "a");
+  DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ScreenshotOfTheTemplatedFormShowsItsParts) {
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  ShowWindow(dialog, SW_SHOW);
+  SetDlgItemTextA(dialog, 1001, "Alice");
+  CheckDlgButton(dialog, 1002, BST_CHECKED);
+  CheckRadioButton(dialog, 1005, 1006, 1005);
+  wintest::Settle(dialog);
+  const std::string path = wintest::TempPath("form.png");
+  ASSERT_TRUE(VrSaveWindowPng(dialog, path.c_str()));
+
+  // Read the picture back through the layer's own loader.
+  HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(shot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, shot);
+  RECT client;
+  GetClientRect(dialog, &client);
+  BITMAP bm;
+  GetObjectA(shot, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, client.right);
+  EXPECT_EQ(bm.bmHeight, client.bottom);
+  // The dialog face, the picture's red corner, the white edit field.
+  EXPECT_EQ(GetPixel(dc, 2, 2), GetSysColor(COLOR_BTNFACE));
+  RECT picture;
+  GetWindowRect(GetDlgItem(dialog, 1003), &picture);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&picture), 2);
+  EXPECT_EQ(picture.right - picture.left, 32);  // the control took the picture's size
+  EXPECT_EQ(GetPixel(dc, picture.left + 2, picture.top + 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, picture.left + 20, picture.top + 4), RGB(30, 80, 200));
+  RECT edit;
+  GetWindowRect(GetDlgItem(dialog, 1001), &edit);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&edit), 2);
+  EXPECT_EQ(GetPixel(dc, edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
+  // Text of the label is drawn in the text colour.
+  bool dark = false;
+  for (int y = 9 * 0; y < 30 && !dark; ++y)
+    for (int x = 8; x < 40 && !dark; ++x) dark = GetPixel(dc, x, y) == RGB(0, 0, 0);
+  EXPECT_TRUE(dark);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  DestroyWindow(dialog);
+}
+
+}  // namespace
