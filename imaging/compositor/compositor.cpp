@@ -1,7 +1,6 @@
 #include "imaging/compositor/compositor.h"
 
 #include <cfenv>
-#include <cstring>
 
 #include "imaging/compositor/edge_smoothing.h"
 #include "imaging/compositor/quad_shading.h"
@@ -42,7 +41,7 @@ bool ClCompositor::Create(int32_t packedSize, int32_t targetFormat, int32_t crea
 }
 
 void ClCompositor::SetTarget(const ClCompositorBitmapRecord& record, int field) {
-  std::memcpy(static_cast<ClCompositorBitmapRecord*>(&target_), &record, sizeof record);
+  static_cast<ClCompositorBitmapRecord&>(target_) = record;
   if (field == 1) {
     libraryFlags_ |= kCompositorLibraryOddField;
   } else {
@@ -51,7 +50,7 @@ void ClCompositor::SetTarget(const ClCompositorBitmapRecord& record, int field) 
 }
 
 void ClCompositor::MapPolygon(const ClCompositorVertex* vertices, int count, ClCompositorBitmap* texture) {
-  if (coverage_ == nullptr || texture == nullptr) return;
+  if (coverage_ == nullptr || texture == nullptr || vertices == nullptr) return;
   texture->ConvertKind(target_.kind);
   library_.mapPolygon(&target_, 0, extra_, texture, 0, &vertices->u, count,
                       libraryFlags_ | kCompositorLibraryMapPolygon);
@@ -85,12 +84,12 @@ void ClCompositor::Project(int count, ClCompositorVertex* vertices, ClCompositor
 void ClCompositor::Finish() {
   if (!(createFlags_ & kCompositorCreateCoverageAlpha) || coverage_ == nullptr) return;
   if (target_.kind != kCompositorKindBgra || coverage_->kind != kCompositorKindByte) return;
-  const bool fields = target_.fieldMode == kCompositorEvenRows || target_.fieldMode == kCompositorOddRows;
+  if (target_.pixels == nullptr) return;
+  const bool fields = IsCompositorField(target_.fieldMode);
   const int32_t rows = fields ? target_.height / 2 : target_.height;
   uint8_t* targetRow = target_.pixels + (target_.fieldMode == kCompositorOddRows ? target_.stride : 0);
   const intptr_t targetStep = intptr_t{target_.stride} * (fields ? 2 : 1);
-  const bool coverageFields =
-      coverage_->fieldMode == kCompositorEvenRows || coverage_->fieldMode == kCompositorOddRows;
+  const bool coverageFields = IsCompositorField(coverage_->fieldMode);
   const intptr_t coverageStep = intptr_t{coverage_->stride} * (coverageFields ? 2 : 1);
   const uint8_t* coverageRow = coverage_->pixels;
   // Never past the coverage surface, whatever target the caller set.

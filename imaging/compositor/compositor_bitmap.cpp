@@ -5,14 +5,6 @@
 #include "imaging/tpl/kernel_table.h"
 #include "platform/win/gdi.h"
 
-namespace {
-
-bool IsField(int32_t fieldMode) {
-  return fieldMode == kCompositorEvenRows || fieldMode == kCompositorOddRows;
-}
-
-}  // namespace
-
 void ClCompositorBitmap::Clear() {
   std::memset(static_cast<ClCompositorBitmapRecord*>(this), 0, sizeof *this);
 }
@@ -48,7 +40,7 @@ bool ClCompositorBitmap::ConvertKind(int wanted) {
   const bool toBgra = wanted == kCompositorKindBgra && kind == kCompositorKindYuy2;
   const bool toYuy2 = wanted == kCompositorKindYuy2 && kind == kCompositorKindBgra;
   if (!(toBgra || toYuy2) || pixels == nullptr) return false;
-  const int rowsPerFieldRow = IsField(fieldMode) ? 2 : 1;
+  const int rowsPerFieldRow = IsCompositorField(fieldMode) ? 2 : 1;
   TPLImage copy{};
   if (TPLCreateImage(&copy, width, height / rowsPerFieldRow, toBgra ? TPL_FORMAT_BGRA : TPL_FORMAT_YUY2) !=
       TPL_OK) {

@@ -25,6 +25,11 @@ enum : int32_t {
   kCompositorOddRows = 3,   // rows 1, 3, 5 ...
 };
 
+// True for the field modes that draw one row in two.
+inline bool IsCompositorField(int32_t fieldMode) {
+  return fieldMode == kCompositorEvenRows || fieldMode == kCompositorOddRows;
+}
+
 // The top three bits of the bytes-per-pixel word are not part of the count.
 inline constexpr int32_t kCompositorBytesPerPixelMask = 0x1FFFFFFF;
 

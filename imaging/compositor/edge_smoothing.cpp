@@ -64,7 +64,7 @@ bool ClipSegment(double* ax, double* ay, double* bx, double* by, double left, do
 
 ClEdgeSmoothing::ClEdgeSmoothing(const ClCompositorBitmapRecord& target, int mode)
     : target_(target), bytesPerPixel_(target.bytesPerPixel & kCompositorBytesPerPixelMask) {
-  const bool field = target.fieldMode == kCompositorEvenRows || target.fieldMode == kCompositorOddRows;
+  const bool field = IsCompositorField(target.fieldMode);
   rowStep_ = field ? 2 : 1;
   firstRow_ = target.fieldMode == kCompositorOddRows ? 1 : 0;
   lastRow_ = target.height - 1;

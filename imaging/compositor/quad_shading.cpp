@@ -63,7 +63,7 @@ void QuadShader::Fill(const Trapezoid& piece) const {
   int32_t row = std::max(TruncateToInt(std::floor(top)) + 1, 0);
   const int32_t end = std::min(TruncateToInt(std::floor(bottom)) + 1, target_.height);
   int32_t step = 1;
-  if (target_.fieldMode == kCompositorEvenRows || target_.fieldMode == kCompositorOddRows) {
+  if (IsCompositorField(target_.fieldMode)) {
     step = 2;
     if ((row & 1) != (target_.fieldMode == kCompositorOddRows ? 1 : 0)) ++row;
   }

@@ -19,15 +19,11 @@ inline int32_t BytesPerPixelOfKind(int32_t kind) {
   }
 }
 
-inline bool IsFieldMode(int32_t fieldMode) {
-  return fieldMode == kCompositorEvenRows || fieldMode == kCompositorOddRows;
-}
-
 // Frame row of a field's first row (0 for a whole frame).
 inline int32_t FirstRowOfField(int32_t fieldMode) { return fieldMode == kCompositorOddRows ? 1 : 0; }
 
 // Rows of the frame that belong to the picture: all of them, or one in two.
-inline int32_t RowStepOfField(int32_t fieldMode) { return IsFieldMode(fieldMode) ? 2 : 1; }
+inline int32_t RowStepOfField(int32_t fieldMode) { return IsCompositorField(fieldMode) ? 2 : 1; }
 
 // True when the record describes pixels the library can read and write: a
 // buffer, a positive size, a known kind stored with its own pixel size and

@@ -14,7 +14,7 @@ constexpr size_t kRecordBytes = (sizeof(ClCompositorBitmapRecord) + 63) / 64 * 6
 constexpr int64_t kLargestPixelBlock = int64_t{1} << 31;
 
 bool IsRowOf(const ClCompositorBitmapRecord* record, int32_t row) {
-  return !IsFieldMode(record->fieldMode) || (row & 1) == FirstRowOfField(record->fieldMode);
+  return !IsCompositorField(record->fieldMode) || (row & 1) == FirstRowOfField(record->fieldMode);
 }
 
 }  // namespace
