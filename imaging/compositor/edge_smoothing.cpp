@@ -14,8 +14,8 @@ constexpr double kShallowRising = -0.3;
 // Walks are clipped to the picture and this margin: nothing beyond it is read or written.
 constexpr double kWalkMargin = 2;
 
-int32_t Truncate(double value) { return int32_t(std::clamp(value, -1e9, 1e9)); }
-int32_t Floor(double value) { return int32_t(std::floor(std::clamp(value, -1e9, 1e9))); }
+int32_t Truncate(double value) { return std::isnan(value) ? 0 : int32_t(std::clamp(value, -1e9, 1e9)); }
+int32_t Floor(double value) { return Truncate(std::floor(value)); }
 
 // ∫₀ᵛ clamp(s, 0, 1) ds.
 double ClampedIntegral(double v) {

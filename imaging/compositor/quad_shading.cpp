@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -25,7 +24,10 @@ constexpr float kSameCorner = 0.0001f;
 // Positions are limited to this before they become integers.
 constexpr float kFarAway = 1 << 30;
 
-int32_t TruncateToInt(float value) { return int32_t(std::clamp(value, -kFarAway, kFarAway)); }
+int32_t TruncateToInt(float value) {
+  if (std::isnan(value)) return 0;
+  return int32_t(std::clamp(value, -kFarAway, kFarAway));
+}
 
 class QuadShader {
  public:
