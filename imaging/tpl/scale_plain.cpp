@@ -86,55 +86,103 @@ inline __m128i PackQuotients(__m128i q0, __m128i q1, __m128i q2, __m128i q3) {
   return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
 }
 
-// Pixel layouts: a pixel is a set of channels read from a source row.
+// Destination layouts. A unit is what one group of sums describes: one pixel
+// of packed bytes, or a YUY2 pair (Y0, U, Y1, V) made from two pixels.
+// SumUnit forms the horizontal sums of a unit from one source row.
 template <int Bytes>
 struct PackedLayout {
-  static constexpr int kChannels = Bytes;
-  static void Fetch(const uint8_t* row, int i, int* out) {
-    for (int c = 0; c < Bytes; ++c) out[c] = row[i * Bytes + c];
+  static constexpr int kValues = Bytes;
+  static constexpr int kPixels = 1;
+
+  template <class Acc>
+  static void SumUnit(const uint8_t* row, const Span* spans, int /*pixels*/, Acc wm, Acc* out) {
+    const Span& s = spans[0];
+    const uint8_t* p = row + s.first * Bytes;
+    if (s.count == 1) {
+      for (int c = 0; c < Bytes; ++c) out[c] = static_cast<Acc>(s.firstWeight) * p[c];
+      return;
+    }
+    Acc between[Bytes] = {};
+    for (int k = 1; k < s.count - 1; ++k)
+      for (int c = 0; c < Bytes; ++c) between[c] += p[k * Bytes + c];
+    const uint8_t* last = p + (s.count - 1) * Bytes;
+    for (int c = 0; c < Bytes; ++c)
+      out[c] = static_cast<Acc>(s.firstWeight) * p[c] + wm * between[c] + static_cast<Acc>(s.lastWeight) * last[c];
   }
 };
 
-// A YUY2 source pixel reads as (its luma, its pair's U, its pair's V).
+// A YUY2 source pixel reads as its luma and its pair's chroma. A pair's
+// chroma sums cover both of its pixels; the second pixel of the last pair of
+// an odd row lies outside the image and repeats the first, so the walk never
+// leaves the source row.
 struct Yuy2Layout {
-  static constexpr int kChannels = 3;
-  static void Fetch(const uint8_t* row, int i, int* out) {
-    const uint8_t* pair = row + (i >> 1) * 4;
-    out[0] = pair[(i & 1) * 2];
-    out[1] = pair[1];
-    out[2] = pair[3];
+  static constexpr int kValues = 4;
+  static constexpr int kPixels = 2;
+
+  template <class Acc>
+  static void SumPixel(const uint8_t* row, const Span& s, Acc wm, Acc out[3]) {
+    auto fetch = [row](int i, int c) {
+      const uint8_t* pair = row + (i >> 1) * 4;
+      return c == 0 ? pair[(i & 1) * 2] : pair[c * 2 - 1];
+    };
+    for (int c = 0; c < 3; ++c) {
+      if (s.count == 1) {
+        out[c] = static_cast<Acc>(s.firstWeight) * fetch(s.first, c);
+        continue;
+      }
+      Acc between = 0;
+      for (int k = 1; k < s.count - 1; ++k) between += fetch(s.first + k, c);
+      out[c] = static_cast<Acc>(s.firstWeight) * fetch(s.first, c) + wm * between +
+               static_cast<Acc>(s.lastWeight) * fetch(s.first + s.count - 1, c);
+    }
+  }
+
+  template <class Acc>
+  static void SumUnit(const uint8_t* row, const Span* spans, int pixels, Acc wm, Acc* out) {
+    Acc a[3], b[3];
+    SumPixel(row, spans[0], wm, a);
+    if (pixels == 2)
+      SumPixel(row, spans[1], wm, b);
+    else
+      b[0] = a[0], b[1] = a[1], b[2] = a[2];
+    out[0] = a[0];
+    out[1] = a[1] + b[1];
+    out[2] = b[0];
+    out[3] = a[2] + b[2];
   }
 };
 
-constexpr int kStripValues = 768;  // channel values per strip, kept on the stack
+constexpr int kStripValues = 768;  // sums per strip, kept on the stack
 
 template <class Layout, class Acc>
 class AreaScaler {
-  static constexpr int C = Layout::kChannels;
+  static constexpr int V = Layout::kValues;
+  static constexpr int P = Layout::kPixels;
 
  public:
-  static constexpr int kStrip = kStripValues / C;
+  static constexpr int kStripUnits = kStripValues / V;
 
   AreaScaler(const uint8_t* src, int sw, int sh, int srcStride, int dw, int dh)
       : src_(src), sw_(sw), sh_(sh), srcStride_(srcStride), dw_(dw), dh_(dh) {}
 
-  // Runs over the destination columns [x0, x0 + n) and calls emit(y, x0, sums)
-  // for each destination row with the strip's weighted sums.
+  // Runs over the destination units [u0, u0 + units) and calls
+  // emit(y, sums) for each destination row with the strip's weighted sums.
   template <class Emit>
-  void RunStrip(int x0, int n, Emit&& emit) {
-    for (int i = 0; i < n; ++i) cols_[i] = SpanOf(x0 + i, sw_, dw_);
-    n_ = n;
+  void RunStrip(int u0, int units, Emit&& emit) {
+    units_ = units;
+    for (int u = 0; u < units; ++u) {
+      pixels_[u] = std::min(P, dw_ - (u0 + u) * P);
+      for (int k = 0; k < pixels_[u]; ++k) cols_[u * P + k] = SpanOf((u0 + u) * P + k, sw_, dw_);
+    }
     cachedRow_[0] = cachedRow_[1] = -1;
+    const int count = units * V;
     for (int y = 0; y < dh_; ++y) {
       const Span rows = SpanOf(y, sh_, dh_);
-      const int count = n * C;
       const Acc* first = RowSums(rows.first);
-      if (rows.count == 1) {
-        for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
-      } else {
+      for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
+      if (rows.count > 1) {
         // Rows between the first and the last overlap fully: add them, then
         // weigh them once.
-        for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
         for (int v = 0; v < count; ++v) between_[v] = 0;
         for (int j = 1; j < rows.count - 1; ++j) {
           const Acc* h = RowSums(rows.first + j);
@@ -144,7 +192,7 @@ class AreaScaler {
         const Acc wl = rows.lastWeight, wm = static_cast<uint32_t>(dh_);
         for (int v = 0; v < count; ++v) sums_[v] += between_[v] * wm + wl * last[v];
       }
-      emit(y, x0, sums_);
+      emit(y, sums_);
     }
   }
 
@@ -156,105 +204,55 @@ class AreaScaler {
       if (cachedRow_[k] == row) return rowSums_[k];
     const int k = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
     cachedRow_[k] = row;
-    Acc* h = rowSums_[k];
     const uint8_t* line = RowAt(src_, srcStride_, row);
     const Acc wm = static_cast<uint32_t>(dw_);
-    for (int i = 0; i < n_; ++i, h += C) {
-      const Span& s = cols_[i];
-      int first[C], last[C], between[C] = {};
-      Layout::Fetch(line, s.first, first);
-      if (s.count == 1) {
-        for (int c = 0; c < C; ++c) h[c] = static_cast<Acc>(s.firstWeight) * first[c];
-        continue;
-      }
-      for (int k2 = 1; k2 < s.count - 1; ++k2) {
-        int px[C];
-        Layout::Fetch(line, s.first + k2, px);
-        for (int c = 0; c < C; ++c) between[c] += px[c];
-      }
-      Layout::Fetch(line, s.first + s.count - 1, last);
-      for (int c = 0; c < C; ++c)
-        h[c] = static_cast<Acc>(s.firstWeight) * first[c] + wm * static_cast<Acc>(between[c]) +
-               static_cast<Acc>(s.lastWeight) * last[c];
-    }
+    for (int u = 0; u < units_; ++u) Layout::SumUnit(line, cols_ + u * P, pixels_[u], wm, rowSums_[k] + u * V);
     return rowSums_[k];
   }
 
   const uint8_t* src_;
   int sw_, sh_, srcStride_, dw_, dh_;
-  int n_ = 0;
-  Span cols_[kStrip];
+  int units_ = 0;
+  Span cols_[kStripUnits * P];
+  int pixels_[kStripUnits];
   int cachedRow_[2];
-  Acc rowSums_[2][kStrip * C];
-  Acc sums_[kStrip * C];
-  Acc between_[kStrip * C];
+  Acc rowSums_[2][kStripUnits * V];
+  Acc sums_[kStripUnits * V];
+  Acc between_[kStripUnits * V];
 };
 
-template <int Bytes, class Acc>
-void ScalePacked(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh, int srcStride) {
-  AreaScaler<PackedLayout<Bytes>, Acc> scaler(src, sw, sh, srcStride, dw, dh);
-  const ExactDivider divide(static_cast<uint64_t>(sw) * static_cast<uint64_t>(sh));
-  constexpr int kStrip = AreaScaler<PackedLayout<Bytes>, Acc>::kStrip;
-  for (int x0 = 0; x0 < dw; x0 += kStrip) {
-    const int n = std::min(kStrip, dw - x0);
-    scaler.RunStrip(x0, n, [&](int y, int first, const Acc* sums) {
-      uint8_t* out = RowAt(dst, dstStride, y) + first * Bytes;
-      int v = 0;
-      if constexpr (sizeof(Acc) == 4) {
-        if (divide.lanesExact()) {
-          auto quotients = [&](int at) {
-            return ExactDivider::Divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at)), divide, divide);
-          };
-          for (; v + 16 <= n * Bytes; v += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + v),
-                             PackQuotients(quotients(v), quotients(v + 4), quotients(v + 8), quotients(v + 12)));
-        }
-      }
-      for (; v < n * Bytes; ++v) out[v] = static_cast<uint8_t>(divide(sums[v]));
-    });
+// Divides a row of sums into bytes: even-numbered sums by `even`, odd ones by
+// `odd` (the same divider for packed pixels; area and twice the area for
+// YUY2 luma and chroma).
+template <class Acc>
+void EmitQuotients(uint8_t* out, const Acc* sums, int count, const ExactDivider& even, const ExactDivider& odd) {
+  int v = 0;
+  if constexpr (sizeof(Acc) == 4) {
+    if (even.lanesExact() && odd.lanesExact()) {
+      auto quotients = [&](int at) {
+        return ExactDivider::Divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at)), even, odd);
+      };
+      for (; v + 16 <= count; v += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + v),
+                         PackQuotients(quotients(v), quotients(v + 4), quotients(v + 8), quotients(v + 12)));
+    }
   }
+  for (; v < count; ++v) out[v] = static_cast<uint8_t>(v % 2 == 0 ? even(sums[v]) : odd(sums[v]));
 }
 
-// Luma is scaled pixel by pixel; a destination pair's chroma is the weighted
-// chroma of both its pixels over twice the area. The second pixel of the last
-// pair of an odd row lies outside the image: it repeats the last pixel, so
-// the walk never leaves the source row.
-template <class Acc>
-void ScaleYuy2(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh, int srcStride) {
-  AreaScaler<Yuy2Layout, Acc> scaler(src, sw, sh, srcStride, dw, dh);
+template <class Layout, class Acc>
+void Scale(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh, int srcStride) {
+  using Scaler = AreaScaler<Layout, Acc>;
+  Scaler scaler(src, sw, sh, srcStride, dw, dh);
   const uint64_t area = static_cast<uint64_t>(sw) * static_cast<uint64_t>(sh);
   const ExactDivider divide(area), divideChroma(2 * area);
-  constexpr int kStrip = AreaScaler<Yuy2Layout, Acc>::kStrip & ~1;  // strips start on a pair
-  for (int x0 = 0; x0 < dw; x0 += kStrip) {
-    const int n = std::min(kStrip, dw - x0);
-    scaler.RunStrip(x0, n, [&](int y, int first, const Acc* sums) {
-      uint8_t* out = RowAt(dst, dstStride, y) + first * 2;
-      int i = 0;
-      if constexpr (sizeof(Acc) == 4) {
-        // Four pairs at a time: (Y0, U, Y1, V) sums, luma over the area and
-        // chroma over twice the area.
-        if (divide.lanesExact() && divideChroma.lanesExact()) {
-          auto pair = [&](int at) {
-            const Acc* a = sums + at * 3;
-            return ExactDivider::Divide4(
-                _mm_set_epi32(static_cast<int>(a[2] + a[5]), static_cast<int>(a[3]), static_cast<int>(a[1] + a[4]),
-                              static_cast<int>(a[0])),
-                divide, divideChroma);
-          };
-          for (; i + 8 <= n; i += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 2),
-                             PackQuotients(pair(i), pair(i + 2), pair(i + 4), pair(i + 6)));
-        }
-      }
-      for (; i < n; i += 2) {
-        const Acc* a = sums + i * 3;
-        const Acc* b = i + 1 < n ? a + 3 : a;
-        uint8_t* pair = out + i * 2;
-        pair[0] = static_cast<uint8_t>(divide(a[0]));
-        pair[1] = static_cast<uint8_t>(divideChroma(static_cast<Acc>(a[1] + b[1])));
-        pair[2] = static_cast<uint8_t>(divide(b[0]));
-        pair[3] = static_cast<uint8_t>(divideChroma(static_cast<Acc>(a[2] + b[2])));
-      }
+  const bool yuy2 = Layout::kPixels == 2;
+  const int totalUnits = (dw + Layout::kPixels - 1) / Layout::kPixels;
+  for (int u0 = 0; u0 < totalUnits; u0 += Scaler::kStripUnits) {
+    const int units = std::min(Scaler::kStripUnits, totalUnits - u0);
+    scaler.RunStrip(u0, units, [&](int y, const Acc* sums) {
+      EmitQuotients(RowAt(dst, dstStride, y) + u0 * Layout::kValues, sums, units * Layout::kValues, divide,
+                    yuy2 ? divideChroma : divide);
     });
   }
 }
@@ -269,9 +267,9 @@ int ScalePackedKernel(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t
                       int srcStride) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
   if (Fits32(sw, sh, 1))
-    ScalePacked<Bytes, uint32_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
+    Scale<PackedLayout<Bytes>, uint32_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
   else
-    ScalePacked<Bytes, uint64_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
+    Scale<PackedLayout<Bytes>, uint64_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
   return 0;
 }
 
@@ -291,9 +289,9 @@ int ScaleYuy2Plain(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* s
                    int srcStride) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
   if (Fits32(sw, sh, 2))
-    ScaleYuy2<uint32_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
+    Scale<Yuy2Layout, uint32_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
   else
-    ScaleYuy2<uint64_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
+    Scale<Yuy2Layout, uint64_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
   return 0;
 }
 
