@@ -1,5 +1,8 @@
 #include "core/sample_block.h"
 
+// Only the request record's layout is used (no code of the plug-in host).
+#include "playback/plugin_api/plugin_contract.h"
+
 ClSampleBlock::ClSampleBlock(const ClSampleBuffer& view, int64_t position)
     : m_buffer(view), m_position(position), m_ownsBuffer(0) {}
 
@@ -7,6 +10,11 @@ ClSampleBlock::ClSampleBlock(int32_t count, const ClSampleFormat& format, int64_
     : m_buffer{format, 0, nullptr}, m_position(position), m_ownsBuffer(0) {
   m_ownsBuffer = m_buffer.Allocate(count, &format) ? 1 : 0;
 }
+
+ClSampleBlock::ClSampleBlock(const PLGAudioRequest& request)
+    : m_buffer{request.format, static_cast<int32_t>(request.frameCount), static_cast<uint8_t*>(request.data)},
+      m_position(request.position),
+      m_ownsBuffer(0) {}
 
 ClSampleBlock::~ClSampleBlock() {
   if (m_ownsBuffer) m_buffer.Free();

@@ -8,6 +8,8 @@
 #include "core/sample_buffer.h"
 #include "core/time.h"
 
+struct PLGAudioRequest;
+
 class ClSampleBlock : public ClRefObject {
  public:
   // A view of someone else's samples (format, count and data copied).
@@ -15,6 +17,8 @@ class ClSampleBlock : public ClRefObject {
   // An owned buffer of count sample frames; a failed allocation leaves a
   // usable block without data.
   ClSampleBlock(int32_t count, const ClSampleFormat& format, int64_t position);
+  // A view of the buffer an exporter hands over with its audio request.
+  explicit ClSampleBlock(const PLGAudioRequest& request);
   ClSampleBlock(const ClSampleBlock&) = delete;
   ClSampleBlock& operator=(const ClSampleBlock&) = delete;
   ~ClSampleBlock() override;

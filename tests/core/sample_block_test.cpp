@@ -1,5 +1,7 @@
 #include "core/sample_block.h"
 
+#include "playback/plugin_api/plugin_contract.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,4 +64,16 @@ TEST(SampleBlock, ViewsAndFailedAllocations) {
   EXPECT_FALSE(buffer.Allocate(0, nullptr)) << "the old data is freed first";
   EXPECT_EQ(buffer.data, nullptr);
   buffer.Free();
+}
+
+TEST(SampleBlock, FromAudioRequest) {
+  int16_t samples[8] = {};
+  PLGAudioRequest request{ClSampleFormat::Pcm(2, 48000, 16), 4, samples, 96000};
+  ClSampleBlock* block = new ClSampleBlock(request);
+  EXPECT_EQ(block->GetData(), reinterpret_cast<uint8_t*>(samples));
+  EXPECT_EQ(block->GetCount(), 4);
+  EXPECT_EQ(block->GetFormat().bytesPerFrame, 4);
+  EXPECT_FALSE(block->OwnsBuffer());
+  EXPECT_EQ(block->GetTime(), ClTime(2.0));
+  block->Release();
 }
