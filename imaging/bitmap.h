@@ -13,6 +13,7 @@
 #include "core/buffer.h"
 #include "imaging/rgb.h"
 #include "imaging/tpl/image.h"
+#include "platform/dib.h"
 
 class ClProgress;
 class CTAFStoreNode;
@@ -65,6 +66,11 @@ class ClBitmap : public TPLImage {
   bool IsAlphaZero() const;
   // Formats 1 and 2 only: every fourth byte becomes 255.
   bool SetOpaque();
+
+  // A new DIB section (the caller deletes it) holding a copy of the
+  // picture in its row order: 24-bit for format 3, else 32-bit; null when
+  // there is no picture or the platform refuses.
+  HBITMAP CreateDIBSection() const;
 
   // FreeImage format of a file name by its extension (-1 when unknown).
   static int FormatFromExtension(const char* path);
