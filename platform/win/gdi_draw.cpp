@@ -197,16 +197,12 @@ BOOL LineTo(HDC dc, int x, int y) {
   d->state.position = POINT{x, y};
   const QPen pen = PenFor(*d);
   if (pen.style() == Qt::NoPen || (from.x == x && from.y == y)) return TRUE;
-  // The end point is not drawn: stop one pixel short along the major axis.
-  const int dx = x - from.x, dy = y - from.y;
-  QPointF end(x, y);
-  if (std::abs(dx) >= std::abs(dy)) end = QPointF(x - (dx > 0 ? 1 : -1), from.y + dy * (std::abs(dx) - 1.0) / std::abs(dx));
-  else end = QPointF(from.x + dx * (std::abs(dy) - 1.0) / std::abs(dy), y - (dy > 0 ? 1 : -1));
+  // The raster engine leaves the end point out, as the design expects.
   const bool xorPen = d->state.rop2 == R2_XORPEN || d->state.rop2 == R2_NOT;
   return PaintOn(*d, [&](QPainter& p) {
     if (xorPen) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(pen);
-    p.drawLine(QPointF(from.x, from.y), QPointF(std::round(end.x()), std::round(end.y())));
+    p.drawLine(QPoint(from.x, from.y), QPoint(x, y));
   });
 }
 

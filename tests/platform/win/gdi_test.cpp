@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/resources.h"
+#include "win_test_util.h"
+
+namespace {
+
+// A white memory canvas with a selected font.
+struct Canvas {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap;
+  HGDIOBJ oldBitmap;
+  int width, height;
+  Canvas(int w, int h) : width(w), height(h) {
+    bitmap = CreateCompatibleBitmap(dc, w, h);
+    oldBitmap = SelectObject(dc, bitmap);
+    Clear();
+  }
+  ~Canvas() {
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  void Clear() {
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  // The box of the non-white pixels (empty when none).
+  RECT Ink() const {
+    RECT r{width, height, 0, 0};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+          r.left = std::min<LONG>(r.left, x);
+          r.top = std::min<LONG>(r.top, y);
+          r.right = std::max<LONG>(r.right, x + 1);
+          r.bottom = std::max<LONG>(r.bottom, y + 1);
+        }
+    return r;
+  }
+  std::vector<COLORREF> Pixels() const {
+    std::vector<COLORREF> all;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) all.push_back(GetPixel(dc, x, y));
+    return all;
+  }
+};
+
+struct DrawCase {
+  const char* text;
+  UINT format;
+  int width;
+};
+
+TEST(DrawText, CalcRectGivesTheRectangleTheSameTextDrawsInWithoutClipping) {
+  const DrawCase cases[] = {
+      {"Hello, world", DT_SINGLELINE, 300},
+      {"&Remember me", DT_SINGLELINE, 300},
+      {"A rather long sentence that has to wrap over several lines of this box.", DT_WORDBREAK, 120},
+      {"Centred words that wrap\nand a second paragraph", DT_WORDBREAK | DT_CENTER, 100},
+      {"Right\taligned\ttabs", DT_EXPANDTABS | DT_RIGHT, 300},
+      {"No &prefix && here", DT_NOPREFIX, 300},
+      {"Ellipsis at the end of a very long single line", DT_SINGLELINE | DT_END_ELLIPSIS, 90},
+  };
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  for (const DrawCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    Canvas canvas(400, 200);
+    SelectObject(canvas.dc, font);
+    RECT calc{10, 10, 10 + c.width, 10};
+    const int height = DrawTextA(canvas.dc, c.text, -1, &calc, c.format | DT_CALCRECT);
+    EXPECT_EQ(height, calc.bottom - calc.top);
+    EXPECT_GT(calc.right, calc.left);
+    EXPECT_LE(calc.right - calc.left, c.width);
+    // Drawn into the computed rectangle the text loses nothing to clipping.
+    RECT box = calc;
+    DrawTextA(canvas.dc, c.text, -1, &box, c.format);
+    const std::vector<COLORREF> clipped = canvas.Pixels();
+    const RECT ink = canvas.Ink();
+    canvas.Clear();
+    box = calc;
+    DrawTextA(canvas.dc, c.text, -1, &box, c.format | DT_NOCLIP);
+    EXPECT_EQ(canvas.Pixels(), clipped);
+    EXPECT_GE(ink.left, calc.left);
+    EXPECT_GE(ink.top, calc.top);
+    EXPECT_LE(ink.right, calc.right + 1);  // antialiasing may touch the next column
+    EXPECT_LE(ink.bottom, calc.bottom);
+  }
+  DeleteObject(font);
+}
+
+TEST(DrawText, ExtentMetricsAndWrapping) {
+  Canvas canvas(200, 100);
+  SelectObject(canvas.dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size;
+  ASSERT_TRUE(GetTextExtentPoint32A(canvas.dc, "Width", 5, &size));
+  RECT calc{0, 0, 200, 0};
+  DrawTextA(canvas.dc, "Width", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(calc.right, size.cx);
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(canvas.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, size.cy);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  // Two lines when the words do not fit one.
+  RECT narrow{0, 0, size.cx + 2, 0};
+  EXPECT_EQ(DrawTextA(canvas.dc, "Width Width", -1, &narrow, DT_CALCRECT | DT_WORDBREAK), 2 * tm.tmHeight);
+  // The prefix character takes no room.
+  RECT plain{0, 0, 200, 0}, prefixed{0, 0, 200, 0};
+  DrawTextA(canvas.dc, "Open", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextA(canvas.dc, "&Open", -1, &prefixed, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(plain.right, prefixed.right);
+}
+
+TEST(DrawText, VerticalCentringAndTextColours) {
+  Canvas canvas(100, 40);
+  SetTextColor(canvas.dc, RGB(255, 0, 0));
+  SetBkMode(canvas.dc, TRANSPARENT);
+  RECT box{0, 0, 100, 40};
+  DrawTextA(canvas.dc, "IIII", -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  const RECT ink = canvas.Ink();
+  EXPECT_NEAR((ink.top + ink.bottom) / 2, 20, 4);
+  EXPECT_NEAR((ink.left + ink.right) / 2, 50, 3);
+  bool red = false;
+  for (int x = ink.left; x < ink.right && !red; ++x)
+    red = GetPixel(canvas.dc, x, (ink.top + ink.bottom) / 2) == RGB(255, 0, 0);
+  EXPECT_TRUE(red);
+}
+
+TEST(Drawing, ShapesPixelsAndBlits) {
+  Canvas canvas(40, 30);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ oldBrush = SelectObject(canvas.dc, blue);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(canvas.dc, red);
+  Rectangle(canvas.dc, 2, 2, 12, 10);
+  EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(255, 0, 0));    // outline
+  EXPECT_EQ(GetPixel(canvas.dc, 11, 9), RGB(255, 0, 0));   // right and bottom edges are inside
+  EXPECT_EQ(GetPixel(canvas.dc, 12, 10), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(canvas.dc, 5, 5), RGB(0, 0, 255));    // fill
+  MoveToEx(canvas.dc, 20, 1, nullptr);
+  LineTo(canvas.dc, 30, 1);
+  EXPECT_EQ(GetPixel(canvas.dc, 29, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc, 30, 1), RGB(255, 255, 255));  // the end point is not drawn
+  SetPixel(canvas.dc, 35, 25, RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(canvas.dc, 35, 25), RGB(1, 2, 3));
+
+  Canvas copy(40, 30);
+  BitBlt(copy.dc, 0, 0, 40, 30, canvas.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(copy.Pixels(), canvas.Pixels());
+  copy.Clear();
+  StretchBlt(copy.dc, 0, 0, 20, 15, canvas.dc, 0, 0, 40, 30, SRCCOPY);
+  EXPECT_EQ(GetPixel(copy.dc, 3, 3), RGB(0, 0, 255));
+  PatBlt(copy.dc, 0, 0, 5, 5, BLACKNESS);
+  EXPECT_EQ(GetPixel(copy.dc, 4, 4), RGB(0, 0, 0));
+  SelectObject(canvas.dc, oldBrush);
+  SelectObject(canvas.dc, oldPen);
+  DeleteObject(blue);
+  DeleteObject(red);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(212, 208, 200));
+  EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+}
+
+TEST(Dib, SectionRecordColourTableAndRowOrder) {
+  std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + 4 * 4);
+  auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bi->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 5, 3, 1, 8, BI_RGB, 0, 0, 0, 4, 0};
+  RGBQUAD colors[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
+  std::memcpy(bi->bmiColors, colors, sizeof colors);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(bits, nullptr);
+  DIBSECTION ds{};
+  ASSERT_EQ(GetObjectA(section, sizeof ds, &ds), static_cast<int>(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmWidth, 5);
+  EXPECT_EQ(ds.dsBm.bmHeight, 3);
+  EXPECT_EQ(ds.dsBm.bmWidthBytes, 8);  // rows padded to 4 bytes
+  EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
+  EXPECT_EQ(ds.dsBm.bmBits, bits);
+  EXPECT_EQ(ds.dsBmih.biClrUsed, 4u);
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectA(section, sizeof bm, &bm), static_cast<int>(sizeof bm));
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  RGBQUAD table[4] = {};
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 4, table), 4u);
+  EXPECT_EQ(table[3].rgbBlue, 255);
+  // Bottom-up: the first row in memory is the bottom row.
+  static_cast<unsigned char*>(bits)[0] = 1;
+  EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 0, 0));
+  SetPixel(dc, 4, 0, RGB(0, 0, 255));
+  EXPECT_EQ(static_cast<unsigned char*>(bits)[2 * 8 + 4], 3);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(section);
+}
+
+TEST(Dib, StretchDIBitsDrawsBottomUpPixelsTheRightWayUp) {
+  const unsigned char pixels[2 * 4] = {0, 0, 255, 0, /* bottom row: red */ 0, 0, 0, 0};
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  Canvas canvas(4, 4);
+  EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 4, 4, 0, 0, 1, 2, pixels, &bi, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(GetPixel(canvas.dc, 1, 3), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc, 1, 0), RGB(0, 0, 0));
+}
+
+TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(300));
+  ASSERT_NE(picture, nullptr);
+  BITMAP bm{};
+  GetObjectA(picture, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 32);
+  EXPECT_EQ(bm.bmHeight, 24);
+  DeleteObject(picture);
+
+  // An 8-bit BMP stays an 8-bit DIB section with its colour table.
+  HBITMAP palette =
+      static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(301), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  ASSERT_NE(palette, nullptr);
+  DIBSECTION ds{};
+  ASSERT_EQ(GetObjectA(palette, sizeof ds, &ds), static_cast<int>(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
+  EXPECT_GT(ds.dsBmih.biHeight, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, palette);
+  RGBQUAD table[4];
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 4, table), 4u);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));  // top row
+  EXPECT_EQ(GetPixel(dc, 3, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 3, 1), RGB(0, 255, 0));  // bottom row
+  DeleteDC(dc);
+  DeleteObject(palette);
+  EXPECT_EQ(LoadBitmapA(module, MAKEINTRESOURCEA(999)), nullptr);
+
+  HICON icon = LoadIconA(module, MAKEINTRESOURCEA(310));
+  ASSERT_NE(icon, nullptr);
+  Canvas canvas(40, 40);
+  EXPECT_TRUE(DrawIconEx(canvas.dc, 0, 0, icon, 32, 24, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(255, 0, 0));
+  DestroyIcon(icon);
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+  EXPECT_NE(LoadIconA(nullptr, IDI_QUESTION), nullptr);
+
+  HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(200));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), 2);
+  HMENU file = GetSubMenu(menu, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetMenuItemCount(file), 3);
+  EXPECT_EQ(GetMenuItemID(file, 0), 100u);
+  EXPECT_TRUE(GetMenuState(menu, 101, MF_BYCOMMAND) & MF_GRAYED);
+  char text[16];
+  GetMenuStringA(menu, 102, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Help");
+  VrSetPopupMenuHook([](HMENU) { return 100u; });
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr), 100);
+  VrSetPopupMenuHook(nullptr);
+  DestroyMenu(menu);
+}
+
+TEST(ImageLists, StripsSplitIntoPicturesWithTransparency) {
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 2);
+  Canvas strip(12, 4);
+  RECT second{4, 0, 8, 4};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(strip.dc, &second, green);
+  DeleteObject(green);
+  SelectObject(strip.dc, strip.oldBitmap);
+  EXPECT_EQ(ImageList_AddMasked(list, strip.bitmap, RGB(255, 255, 255)), 0);
+  strip.oldBitmap = SelectObject(strip.dc, strip.bitmap);
+  EXPECT_EQ(ImageList_GetImageCount(list), 3);
+  HIMAGELIST copy = ImageList_Duplicate(list);
+  ImageList_Destroy(list);
+  Canvas target(8, 8);
+  RECT all{0, 0, 8, 8};
+  FillRect(target.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_TRUE(ImageList_Draw(copy, 1, target.dc, 2, 2, ILD_TRANSPARENT));
+  EXPECT_EQ(GetPixel(target.dc, 3, 3), RGB(0, 255, 0));
+  EXPECT_TRUE(ImageList_Draw(copy, 0, target.dc, 2, 2, ILD_TRANSPARENT));  // all white: transparent
+  EXPECT_EQ(GetPixel(target.dc, 3, 3), RGB(0, 255, 0));
+  EXPECT_FALSE(ImageList_Draw(copy, 5, target.dc, 0, 0, ILD_NORMAL));
+  ImageList_Destroy(copy);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "win_test_util.h"
+
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void TearDown() override { VrSetModalLoopHook(nullptr); }
+};
+
+TEST_F(MessageBoxTest, ButtonSetsDefaultsAndKeys) {
+  struct Case {
+    UINT flags;
+    int key;
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {MB_OK, VK_RETURN, "\r", IDOK},
+      {MB_OK, VK_ESCAPE, "\x1b", IDOK},
+      {MB_OKCANCEL, VK_ESCAPE, "\x1b", IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, VK_RETURN, "\r", IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, "\r", IDNO},
+      {MB_YESNOCANCEL | MB_ICONEXCLAMATION, 'N', "n", IDNO},
+      {MB_ABORTRETRYIGNORE | MB_ICONERROR, 'I', "i", IDIGNORE},
+      {MB_RETRYCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2, VK_RETURN, "\r", IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    HWND box = nullptr;
+    VrSetModalLoopHook([&](HWND dialog) {
+      box = dialog;
+      VrPostKey(c.key, c.text);
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Something happened.", "Caption", c.flags | MB_TASKMODAL), c.expected);
+    EXPECT_NE(box, nullptr);
+  }
+}
+
+TEST_F(MessageBoxTest, YesNoBoxCannotBeClosedWithEscape) {
+  int shown = 0;
+  VrSetModalLoopHook([&](HWND box) {
+    ++shown;
+    char caption[32];
+    GetWindowTextA(box, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Question");
+    VrPostKey(VK_ESCAPE, "\x1b");
+    PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    VrPostKey(VK_RETURN, "\r");
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Question", MB_YESNO), IDYES);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MessageBoxTest, LongTextWrapsAndTheOwnerWaits) {
+  HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr, nullptr,
+                               nullptr);
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word ";
+  VrSetModalLoopHook([&](HWND box) {
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    RECT r;
+    GetWindowRect(box, &r);
+    EXPECT_LE(r.right - r.left, GetSystemMetrics(SM_CXSCREEN) * 2 / 3 + 60);
+    EXPECT_TRUE(VrSaveWindowPng(box, wintest::TempPath("message_box.png").c_str()));
+    EndDialog(box, IDOK);
+  });
+  EXPECT_EQ(MessageBoxA(owner, text.c_str(), "Long", MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
+}  // namespace
