@@ -58,6 +58,7 @@ bool CTAFContainerFile::ReadAll(int fd, void* data, size_t size, uint64_t offset
 void CTAFContainerFile::CloseHandle() {
   if (m_file >= 0) ::close(m_file);
   m_file = -1;
+  m_window.clear();
 }
 
 BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
@@ -150,7 +151,27 @@ bool CTAFContainerFile::IsBlockReadable(DWORD entry) const {
 
 BOOL CTAFContainerFile::ReadEntryData(DWORD entry, void* buffer, DWORD size) {
   if (!IsBlockReadable(entry) || size > GetEntry(entry)->b) return 0;
-  return ReadAll(m_file, buffer, size, m_start + m_header.dataBase + GetEntry(entry)->a);
+  return ReadCached(buffer, size, m_start + m_header.dataBase + GetEntry(entry)->a);
+}
+
+bool CTAFContainerFile::ReadCached(void* data, size_t size, uint64_t offset) {
+  constexpr size_t kSmallBlock = 16 * 1024, kWindow = 64 * 1024;
+  if (size > kSmallBlock) return ReadAll(m_file, data, size, offset);
+  if (offset < m_windowOffset || offset + size > m_windowOffset + m_window.size()) {
+    const size_t length = size_t(std::min<uint64_t>(kWindow, m_fileSize - offset));
+    try {
+      m_window.resize(length);
+    } catch (...) {
+      return ReadAll(m_file, data, size, offset);
+    }
+    if (!ReadAll(m_file, m_window.data(), length, offset)) {
+      m_window.clear();
+      return false;
+    }
+    m_windowOffset = offset;
+  }
+  std::memcpy(data, m_window.data() + (offset - m_windowOffset), size);
+  return true;
 }
 
 BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size) {
@@ -168,6 +189,7 @@ BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size
   } else {
     position = m_start + m_header.dataBase + uint64_t(e.a);
   }
+  m_window.clear();
   if (size && !WriteAll(m_file, data, size, position)) return 0;
   if (position + size > m_fileSize) m_fileSize = position + size;
   if (offset != e.a || size != e.b) {

@@ -3,7 +3,9 @@
 // the table, or rewrites the file compactly when blocks were freed or moved.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/store/entry_table.h"
 
@@ -46,6 +48,9 @@ class CTAFContainerFile : public CTAFEntryTable {
   bool WriteTableInPlace();
   bool WriteAll(int fd, const void* data, size_t size, uint64_t offset);
   bool ReadAll(int fd, void* data, size_t size, uint64_t offset);
+  // Small blocks are served from a window of the file read ahead, so that
+  // walking a document does not cost one system call per value.
+  bool ReadCached(void* data, size_t size, uint64_t offset);
   void CloseHandle();
 
   char m_path[4096];
@@ -54,6 +59,8 @@ class CTAFContainerFile : public CTAFEntryTable {
   int m_file = -1;
   uint64_t m_fileSize = 0;
   BOOL m_closeSucceeded = 1;
+  std::vector<uint8_t> m_window;
+  uint64_t m_windowOffset = 0;
 };
 
 // Owns a container file object and destroys it at the end of a scope.

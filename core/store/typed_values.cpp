@@ -39,7 +39,10 @@ template <size_t N>
 BOOL WriteVector(CTAFStoreNode* node, LPCSTR name, const double (&value)[N]) {
   if (IsXml(node)) {
     std::string text;
-    for (size_t i = 0; i < N; ++i) text += (i ? " " : "") + value_text::FormatFixed(value[i]);
+    for (size_t i = 0; i < N; ++i) {
+      if (i) text += ' ';
+      text += value_text::FormatFixed(value[i]);
+    }
     node->SetString(name, text.c_str());
   } else {
     node->SetBinary(name, value, sizeof(value));

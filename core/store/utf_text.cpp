@@ -76,7 +76,7 @@ std::u16string FromNarrow(const char* text, size_t length) {
   }
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   for (size_t i = 0; i < length;) {
-    char32_t code;
+    char32_t code = 0;
     i += DecodeUtf8(p + i, length - i, code);
     if (code >= 0x10000) {
       code -= 0x10000;
