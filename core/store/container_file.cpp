@@ -29,32 +29,6 @@ void CTAFContainerFile::Destroy() {
   ReleaseLifeRef();
 }
 
-bool CTAFContainerFile::WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
-}
-
-bool CTAFContainerFile::ReadAll(int fd, void* data, size_t size, uint64_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = pread(fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
-}
-
 void CTAFContainerFile::CloseHandle() {
   if (m_file >= 0) ::close(m_file);
   m_file = -1;
@@ -89,14 +63,14 @@ BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
     Header header{{'T', 'C', 'L', 'A'}, kHeaderSize, 0, kHeaderSize};
     uint8_t bytes[kHeaderSize];
     header.Store(bytes);
-    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, bytes, sizeof(bytes), 0)) {
+    if (ftruncate(fd, 0) != 0 || !WriteFileAt(fd, bytes, sizeof(bytes), 0)) {
       CloseHandle();
       return 0;
     }
   }
   struct stat info;
   uint8_t bytes[kHeaderSize];
-  if (fstat(fd, &info) != 0 || !ReadAll(fd, bytes, sizeof(bytes), m_start)) {
+  if (fstat(fd, &info) != 0 || !ReadFileAt(fd, bytes, sizeof(bytes), m_start)) {
     CloseHandle();
     return 0;
   }
@@ -136,7 +110,7 @@ bool CTAFContainerFile::ReadTable() {
   } catch (...) {
     return false;
   }
-  if (!ResizeTable(DWORD(count)) || !ReadAll(m_file, raw.data(), raw.size(), m_header.tableOffset)) return false;
+  if (!ResizeTable(DWORD(count)) || !ReadFileAt(m_file, raw.data(), raw.size(), m_header.tableOffset)) return false;
   for (DWORD i = 0; i < count; ++i) m_entries[i].Load(raw.data() + size_t(i) * kEntrySize);
   m_lowestFree = 1;
   return true;
@@ -156,15 +130,15 @@ BOOL CTAFContainerFile::ReadEntryData(DWORD entry, void* buffer, DWORD size) {
 
 bool CTAFContainerFile::ReadCached(void* data, size_t size, uint64_t offset) {
   constexpr size_t kSmallBlock = 16 * 1024, kWindow = 64 * 1024;
-  if (size > kSmallBlock) return ReadAll(m_file, data, size, offset);
+  if (size > kSmallBlock) return ReadFileAt(m_file, data, size, offset);
   if (offset < m_windowOffset || offset + size > m_windowOffset + m_window.size()) {
     const size_t length = size_t(std::min<uint64_t>(kWindow, m_fileSize - offset));
     try {
       m_window.resize(length);
     } catch (...) {
-      return ReadAll(m_file, data, size, offset);
+      return ReadFileAt(m_file, data, size, offset);
     }
-    if (!ReadAll(m_file, m_window.data(), length, offset)) {
+    if (!ReadFileAt(m_file, m_window.data(), length, offset)) {
       m_window.clear();
       return false;
     }
@@ -190,7 +164,7 @@ BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size
     position = m_start + m_header.dataBase + uint64_t(e.a);
   }
   m_window.clear();
-  if (size && !WriteAll(m_file, data, size, position)) return 0;
+  if (size && !WriteFileAt(m_file, data, size, position)) return 0;
   if (position + size > m_fileSize) m_fileSize = position + size;
   if (offset != e.a || size != e.b) {
     e.a = offset;
@@ -219,9 +193,9 @@ bool CTAFContainerFile::WriteTableInPlace() {
   }
   uint8_t header[kHeaderSize];
   m_header.Store(header);
-  if (!WriteAll(m_file, raw.data(), raw.size(), m_start + m_header.tableOffset)) return false;
+  if (!WriteFileAt(m_file, raw.data(), raw.size(), m_start + m_header.tableOffset)) return false;
   if (!fits && fsync(m_file) != 0) return false;
-  return WriteAll(m_file, header, sizeof(header), m_start);
+  return WriteFileAt(m_file, header, sizeof(header), m_start);
 }
 
 CTAFContainerFile::CompactResult CTAFContainerFile::Compact() {
@@ -246,7 +220,7 @@ CTAFContainerFile::CompactResult CTAFContainerFile::Compact() {
     }
     for (DWORD done = 0; ok && done < e.b;) {
       const size_t n = std::min<size_t>(chunk.size(), e.b - done);
-      ok = ReadAll(m_file, chunk.data(), n, source + done) &&
+      ok = ReadFileAt(m_file, chunk.data(), n, source + done) &&
            replacement.Write(chunk.data(), n, header.dataBase + position + done);
       done += DWORD(n);
     }

@@ -46,8 +46,6 @@ class CTAFContainerFile : public CTAFEntryTable {
   // Writes header and table without a compaction: in place when the table
   // fits before the data area, else appended with the header pointing at it.
   bool WriteTableInPlace();
-  bool WriteAll(int fd, const void* data, size_t size, uint64_t offset);
-  bool ReadAll(int fd, void* data, size_t size, uint64_t offset);
   // Small blocks are served from a window of the file read ahead, so that
   // walking a document does not cost one system call per value.
   bool ReadCached(void* data, size_t size, uint64_t offset);

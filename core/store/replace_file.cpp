@@ -7,6 +7,32 @@
 
 #include <cstdio>
 
+bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+bool WriteFileAt(int fd, const void* data, size_t size, uint64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
 ClFileReplacement::~ClFileReplacement() { Abandon(); }
 
 bool ClFileReplacement::Begin(const std::string& target) {
@@ -21,16 +47,7 @@ bool ClFileReplacement::Begin(const std::string& target) {
 }
 
 bool ClFileReplacement::Write(const void* data, size_t size, unsigned long long offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(m_fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += (unsigned long long)n;
-  }
-  return true;
+  return m_fd >= 0 && WriteFileAt(m_fd, data, size, offset);
 }
 
 bool ClFileReplacement::Commit() {

@@ -3,7 +3,13 @@
 // point leaves the old file as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// Whole transfers at a file position (short transfers are continued); false
+// on an error or at the end of the file.
+bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset);
+bool WriteFileAt(int fd, const void* data, size_t size, uint64_t offset);
 
 class ClFileReplacement {
  public:

@@ -115,7 +115,7 @@ BOOL CTAFXmlStore::OpenText(LPCSTR text, DWORD flags, LPCSTR rootName) {
 BOOL CTAFXmlStore::New(LPCSTR rootName, DWORD flags) {
   Close();
   if (!rootName) return 0;
-  // The design's document text "<?xml version='1.0'?><%s></%s>" must fit in
+  // The new document's text "<?xml version='1.0'?><%s></%s>" must fit in
   // 255 characters; a longer root name is refused.
   char text[256];
   const int length = std::snprintf(text, sizeof(text), "<?xml version='1.0'?><%s></%s>", rootName, rootName);

@@ -58,7 +58,7 @@ TEST_F(ContainerFileTest, EmptyNewContainerIsTheSixteenByteHeader) {
   EXPECT_FALSE(root->GetChildName(0, name, sizeof(name)));
 }
 
-TEST_F(ContainerFileTest, OneValueFilesHaveTheDesignedLayout) {
+TEST_F(ContainerFileTest, OneValueFilesHaveTheExpectedLayout) {
   {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
