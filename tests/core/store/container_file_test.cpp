@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -304,6 +306,64 @@ TEST_F(ContainerFileTest, TwoWritersDoNotShareAFile) {
   ASSERT_TRUE(first);
   EXPECT_FALSE(OpenContainer(path, CTAFContainerFile::kModeWrite));
   EXPECT_TRUE(OpenContainer(path, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// While it lives, the process cannot open another file (the limit on file
+// descriptors is at the next free one), so no compaction file can be made.
+class NoNewFiles {
+ public:
+  NoNewFiles() {
+    getrlimit(RLIMIT_NOFILE, &m_saved);
+    const int next = dup(0);
+    close(next);
+    rlimit limit = m_saved;
+    limit.rlim_cur = rlim_t(next);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~NoNewFiles() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+ private:
+  rlimit m_saved;
+};
+
+TEST_F(ContainerFileTest, WithoutACompactionFileTheTableIsStillWritten) {
+  WriteSampleDocument(path);
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->DeleteValue("Title"));  // frees a block: compaction wanted, table fits
+    root.reset();
+    NoNewFiles limit;
+    file.reset();
+  }
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    EXPECT_FALSE(root->ValueExists("Title"));
+    EXPECT_EQ(root->GetDword("Count", 0), 3u);
+    for (int i = 0; i < 20; ++i) root->SetString(("Extra" + std::to_string(i)).c_str(), "grows the table");
+    root.reset();
+    NoNewFiles limit;
+    file.reset();
+  }
+  const Bytes appended = ReadBytes(path);
+  EXPECT_GT(container_format::LoadU32(appended.data() + 4), container_format::LoadU32(appended.data() + 12));
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    char text[32];
+    EXPECT_EQ(root->GetString("Extra19", text, sizeof(text), nullptr), 16);
+    CTAFNodeRef scene(root->OpenKey("Scenes\\Scene2"));
+    EXPECT_EQ(scene->GetQword("Start", 0), 54000000u);
+  }
+  // The next close with room for a compaction file makes the file minimal again.
+  const Bytes compact = ReadBytes(path);
+  EXPECT_EQ(container_format::LoadU32(compact.data() + 4), 16u);
+  EXPECT_LT(compact.size(), appended.size());
 }
 
 }  // namespace
