@@ -87,6 +87,19 @@ class ClBitmap : public TPLImage {
   BOOL SaveMemory(ClBuffer& buffer, int format, int flags, FIBITMAP* bitmap = nullptr) const;
   BOOL SaveFile(const char* path, int format, int flags, FIBITMAP* bitmap = nullptr) const;
 
+  // Image nodes of the value store: "Width", "Height", "Compression" (0: raw
+  // pixels, else the FreeImage format of the encoded file in "Data"),
+  // "Format" (raw nodes) and "Data". The node stays the caller's.
+  // Reads the node at a backslash key path below the node.
+  bool LoadKey(CTAFStoreNode* node, const char* keyPath, ClProgress* progress);
+  // Frees the pixels held, then reads the picture: a raw node in its stored
+  // format, an encoded one at its own size in the descriptor's format.
+  // Throws ClErrOutOfMemory when the encoded bytes find no memory.
+  bool LoadNode(CTAFStoreNode* node, ClProgress* progress);
+  // Writes the picture raw (compression 0, rows top first with the default
+  // stride) or encoded in a FreeImage format with its save flags.
+  bool SaveNode(CTAFStoreNode* node, int compression, int flags) const;
+
  private:
   // The descriptor with the block start of a bottom-up buffer.
   uint8_t* BufferStart() const;

@@ -8,6 +8,7 @@
 
 class CTAFContainerFile;
 class CTAFXmlStore;
+class ClBitmap;
 
 class CTAFStoreFile {
  public:
@@ -35,6 +36,9 @@ class CTAFStoreFile {
   // The string "Name" of the root, and its form in the system's language.
   BOOL GetName(ClString& name);
   BOOL GetLocalizedName(ClString& name);
+  // Reads the root's image node "PresetIcon" into the bitmap; 0 when there
+  // is none or no document is open. (Defined with the image descriptor.)
+  BOOL LoadPresetIcon(ClBitmap& bitmap);
 
  protected:
   BOOL m_readOnly = 1;

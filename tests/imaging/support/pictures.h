@@ -12,9 +12,9 @@ namespace testimg {
 // A picture whose pixels live as long as it does; the stride may carry padding.
 struct Picture : TPLImage {
   Picture(int w, int h, int f, int padding = 0) {
-    const int bpp = TPLBitsPerPixel(f) / 8;
-    storage.assign(static_cast<size_t>(w * bpp + padding) * (h > 0 ? h : 1), 0);
-    TPLInitImage(this, w, h, f, w * bpp + padding, storage.data());
+    const int rowBytes = static_cast<int>(TPLRowBytes(f, w)) + padding;
+    storage.assign(static_cast<size_t>(rowBytes) * (h > 0 ? h : 1), 0);
+    TPLInitImage(this, w, h, f, rowBytes, storage.data());
   }
   Picture(const Picture& other) : TPLImage(other), storage(other.storage) { pixels = storage.data(); }
   Picture& operator=(const Picture&) = delete;
