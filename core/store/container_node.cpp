@@ -45,7 +45,8 @@ bool HasBackslash(LPCSTR name) { return std::strchr(name, '\\') != nullptr; }
 
 CTAFContainerNode::CTAFContainerNode(CTAFContainerDirectory* directory, BOOL readOnly, int refCount)
     : CTAFStoreNode(refCount), m_directory(directory) {
-  m_readOnly = readOnly;
+  // A node of a file opened read-only is read-only whatever it is asked to be.
+  m_readOnly = readOnly || !directory || directory->GetFile()->IsReadOnly();
 }
 
 CTAFContainerNode::~CTAFContainerNode() {

@@ -214,6 +214,13 @@ TEST_F(ContainerFileTest, ValueRules) {
   CTAFNodeRef child(root->OpenOrCreateChild("child"));
   EXPECT_FALSE(root->SetDword("child", 1));
 
+  // Wide strings are UTF-16 with a 16-bit terminator.
+  ASSERT_TRUE(root->SetWString("w", u"a\u00e9"));
+  EXPECT_EQ(root->GetValueSize("w"), 6);
+  uint8_t wide[8];
+  EXPECT_EQ(root->GetValue(kStoreWString, "w", wide, sizeof(wide), nullptr), 6);
+  EXPECT_EQ(std::memcmp(wide, "a\0\xe9\0\0\0", 6), 0);
+
   char first[32], again[32];
   ASSERT_TRUE(root->GetValueName(0, first, sizeof(first)));
   ASSERT_TRUE(root->GetValueName(0, again, sizeof(again)));
@@ -296,6 +303,8 @@ TEST_F(ContainerFileTest, ReadOnlyFilesRefuseChangesAndStayUnchanged) {
     EXPECT_FALSE(root->DeleteChild("Scenes"));
     CTAFNodeRef writableView(ContainerRoot(file.get(), 0));  // the file itself refuses too
     EXPECT_FALSE(writableView->SetDword("Count", 9));
+    EXPECT_FALSE(writableView->RenameValue("Count", "Total"));
+    EXPECT_TRUE(writableView->ValueExists("Count"));
   }
   EXPECT_EQ(ReadBytes(path), before);
 }
