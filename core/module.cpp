@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "core/string.h"
 #include "platform/resources.h"
+#include "platform/win/ui_resources.h"
 
 namespace {
 
@@ -47,4 +48,8 @@ void ClModule::SetInstance(HINSTANCE instance) { g_instance.store(instance); }
 
 int ClModule::LoadString(UINT id, char* buffer, int size) {
   return LoadStringA(g_instance.load(), id, buffer, size);
+}
+
+HBITMAP ClModule::LoadBitmap(LPCSTR nameOrId) {
+  return static_cast<HBITMAP>(LoadImageA(GetInstance(), nameOrId, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }

@@ -3,6 +3,7 @@
 // own module class that names its main window and title.
 #pragma once
 
+#include "platform/dib.h"
 #include "platform/types.h"
 
 class ClException;
@@ -33,4 +34,7 @@ class ClModule {
   // Copies at most size - 1 bytes of the string-table text of the id from
   // the module instance and terminates; returns the length, 0 when missing.
   static int LoadString(UINT id, char* buffer, int size);
+  // A bitmap resource (name or id) of the module instance as a DIB section
+  // at its natural size (the caller deletes it), or null.
+  static HBITMAP LoadBitmap(LPCSTR nameOrId);
 };

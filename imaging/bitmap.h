@@ -67,6 +67,9 @@ class ClBitmap : public TPLImage {
   // Formats 1 and 2 only: every fourth byte becomes 255.
   bool SetOpaque();
 
+  // Fills the descriptor from a DIB section: into the present buffer when
+  // there is one, else into a new buffer of the section's size in the format.
+  bool FromHBITMAP(HBITMAP bitmap, int format, int bitsPerPixel);
   // A new DIB section (the caller deletes it) holding a copy of the
   // picture in its row order: 24-bit for format 3, else 32-bit; null when
   // there is no picture or the platform refuses.
@@ -86,6 +89,9 @@ class ClBitmap : public TPLImage {
   // which ends up holding exactly the encoded file; FreeImage's result.
   BOOL SaveMemory(ClBuffer& buffer, int format, int flags, FIBITMAP* bitmap = nullptr) const;
   BOOL SaveFile(const char* path, int format, int flags, FIBITMAP* bitmap = nullptr) const;
+  // An image file by name, else (or for a resource id) a bitmap resource of
+  // the program as 32-bit B,G,R,A, reporting 10, 90 and 100 percent.
+  bool LoadFileOrResource(const char* nameOrId, ClProgress* progress, ClRgb fill);
 
   // Image nodes of the value store: "Width", "Height", "Compression" (0: raw
   // pixels, else the FreeImage format of the encoded file in "Data"),

@@ -1,4 +1,6 @@
-// GDI DIB sections made from a picture.
+// GDI DIB sections made from a picture and read into one; bitmap resources.
+#include "core/module.h"
+#include "core/progress.h"
 #include "imaging/bitmap.h"
 #include "platform/win/gdi.h"
 
@@ -31,4 +33,43 @@ HBITMAP ClBitmap::CreateDIBSection() const {
     return nullptr;
   }
   return section;
+}
+
+bool ClBitmap::FromHBITMAP(HBITMAP bitmap, int newFormat, int newBitsPerPixel) {
+  format = newFormat;
+  bitsPerPixel = newBitsPerPixel;
+  if (pixels == kNoBuffer) pixels = nullptr;  // a layout without a buffer receives a new one
+  return TPLImageFromBitmap(this, bitmap) == TPL_OK;
+}
+
+namespace {
+
+// Deletes the bitmap on every way out.
+struct BitmapHolder {
+  explicit BitmapHolder(HBITMAP b) : bitmap(b) {}
+  ~BitmapHolder() {
+    if (bitmap) DeleteObject(bitmap);
+  }
+  BitmapHolder(const BitmapHolder&) = delete;
+  BitmapHolder& operator=(const BitmapHolder&) = delete;
+  HBITMAP bitmap;
+};
+
+}  // namespace
+
+bool ClBitmap::LoadFileOrResource(const char* nameOrId, ClProgress* progress, ClRgb fill) {
+  if (!nameOrId) return false;
+  if (!IS_INTRESOURCE(nameOrId)) {
+    // The file reader counts in bytes; the resource steps below in percent.
+    const double scale = progress ? progress->GetScale() : 0;
+    if (LoadFile(nameOrId, BITMAP_FILE_UNKNOWN, progress, fill)) return true;
+    if (progress) progress->SetScale(scale);
+  }
+  if (progress) progress->Set(10);
+  BitmapHolder resource(ClModule::LoadBitmap(nameOrId));
+  if (!resource.bitmap) return false;
+  if (progress && !progress->Set(90)) return false;
+  const bool loaded = FromHBITMAP(resource.bitmap, TPL_FORMAT_BGRA, 32);
+  if (progress) progress->Set(100);
+  return loaded;
 }

@@ -8,7 +8,7 @@
 #include "core/progress.h"
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
-#include "support/exif_builder.h"
+#include "support/image_files.h"
 
 using namespace testimg;
 
@@ -26,20 +26,6 @@ struct Owned : ClBitmap {
 const uint8_t* PixelAt(const TPLImage& image, int x, int y) {
   return image.pixels + static_cast<ptrdiff_t>(y) * image.stride + x * (image.bitsPerPixel / 8);
 }
-
-// FreeImage's own decode of a file (its rows are bottom-up).
-struct Decoded {
-  explicit Decoded(const Bytes& file, FREE_IMAGE_FORMAT format, int flags = 0) {
-    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), DWORD(file.size()));
-    bitmap = FreeImage_LoadFromMemory(format, memory, flags);
-    FreeImage_CloseMemory(memory);
-  }
-  ~Decoded() { FreeImage_Unload(bitmap); }
-  const uint8_t* At(int x, int y) const {
-    return FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - y) + x * (FreeImage_GetBPP(bitmap) / 8);
-  }
-  FIBITMAP* bitmap;
-};
 
 // A progress display that records what it is told and can cancel or raise.
 class RecordingProgress : public ClProgress {

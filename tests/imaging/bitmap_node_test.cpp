@@ -6,7 +6,7 @@
 #include "core/exception.h"
 #include "core/store/store_file.h"
 #include "imaging/bitmap.h"
-#include "support/exif_builder.h"
+#include "support/image_files.h"
 #include "support/pictures.h"
 
 using testimg::Picture;

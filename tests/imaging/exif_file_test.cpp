@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "support/exif_builder.h"
+#include "support/image_files.h"
 
 using namespace testimg;
 

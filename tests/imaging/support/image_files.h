@@ -1,5 +1,6 @@
 // Builds TIFF structures and Exif APP1 segments byte by byte, and real JPEG,
-// PNG and TIFF files through FreeImage, for the image file tests.
+// PNG, BMP and TIFF files through FreeImage (and decodes them with it), for
+// the image file tests.
 #pragma once
 
 #include <cstdint>
@@ -150,6 +151,20 @@ inline Bytes InsertAfterApp0(const Bytes& jpeg, const Bytes& segments) {
   out.insert(out.end(), jpeg.begin() + static_cast<long>(at), jpeg.end());
   return out;
 }
+
+// FreeImage's own decode of a file (its rows are bottom-up).
+struct Decoded {
+  explicit Decoded(const Bytes& file, FREE_IMAGE_FORMAT format, int flags = 0) {
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), DWORD(file.size()));
+    bitmap = FreeImage_LoadFromMemory(format, memory, flags);
+    FreeImage_CloseMemory(memory);
+  }
+  ~Decoded() { FreeImage_Unload(bitmap); }
+  const uint8_t* At(int x, int y) const {
+    return FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - y) + x * (FreeImage_GetBPP(bitmap) / 8);
+  }
+  FIBITMAP* bitmap;
+};
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
