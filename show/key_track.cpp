@@ -26,7 +26,6 @@ V ClKeyTrackT<V>::GetValue(double t) const {
   m_cache.valid = true;
   m_cache.time = t;
   m_cache.value = value;
-  m_cache.lastSearchTime = t;
   m_cache.segment = index;
   return value;
 }
@@ -40,7 +39,6 @@ bool ClKeyTrackT<V>::FindSegment(double t, int& index) const {
   }
   const bool inside = SearchSegment(t, start, index);
   std::lock_guard guard(m_cacheLock);
-  m_cache.lastSearchTime = t;
   m_cache.segment = index;
   return inside;
 }

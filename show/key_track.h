@@ -84,7 +84,6 @@ class ClKeyTrackT : public ClKeyTrack {
     bool valid = false;  // time and value hold the last answer
     double time = -1.0;
     V value{};
-    double lastSearchTime = 0.0;
     int segment = 0;
   };
 
