@@ -98,6 +98,19 @@ void RowGrayToRgb(uint8_t* dst, const uint8_t* src, int x0, int width) {
   }
 }
 
+// B, G, R copied between 3- and 4-byte pixels; a new alpha is 255.
+template <int SrcBytes, int DstBytes>
+void RowRepack(uint8_t* dst, const uint8_t* src, int x0, int width) {
+  for (int x = x0; x < width; ++x) {
+    const uint8_t* p = src + x * SrcBytes;
+    uint8_t* d = dst + x * DstBytes;
+    d[0] = p[0];
+    d[1] = p[1];
+    d[2] = p[2];
+    if constexpr (DstBytes == 4) d[3] = 255;
+  }
+}
+
 }  // namespace
 
 void RowYuy2ToYuva(uint8_t* dst, const uint8_t* src, int x0, int width) {
@@ -169,25 +182,7 @@ void RowGrayToBgr(uint8_t* dst, const uint8_t* src, int x0, int width) { RowGray
 void RowBgraToGray(uint8_t* dst, const uint8_t* src, int x0, int width) { RowRgbToGray<4>(dst, src, x0, width); }
 void RowBgrToGray(uint8_t* dst, const uint8_t* src, int x0, int width) { RowRgbToGray<3>(dst, src, x0, width); }
 
-void RowBgrToBgra(uint8_t* dst, const uint8_t* src, int x0, int width) {
-  for (int x = x0; x < width; ++x) {
-    const uint8_t* p = src + x * 3;
-    uint8_t* d = dst + x * 4;
-    d[0] = p[0];
-    d[1] = p[1];
-    d[2] = p[2];
-    d[3] = 255;
-  }
-}
-
-void RowBgraToBgr(uint8_t* dst, const uint8_t* src, int x0, int width) {
-  for (int x = x0; x < width; ++x) {
-    const uint8_t* p = src + x * 4;
-    uint8_t* d = dst + x * 3;
-    d[0] = p[0];
-    d[1] = p[1];
-    d[2] = p[2];
-  }
-}
+void RowBgrToBgra(uint8_t* dst, const uint8_t* src, int x0, int width) { RowRepack<3, 4>(dst, src, x0, width); }
+void RowBgraToBgr(uint8_t* dst, const uint8_t* src, int x0, int width) { RowRepack<4, 3>(dst, src, x0, width); }
 
 }  // namespace tpl

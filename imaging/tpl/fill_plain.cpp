@@ -6,31 +6,34 @@
 
 namespace tpl {
 
-int Fill4Plain(int width, int height, uint8_t* pixels, int stride, uint32_t color) {
+namespace {
+
+// Writes the first Bytes bytes of the colour into every pixel.
+template <int Bytes>
+int FillPacked(int width, int height, uint8_t* pixels, int stride, uint32_t color) {
   if (width <= 0 || height <= 0) return 0;
   uint8_t bytes[4];
   std::memcpy(bytes, &color, 4);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = RowAt(pixels, stride, y);
-    for (int x = 0; x < width; ++x) std::memcpy(row + x * 4, bytes, 4);
+    for (int x = 0; x < width; ++x) std::memcpy(row + x * Bytes, bytes, Bytes);
   }
   return 0;
+}
+
+}  // namespace
+
+int Fill4Plain(int width, int height, uint8_t* pixels, int stride, uint32_t color) {
+  return FillPacked<4>(width, height, pixels, stride, color);
 }
 
 // Writes whole pairs, the last pixel of an odd row included.
 int FillYuy2Plain(int width, int height, uint8_t* pixels, int stride, uint32_t color) {
-  return Fill4Plain((width + 1) / 2, height, pixels, stride, color);
+  return FillPacked<4>((width + 1) / 2, height, pixels, stride, color);
 }
 
 int Fill3Plain(int width, int height, uint8_t* pixels, int stride, uint32_t color) {
-  if (width <= 0 || height <= 0) return 0;
-  uint8_t bytes[4];
-  std::memcpy(bytes, &color, 4);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = RowAt(pixels, stride, y);
-    for (int x = 0; x < width; ++x) std::memcpy(row + x * 3, bytes, 3);
-  }
-  return 0;
+  return FillPacked<3>(width, height, pixels, stride, color);
 }
 
 int Fill1Plain(int width, int height, uint8_t* pixels, int stride, uint32_t color) {
