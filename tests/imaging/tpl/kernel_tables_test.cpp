@@ -19,13 +19,13 @@ using tpltest::Surface;
 
 enum class Kind { Copy, Convert, Fill, Scale, ByteMix, AlphaMix, Blend };
 
-struct SlotSpec {
+struct SlotShape {
   Kind kind;
   int srcFormat;
   int dstFormat;
 };
 
-SlotSpec SpecOf(int slot) {
+SlotShape ShapeOf(int slot) {
   static const int kConvertFormats[20][2] = {
       {1, 0}, {0, 1}, {3, 0}, {0, 3}, {3, 1}, {1, 3}, {1, 2}, {2, 1}, {3, 2}, {2, 3},
       {0, 2}, {2, 0}, {4, 2}, {4, 0}, {4, 1}, {4, 3}, {2, 4}, {0, 4}, {1, 4}, {3, 4},
@@ -100,7 +100,7 @@ void ExpectSameAsPlain(const Run& run, const std::string& what) {
 
 TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
   const int slot = GetParam();
-  const SlotSpec spec = SpecOf(slot);
+  const SlotShape shape = ShapeOf(slot);
   const Layout layouts[3] = {Layout::Tight, Layout::Padded, Layout::BottomUp};
   std::vector<int> widths;
   for (int w = 1; w <= 33; ++w) widths.push_back(w);
@@ -112,15 +112,15 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
         for (int l = 0; l < 3; ++l) {
           const Geometry g{width, height, layouts[(l + 1) % 3], layouts[l], (width + l) % 4, (width * 3 + l) % 5};
           ++seed;
-          switch (spec.kind) {
+          switch (shape.kind) {
             case Kind::Copy:
             case Kind::Convert: {
-              Surface src = MakeSource(photo, spec.srcFormat, width, height, g.srcLayout, g.srcMisalign, seed);
+              Surface src = MakeSource(photo, shape.srcFormat, width, height, g.srcLayout, g.srcMisalign, seed);
               ExpectSameAsPlain(
                   [&](const TPLKernelTable& k) {
-                    Surface dst(RowBytes(spec.dstFormat, width), height, g.dstLayout, g.dstMisalign, 0xC3);
-                    if (spec.kind == Kind::Copy)
-                      k.copyRows(dst.top(), dst.stride(), src.top(), src.stride(), RowBytes(spec.srcFormat, width),
+                    Surface dst(RowBytes(shape.dstFormat, width), height, g.dstLayout, g.dstMisalign, 0xC3);
+                    if (shape.kind == Kind::Copy)
+                      k.copyRows(dst.top(), dst.stride(), src.top(), src.stride(), RowBytes(shape.srcFormat, width),
                                  height);
                     else
                       k.convertSlot(slot)(width, height, dst.top(), dst.stride(), src.top(), src.stride());
@@ -133,7 +133,7 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
               const uint32_t color = static_cast<uint32_t>(seed * 2654435761u);
               ExpectSameAsPlain(
                   [&](const TPLKernelTable& k) {
-                    Surface dst(RowBytes(spec.dstFormat, width), height, g.dstLayout, g.dstMisalign, 0xC3);
+                    Surface dst(RowBytes(shape.dstFormat, width), height, g.dstLayout, g.dstMisalign, 0xC3);
                     k.fillSlot(slot)(width, height, dst.top(), dst.stride(), color);
                     return dst.memory();
                   },
@@ -142,7 +142,7 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
             }
             case Kind::Scale: {
               const int srcHeight = std::max(height, 1) + (width % 3);
-              Surface src = MakeSource(photo, spec.srcFormat, width, srcHeight, g.srcLayout, g.srcMisalign, seed);
+              Surface src = MakeSource(photo, shape.srcFormat, width, srcHeight, g.srcLayout, g.srcMisalign, seed);
               const int dstSizes[3][2] = {{std::max(1, width * 2 / 3), height},
                                           {width * 2 + 1, height * 3 + 1},
                                           {(width + 1) / 2 + 2, 1}};
@@ -150,7 +150,7 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
                 const int dw = dstSizes[v][0], dh = dstSizes[v][1];
                 ExpectSameAsPlain(
                     [&](const TPLKernelTable& k) {
-                      Surface dst(RowBytes(spec.dstFormat, dw), dh, g.dstLayout, g.dstMisalign, 0xC3);
+                      Surface dst(RowBytes(shape.dstFormat, dw), dh, g.dstLayout, g.dstMisalign, 0xC3);
                       k.scaleSlot(slot)(dst.top(), dw, dh, dst.stride(), src.top(), width, srcHeight, src.stride());
                       return dst.memory();
                     },
@@ -161,17 +161,17 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
             case Kind::ByteMix:
             case Kind::AlphaMix:
             case Kind::Blend: {
-              const int format = spec.srcFormat;
+              const int format = shape.srcFormat;
               Surface a = MakeSource(photo, format, width, height, g.srcLayout, g.srcMisalign, seed);
               Surface b = MakeSource(!photo, format, width, height, g.dstLayout, g.srcMisalign + 1, seed + 7);
               for (int weight : {0, 1, 1000, 2048, 4095, 4096}) {
                 ExpectSameAsPlain(
                     [&](const TPLKernelTable& k) {
                       Surface out = MakeSource(photo, format, width, height, g.dstLayout, g.dstMisalign, seed + 3);
-                      if (spec.kind == Kind::ByteMix)
+                      if (shape.kind == Kind::ByteMix)
                         k.byteMix(RowBytes(format, width), height, out.top(), out.stride(), a.top(), a.stride(),
                                   b.top(), b.stride(), weight);
-                      else if (spec.kind == Kind::AlphaMix)
+                      else if (shape.kind == Kind::AlphaMix)
                         k.alphaMix(width, height, out.top(), out.stride(), a.top(), a.stride(), b.top(), b.stride(),
                                    weight);
                       else
