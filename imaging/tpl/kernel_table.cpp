@@ -44,6 +44,7 @@ constexpr TPLKernelTable WithSse2(TPLKernelTable t) {
   t.convert[TPL_SLOT_YUVA_TO_BGRA - 1] = ConvertYuvaToBgraSse2;
   t.convert[TPL_SLOT_BGRA_TO_GRAY - 1] = ConvertBgraToGraySse2;
   t.byteMix = ByteMixSse2;
+  t.blend = BlendSse2;
   return t;
 }
 

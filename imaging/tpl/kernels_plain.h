@@ -66,6 +66,8 @@ int ByteMixPlain(int bytesPerRow, int rows, uint8_t* out, int outStride, const u
                  const uint8_t* b, int bStride, int weight);
 int AlphaMixPlain(int width, int height, uint8_t* out, int outStride, const uint8_t* a, int aStride,
                   const uint8_t* b, int bStride, int weight);
+// One row of the alpha-weighted blend of count pixels.
+void BlendRow(uint8_t* dst, const uint8_t* src, int count, int weight);
 int BlendPlain(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int weight);
 
 }  // namespace tpl

@@ -46,23 +46,23 @@ int AlphaMixPlain(int width, int height, uint8_t* out, int outStride, const uint
 // Lays src over dst in place. An opaque source at full weight replaces the
 // destination; over a fully transparent destination reached by no source
 // alpha, the source's colour is copied and the alpha stays 0.
+void BlendRow(uint8_t* t, const uint8_t* s, int count, int weight) {
+  for (int x = 0; x < count * 4; x += 4) {
+    const int g = s[x + 3] * weight;
+    int h = t[x + 3] + (g >> 12);
+    int k = 4096;
+    if (h != 0) {
+      if (h > 255) h = 255;
+      k = g / h;
+    }
+    for (int c = 0; c < 3; ++c) t[x + c] = ClampByte((t[x + c] * (4096 - k) + s[x + c] * k) >> 12);
+    t[x + 3] = static_cast<uint8_t>(h);
+  }
+}
+
 int BlendPlain(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int weight) {
   if (width <= 0 || height <= 0 || weight == 0) return 0;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* t = RowAt(dst, dstStride, y);
-    const uint8_t* s = RowAt(src, srcStride, y);
-    for (int x = 0; x < width * 4; x += 4) {
-      const int g = s[x + 3] * weight;
-      int h = t[x + 3] + (g >> 12);
-      int k = 4096;
-      if (h != 0) {
-        if (h > 255) h = 255;
-        k = g / h;
-      }
-      for (int c = 0; c < 3; ++c) t[x + c] = ClampByte((t[x + c] * (4096 - k) + s[x + c] * k) >> 12);
-      t[x + 3] = static_cast<uint8_t>(h);
-    }
-  }
+  for (int y = 0; y < height; ++y) BlendRow(RowAt(dst, dstStride, y), RowAt(src, srcStride, y), width, weight);
   return 0;
 }
 
