@@ -135,26 +135,41 @@ void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* cove
   Edge* edges = count > kLocalEdges ? manyEdges.data() : localEdges;
   const int32_t edgeCount = CollectEdges(vertices, count, edges);
 
-  for (; row < endRow; row += step) {
-    EdgePoint left, right;
-    if (!CrossRow(edges, edgeCount, float(row) + 0.5f, &left, &right)) continue;
-    const int32_t first = FirstCentreAtOrAfter(left.x, target->width);
-    const int32_t end = FirstCentreAtOrAfter(right.x, target->width);
-    if (first >= end) continue;
-    // right.x > left.x here, since a pixel centre lies between them.
-    const float inverseWidth = 1.0f / (right.x - left.x);
+  // The spans of a batch of rows are worked out before any is filled, so the
+  // set-up of one row does not hold up the filling of the next.
+  constexpr int32_t kBatchRows = 32;
+  struct RowSpan {
+    int32_t row;
     Span span;
-    span.first = first;
-    span.count = end - first;
-    span.dw = (right.w - left.w) * inverseWidth;
-    span.duw = (right.uw - left.uw) * inverseWidth;
-    span.dvw = (right.vw - left.vw) * inverseWidth;
-    const float offset = float(first) + 0.5f - left.x;
-    span.w = left.w + offset * span.dw;
-    span.uw = left.uw + offset * span.duw;
-    span.vw = left.vw + offset * span.dvw;
-    fill(FrameRow(target, row), span, view);
-    if (coverage != nullptr) MarkCoverage(coverage, row, first, end);
+  };
+  RowSpan batch[kBatchRows];
+  while (row < endRow) {
+    int32_t spans = 0;
+    for (; row < endRow && spans < kBatchRows; row += step) {
+      EdgePoint left, right;
+      if (!CrossRow(edges, edgeCount, float(row) + 0.5f, &left, &right)) continue;
+      const int32_t first = FirstCentreAtOrAfter(left.x, target->width);
+      const int32_t end = FirstCentreAtOrAfter(right.x, target->width);
+      if (first >= end) continue;
+      // right.x > left.x here, since a pixel centre lies between them.
+      const float inverseWidth = 1.0f / (right.x - left.x);
+      Span& span = batch[spans].span;
+      batch[spans++].row = row;
+      span.first = first;
+      span.count = end - first;
+      span.dw = (right.w - left.w) * inverseWidth;
+      span.duw = (right.uw - left.uw) * inverseWidth;
+      span.dvw = (right.vw - left.vw) * inverseWidth;
+      const float offset = float(first) + 0.5f - left.x;
+      span.w = left.w + offset * span.dw;
+      span.uw = left.uw + offset * span.duw;
+      span.vw = left.vw + offset * span.dvw;
+    }
+    for (int32_t i = 0; i < spans; ++i) {
+      const Span& span = batch[i].span;
+      fill(FrameRow(target, batch[i].row), span, view);
+      if (coverage != nullptr) MarkCoverage(coverage, batch[i].row, span.first, span.first + span.count);
+    }
   }
 }
 

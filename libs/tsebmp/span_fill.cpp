@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/compositor/compositor_bitmap_record.h"
+#include "libs/tsebmp/span_fill_avx2.h"
 
 namespace tsebmp {
 namespace {
@@ -159,9 +160,15 @@ void FillYuy2(uint8_t* row, const Span& span, const TextureView& texture) {
 
 }  // namespace
 
+void FillBgraFourAtATime(uint8_t* row, const Span& span, const TextureView& texture) {
+  FillBgra(row, span, texture);
+}
+
 SpanFiller SpanFillerFor(int32_t kind, const TextureView& texture) {
   switch (kind) {
-    case kCompositorKindBgra: return texture.width > 1 ? FillBgra : FillBgraNarrow;
+    case kCompositorKindBgra:
+      if (texture.width <= 1) return FillBgraNarrow;
+      return CanFillBgraEightAtATime(texture) ? FillBgraEightAtATime : FillBgra;
     case kCompositorKindYuy2: return texture.width > 1 ? FillYuy2 : nullptr;
     case kCompositorKindByte: return FillByte;
     default: return nullptr;

@@ -21,6 +21,11 @@ struct Span {
 // texture, which has the target's kind.
 using SpanFiller = void (*)(uint8_t* row, const Span& span, const TextureView& texture);
 
+// The B,G,R,A filler for textures at least two pixels wide that needs
+// nothing beyond SSE2; on processors with AVX2 SpanFillerFor gives one that
+// writes the same bytes eight pixels at a time.
+void FillBgraFourAtATime(uint8_t* row, const Span& span, const TextureView& texture);
+
 // The filler for a pixel kind and texture, or null when the kind has none.
 SpanFiller SpanFillerFor(int32_t kind, const TextureView& texture);
 
