@@ -157,6 +157,11 @@ class InputFilter : public QObject {
       return true;
     }
     const bool down = mouse->type() != QEvent::MouseButtonRelease;
+    // A click activates the window it lands in.
+    if (down && w->thread == CurrentThreadId()) {
+      const HWND root = GetAncestor(target, GA_ROOT);
+      if (root != GetActiveWindow()) SetActiveWindow(root);
+    }
     if (down) SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, true);
     else SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, false);
     const UINT message = MouseMessage(mouse->type(), mouse->button(), (w->cls->style & CS_DBLCLKS) != 0);

@@ -212,6 +212,12 @@ void ThreadQueue::KillTimersOf(HWND window) {
                 timers_.end());
 }
 
+void ThreadQueue::RemoveMessagesFor(HWND window) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == window; }),
+                posted_.end());
+}
+
 bool ThreadQueue::TakeDueTimer(MSG* out, HWND filter, bool remove) {
   std::lock_guard<std::mutex> guard(mutex_);
   const Clock::time_point now = Clock::now();

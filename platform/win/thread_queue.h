@@ -61,6 +61,8 @@ class ThreadQueue {
   void SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc);
   bool KillTimer(HWND window, UINT_PTR id);
   void KillTimersOf(HWND window);
+  // Drops what was posted to a window that is gone.
+  void RemoveMessagesFor(HWND window);
   bool TakeDueTimer(MSG* out, HWND filter, bool remove);
   Clock::time_point NextTimerDue();
 

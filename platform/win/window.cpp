@@ -1,5 +1,6 @@
 // Creation, destruction, longs, tree, state and geometry of windows.
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,9 +101,19 @@ void PlaceWidget(const WindowPtr& w) {
 
 void CreateWidget(const WindowPtr& w) {
   WindowPtr parent = IsTopLevel(*w) ? nullptr : FindWindowObject(w->parent);
+  WindowPtr owner = FindWindowObject(w->owner);
   RunOnGui([&] {
     w->widget = new HostWidget(w->handle, parent ? parent->widget : nullptr);
-    if (!parent) w->widget->setWindowFlag(Qt::Window, true);
+    if (!parent) {
+      w->widget->setWindowFlag(Qt::Window, true);
+      // An owned window stays above its owner.
+      if (owner && owner->widget) {
+        w->widget->winId();
+        owner->widget->winId();
+        if (w->widget->windowHandle() && owner->widget->windowHandle())
+          w->widget->windowHandle()->setTransientParent(owner->widget->windowHandle());
+      }
+    }
     w->widget->hide();
   });
   PlaceWidget(w);
@@ -134,7 +145,10 @@ void FinishDestroy(const WindowPtr& w) {
   for (HWND c : children)
     if (WindowPtr child = FindWindowObject(c)) FinishDestroy(child);
   Send(w->handle, WM_NCDESTROY, 0, 0);
-  if (auto queue = ThreadQueue::Find(w->thread)) queue->KillTimersOf(w->handle);
+  if (auto queue = ThreadQueue::Find(w->thread)) {
+    queue->KillTimersOf(w->handle);
+    queue->RemoveMessagesFor(w->handle);
+  }
   if (g_focus == w->handle) g_focus = nullptr;
   if (g_capture == w->handle) g_capture = nullptr;
   if (g_active == w->handle) g_active = nullptr;
@@ -163,6 +177,15 @@ void FinishDestroy(const WindowPtr& w) {
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(window, message, wParam, lParam);
+}
+
+void ShowTitle(const WindowPtr& w) {
+  if (!IsTopLevel(*w) || !w->widget) return;
+  QPointer<HostWidget> widget = w->widget;
+  const QString title = QString::fromUtf8(w->text.c_str());
+  RunOnGui([&] {
+    if (widget) widget->setWindowTitle(title);
+  });
 }
 
 void NotifyParent(HWND control, UINT code) {

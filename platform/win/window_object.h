@@ -108,6 +108,9 @@ void FlushToScreen(const WindowPtr& w);  // shows the backing image
 void EnsureBacking(Window& w);
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out);
 
+// Shows a top-level window's text as the toolkit window's title.
+void ShowTitle(const WindowPtr& w);
+
 // Keyboard state the input filter records.
 void SetKeyDown(int vk, bool down);
 

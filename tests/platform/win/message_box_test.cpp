@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "win_test_util.h"
 
 namespace {
@@ -69,6 +72,20 @@ TEST_F(MessageBoxTest, LongTextWrapsAndTheOwnerWaits) {
   EXPECT_EQ(MessageBoxA(owner, text.c_str(), "Long", MB_OK | MB_ICONINFORMATION), IDOK);
   EXPECT_TRUE(IsWindowEnabled(owner));
   DestroyWindow(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
+  std::atomic<int> result{0};
+  VrSetModalLoopHook([](HWND) { VrPostKey(VK_RETURN, "\r"); });
+  std::thread worker([&] { result = MessageBoxA(nullptr, "From a worker", "Worker", MB_OKCANCEL | MB_ICONERROR); });
+  // The toolkit's thread keeps running its loop meanwhile.
+  EXPECT_TRUE(wintest::PumpUntil([&] { return result != 0; }, 10000));
+  worker.join();
+  EXPECT_EQ(result, IDOK);
 }
 
 }  // namespace
