@@ -107,19 +107,21 @@ int ClBitmap::FormatFromExtension(const char* path) {
   const char* dot = strrchr(name, '.');
   char key[4] = {0, 0, 0, 0};
   if (dot) {
-    for (int i = 0; i < 4 && dot[1 + i]; ++i) key[i] = static_cast<char>(tolower(static_cast<unsigned char>(dot[1 + i])));
+    for (int i = 0; i < 4 && dot[1 + i]; ++i)
+      key[i] = static_cast<char>(tolower(static_cast<unsigned char>(dot[1 + i])));
   }
   // The first four characters count, the terminating NUL included for
   // three-letter extensions: "tiffx" is TIFF.
   static const struct {
     char key[4];
     int format;
-  } kExtensions[] = {{{'b', 'm', 'p', 0}, FIF_BMP},  {{'j', 'p', 'g', 0}, FIF_JPEG}, {{'j', 'p', 'e', 'g'}, FIF_JPEG},
-                     {{'j', 'n', 'g', 0}, FIF_JNG},  {{'k', 'o', 'a', 0}, FIF_KOALA}, {{'i', 'f', 'f', 0}, FIF_IFF},
-                     {{'m', 'n', 'g', 0}, FIF_MNG},  {{'p', 'c', 'd', 0}, FIF_PCD},  {{'p', 'c', 'x', 0}, FIF_PCX},
-                     {{'r', 'a', 's', 0}, FIF_RAS},  {{'t', 'g', 'a', 0}, FIF_TARGA}, {{'t', 'i', 'f', 0}, FIF_TIFF},
-                     {{'t', 'i', 'f', 'f'}, FIF_TIFF}, {{'w', 'b', 'm', 'p'}, FIF_WBMP}, {{'p', 's', 'd', 0}, FIF_PSD},
-                     {{'c', 'u', 't', 0}, FIF_CUT}};
+  } kExtensions[] = {
+      {{'b', 'm', 'p', 0}, FIF_BMP},    {{'j', 'p', 'g', 0}, FIF_JPEG},   {{'j', 'p', 'e', 'g'}, FIF_JPEG},
+      {{'j', 'n', 'g', 0}, FIF_JNG},    {{'k', 'o', 'a', 0}, FIF_KOALA},  {{'i', 'f', 'f', 0}, FIF_IFF},
+      {{'m', 'n', 'g', 0}, FIF_MNG},    {{'p', 'c', 'd', 0}, FIF_PCD},    {{'p', 'c', 'x', 0}, FIF_PCX},
+      {{'r', 'a', 's', 0}, FIF_RAS},    {{'t', 'g', 'a', 0}, FIF_TARGA},  {{'t', 'i', 'f', 0}, FIF_TIFF},
+      {{'t', 'i', 'f', 'f'}, FIF_TIFF}, {{'w', 'b', 'm', 'p'}, FIF_WBMP}, {{'p', 's', 'd', 0}, FIF_PSD},
+      {{'c', 'u', 't', 0}, FIF_CUT}};
   for (const auto& e : kExtensions) {
     if (memcmp(key, e.key, 4) == 0) return e.format;
   }
@@ -130,7 +132,8 @@ int ClBitmap::FormatFromExtension(const char* path) {
 bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
   if (!bitmap) return false;
   if (FreeImage_GetImageType(bitmap) != FIT_BITMAP && !(bitmap = ToStandardBitmap(bitmap))) return false;
-  if (FreeImage_GetBPP(bitmap) < 24 && !(bitmap = ConvertDepth(bitmap, format == TPL_FORMAT_BGR))) return false;
+  if (FreeImage_GetBPP(bitmap) < 24 && !(bitmap = ConvertDepth(bitmap, format == TPL_FORMAT_BGR)))
+    return false;
   const TPLImage source = ViewOf(bitmap, FreeImage_GetBPP(bitmap) == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA);
 
   const bool fit = HasPixels() && width != 0;
@@ -221,8 +224,8 @@ BOOL ClBitmap::SaveMemory(ClBuffer& buffer, int fileFormat, int flags, FIBITMAP*
   if (!bitmap && !copy) return FALSE;
   ClBitmapMemoryHandle handle(&buffer);
   FreeImageIO io = ClBitmapMemoryHandle::Procs();
-  const BOOL saved =
-      FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(fileFormat), bitmap ? bitmap : copy, &io, &handle, flags);
+  const BOOL saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(fileFormat),
+                                            bitmap ? bitmap : copy, &io, &handle, flags);
   if (copy) FreeImage_Unload(copy);
   // The buffer holds exactly the encoded file, also when it held more before.
   if (buffer.GetCount() > handle.end) buffer.SetCount(handle.end);

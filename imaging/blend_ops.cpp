@@ -11,9 +11,9 @@ using namespace pixelops;
 namespace {
 
 bool RampArguments(const TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map) {
-  return IsPicture(output, TPL_FORMAT_BGRA) && IsPicture(b, TPL_FORMAT_BGRA) && IsPicture(a, TPL_FORMAT_BGRA) &&
-         map && map->pixels && map->bitsPerPixel == 8 && Covers(b, output) && Covers(a, output) &&
-         Covers(map, output);
+  return IsPicture(output, TPL_FORMAT_BGRA) && IsPicture(b, TPL_FORMAT_BGRA) &&
+         IsPicture(a, TPL_FORMAT_BGRA) && map && map->pixels && map->bitsPerPixel == 8 && Covers(b, output) &&
+         Covers(a, output) && Covers(map, output);
 }
 
 // The ramp position of a map byte, before clamping: offset + ((gain AND
@@ -32,7 +32,8 @@ int Fixed8(double factor) {
 
 }  // namespace
 
-int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset, int gain) {
+int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
+              int gain) {
   if (!RampArguments(output, b, a, map)) return 0;
   int32_t weights[256];
   for (int m = 0; m < 256; ++m) {
@@ -54,8 +55,8 @@ int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLI
   return 1;
 }
 
-int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
-                          int gain, uint32_t color) {
+int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map,
+                          int offset, int gain, uint32_t color) {
   if (!RampArguments(output, b, a, map)) return 0;
   const uint32_t through = PixelOf(color, TPL_COLOR_RGBA);
   for (int y = 0; y < output->height; ++y) {
@@ -78,7 +79,8 @@ int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a
         const int colorWeight = firstHalf ? g2 : 512 - g2;
         pixel = 0;
         for (int shift = 0; shift < 24; shift += 8) {
-          const int value = ((picture >> shift & 0xFF) * pictureWeight + (through >> shift & 0xFF) * colorWeight) >> 8;
+          const int value =
+              ((picture >> shift & 0xFF) * pictureWeight + (through >> shift & 0xFF) * colorWeight) >> 8;
           pixel |= static_cast<uint32_t>(value) << shift;
         }
         pixel |= static_cast<uint32_t>(((picture >> 24) * pictureWeight) >> 8) << 24;
@@ -90,10 +92,7 @@ int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a
 }
 
 int AlphaOver(TPLImage* destination, const TPLImage* source) {
-  if (!IsPicture(destination, TPL_FORMAT_BGRA) || !IsPicture(source, TPL_FORMAT_BGRA) ||
-      !SameSize(destination, source)) {
-    return 0;
-  }
+  if (!IsPair(destination, source, TPL_FORMAT_BGRA)) return 0;
   const int width = destination->width;
   for (int y = 0; y < destination->height; ++y) {
     uint8_t* d = Row(destination, y);
@@ -131,10 +130,7 @@ int BlendColor(TPLImage* picture, ClRgb color, double weight) {
 }
 
 int LinearCombine(TPLImage* destination, const TPLImage* source, double a, double b) {
-  if (!IsPicture(destination, TPL_FORMAT_BGRA) || !IsPicture(source, TPL_FORMAT_BGRA) ||
-      !SameSize(destination, source)) {
-    return 0;
-  }
+  if (!IsPair(destination, source, TPL_FORMAT_BGRA)) return 0;
   const int fa = Fixed8(a);
   const int fb = Fixed8(b);
   // Packed 16-bit factors when they fit; every sum then fits 32 bits.
@@ -171,9 +167,9 @@ int LinearCombine(TPLImage* destination, const TPLImage* source, double a, doubl
 
 int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset,
                     int yOffset, const TPLImage* mask) {
-  if (!IsPicture(destination, TPL_FORMAT_BGRA) || !IsPicture(source, TPL_FORMAT_BGRA) ||
-      !SameSize(destination, source) || !IsPicture(texture, TPL_FORMAT_GRAY) || texture->width <= 0 ||
-      texture->height <= 0 || (mask && (!IsPicture(mask, TPL_FORMAT_GRAY) || !SameSize(mask, destination)))) {
+  if (!IsPair(destination, source, TPL_FORMAT_BGRA) || !IsPicture(texture, TPL_FORMAT_GRAY) ||
+      texture->width <= 0 || texture->height <= 0 ||
+      (mask && (!IsPicture(mask, TPL_FORMAT_GRAY) || !SameSize(mask, destination)))) {
     return 0;
   }
   const int tw = texture->width;

@@ -5,10 +5,7 @@
 using namespace pixelops;
 
 int MaskSubtract(TPLImage* destination, const TPLImage* source) {
-  if (!IsPicture(destination, TPL_FORMAT_GRAY) || !IsPicture(source, TPL_FORMAT_GRAY) ||
-      !SameSize(destination, source)) {
-    return 0;
-  }
+  if (!IsPair(destination, source, TPL_FORMAT_GRAY)) return 0;
   const int width = destination->width;
   for (int y = 0; y < destination->height; ++y) {
     uint8_t* d = Row(destination, y);
@@ -30,7 +27,8 @@ void TintRows(TPLImage* picture, const TPLImage* mask, uint32_t color, const int
     uint8_t* p = Row(picture, y);
     const uint8_t* m = Row(mask, y);
     int x = 0;
-    for (; x + 4 <= width; x += 4) Store4(p + 4 * x, Lerp4(Load4(p + 4 * x), colors, LookUp4(weightOfMask, m + x)));
+    for (; x + 4 <= width; x += 4)
+      Store4(p + 4 * x, Lerp4(Load4(p + 4 * x), colors, LookUp4(weightOfMask, m + x)));
     for (; x < width; ++x) Store1(p + 4 * x, Lerp1(Load1(p + 4 * x), color, weightOfMask[m[x]]));
   }
 }
@@ -60,11 +58,12 @@ int TintThroughMask(TPLImage* picture, const TPLImage* mask, ClRgb color, int op
   return 1;
 }
 
-int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source, TPLImage* output) {
+int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source,
+                         TPLImage* output) {
   if (!output) output = destination;
   if (!IsPicture(output, TPL_FORMAT_BGRA) || !IsPicture(destination, TPL_FORMAT_BGRA) ||
-      !IsPicture(source, TPL_FORMAT_BGRA) || !IsPicture(mask, TPL_FORMAT_GRAY) || !Covers(destination, output) ||
-      !Covers(source, output) || !Covers(mask, output)) {
+      !IsPicture(source, TPL_FORMAT_BGRA) || !IsPicture(mask, TPL_FORMAT_GRAY) ||
+      !Covers(destination, output) || !Covers(source, output) || !Covers(mask, output)) {
     return 0;
   }
   const int width = output->width;

@@ -17,6 +17,10 @@ inline bool IsPicture(const TPLImage* image, int format) {
 inline bool SameSize(const TPLImage* a, const TPLImage* b) {
   return a->width == b->width && a->height == b->height;
 }
+// Two pictures of the format and of one size.
+inline bool IsPair(const TPLImage* a, const TPLImage* b, int format) {
+  return IsPicture(a, format) && IsPicture(b, format) && SameSize(a, b);
+}
 inline bool Covers(const TPLImage* big, const TPLImage* small) {
   return big->width >= small->width && big->height >= small->height;
 }

@@ -90,10 +90,7 @@ int GrowRedEyeRegion(const TPLImage* picture, int x, int y, ClPixelRect* rectang
 }
 
 int ReduceRedEye(TPLImage* destination, const TPLImage* source, const ClPixelRect& rectangle, int factor) {
-  if (!IsPicture(destination, TPL_FORMAT_BGRA) || !IsPicture(source, TPL_FORMAT_BGRA) ||
-      !SameSize(destination, source) || factor < 0) {
-    return 0;
-  }
+  if (!IsPair(destination, source, TPL_FORMAT_BGRA) || factor < 0) return 0;
   const ClPixelRect& r = rectangle;
   if (!(0 < r.left && r.left < r.right && r.right < source->width && 0 < r.top && r.top < r.bottom &&
         r.bottom < source->height)) {

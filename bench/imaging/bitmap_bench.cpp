@@ -81,9 +81,7 @@ struct Frame720 {
   ClBitmap image;
 };
 
-void Frames(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * 1280 * 720);
-}
+void Frames(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * 1280 * 720); }
 
 void AlphaOver720(benchmark::State& state) {
   Frame720 destination(TPL_FORMAT_BGRA, 1), source(TPL_FORMAT_BGRA, 2);

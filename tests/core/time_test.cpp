@@ -21,8 +21,8 @@ TEST(Time, ReduceRate) {
   const struct {
     int64_t duration;
     uint32_t numerator, denominator;
-  } cases[] = {{900900, 30000, 1001}, {1080000, 25, 1}, {1125000, 24, 1}, {0, 100, 1}, {-5, 100, 1},
-               {27000000, 1, 1},      {7, 27000000, 7}};
+  } cases[] = {{900900, 30000, 1001}, {1080000, 25, 1}, {1125000, 24, 1}, {0, 100, 1},
+               {-5, 100, 1},          {27000000, 1, 1}, {7, 27000000, 7}};
   for (const auto& c : cases) {
     uint32_t n = 0, d = 0;
     ReduceRate(ClTime(c.duration), &n, &d);

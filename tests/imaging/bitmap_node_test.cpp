@@ -113,9 +113,12 @@ TEST(BitmapNode, UnreadableNodes) {
   const struct {
     const char* name;
     DWORD width, height, compression, format;
-  } cases[] = {{"width 0", 0, 4, 0, 1},          {"height 0", 4, 0, 0, 1},
-               {"width 2^31", 0x80000000u, 4, 0, 1}, {"bytes overflow", 0x7FFFFFFFu, 0x7FFFFFFFu, 0, 1},
-               {"data too short", 5, 4, 0, 1},    {"unknown format", 4, 4, 0, 9},
+  } cases[] = {{"width 0", 0, 4, 0, 1},
+               {"height 0", 4, 0, 0, 1},
+               {"width 2^31", 0x80000000u, 4, 0, 1},
+               {"bytes overflow", 0x7FFFFFFFu, 0x7FFFFFFFu, 0, 1},
+               {"data too short", 5, 4, 0, 1},
+               {"unknown format", 4, 4, 0, 9},
                {"not that encoding", 4, 4, FIF_JPEG, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

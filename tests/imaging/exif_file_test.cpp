@@ -168,28 +168,28 @@ TEST(ExifFile, NumbersOfEveryType) {
   const uint64_t bigOffset = 0x7FFFFFF0;
   for (bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "MM" : "II");
-    const Bytes tiff = BuildTiff(
-        bigEndian, {{1, 1, 1, {200}},
-                    {2, 3, 2, {6, 7}},
-                    {3, 4, 1, {0xFFFFFFFEu}},
-                    {4, 5, 1, {(72ull << 32) | 1}},
-                    {5, 5, 1, {(72ull << 32) | 0}},
-                    {6, 6, 1, {0xF6}},
-                    {7, 10, 1, {(uint64_t(uint32_t(-9)) << 32) | 2}},
-                    {8, 10, 1, {(0x80000000ull << 32) | 0xFFFFFFFFu}},
-                    {9, 11, 1, {FloatBits(-3.75f)}},
-                    {10, 11, 1, {FloatBits(std::numeric_limits<float>::quiet_NaN())}},
-                    {11, 12, 1, {DoubleBits(1234.9)}},
-                    {12, 12, 1, {DoubleBits(1e30)}},
-                    {13, 2, 4, {'a', 'b', 'c', 0}},
-                    {14, 7, 1, {5}},
-                    {15, 8, 1, {0xFFFF}},
-                    {16, 9, 1, {uint32_t(-5)}},
-                    {20, 4, 2, {bigOffset, bigOffset}},
-                    {19, 13, 1, {0}},
-                    {17, 12, 0x40000000, {DoubleBits(2.0)}, true},  // count x size beyond 32 bits
-                    {21, 3, 1, {1}},
-                    {21, 3, 1, {2}}});
+    const Bytes tiff =
+        BuildTiff(bigEndian, {{1, 1, 1, {200}},
+                              {2, 3, 2, {6, 7}},
+                              {3, 4, 1, {0xFFFFFFFEu}},
+                              {4, 5, 1, {(72ull << 32) | 1}},
+                              {5, 5, 1, {(72ull << 32) | 0}},
+                              {6, 6, 1, {0xF6}},
+                              {7, 10, 1, {(uint64_t(uint32_t(-9)) << 32) | 2}},
+                              {8, 10, 1, {(0x80000000ull << 32) | 0xFFFFFFFFu}},
+                              {9, 11, 1, {FloatBits(-3.75f)}},
+                              {10, 11, 1, {FloatBits(std::numeric_limits<float>::quiet_NaN())}},
+                              {11, 12, 1, {DoubleBits(1234.9)}},
+                              {12, 12, 1, {DoubleBits(1e30)}},
+                              {13, 2, 4, {'a', 'b', 'c', 0}},
+                              {14, 7, 1, {5}},
+                              {15, 8, 1, {0xFFFF}},
+                              {16, 9, 1, {uint32_t(-5)}},
+                              {20, 4, 2, {bigOffset, bigOffset}},
+                              {19, 13, 1, {0}},
+                              {17, 12, 0x40000000, {DoubleBits(2.0)}, true},  // count x size beyond 32 bits
+                              {21, 3, 1, {1}},
+                              {21, 3, 1, {2}}});
     const std::string path = TempPath("numbers.tif");
     WriteFile(path, tiff);
     ClExifFile exif;
@@ -198,9 +198,9 @@ TEST(ExifFile, NumbersOfEveryType) {
     const struct {
       uint16_t tag;
       int32_t expected;
-    } cases[] = {{1, 200},  {2, 6},        {3, -2},  {4, 72},  {5, -1}, {6, -10}, {7, -4},
-                 {8, -1},   {9, -3},       {10, -1}, {11, 1234}, {12, -1}, {13, -1}, {14, -1},
-                 {15, -1},  {16, -5},      {17, 2},  {19, -1}, {21, 2}};
+    } cases[] = {{1, 200}, {2, 6},   {3, -2},  {4, 72},    {5, -1},  {6, -10}, {7, -4},
+                 {8, -1},  {9, -3},  {10, -1}, {11, 1234}, {12, -1}, {13, -1}, {14, -1},
+                 {15, -1}, {16, -5}, {17, 2},  {19, -1},   {21, 2}};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.tag);
       EXPECT_EQ(ifd.GetNumber(ifd.FindTag(c.tag), -1), c.expected);

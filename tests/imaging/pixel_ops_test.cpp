@@ -71,7 +71,8 @@ TEST(PixelOps, TintThroughMask) {
   ASSERT_EQ(TintThroughMaskOpaque(&opaque, &mask, color), 1);
   ExpectPixels(opaque, [&](int x, int y) {
     const int w = Wide(*mask.At(x, y));
-    return PerByte([&](int i) { return (Byte(original.Pixel(x, y), i) * (256 - w) + Byte(colorPixel, i) * w) >> 8; });
+    return PerByte(
+        [&](int i) { return (Byte(original.Pixel(x, y), i) * (256 - w) + Byte(colorPixel, i) * w) >> 8; });
   });
   EXPECT_EQ(opaque.Pixel(0, 0), colorPixel) << "mask 255 gives the colour exactly";
   EXPECT_EQ(opaque.Pixel(1, 0), original.Pixel(1, 0)) << "mask 0 leaves the pixel";
@@ -130,7 +131,8 @@ TEST(PixelOps, ShiftMask) {
       auto v = [&](int k, int i) { return s(k, i) * (256 - dy) + s(k - 1, i) * dy; };
       for (int k = 0; k < 5; ++k) {
         for (int i = 0; i < 7; ++i) {
-          const int expected = k <= 3 && i <= 5 ? (dx * v(k, i - 1) + (256 - dx) * v(k, i)) >> 16 : *before.At(i, k);
+          const int expected =
+              k <= 3 && i <= 5 ? (dx * v(k, i - 1) + (256 - dx) * v(k, i)) >> 16 : *before.At(i, k);
           ASSERT_EQ(*destination.At(i, k), expected) << dx << "," << dy << " at " << i << "," << k;
         }
       }
@@ -161,7 +163,8 @@ TEST(PixelOps, RampBlends) {
     ASSERT_EQ(RampBlend(&out, &b, &a, &map, ramp.offset, ramp.gain), 1);
     ExpectPixels(out, [&](int x, int y) {
       const int w = std::clamp(position(x, y), 0, 256);
-      return PerByte([&](int i) { return (Byte(a.Pixel(x, y), i) * (256 - w) + Byte(b.Pixel(x, y), i) * w) >> 8; });
+      return PerByte(
+          [&](int i) { return (Byte(a.Pixel(x, y), i) * (256 - w) + Byte(b.Pixel(x, y), i) * w) >> 8; });
     });
     if (ramp.offset == -256) {
       EXPECT_EQ(out.Pixel(0, 0), a.Pixel(0, 0)) << "map 0 is weight 0";
@@ -204,12 +207,9 @@ TEST(PixelOps, RotationCodes) {
   const struct {
     int code, width;
     std::vector<int> rows;
-  } tables[] = {{0, 4, {1, 2, 3, 4, 11, 12, 13, 14}},
-                {1, 2, {11, 1, 12, 2, 13, 3, 14, 4}},
-                {2, 4, {14, 13, 12, 11, 4, 3, 2, 1}},
-                {3, 2, {4, 14, 3, 13, 2, 12, 1, 11}},
-                {4, 4, {4, 3, 2, 1, 14, 13, 12, 11}},
-                {5, 4, {11, 12, 13, 14, 1, 2, 3, 4}}};
+  } tables[] = {{0, 4, {1, 2, 3, 4, 11, 12, 13, 14}}, {1, 2, {11, 1, 12, 2, 13, 3, 14, 4}},
+                {2, 4, {14, 13, 12, 11, 4, 3, 2, 1}}, {3, 2, {4, 14, 3, 13, 2, 12, 1, 11}},
+                {4, 4, {4, 3, 2, 1, 14, 13, 12, 11}}, {5, 4, {11, 12, 13, 14, 1, 2, 3, 4}}};
   for (const auto& t : tables) {
     SCOPED_TRACE(t.code);
     const int height = 8 / t.width;
@@ -246,7 +246,8 @@ TEST(PixelOps, AddTiledTexture) {
           const int ty = ((yOffset + y) % 2 + 2) % 2;
           int o = *texture.At(tx, ty) - 128;
           if (m) o = (o * *m->At(x, y)) >> 8;
-          return PerByte([&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
+          return PerByte(
+              [&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
         });
       }
     }
@@ -266,8 +267,9 @@ TEST(PixelOps, AlphaOverBlendColorLinearCombine) {
   ASSERT_EQ(AlphaOver(&over, &source), 1);
   ExpectPixels(over, [&](int x, int y) {
     const int a = Wide(Byte(source.Pixel(x, y), 3));
-    return PerByte(
-        [&](int i) { return (Byte(source.Pixel(x, y), i) * a + Byte(original.Pixel(x, y), i) * (256 - a)) >> 8; });
+    return PerByte([&](int i) {
+      return (Byte(source.Pixel(x, y), i) * a + Byte(original.Pixel(x, y), i) * (256 - a)) >> 8;
+    });
   });
   EXPECT_EQ(over.Pixel(0, 0), 0xFF123456u);
   EXPECT_EQ(over.Pixel(1, 0), original.Pixel(1, 0));

@@ -9,8 +9,9 @@ TEST(TimeTimecode, FormatsAndParses) {
     int64_t duration;
     int mode;
     const char* expected;
-  } cases[] = {{3723.5, 1080000, 0, "01:02:03:12"}, {1.0, 0, 0, "00:00:01:00"}, {1.0, -3, 0, "00:00:01:00"},
-               {60.06, 900900, 0, "00:01:00;02"},   {-5.0, 1080000, 0, "00:00:00:00"}, {0.5, 1080000, 1, "00:00:00:12"}};
+  } cases[] = {{3723.5, 1080000, 0, "01:02:03:12"}, {1.0, 0, 0, "00:00:01:00"},
+               {1.0, -3, 0, "00:00:01:00"},         {60.06, 900900, 0, "00:01:00;02"},
+               {-5.0, 1080000, 0, "00:00:00:00"},   {0.5, 1080000, 1, "00:00:00:12"}};
   for (const auto& c : cases) {
     EXPECT_STREQ(ClTime(c.seconds).ToTimecode(text, sizeof text, ClTime(c.duration), c.mode), c.expected)
         << c.seconds;
