@@ -214,7 +214,7 @@ CTAFContainerFile::CompactResult CTAFContainerFile::Compact() {
     Entry& e = entries[i];
     if (!e.HasBlock()) continue;
     const uint64_t source = m_start + m_header.dataBase + uint64_t(e.a);
-    if (position + e.b > 0xFFFFFFFFu || source + e.b > m_fileSize) {
+    if (position + e.b > 0xFFFFFFFFu || (e.b && source + e.b > m_fileSize)) {
       ok = false;
       break;
     }

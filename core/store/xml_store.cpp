@@ -1,11 +1,13 @@
 #include "core/store/xml_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/store/replace_file.h"
 #include "core/store/xml_document.h"
@@ -27,10 +29,13 @@ bool StartsLikeXml(const unsigned char* p, size_t size) {
 
 // No element repeats an attribute name (the parser itself lets that pass).
 bool HasUniqueAttributes(const pugi::xml_node& root) {
+  std::vector<const char*> names;
   for (pugi::xml_node node = root; node;) {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-        if (std::strcmp(a.name(), b.name()) == 0) return false;
+    names.clear();
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    for (size_t i = 1; i < names.size(); ++i)
+      if (std::strcmp(names[i - 1], names[i]) == 0) return false;
     // Depth first, without recursion.
     if (node.first_child()) {
       node = node.first_child();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 #include "core/store/base64.h"
@@ -88,12 +90,23 @@ TEST_F(XmlStoreTest, ValueTexts) {
 TEST_F(XmlStoreTest, NumbersIgnoreTheProcessLocale) {
   ASSERT_TRUE(store.New("Settings", 0));
   locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  if (!comma) comma = newlocale(LC_NUMERIC_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+  if (!comma) {
+    // Not installed: build it from the locale sources into the test's folder.
+    const std::string command = "localedef -i de_DE -f UTF-8 " + folder.File("de_DE.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0 || std::filesystem::exists(folder.File("de_DE.UTF-8/LC_NUMERIC"))) {
+      setenv("LOCPATH", folder.Path().c_str(), 1);
+      comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+      unsetenv("LOCPATH");
+    }
+  }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma available";
   const locale_t previous = uselocale(comma);
   store.SetDouble("d", 2.5);
   const double back = store.GetDouble("d", 0);
+  char check[16];
+  std::snprintf(check, sizeof(check), "%.1f", 2.5);  // the locale really is in force
   uselocale(previous);
+  EXPECT_STREQ(check, "2,5");
   freelocale(comma);
   EXPECT_EQ(back, 2.5);
   EXPECT_NE(SaveAndRead().find("d=\"2.500000\""), std::string::npos);
