@@ -119,22 +119,32 @@ struct Yuy2Layout {
   static constexpr int kValues = 4;
   static constexpr int kPixels = 2;
 
+  // Luma, U and V of source pixel i.
+  static void Fetch(const uint8_t* row, int i, int out[3]) {
+    const uint8_t* pair = row + (i >> 1) * 4;
+    out[0] = pair[(i & 1) * 2];
+    out[1] = pair[1];
+    out[2] = pair[3];
+  }
+
   template <class Acc>
   static void SumPixel(const uint8_t* row, const Span& s, Acc wm, Acc out[3]) {
-    auto fetch = [row](int i, int c) {
-      const uint8_t* pair = row + (i >> 1) * 4;
-      return c == 0 ? pair[(i & 1) * 2] : pair[c * 2 - 1];
-    };
-    for (int c = 0; c < 3; ++c) {
-      if (s.count == 1) {
-        out[c] = static_cast<Acc>(s.firstWeight) * fetch(s.first, c);
-        continue;
-      }
-      Acc between = 0;
-      for (int k = 1; k < s.count - 1; ++k) between += fetch(s.first + k, c);
-      out[c] = static_cast<Acc>(s.firstWeight) * fetch(s.first, c) + wm * between +
-               static_cast<Acc>(s.lastWeight) * fetch(s.first + s.count - 1, c);
+    int first[3];
+    Fetch(row, s.first, first);
+    if (s.count == 1) {
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<Acc>(s.firstWeight) * first[c];
+      return;
     }
+    int last[3];
+    Acc between[3] = {};
+    for (int k = 1; k < s.count - 1; ++k) {
+      int px[3];
+      Fetch(row, s.first + k, px);
+      for (int c = 0; c < 3; ++c) between[c] += px[c];
+    }
+    Fetch(row, s.first + s.count - 1, last);
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<Acc>(s.firstWeight) * first[c] + wm * between[c] + static_cast<Acc>(s.lastWeight) * last[c];
   }
 
   template <class Acc>
