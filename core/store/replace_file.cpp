@@ -56,7 +56,18 @@ bool ClFileReplacement::Commit() {
   if (::close(m_fd) != 0) ok = false;
   m_fd = -1;
   if (ok && std::rename(m_temp.c_str(), m_target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(m_temp.c_str());
+  if (!ok) {
+    ::unlink(m_temp.c_str());
+  } else {
+    // The rename itself is made durable with the folder.
+    const size_t slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      fsync(fd);
+      ::close(fd);
+    }
+  }
   m_temp.clear();
   return ok;
 }
