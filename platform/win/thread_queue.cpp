@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -32,10 +34,8 @@ struct CurrentHolder {
   }
 };
 
-DWORD NextThreadId() {
-  static std::atomic<DWORD> next{1};
-  return next++;
-}
+// The system's thread id, so it matches what the thread functions report.
+DWORD NextThreadId() { return static_cast<DWORD>(gettid()); }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <QWindow>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -522,7 +524,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
   WindowPtr w = FindWindowObject(window);
-  if (processId) *processId = w ? 1 : 0;
+  if (processId) *processId = w ? static_cast<DWORD>(getpid()) : 0;
   return w ? w->thread : 0;
 }
 

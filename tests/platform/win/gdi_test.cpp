@@ -244,6 +244,22 @@ TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(255, 0, 0));
   DestroyIcon(icon);
   EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+  HCURSOR pointer = LoadCursorA(module, MAKEINTRESOURCEA(320));
+  ASSERT_NE(pointer, nullptr);
+  ICONINFO ii{};
+  ASSERT_TRUE(GetIconInfo(pointer, &ii));
+  EXPECT_FALSE(ii.fIcon);
+  EXPECT_EQ(ii.xHotspot, 3u);
+  EXPECT_EQ(ii.yHotspot, 5u);
+  HDC pixels = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(pixels, ii.hbmColor);
+  EXPECT_EQ(GetPixel(pixels, 1, 1), RGB(255, 255, 255));  // rows come top row first
+  EXPECT_EQ(GetPixel(pixels, 8, 8), RGB(0, 0, 0));
+  SelectObject(pixels, previous);
+  DeleteDC(pixels);
+  DeleteObject(ii.hbmColor);
+  DeleteObject(ii.hbmMask);
+  DestroyCursor(pointer);
   EXPECT_NE(LoadIconA(nullptr, IDI_QUESTION), nullptr);
 
   HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(200));

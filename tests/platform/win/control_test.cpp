@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "win_test_util.h"
+
+namespace {
+
+LRESULT CALLBACK PanelProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM) {
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    FillRect(dis->hDC, &dis->rcItem, green);
+    DeleteObject(green);
+    return TRUE;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
+  HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+  SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  return c;
+}
+
+int CountColor(HDC dc, const RECT& r, COLORREF color) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
+  return n;
+}
+
+TEST(Controls, EachKindShowsInTheSavedPicture) {
+  wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
+  HWND panel =
+      CreateWindowExA(0, "VrPanel", "Controls", WS_POPUP | WS_VISIBLE, 0, 0, 300, 160, nullptr, nullptr, nullptr, nullptr);
+  Child(panel, "Button", "Push", BS_PUSHBUTTON, 10, 10, 80, 24, 1);
+  Child(panel, "Button", "Default", BS_DEFPUSHBUTTON, 100, 10, 80, 24, 2);
+  HWND check = Child(panel, "Button", "Check", BS_AUTOCHECKBOX, 10, 40, 100, 16, 3);
+  HWND radio = Child(panel, "Button", "Radio", BS_AUTORADIOBUTTON, 120, 40, 70, 16, 4);
+  Child(panel, "Button", "Group", BS_GROUPBOX, 10, 60, 180, 50, 5);
+  Child(panel, "Static", "Label text", SS_LEFT, 200, 10, 90, 16, 6);
+  HWND picture = Child(panel, "Static", "", SS_BITMAP | SS_CENTERIMAGE, 200, 40, 60, 40, 7);
+  Child(panel, "Static", "", SS_OWNERDRAW, 200, 90, 40, 20, 8);
+  Child(panel, "Edit", "Edit", WS_BORDER, 10, 120, 120, 20, 9);
+  SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(300));
+  EXPECT_EQ(SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)), 0);
+  EXPECT_EQ(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bitmap));
+
+  const std::string path = wintest::TempPath("controls.png");
+  ASSERT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+  HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(shot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, shot);
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  EXPECT_EQ(GetPixel(dc, 11, 11), white);              // raised edge of the push button
+  EXPECT_EQ(GetPixel(dc, 89, 33), RGB(64, 64, 64));    // its dark outer shadow
+  EXPECT_EQ(GetPixel(dc, 100, 10), black);             // the default button's frame
+  EXPECT_GT(CountColor(dc, RECT{10, 10, 90, 34}, black), 10);  // "Push"
+  EXPECT_EQ(GetPixel(dc, 13, 44), white);              // inside of the check box
+  EXPECT_GT(CountColor(dc, RECT{12, 43, 22, 53}, black), 5);   // its tick
+  EXPECT_GT(CountColor(dc, RECT{124, 45, 129, 50}, black), 5);  // the radio button's dot
+  EXPECT_GT(CountColor(dc, RECT{10, 62, 12, 110}, RGB(128, 128, 128)), 20);  // etched group frame
+  EXPECT_GT(CountColor(dc, RECT{200, 10, 290, 26}, black), 10);  // label
+  EXPECT_EQ(GetPixel(dc, 214 + 2, 48 + 2), RGB(255, 0, 0));       // centred picture
+  EXPECT_EQ(GetPixel(dc, 214 + 20, 48 + 4), RGB(30, 80, 200));
+  EXPECT_EQ(GetPixel(dc, 205, 95), RGB(0, 200, 0));  // owner drawn
+  EXPECT_EQ(GetPixel(dc, 10, 120), black);           // edit border
+  EXPECT_EQ(GetPixel(dc, 125, 135), white);          // edit field
+  DeleteDC(dc);
+  DeleteObject(shot);
+  DestroyWindow(panel);
+  DeleteObject(bitmap);
+}
+
+TEST(Controls, ButtonsClickFromMouseAndKeyboard) {
+  wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
+  HWND panel =
+      CreateWindowExA(0, "VrPanel", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND check = Child(panel, "Button", "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 100, 16, 3);
+  VrPostClick(check, 5, 5);
+  wintest::PumpUntil([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(GetFocus(), check);
+  VrPostKey(VK_SPACE, " ");
+  wintest::PumpUntil([&] { return SendMessageA(check, BM_GETCHECK, 0, 0) == BST_UNCHECKED; });
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // A disabled button ignores the mouse.
+  EnableWindow(check, FALSE);
+  VrPostClick(check, 5, 5);
+  wintest::PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  DestroyWindow(panel);
+}
+
+}  // namespace
