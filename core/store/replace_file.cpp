@@ -7,10 +7,13 @@
 
 #include <cstdio>
 
-bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset) {
-  char* p = static_cast<char*>(data);
+namespace {
+
+// Continues short transfers of pread or pwrite until all bytes are done.
+template <typename Transfer, typename Byte>
+bool TransferAll(Transfer transfer, int fd, Byte* p, size_t size, uint64_t offset) {
   while (size > 0) {
-    const ssize_t n = pread(fd, p, size, off_t(offset));
+    const ssize_t n = transfer(fd, p, size, off_t(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -20,17 +23,14 @@ bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset) {
   return true;
 }
 
+}  // namespace
+
+bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset) {
+  return TransferAll(::pread, fd, static_cast<char*>(data), size, offset);
+}
+
 bool WriteFileAt(int fd, const void* data, size_t size, uint64_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
+  return TransferAll(::pwrite, fd, static_cast<const char*>(data), size, offset);
 }
 
 ClFileReplacement::~ClFileReplacement() { Abandon(); }
