@@ -190,7 +190,7 @@ class AreaScaler {
       const Span rows = SpanOf(y, sh_, dh_);
       const Acc* first = RowSums(rows.first);
       for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
-      if (rows.count > 1) {
+      if (rows.count > 2) {
         // Rows between the first and the last overlap fully: add them, then
         // weigh them once.
         for (int v = 0; v < count; ++v) between_[v] = 0;
@@ -198,9 +198,13 @@ class AreaScaler {
           const Acc* h = RowSums(rows.first + j);
           for (int v = 0; v < count; ++v) between_[v] += h[v];
         }
+        const Acc wm = static_cast<uint32_t>(dh_);
+        for (int v = 0; v < count; ++v) sums_[v] += between_[v] * wm;
+      }
+      if (rows.count > 1) {
         const Acc* last = RowSums(rows.first + rows.count - 1);
-        const Acc wl = rows.lastWeight, wm = static_cast<uint32_t>(dh_);
-        for (int v = 0; v < count; ++v) sums_[v] += between_[v] * wm + wl * last[v];
+        const Acc wl = rows.lastWeight;
+        for (int v = 0; v < count; ++v) sums_[v] += wl * last[v];
       }
       emit(y, sums_);
     }
