@@ -1,6 +1,7 @@
 #include "core/store/xml_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,55 @@ bool StartsLikeXml(const unsigned char* p, size_t size) {
   if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
   while (i < size && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) ++i;
   return i < size && p[i] == '<';
+}
+
+bool StartsWith(const char* p, const char* end, const char* prefix) {
+  const size_t length = std::strlen(prefix);
+  return size_t(end - p) >= length && std::memcmp(p, prefix, length) == 0;
+}
+
+// Every '&' outside comments, CDATA sections, processing instructions and a
+// DOCTYPE starts one of the five predefined entities or a character
+// reference: the parser would keep anything else as text, where a
+// conforming reader rejects the document (entities of a DTD are never
+// loaded, so they count as undefined).
+bool HasOnlyKnownReferences(const char* p, const char* end) {
+  static const char* const kEntities[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+  auto skipTo = [&](const char* from, const char* terminator) {
+    const size_t length = std::strlen(terminator);
+    for (const char* q = from; q + length <= end; ++q)
+      if (std::memcmp(q, terminator, length) == 0) return q + length;
+    return end;
+  };
+  while (p < end) {
+    if (StartsWith(p, end, "<!--")) {
+      p = skipTo(p + 4, "-->");
+    } else if (StartsWith(p, end, "<![CDATA[")) {
+      p = skipTo(p + 9, "]]>");
+    } else if (StartsWith(p, end, "<?")) {
+      p = skipTo(p + 2, "?>");
+    } else if (StartsWith(p, end, "<!DOCTYPE")) {
+      int depth = 0;
+      for (p += 9; p < end && (*p != '>' || depth > 0); ++p) depth += *p == '[' ? 1 : *p == ']' ? -1 : 0;
+      if (p < end) ++p;
+    } else if (*p == '&') {
+      ++p;
+      bool known = false;
+      for (const char* entity : kEntities) known = known || StartsWith(p, end, entity);
+      if (!known && p < end && *p == '#') {
+        const bool hex = p + 1 < end && p[1] == 'x';
+        const char* digits = p + (hex ? 2 : 1);
+        const char* q = digits;
+        while (q < end && (hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q))))
+          ++q;
+        known = q > digits && q < end && *q == ';';
+      }
+      if (!known) return false;
+    } else {
+      ++p;
+    }
+  }
+  return true;
 }
 
 // No element repeats an attribute name (the parser itself lets that pass).
@@ -82,6 +132,10 @@ BOOL CTAFXmlStore::Load(const void* data, size_t size, DWORD flags, LPCSTR rootN
   try {
     auto document = std::make_shared<ClXmlDocument>();
     if (!StartsLikeXml(static_cast<const unsigned char*>(data), size)) return 0;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    const bool eightBit = size < 2 || (bytes[0] != 0 && bytes[1] != 0 && bytes[0] != 0xFF && bytes[0] != 0xFE);
+    const char* text = static_cast<const char*>(data);
+    if (eightBit && !HasOnlyKnownReferences(text, text + size)) return 0;
     // Whitespace-only text is dropped (parse_ws_pcdata is off); a DOCTYPE is
     // skipped and its entities are never expanded.
     const unsigned options = pugi::parse_default | pugi::parse_fragment;

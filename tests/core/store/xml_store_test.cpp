@@ -197,8 +197,20 @@ TEST_F(XmlStoreTest, NewSaveAndOpen) {
 TEST_F(XmlStoreTest, MalformedDocumentsAreRejected) {
   const char* bad[] = {
       "<Root><a></Root>", "<Root>", "<Root/><Other/>", "text<Root/>", "<Root/>text", "<Root a='1' a='2'/>", "", "\x89PNG",
+      "<Root>a & b</Root>", "<Root v='&bogus;'/>", "<Root>&#;</Root>",
   };
   for (const char* text : bad) EXPECT_FALSE(store.OpenText(text, 0, nullptr)) << text;
+}
+
+TEST_F(XmlStoreTest, ReferencesAreExpanded) {
+  ASSERT_TRUE(store.OpenText("<?xml version='1.0'?><!-- a & b --><Root v='&lt;&#65;&#x42;&apos;'>"
+                             "<![CDATA[&raw]]></Root>",
+                             0, "Root"));
+  char text[16];
+  store.GetString("v", text, sizeof(text), nullptr);
+  EXPECT_STREQ(text, "<AB'");
+  store.GetString("", text, sizeof(text), nullptr);
+  EXPECT_STREQ(text, "&raw");
 }
 
 TEST_F(XmlStoreTest, EntitiesOfADoctypeAreNotLoaded) {
