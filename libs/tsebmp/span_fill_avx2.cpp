@@ -73,7 +73,6 @@ TSEBMP_AVX2 inline __m256i WeightPairs(__m256i weight) {
 }  // namespace
 
 bool CanFillBgraEightAtATime(const TextureView& texture) {
-  __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx2")) return false;
   const int64_t reach = std::llabs(int64_t{texture.rowStep}) * texture.rows + int64_t{texture.width} * 4;
   return reach < (int64_t{1} << 31);
