@@ -456,6 +456,37 @@ int SetDIBitsToDevice(HDC dst, int x, int y, DWORD width, DWORD height, int srcX
                       UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage);
 BOOL GdiFlush();
 
+// Alpha blending and gradients.
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+typedef WORD COLOR16;
+struct BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+};
+struct TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+};
+struct GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+};
+// With AC_SRC_ALPHA the source's own (premultiplied) alpha decides; a
+// source without alpha is opaque. SourceConstantAlpha scales it all.
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, BLENDFUNCTION blend);
+// Rectangles filled with a two-colour gradient (left to right, or top to bottom).
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh, ULONG meshCount, ULONG mode);
+
 // System colours and metrics: a fixed classic palette; metrics from the screen.
 DWORD GetSysColor(int index);
 int GetSystemMetrics(int index);

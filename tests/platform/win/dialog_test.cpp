@@ -192,6 +192,32 @@ TEST_F(DialogTest, ItemTextAndCheckCalls) {
   DestroyWindow(dialog);
 }
 
+// A dialog procedure answers through DWLP_MSGRESULT, except for the messages
+// whose answer is its own result.
+INT_PTR CALLBACK AnswerProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_USER + 50) {
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 99);
+    return TRUE;
+  }
+  if (message == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, ProcedureResultsFollowTheDialogConvention) {
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(101), nullptr, AnswerProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(SendMessageA(dialog, WM_USER + 50, 0, 0), 99);
+  EXPECT_EQ(SendMessageA(dialog, WM_CTLCOLORDLG, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(SendMessageA(dialog, WM_USER + 51, 0, 0), 0);
+  // The white brush paints the dialog's background.
+  ShowWindow(dialog, SW_SHOW);
+  UpdateWindow(dialog);
+  HDC dc = GetDC(dialog);
+  EXPECT_EQ(GetPixel(dc, 1, 30), RGB(255, 255, 255));
+  ReleaseDC(dialog, dc);
+  DestroyWindow(dialog);
+}
+
 // EN_CHANGE reaches the dialog when the text changes.
 int g_changes = 0;
 INT_PTR CALLBACK ChangeProc(HWND, UINT message, WPARAM wParam, LPARAM) {

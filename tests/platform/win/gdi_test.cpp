@@ -304,3 +304,36 @@ TEST(ImageLists, StripsSplitIntoPicturesWithTransparency) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Drawing, AlphaBlendUsesTheSourcesOwnAlphaAndGradientsRunEdgeToEdge) {
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  // Premultiplied: an opaque red pixel and a half-transparent blue one.
+  const unsigned char pixels[8] = {0, 0, 255, 255, 128, 0, 0, 128};
+  std::memcpy(bits, pixels, sizeof pixels);
+  HDC source = CreateCompatibleDC(nullptr);
+  SelectObject(source, section);
+  Canvas canvas(2, 1);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(AlphaBlend(canvas.dc, 0, 0, 2, 1, source, 0, 0, 2, 1, blend));
+  EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(255, 0, 0));
+  const COLORREF mixed = GetPixel(canvas.dc, 1, 0);
+  EXPECT_NEAR(GetRValue(mixed), 127, 2);
+  EXPECT_NEAR(GetBValue(mixed), 255, 1);
+  DeleteDC(source);
+  DeleteObject(section);
+
+  Canvas gradient(11, 3);
+  TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {11, 3, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(GradientFill(gradient.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(GetPixel(gradient.dc, 0, 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(gradient.dc, 10, 1), RGB(255, 255, 255));
+  EXPECT_NEAR(GetRValue(GetPixel(gradient.dc, 5, 1)), 128, 3);
+}
+
+}  // namespace

@@ -174,6 +174,17 @@ LRESULT CALLBACK TimerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
+int g_timerProcCalls = 0;
+void CALLBACK CountingTimerProc(HWND, UINT, UINT_PTR, DWORD) { ++g_timerProcCalls; }
+
+TEST(WindowMessages, ThreadTimerCallsItsProcedure) {
+  g_timerProcCalls = 0;
+  const UINT_PTR id = SetTimer(nullptr, 0, 5, CountingTimerProc);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(wintest::PumpUntil([] { return g_timerProcCalls >= 2; }));
+  EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
 TEST(WindowMessages, TimersFireRestartWithTheSameIdAndStop) {
   wintest::RegisterTestClass("VrTimers", TimerProc);
   HWND w = CreateWindowExA(0, "VrTimers", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
