@@ -27,8 +27,9 @@ constexpr TPLKernelTable kPlainTable = {
     BlendPlain,
 };
 
-// The MMX levels run the plain code: on this build's processors every level
-// is served by the SSE2 kernels, and the plain kernels are exact at any level.
+// The MMX levels run the plain code. A 64-bit processor always reaches the
+// SSE2 level, so these tables serve only a level forced lower through
+// "CPUOptions", where the exact plain code is what is asked for.
 constexpr TPLKernelTable kMmxTable = kPlainTable;
 constexpr TPLKernelTable kMmxStreamTable = kPlainTable;
 
