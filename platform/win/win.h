@@ -8,5 +8,6 @@
 #include "platform/win/gdi.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
+#include "platform/win/scroll.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"

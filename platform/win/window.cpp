@@ -158,6 +158,8 @@ void FinishDestroy(const WindowPtr& w) {
     DestroyMenu(w->systemMenu);
     w->systemMenu = nullptr;
   }
+  for (auto& [name, release] : w->ownedProps) release(RemovePropA(w->handle, name.c_str()));
+  w->ownedProps.clear();
   {
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
     if (WindowPtr parent = FindWindowObject(w->parent)) {

@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ struct Window {
   RECT rect{};  // window rectangle: in the parent's client area, on the screen for top-level windows
   std::vector<uint8_t> extra;
   std::map<std::string, HANDLE> props;
+  // Properties the layer keeps for itself, freed when the window goes.
+  std::vector<std::pair<std::string, void (*)(HANDLE)>> ownedProps;
   DWORD thread = 0;
   HostWidget* widget = nullptr;  // on the toolkit thread
   QWidget* embedded = nullptr;   // toolkit control inside the widget, if any

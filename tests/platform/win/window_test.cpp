@@ -250,3 +250,25 @@ TEST(WindowPaint, PaintedPixelsShowInTheSavedPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scrolling, PositionStaysWithinRangeAndPage) {
+  wintest::RegisterTestClass("VrLogging", LoggingProc);
+  HWND w = CreateWindowExA(0, "VrLogging", "", WS_POPUP | WS_VSCROLL, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 500, 0};
+  EXPECT_EQ(SetScrollInfo(w, SB_VERT, &si, TRUE), 90);  // 99 - 10 + 1
+  SCROLLINFO out{sizeof out, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &out));
+  EXPECT_EQ(out.nMax, 99);
+  EXPECT_EQ(out.nPage, 10u);
+  EXPECT_EQ(SetScrollPos(w, SB_VERT, -4, FALSE), 90);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+  int lo = -1, hi = -1;
+  EXPECT_FALSE(GetScrollRange(w, SB_HORZ, &lo, &hi));
+  EXPECT_EQ(hi, 0);
+  DestroyWindow(w);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+}
+
+}  // namespace
