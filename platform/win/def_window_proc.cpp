@@ -88,7 +88,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case WM_SETCURSOR:
+      // The parent may choose first; a window chooses only its own cursor.
       if (w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      if (reinterpret_cast<HWND>(wParam) != window) return FALSE;
       if (LOWORD(lParam) == HTCLIENT && w->cls->cursor) {
         SetCursor(w->cls->cursor);
         return TRUE;

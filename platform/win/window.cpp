@@ -108,6 +108,10 @@ void CreateWidget(const WindowPtr& w) {
     w->widget = new HostWidget(w->handle, parent ? parent->widget : nullptr);
     if (!parent) {
       w->widget->setWindowFlag(Qt::Window, true);
+      // Only windows with a caption get the window manager's frame.
+      if ((w->style & WS_CAPTION) != WS_CAPTION) w->widget->setWindowFlag(Qt::FramelessWindowHint, true);
+      if (w->exStyle & WS_EX_TOPMOST) w->widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      if (w->exStyle & WS_EX_TOOLWINDOW) w->widget->setWindowFlag(Qt::Tool, true);
       // An owned window stays above its owner.
       if (owner && owner->widget) {
         w->widget->winId();
@@ -168,12 +172,8 @@ void FinishDestroy(const WindowPtr& w) {
     }
     w->destroyed = true;
   }
-  // Child widgets go with their parent's widget.
-  if (IsTopLevel(*w)) DeleteWidget(*w);
-  else {
-    w->widget = nullptr;
-    w->embedded = nullptr;
-  }
+  // Children were finished first, so their widgets go before the parent's.
+  DeleteWidget(*w);
   UnregisterWindowObject(w->handle);
 }
 
@@ -611,9 +611,25 @@ BOOL IsZoomed(HWND window) {
 
 // ---- Geometry -------------------------------------------------------------
 
-BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
+  if (!(flags & SWP_NOZORDER) && IsTopLevel(*w)) {
+    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+      const bool topmost = insertAfter == HWND_TOPMOST;
+      if (topmost) w->exStyle |= WS_EX_TOPMOST;
+      else w->exStyle &= ~WS_EX_TOPMOST;
+      QPointer<HostWidget> widget = w->widget;
+      RunOnGui([&] {
+        if (!widget) return;
+        const bool visible = widget->isVisible();
+        widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+        if (visible) widget->show();  // changing window flags hides the window
+      });
+    } else if (insertAfter == HWND_TOP) {
+      BringWindowToTop(window);
+    }
+  }
   RECT r = w->rect;
   if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
   if (!(flags & SWP_NOSIZE)) {

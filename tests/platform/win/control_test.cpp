@@ -71,6 +71,17 @@ TEST(Controls, EachKindShowsInTheSavedPicture) {
   EXPECT_EQ(GetPixel(dc, 125, 135), white);          // edit field
   DeleteDC(dc);
   DeleteObject(shot);
+
+  // A control destroyed on its own leaves the picture.
+  DestroyWindow(GetDlgItem(panel, 6));
+  InvalidateRect(panel, nullptr, TRUE);
+  ASSERT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+  shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, shot);
+  EXPECT_EQ(CountColor(dc, RECT{200, 10, 290, 26}, black), 0);
+  DeleteDC(dc);
+  DeleteObject(shot);
   DestroyWindow(panel);
   DeleteObject(bitmap);
 }
