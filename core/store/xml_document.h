@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/store/xml_node.h"
@@ -13,6 +14,9 @@
 struct ClXmlDocument {
   pugi::xml_document document;
   std::vector<CTAFXmlNode*> nodes;
+  // Changes with every element or attribute added or removed; enumeration
+  // cursors of the nodes are valid only while it stays the same.
+  uint64_t generation = 0;
 
   void Register(CTAFXmlNode* node) { nodes.push_back(node); }
   void Unregister(CTAFXmlNode* node) {
@@ -21,6 +25,7 @@ struct ClXmlDocument {
   }
   // Every node on the element or below it forgets its element.
   void ForgetSubtree(pugi::xml_node removed) {
+    ++generation;
     for (CTAFXmlNode* node : std::vector<CTAFXmlNode*>(nodes)) {
       for (pugi::xml_node n(node->Element()); n; n = n.parent()) {
         if (n == removed) {

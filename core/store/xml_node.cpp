@@ -22,12 +22,6 @@ pugi::xml_node FirstText(const pugi::xml_node& element) {
   return pugi::xml_node();
 }
 
-pugi::xml_node ChildElementAt(const pugi::xml_node& element, DWORD index) {
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_element && index-- == 0) return child;
-  return pugi::xml_node();
-}
-
 // The first child element of an escaped name, compared directly (names
 // with ':' included).
 pugi::xml_node ChildElementNamed(const pugi::xml_node& element, const std::string& xmlName) {
@@ -57,12 +51,16 @@ void CTAFXmlNode::Attach(const std::shared_ptr<ClXmlDocument>& document, pugi::x
   m_flags = flags;
   m_readOnly = (flags & kReadOnly) ? 1 : 0;
   m_hasText = FirstText(pugi::xml_node(element)) ? 1 : 0;
+  m_childCursor = ChildCursor{};
+  m_attributeCursor = AttributeCursor{};
   m_document->Register(this);
 }
 
 void CTAFXmlNode::Detach() {
   if (m_document) m_document->Unregister(this);
   m_document.reset();
+  m_childCursor = ChildCursor{};
+  m_attributeCursor = AttributeCursor{};
   m_element = nullptr;
   m_flags = 0;
   m_hasText = 0;
@@ -77,6 +75,40 @@ void CTAFXmlNode::Forget() {
 }
 
 DWORD CTAFXmlNode::GetTypeTag() { return kStoreTagXML; }
+
+void CTAFXmlNode::StructureChanged() { ++m_document->generation; }
+
+pugi::xml_node_struct* CTAFXmlNode::ChildElementAt(DWORD index) {
+  pugi::xml_node child = pugi::xml_node(m_element).first_child();
+  DWORD at = 0;
+  const ChildCursor& cursor = m_childCursor;
+  if (cursor.element && cursor.generation == m_document->generation && index >= cursor.index) {
+    child = pugi::xml_node(cursor.element);
+    at = cursor.index;
+  }
+  for (; child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (at == index) {
+      m_childCursor = ChildCursor{index, child.internal_object(), m_document->generation};
+      return child.internal_object();
+    }
+    ++at;
+  }
+  return nullptr;
+}
+
+pugi::xml_attribute_struct* CTAFXmlNode::AttributeAt(DWORD index) {
+  pugi::xml_attribute attribute = pugi::xml_node(m_element).first_attribute();
+  DWORD at = 0;
+  const AttributeCursor& cursor = m_attributeCursor;
+  if (cursor.attribute && cursor.generation == m_document->generation && index >= cursor.index) {
+    attribute = pugi::xml_attribute(cursor.attribute);
+    at = cursor.index;
+  }
+  for (; attribute && at < index; ++at) attribute = attribute.next_attribute();
+  if (attribute) m_attributeCursor = AttributeCursor{index, attribute.internal_object(), m_document->generation};
+  return attribute.internal_object();
+}
 
 BOOL CTAFXmlNode::AllowsDuplicateNames() { return 1; }
 
@@ -95,7 +127,7 @@ CTAFStoreNode* CTAFXmlNode::MakeChild(pugi::xml_node_struct* element) {
 
 CTAFStoreNode* CTAFXmlNode::OpenChildAt(DWORD index) {
   if (!m_element) return nullptr;
-  return MakeChild(ChildElementAt(pugi::xml_node(m_element), index).internal_object());
+  return MakeChild(ChildElementAt(index));
 }
 
 CTAFStoreNode* CTAFXmlNode::OpenChild(LPCSTR name) {
@@ -115,7 +147,10 @@ CTAFStoreNode* CTAFXmlNode::OpenOrCreateChild(LPCSTR name) {
     if (xmlName.empty()) return nullptr;
     pugi::xml_node element(m_element);
     pugi::xml_node child = ChildElementNamed(element, xmlName);
-    if (!child) child = element.append_child(xmlName.c_str());
+    if (!child) {
+      child = element.append_child(xmlName.c_str());
+      StructureChanged();
+    }
     return MakeChild(child.internal_object());
   } catch (...) {
     return nullptr;
@@ -127,6 +162,7 @@ CTAFStoreNode* CTAFXmlNode::AddChild(LPCSTR name) {
   try {
     const std::string xmlName = xml_name::Escape(name);
     if (xmlName.empty()) return nullptr;
+    StructureChanged();
     return MakeChild(pugi::xml_node(m_element).append_child(xmlName.c_str()).internal_object());
   } catch (...) {
     return nullptr;
@@ -151,12 +187,12 @@ BOOL CTAFXmlNode::DeleteChild(LPCSTR name) {
 
 BOOL CTAFXmlNode::DeleteChildAt(DWORD index) {
   if (m_readOnly || !m_element) return 0;
-  return RemoveChildElement(ChildElementAt(pugi::xml_node(m_element), index).internal_object());
+  return RemoveChildElement(ChildElementAt(index));
 }
 
 BOOL CTAFXmlNode::GetChildName(DWORD index, LPSTR buffer, DWORD size) {
   if (!m_element || !buffer || size == 0) return 0;
-  pugi::xml_node child = ChildElementAt(pugi::xml_node(m_element), index);
+  pugi::xml_node child(ChildElementAt(index));
   if (!child) return 0;
   try {
     CopyName(xml_name::Unescape(child.name()), buffer, size);
@@ -319,7 +355,10 @@ BOOL CTAFXmlNode::SetValue(DWORD type, LPCSTR name, const void* data, DWORD size
     }
     const std::string xmlName = xml_name::Escape(name) + ((m_flags & kTypedNames) ? xml_name::TypeSuffix(type) : "");
     pugi::xml_attribute attribute = element.attribute(xmlName.c_str());
-    if (!attribute) attribute = element.append_attribute(xmlName.c_str());
+    if (!attribute) {
+      attribute = element.append_attribute(xmlName.c_str());
+      StructureChanged();
+    }
     return attribute && attribute.set_value(text.c_str()) ? 1 : 0;
   } catch (...) {
     return 0;
@@ -338,6 +377,7 @@ BOOL CTAFXmlNode::DeleteValue(LPCSTR name) {
       return 1;
     }
     pugi::xml_attribute attribute = FindAttribute(element, name, m_flags & kTypedNames, nullptr);
+    StructureChanged();
     return attribute && element.remove_attribute(attribute) ? 1 : 0;
   } catch (...) {
     return 0;
@@ -363,8 +403,7 @@ BOOL CTAFXmlNode::GetValueName(DWORD index, LPSTR buffer, DWORD size) {
     }
     --index;
   }
-  pugi::xml_attribute attribute = pugi::xml_node(m_element).first_attribute();
-  for (; attribute && index > 0; --index) attribute = attribute.next_attribute();
+  pugi::xml_attribute attribute(AttributeAt(index));
   if (!attribute) return 0;
   try {
     DWORD type;

@@ -3,12 +3,14 @@
 // child elements are the child nodes. Several children may share a name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "core/store/store_node.h"
 
 namespace pugi {
 struct xml_node_struct;
+struct xml_attribute_struct;
 }
 struct ClXmlDocument;
 
@@ -53,6 +55,25 @@ class CTAFXmlNode : public CTAFStoreNode {
   BOOL m_hasText = 0;
 
  private:
+  // The last child element and attribute found by index, so that a loop
+  // over all of them costs one pass.
+  struct ChildCursor {
+    DWORD index = 0;
+    pugi::xml_node_struct* element = nullptr;
+    uint64_t generation = 0;
+  };
+  struct AttributeCursor {
+    DWORD index = 0;
+    pugi::xml_attribute_struct* attribute = nullptr;
+    uint64_t generation = 0;
+  };
+
+  pugi::xml_node_struct* ChildElementAt(DWORD index);
+  pugi::xml_attribute_struct* AttributeAt(DWORD index);
+  void StructureChanged();
   CTAFStoreNode* MakeChild(pugi::xml_node_struct* element);
   BOOL RemoveChildElement(pugi::xml_node_struct* element);
+
+  ChildCursor m_childCursor;
+  AttributeCursor m_attributeCursor;
 };

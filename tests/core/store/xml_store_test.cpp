@@ -264,3 +264,30 @@ TEST(Base64Test, EncodeAndDecode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlEnumerationTest, IndexesFollowChangesThroughOtherNodes) {
+  CTAFXmlStore store;
+  ASSERT_TRUE(store.OpenText("<Root><List a='1' b='2' c='3'><x/><y/><z/></List></Root>", 0, "Root"));
+  CTAFNodeRef reader(store.OpenChild("List"));
+  CTAFNodeRef writer(store.OpenChild("List"));  // a second node on the same element
+  char name[8];
+  ASSERT_TRUE(reader->GetValueName(2, name, sizeof(name)));
+  EXPECT_STREQ(name, "c");
+  ASSERT_TRUE(reader->GetChildName(2, name, sizeof(name)));
+  EXPECT_STREQ(name, "z");
+  EXPECT_TRUE(writer->DeleteValue("a"));
+  EXPECT_TRUE(writer->DeleteChildAt(0));
+  EXPECT_FALSE(reader->GetValueName(2, name, sizeof(name)));
+  ASSERT_TRUE(reader->GetValueName(1, name, sizeof(name)));
+  EXPECT_STREQ(name, "c");
+  EXPECT_FALSE(reader->GetChildName(2, name, sizeof(name)));
+  ASSERT_TRUE(reader->GetChildName(1, name, sizeof(name)));
+  EXPECT_STREQ(name, "z");
+  CTAFNodeRef added(writer->AddChild("w"));
+  ASSERT_TRUE(reader->GetChildName(2, name, sizeof(name)));
+  EXPECT_STREQ(name, "w");
+}
+
+}  // namespace
