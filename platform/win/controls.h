@@ -8,6 +8,7 @@
 #define WC_BUTTONA "Button"
 #define WC_STATICA "Static"
 #define WC_EDITA "Edit"
+#define WC_SCROLLBARA "ScrollBar"
 
 // Button styles.
 #define BS_PUSHBUTTON 0x00000000
@@ -86,3 +87,15 @@
 #define ES_READONLY 0x0800
 #define ES_WANTRETURN 0x1000
 #define ES_NUMBER 0x2000
+
+// Scroll bar control styles and messages (its range, page and position are
+// also reached with SetScrollInfo and the other calls with SB_CTL).
+#define SBS_HORZ 0x0000
+#define SBS_VERT 0x0001
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA

@@ -107,3 +107,42 @@ TEST(Controls, ButtonsClickFromMouseAndKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_scrollCodes;
+int g_lastTrack = -1;
+LRESULT CALLBACK ScrollParentProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_VSCROLL) {
+    g_scrollCodes.push_back(LOWORD(wParam));
+    if (LOWORD(wParam) == SB_THUMBTRACK) g_lastTrack = HIWORD(wParam);
+    return 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+TEST(Controls, ScrollBarReportsArrowsPagesAndThumbDrags) {
+  wintest::RegisterTestClass("VrScrollParent", ScrollParentProc, GetSysColorBrush(COLOR_BTNFACE));
+  HWND parent = CreateWindowExA(0, "VrScrollParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  HWND bar = Child(parent, "ScrollBar", "", SBS_VERT, 0, 0, 16, 160, 1);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &si, TRUE);
+  EXPECT_EQ(SendMessageA(bar, SBM_GETPOS, 0, 0), 0);
+  g_scrollCodes.clear();
+  VrPostClick(bar, 8, 4);    // up arrow
+  VrPostClick(bar, 8, 156);  // down arrow
+  VrPostClick(bar, 8, 120);  // track below the thumb
+  wintest::PumpUntil([] { return g_scrollCodes.size() >= 6; });
+  const std::vector<int> expected = {SB_LINEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL};
+  EXPECT_EQ(g_scrollCodes, expected);
+  // Dragging the thumb (at the top: 16 .. 16 + 128 * 20 / 100) to the bottom tracks to the last position.
+  SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 20));
+  SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, 400));
+  SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(8, 400));
+  EXPECT_EQ(g_lastTrack, 80);  // 99 - 20 + 1
+  EXPECT_EQ(g_scrollCodes.back(), SB_ENDSCROLL);
+  DestroyWindow(parent);
+}
+
+}  // namespace
