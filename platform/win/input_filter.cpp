@@ -110,7 +110,9 @@ class InputFilter : public QObject {
   bool OnKey(QObject* object, QKeyEvent* key) {
     const HWND window = WindowOfWidget(object);
     if (!window) return false;
-    HWND target = GetFocus();
+    WindowPtr owner = FindWindowObject(window);
+    if (!owner) return true;
+    HWND target = FocusOfThread(owner->thread);
     if (!target || GetAncestor(target, GA_ROOT) != GetAncestor(window, GA_ROOT)) target = window;
     if (!InputAllowed(target)) return true;
     const bool press = key->type() == QEvent::KeyPress;
@@ -132,7 +134,9 @@ class InputFilter : public QObject {
   bool OnMouse(QObject* object, QMouseEvent* mouse) {
     const HWND window = WindowOfWidget(object);
     if (!window) return false;
-    const HWND capture = GetCapture();
+    WindowPtr under = FindWindowObject(window);
+    if (!under) return true;
+    const HWND capture = CaptureOfThread(under->thread);
     const HWND target = capture ? capture : window;
     if (!InputAllowed(target)) return true;
     WindowPtr w = FindWindowObject(target);
@@ -160,7 +164,7 @@ class InputFilter : public QObject {
     // A click activates the window it lands in.
     if (down && w->thread == CurrentThreadId()) {
       const HWND root = GetAncestor(target, GA_ROOT);
-      if (root != GetActiveWindow()) SetActiveWindow(root);
+      if (root != ActiveOfThread(w->thread)) SetActiveWindow(root);
     }
     if (down) SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, true);
     else SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, false);
@@ -172,7 +176,9 @@ class InputFilter : public QObject {
   bool OnWheel(QObject* object, QWheelEvent* wheel) {
     const HWND window = WindowOfWidget(object);
     if (!window) return false;
-    HWND target = GetFocus() ? GetFocus() : window;
+    WindowPtr under = FindWindowObject(window);
+    if (!under) return true;
+    HWND target = FocusOfThread(under->thread) ? FocusOfThread(under->thread) : window;
     if (!InputAllowed(target)) return true;
     const QPoint global = wheel->globalPosition().toPoint();
     const int delta = wheel->angleDelta().y();

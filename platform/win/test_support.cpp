@@ -20,8 +20,9 @@ std::mutex g_hookLock;
 std::function<void(HWND)> g_modalHook;
 std::function<UINT(HMENU)> g_menuHook;
 
-// The widget that receives typed keys: the focus window's, else the active one's.
-QWidget* KeyTarget() {
+// The widget that receives keys typed on this thread: the focus window's,
+// else the active one's.
+QPointer<QWidget> KeyTarget() {
   HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
   vrwin::WindowPtr w = vrwin::FindWindowObject(target);
   if (!w) return nullptr;
@@ -70,8 +71,8 @@ void VrPostKey(int virtualKey, const char* text, bool shift, bool alt) {
   Qt::KeyboardModifiers modifiers;
   if (shift) modifiers |= Qt::ShiftModifier;
   if (alt) modifiers |= Qt::AltModifier;
+  QPointer<QWidget> target = KeyTarget();
   vrwin::RunOnGui([&] {
-    QWidget* target = KeyTarget();
     if (!target) return;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, qtKey, modifiers, typed));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey, modifiers, typed));

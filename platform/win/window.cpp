@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
@@ -132,9 +134,21 @@ void DeleteWidget(Window& w) {
   if (widget) RunOnGui([widget] { delete widget; });
 }
 
-HWND g_focus = nullptr;
-HWND g_capture = nullptr;
-HWND g_active = nullptr;
+// Focus, capture and the active window belong to a thread, as its input does.
+struct InputState {
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  HWND active = nullptr;
+};
+
+InputState& InputOf(DWORD thread) {
+  static std::mutex lock;
+  static auto& states = *new std::map<DWORD, InputState>;
+  std::lock_guard<std::mutex> guard(lock);
+  return states[thread];
+}
+
+InputState& MyInput() { return InputOf(CurrentThreadId()); }
 
 void SendDestroyMessages(const WindowPtr& w) {
   Send(w->handle, WM_DESTROY, 0, 0);
@@ -155,9 +169,10 @@ void FinishDestroy(const WindowPtr& w) {
     queue->KillTimersOf(w->handle);
     queue->RemoveMessagesFor(w->handle);
   }
-  if (g_focus == w->handle) g_focus = nullptr;
-  if (g_capture == w->handle) g_capture = nullptr;
-  if (g_active == w->handle) g_active = nullptr;
+  InputState& input = InputOf(w->thread);
+  if (input.focus == w->handle) input.focus = nullptr;
+  if (input.capture == w->handle) input.capture = nullptr;
+  if (input.active == w->handle) input.active = nullptr;
   if (w->systemMenu) {
     DestroyMenu(w->systemMenu);
     w->systemMenu = nullptr;
@@ -210,6 +225,21 @@ void FlushToScreen(const WindowPtr& w) {
   if (!widget) return;
   if (OnGuiThread()) widget->update();
   else QMetaObject::invokeMethod(widget, [widget] { if (widget) widget->update(); }, Qt::QueuedConnection);
+}
+
+HWND FocusOfThread(DWORD thread) {
+  const HWND focus = InputOf(thread).focus;
+  return IsWindow(focus) ? focus : nullptr;
+}
+
+HWND CaptureOfThread(DWORD thread) {
+  const HWND capture = InputOf(thread).capture;
+  return IsWindow(capture) ? capture : nullptr;
+}
+
+HWND ActiveOfThread(DWORD thread) {
+  const HWND active = InputOf(thread).active;
+  return IsWindow(active) ? active : nullptr;
 }
 
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out) {
@@ -301,18 +331,19 @@ BOOL DestroyWindow(HWND window) {
   for (const WindowPtr& other : AllWindows())
     if (other->owner == window && !other->destroying) DestroyWindow(other->handle);
   if (w->style & WS_VISIBLE) ShowWindow(window, SW_HIDE);
-  if (g_capture == window || IsChild(window, g_capture)) ReleaseCapture();
+  InputState& input = InputOf(w->thread);
+  if (input.capture == window || IsChild(window, input.capture)) ReleaseCapture();
   if (w->parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
     Send(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(w->id)), reinterpret_cast<LPARAM>(window));
-  if (g_focus == window || IsChild(window, g_focus)) {
+  if (input.focus == window || IsChild(window, input.focus)) {
     // The focus leaves the window before it goes.
-    const HWND old = g_focus;
-    g_focus = nullptr;
+    const HWND old = input.focus;
+    input.focus = nullptr;
     Send(old, WM_KILLFOCUS, 0, 0);
   }
   SendDestroyMessages(w);
   FinishDestroy(w);
-  if (g_active == nullptr && w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
+  if (input.active == nullptr && w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
   return TRUE;
 }
 
@@ -561,15 +592,16 @@ BOOL ShowWindow(HWND window, int command) {
       if (!widget) return;
       widget->setVisible(show);
     });
-    if (!show && (g_focus == window || IsChild(window, g_focus))) {
+    const HWND focus = InputOf(w->thread).focus;
+    if (!show && (focus == window || IsChild(window, focus))) {
       if (w->parent) SetFocus(w->parent);
     }
   }
   if (show && IsTopLevel(*w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
       command != SW_SHOWMINNOACTIVE)
     SetActiveWindow(window);
-  if (!show && g_active == window) {
-    g_active = nullptr;
+  if (!show && InputOf(w->thread).active == window) {
+    InputOf(w->thread).active = nullptr;
     if (w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
   }
   return wasVisible;
@@ -582,8 +614,9 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   if (wasDisabled == !enable) return wasDisabled;
   if (enable) w->style &= ~WS_DISABLED;
   else w->style |= WS_DISABLED;
-  if (!enable && (g_focus == window || IsChild(window, g_focus)) && w->parent) SetFocus(nullptr);
-  if (!enable && g_capture == window) ReleaseCapture();
+  const InputState input = InputOf(w->thread);
+  if (!enable && (input.focus == window || IsChild(window, input.focus)) && w->parent) SetFocus(nullptr);
+  if (!enable && input.capture == window) ReleaseCapture();
   if (w->embedded) {
     QPointer<QWidget> embedded = w->embedded;
     RunOnGui([&] {
@@ -761,10 +794,12 @@ BOOL BringWindowToTop(HWND window) {
 }
 
 HWND SetActiveWindow(HWND window) {
-  const HWND old = g_active;
   WindowPtr w = FindWindowObject(window);
-  if (!w || !IsTopLevel(*w) || window == old) return old;
-  g_active = window;
+  if (!w || !IsTopLevel(*w)) return GetActiveWindow();
+  InputState& input = InputOf(w->thread);
+  const HWND old = IsWindow(input.active) ? input.active : nullptr;
+  if (window == old) return old;
+  input.active = window;
   if (old) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     Send(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
@@ -778,9 +813,12 @@ HWND SetActiveWindow(HWND window) {
   return old;
 }
 
-HWND GetActiveWindow() { return g_active; }
-BOOL SetForegroundWindow(HWND window) { return SetActiveWindow(window) != window || g_active == window; }
-HWND GetForegroundWindow() { return g_active; }
+HWND GetActiveWindow() { return IsWindow(MyInput().active) ? MyInput().active : nullptr; }
+BOOL SetForegroundWindow(HWND window) {
+  SetActiveWindow(window);
+  return IsWindow(window);
+}
+HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 // ---- Text -----------------------------------------------------------------
 
@@ -855,18 +893,19 @@ BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
 // ---- Focus and capture --------------------------------------------------------
 
 HWND SetFocus(HWND window) {
-  const HWND original = GetFocus();
   WindowPtr w = FindWindowObject(window);
   if (window && !w) return nullptr;
+  InputState& input = w ? InputOf(w->thread) : MyInput();
+  const HWND original = IsWindow(input.focus) ? input.focus : nullptr;
   if (w) {
     const HWND root = GetAncestor(window, GA_ROOT);
-    if (root != g_active) SetActiveWindow(root);
+    if (root != input.active) SetActiveWindow(root);
   }
-  const HWND previous = g_focus;
+  const HWND previous = input.focus;
   if (previous == window) return original;
-  g_focus = window;
+  input.focus = window;
   if (previous && IsWindow(previous)) Send(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-  if (g_focus != window || !w) return original;
+  if (input.focus != window || !w) return original;
   QPointer<QWidget> target = w->embedded ? w->embedded : static_cast<QWidget*>(w->widget);
   RunOnGui([&] {
     if (target && target->isVisible()) target->setFocus(Qt::OtherFocusReason);
@@ -875,21 +914,24 @@ HWND SetFocus(HWND window) {
   return original;
 }
 
-HWND GetFocus() { return IsWindow(g_focus) ? g_focus : nullptr; }
+HWND GetFocus() { return IsWindow(MyInput().focus) ? MyInput().focus : nullptr; }
 
 HWND SetCapture(HWND window) {
-  const HWND old = g_capture;
-  if (!IsWindow(window)) return old;
-  g_capture = window;
+  WindowPtr w = FindWindowObject(window);
+  if (!w) return GetCapture();
+  InputState& input = InputOf(w->thread);
+  const HWND old = input.capture;
+  input.capture = window;
   if (old && old != window) Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return old;
 }
 
-HWND GetCapture() { return IsWindow(g_capture) ? g_capture : nullptr; }
+HWND GetCapture() { return IsWindow(MyInput().capture) ? MyInput().capture : nullptr; }
 
 BOOL ReleaseCapture() {
-  const HWND old = g_capture;
-  g_capture = nullptr;
+  InputState& input = MyInput();
+  const HWND old = input.capture;
+  input.capture = nullptr;
   if (old) Send(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

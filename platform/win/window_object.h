@@ -114,6 +114,11 @@ bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out);
 // Shows a top-level window's text as the toolkit window's title.
 void ShowTitle(const WindowPtr& w);
 
+// Focus, capture and active window of a thread (its input state).
+HWND FocusOfThread(DWORD thread);
+HWND CaptureOfThread(DWORD thread);
+HWND ActiveOfThread(DWORD thread);
+
 // Keyboard state the input filter records.
 void SetKeyDown(int vk, bool down);
 

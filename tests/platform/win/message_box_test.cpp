@@ -79,6 +79,11 @@ TEST_F(MessageBoxTest, LongTextWrapsAndTheOwnerWaits) {
 namespace {
 
 TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
+  // This thread's focus stays where it is while the worker's box has its own.
+  HWND main = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND field = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, main, nullptr, nullptr, nullptr);
+  SetFocus(field);
   std::atomic<int> result{0};
   VrSetModalLoopHook([](HWND) { VrPostKey(VK_RETURN, "\r"); });
   std::thread worker([&] { result = MessageBoxA(nullptr, "From a worker", "Worker", MB_OKCANCEL | MB_ICONERROR); });
@@ -86,6 +91,8 @@ TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
   EXPECT_TRUE(wintest::PumpUntil([&] { return result != 0; }, 10000));
   worker.join();
   EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(GetFocus(), field);
+  DestroyWindow(main);
 }
 
 }  // namespace
