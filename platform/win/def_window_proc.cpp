@@ -5,6 +5,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/scroll_bar_drawing.h"
 #include "platform/win/window_object.h"
 
 using namespace vrwin;
@@ -19,11 +20,21 @@ LRESULT CopyText(const std::string& text, WPARAM bufferMax, LPARAM buffer) {
   return static_cast<LRESULT>(n);
 }
 
+// Where a window's own scroll bar lies, in window coordinates.
+ScrollGeometry WindowScrollBar(const WindowPtr& w, int bar) {
+  const RECT c = ClientRectInWindow(*w);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 100, 0, 0, 0};
+  GetScrollInfo(w->handle, bar, &si);
+  const RECT area = bar == SB_VERT ? RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom}
+                                   : RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+  return MeasureScrollBar(area, bar == SB_VERT, si);
+}
+
 // Draws the border of a child window with a non-client frame.
 void PaintFrame(const WindowPtr& w) {
   if (IsTopLevel(*w)) return;
   const RECT in = NonClientInsets(w->style, w->exStyle, true);
-  if (!in.left && !in.top) return;
+  if (!in.left && !in.top && !in.right && !in.bottom) return;
   HDC dc = GetWindowDC(w->handle);
   RECT r{0, 0, Width(w->rect), Height(w->rect)};
   if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
@@ -31,7 +42,56 @@ void PaintFrame(const WindowPtr& w) {
   if (w->style & WS_BORDER) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  const bool enabled = IsWindowEnabled(w->handle);
+  if (w->style & WS_VSCROLL) PaintScrollBar(dc, WindowScrollBar(w, SB_VERT), enabled);
+  if (w->style & WS_HSCROLL) PaintScrollBar(dc, WindowScrollBar(w, SB_HORZ), enabled);
+  if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
+    const RECT c = ClientRectInWindow(*w);
+    RECT corner{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+  }
   ReleaseDC(w->handle, dc);
+}
+
+// A click on a window's own scroll bar: arrows and the track step at once,
+// the thumb is dragged until the button is released.
+void TrackScrollBar(const WindowPtr& w, int bar, POINT screen) {
+  const HWND window = w->handle;
+  const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  RECT frame;
+  GetWindowRect(window, &frame);
+  const ScrollGeometry g = WindowScrollBar(w, bar);
+  auto along = [&](POINT inWindow) { return g.vertical ? inWindow.y - g.area.top : inWindow.x - g.area.left; };
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 100, 0, 0, 0};
+  GetScrollInfo(window, bar, &si);
+  const int at = along(POINT{screen.x - frame.left, screen.y - frame.top});
+  const ScrollPart part = HitScrollBar(g, at);
+  if (part != ScrollPart::Thumb) {
+    SendMessageA(window, message, MAKEWPARAM(ScrollCodeOf(part), static_cast<WORD>(si.nPos)), 0);
+    SendMessageA(window, message, SB_ENDSCROLL, 0);
+    return;
+  }
+  const int grab = at - g.thumbStart;
+  const RECT client = ClientRectInWindow(*w);
+  SetCapture(window);
+  MSG msg;
+  while (GetCapture() == window && GetMessageA(&msg, nullptr, 0, 0)) {
+    if ((msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) && msg.hwnd == window) {
+      const POINT inWindow{GET_X_LPARAM(msg.lParam) + client.left, GET_Y_LPARAM(msg.lParam) + client.top};
+      const int pos = ScrollPositionAt(g, si, along(inWindow) - grab);
+      const bool done = msg.message == WM_LBUTTONUP;
+      SendMessageA(window, message, MAKEWPARAM(done ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
+      if (done) {
+        SendMessageA(window, message, SB_ENDSCROLL, 0);
+        break;
+      }
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
+  if (GetCapture() == window) ReleaseCapture();
 }
 
 }  // namespace
@@ -96,6 +156,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return TRUE;
       }
       return FALSE;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        TrackScrollBar(w, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_MOUSEACTIVATE: return 1;
     case WM_NCHITTEST: return HTCLIENT;
     case WM_ACTIVATE:

@@ -359,7 +359,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   w->inPaint = true;
   if (!IsTopLevel(*w)) {
     const RECT in = NonClientInsets(w->style, w->exStyle, true);
-    if (in.left || in.top) SendMessageA(window, WM_NCPAINT, 1, 0);
+    if (in.left || in.top || in.right || in.bottom) SendMessageA(window, WM_NCPAINT, 1, 0);
   }
   w->inPaint = false;
   QRegion region = w->invalid;

@@ -150,6 +150,21 @@ class InputFilter : public QObject {
     }
     const QPoint global = mouse->globalPosition().toPoint();
     NoteCursorPos(global.x(), global.y());
+    // A press on the frame or the scroll bars of a child window.
+    if (!capture && !IsTopLevel(*w)) {
+      const RECT client = ClientRectInWindow(*w);
+      const QPoint at = mouse->position().toPoint();
+      if (!PtInRect(&client, POINT{at.x(), at.y()})) {
+        if (mouse->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+          WPARAM hit = HTBORDER;
+          if ((w->style & WS_VSCROLL) && at.x() >= client.right && at.y() < client.bottom) hit = HTVSCROLL;
+          else if ((w->style & WS_HSCROLL) && at.y() >= client.bottom && at.x() < client.right) hit = HTHSCROLL;
+          PostMessageA(target, WM_NCLBUTTONDOWN, hit,
+                       MAKELPARAM(static_cast<WORD>(global.x()), static_cast<WORD>(global.y())));
+        }
+        return true;
+      }
+    }
     POINT p{global.x(), global.y()};
     ScreenToClient(target, &p);
     const LPARAM at = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));

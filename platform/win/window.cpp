@@ -40,7 +40,10 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool child) {
   }
   if (exStyle & WS_EX_CLIENTEDGE) frame += 2;
   if (exStyle & WS_EX_STATICEDGE) frame += 1;
-  return RECT{frame, frame + caption, frame, frame};
+  // A child window's own scroll bars lie inside its frame.
+  const int vertical = child && (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  const int horizontal = child && (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  return RECT{frame, frame + caption, frame + vertical, frame + horizontal};
 }
 
 RECT ClientRectInWindow(const Window& w) {

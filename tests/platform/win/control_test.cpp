@@ -146,3 +146,51 @@ TEST(Controls, ScrollBarReportsArrowsPagesAndThumbDrags) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_windowScroll;
+LRESULT CALLBACK ScrolledProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_VSCROLL) {
+    g_windowScroll.push_back(LOWORD(wParam));
+    if (LOWORD(wParam) == SB_LINEDOWN) SetScrollPos(w, SB_VERT, GetScrollPos(w, SB_VERT) + 1, TRUE);
+    return 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+TEST(Controls, ChildWindowScrollBarsTakeRoomAndReportClicks) {
+  wintest::RegisterTestClass("VrScrolled", ScrolledProc, GetSysColorBrush(COLOR_WINDOW));
+  wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
+  HWND panel =
+      CreateWindowExA(0, "VrPanel", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND view = CreateWindowExA(0, "VrScrolled", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 100, 100, panel,
+                              nullptr, nullptr, nullptr);
+  RECT client;
+  GetClientRect(view, &client);
+  EXPECT_EQ(client.right, 100 - GetSystemMetrics(SM_CXVSCROLL));
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 9, 5, 0, 0};
+  SetScrollInfo(view, SB_VERT, &si, TRUE);
+  g_windowScroll.clear();
+  // The down arrow sits at the bottom of the bar, right of the client area.
+  VrPostClick(view, client.right + 8, client.bottom - 4);
+  EXPECT_TRUE(wintest::PumpUntil([] { return g_windowScroll.size() >= 2; }));
+  ASSERT_EQ(g_windowScroll.size(), 2u);
+  EXPECT_EQ(g_windowScroll[0], SB_LINEDOWN);
+  EXPECT_EQ(g_windowScroll[1], SB_ENDSCROLL);
+  EXPECT_EQ(GetScrollPos(view, SB_VERT), 1);
+  // The bar is drawn: the arrow buttons have the button face.
+  const std::string path = wintest::TempPath("scrolled.png");
+  ASSERT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+  HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, shot);
+  EXPECT_EQ(GetPixel(dc, 10 + client.right + 1, 10 + 100 - 8), RGB(255, 255, 255));  // the arrow's raised edge
+  EXPECT_EQ(GetPixel(dc, 10 + client.right + 8, 10 + 50), GetSysColor(COLOR_SCROLLBAR));
+  EXPECT_EQ(GetPixel(dc, 10 + 20, 10 + 20), RGB(255, 255, 255));
+  DeleteDC(dc);
+  DeleteObject(shot);
+  DestroyWindow(panel);
+}
+
+}  // namespace
