@@ -4,14 +4,28 @@
 #include <cstdio>
 
 #include "core/exception.h"
+#include "core/message_box.h"
+#include "core/path_aliases.h"
+#include "core/registry_access.h"
 #include "core/string.h"
+#include "core/ui_thread_relay.h"
+#include "platform/dib.h"
 #include "platform/resources.h"
+#include "platform/win/message_box.h"
 #include "platform/win/ui_resources.h"
+#include "shell/tui/tui_entry_points.h"
+
+// FreeImage names the basic types itself unless told they exist.
+#define _WINDOWS_
+#include <FreeImage.h>
 
 namespace {
 
 std::atomic<HINSTANCE> g_instance{nullptr};
 std::atomic<ClModule*> g_moduleObject{nullptr};
+char g_logPath[MAX_PATH] = "";
+const TUIDIALOGINFO kDefaultDialogInfo{12, 0x7F7F, 4};
+constexpr UINT kErrorCaption = 6001;  // "%s - Error"
 
 }  // namespace
 
@@ -23,21 +37,86 @@ ClModule::ClModule() {
 }
 
 ClModule::~ClModule() {
+  if (m_freeImageStarted) FreeImage_DeInitialise();
   ClModule* self = this;
-  g_moduleObject.compare_exchange_strong(self, nullptr);
+  if (g_moduleObject.compare_exchange_strong(self, nullptr)) ClUiThreadRelay::Stop();
 }
 
 HWND ClModule::GetMainWindow() { return nullptr; }
 
 void ClModule::GetTitle(ClString&) {}
 
-void ClModule::ShowError(HWND, const ClException& exception) {
+void ClModule::Initialize(HINSTANCE instance) {
+  TUIInitControls(m_dialogInfo.style);
+  if (TUIGetVersion() == 0) throw ClErrCommonComponentsMissing();
+  if (instance) SetInstance(instance);
+  char logPath[MAX_PATH];
+  if (RegReadUser(REG_SZ, nullptr, "Logfile", logPath, sizeof logPath, ""))
+    std::snprintf(g_logPath, sizeof g_logPath, "%s", logPath);
+  if (!m_freeImageStarted) {
+    FreeImage_Initialise(FALSE);
+    m_freeImageStarted = true;
+  }
+  DefinePathAliases();
+  ClUiThreadRelay::Start();
+}
+
+void ClModule::ShowError(HWND owner, const ClException& exception) {
   ClString title;
   if (ClModule* module = GetModuleObject()) module->GetTitle(title);
   ClString caption;
-  if (caption.LoadString(6001)) caption.Format(caption.GetText(), title.GetText());
-  // Until the error box is built the error goes to the console.
-  std::fprintf(stderr, "%s: %s\n", caption.GetText(), exception.GetText());
+  if (caption.LoadString(kErrorCaption)) caption.Format(caption.GetText(), title.GetText());
+  const UINT flags = MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND;
+  if (TUIGetVersion() != 0)
+    MessageBox(owner, exception.GetText(), caption, flags);
+  else
+    MessageBoxA(owner, exception.GetText(), caption, flags);
+}
+
+int ClModule::MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+  ClMessageBox box;
+  box.SetCaption(caption);
+  return static_cast<int>(box.Run(owner, ClMessageBox::WordFromMessageBoxFlags(flags), 1, text));
+}
+
+int ClModule::DefaultButton(UINT options, int pressed) {
+  const int named = ClMessageBox::ButtonOfOptions(options);
+  return named ? named : pressed;
+}
+
+int ClModule::ShowRememberedMessage(HWND owner, UINT word, UINT options, ...) {
+  const UINT category = (word >> 16) & 0xF;
+  char key[32];
+  char valueName[8];
+  std::snprintf(key, sizeof key, "GUI\\Messages\\%04x", category);
+  std::snprintf(valueName, sizeof valueName, "%04x", word & 0xFFFF);
+  const bool mayRemember = (options & ClMessageBox::kNoCheckBox) == 0;
+
+  DWORD silenced = 0;
+  if (mayRemember && RegReadUser(REG_DWORD, key, nullptr, &silenced, sizeof silenced, nullptr))
+    return DefaultButton(options, IDOK);
+  const DWORD noAnswer = 1;
+  DWORD stored = noAnswer;
+  RegReadUser(REG_DWORD, key, valueName, &stored, sizeof stored, &noAnswer);
+  if (mayRemember && (stored & 0x80000000u)) return static_cast<int>(stored & 0xFFFF);
+
+  ClString format;
+  format.LoadString(word & 0xFFFF);
+  ClString text;
+  va_list arguments;
+  va_start(arguments, options);
+  text.FormatV(format.GetText(), arguments);
+  va_end(arguments);
+
+  ClMessageBox box;
+  box.SetDefaultButton(static_cast<WORD>(stored & 0xFFFF));
+  const INT_PTR pressed = box.Run(owner, word, options, text);
+  // A box that failed or that the user dismissed answers nothing to keep.
+  if (pressed <= 0 || box.WasDismissed()) return static_cast<int>(pressed);
+  DWORD answer = static_cast<DWORD>(pressed);
+  if (box.IsDontShowTicked()) answer = static_cast<DWORD>(DefaultButton(options, static_cast<int>(pressed))) | 0x80000000u;
+  RegWriteUser(REG_DWORD, key, valueName, &answer, sizeof answer);
+  return static_cast<int>(pressed & 0xFFFF);
 }
 
 ClModule* ClModule::GetModuleObject() { return g_moduleObject.load(); }
@@ -46,10 +125,29 @@ HINSTANCE ClModule::GetInstance() { return g_instance.load(); }
 
 void ClModule::SetInstance(HINSTANCE instance) { g_instance.store(instance); }
 
+const TUIDIALOGINFO& ClModule::GetDialogInfo() {
+  if (ClModule* module = GetModuleObject()) return module->m_dialogInfo;
+  return kDefaultDialogInfo;
+}
+
+const char* ClModule::GetLogPath() { return g_logPath; }
+
 int ClModule::LoadString(UINT id, char* buffer, int size) {
   return LoadStringA(g_instance.load(), id, buffer, size);
 }
 
-HBITMAP ClModule::LoadBitmap(LPCSTR nameOrId) {
-  return static_cast<HBITMAP>(LoadImageA(GetInstance(), nameOrId, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+HBITMAP ClModule::LoadBitmap(LPCSTR name) {
+  return static_cast<HBITMAP>(LoadImageA(GetInstance(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+}
+
+HCURSOR ClModule::LoadCursor(LPCSTR name) { return LoadCursorA(GetInstance(), name); }
+
+HICON ClModule::LoadIcon(LPCSTR name) { return LoadIconA(GetInstance(), name); }
+
+LPCDLGTEMPLATEA ClModule::LoadDialogTemplate(LPCSTR name) {
+  const HINSTANCE instance = GetInstance();
+  HRSRC found = FindResourceA(instance, name, RT_DIALOG);
+  if (!found) return nullptr;
+  HGLOBAL loaded = LoadResource(instance, found);
+  return loaded ? static_cast<LPCDLGTEMPLATEA>(LockResource(loaded)) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/module.h"
+#include "ui_test_util.h"
 
 namespace {
 
@@ -135,8 +136,14 @@ class TitledModule : public ClModule {
 
 TEST(Exception, ReportShowsTheTextCaptionedWithTheTitle) {
   TitledModule module;
-  testing::internal::CaptureStderr();
+  std::string caption, text;
+  VrSetModalLoopHook([&](HWND box) {
+    caption = uitest::WindowText(box);
+    text = uitest::BoxText(box);
+    uitest::ClickItem(box, IDOK);
+  });
   ClErrFileSave("/tmp/y.vxp").Report(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Vistrelle Rizurez - Error: Could not save file\n(/tmp/y.vxp)\n");
+  VrSetModalLoopHook(nullptr);
+  EXPECT_EQ(caption, "Vistrelle Rizurez - Error");
+  EXPECT_EQ(text, "Could not save file\n(/tmp/y.vxp)");
 }

@@ -1,0 +1,298 @@
+#include "core/message_box.h"
+
+#include <cstdlib>
+
+#include "core/module.h"
+#include "core/ui_thread_relay.h"
+#include "platform/win/controls.h"
+#include "platform/win/gdi.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/message_box.h"
+#include "platform/win/ui_resources.h"
+#include "shell/tui/tui_entry_points.h"
+
+namespace {
+
+struct ButtonKind {
+  UINT bit;
+  WORD id;
+  WORD textId;
+};
+
+// Display order: OK, Yes, Abort, Retry, Ignore, Cancel, No; then Help and
+// Details.
+constexpr ButtonKind kAnswerButtons[] = {
+    {1u << 20, IDOK, 6010},    {1u << 22, IDYES, 6012},   {1u << 24, IDABORT, 6014}, {1u << 25, IDRETRY, 6015},
+    {1u << 26, IDIGNORE, 6016}, {1u << 21, IDCANCEL, 6011}, {1u << 23, IDNO, 6013},
+};
+constexpr ButtonKind kExtraButtons[] = {{1u << 28, IDHELP, 6017}, {1u << 29, 1025, 6019}};
+constexpr UINT kOkBit = 1u << 20;
+
+// The default buttons that bits 4 to 7 of the options name (0x10 to 0x70).
+constexpr int kOptionButtons[] = {0, IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE};
+
+// Category captions (filled with the title) and pictures.
+constexpr UINT kCaptionIds[] = {6003, 6002, 6001, 6004, 6005};
+constexpr WORD kBitmapIds[] = {3110, 3111, 3112, 3113, 3114};
+constexpr UINT kCategoryCount = 5;
+constexpr UINT kDontShowText = 6018;
+
+constexpr DWORD kBoxStyle =
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND | DS_CENTER;
+static_assert(kBoxStyle == 0x90C80A80);
+
+// The template of an empty box: no controls, 133 x 59 units, no menu, class
+// or title.
+struct BoxTemplate {
+  DLGTEMPLATE header;
+  WORD menu;
+  WORD windowClass;
+  WORD title;
+};
+static_assert(sizeof(BoxTemplate) == 24);
+
+// A skinned control, or the plain one when the skinned class is missing.
+HWND CreateControl(HWND dialog, const char* skinned, const char* plain, const char* text, DWORD style,
+                   const RECT& r, int id) {
+  HMENU menu = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(static_cast<WORD>(id)));
+  for (const char* className : {skinned, plain}) {
+    HWND control = CreateWindowExA(0, className, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                   dialog, menu, ClModule::GetInstance(), nullptr);
+    if (control) return control;
+  }
+  return nullptr;
+}
+
+RECT DialogUnits(HWND dialog, int width, int height) {
+  RECT r{0, 0, width, height};
+  MapDialogRect(dialog, &r);
+  return r;
+}
+
+}  // namespace
+
+ClMessageBox::ClMessageBox() : ClDialog(nullptr) {}
+
+ClMessageBox::~ClMessageBox() {
+  if (m_bitmap) DeleteObject(m_bitmap);
+}
+
+int ClMessageBox::ButtonOfOptions(UINT options) {
+  const UINT index = (options >> 4) & 0xF;
+  return index < std::size(kOptionButtons) ? kOptionButtons[index] : 0;
+}
+
+UINT ClMessageBox::WordFromMessageBoxFlags(UINT flags) {
+  UINT category = 3;  // info
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND: category = 2; break;
+    case MB_ICONQUESTION: category = 0; break;
+    case MB_ICONEXCLAMATION: category = 1; break;
+  }
+  UINT buttons = kOkBit;
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = (1u << 20) | (1u << 21); break;
+    case MB_ABORTRETRYIGNORE: buttons = (1u << 24) | (1u << 25) | (1u << 26); break;
+    case MB_YESNOCANCEL: buttons = (1u << 22) | (1u << 23) | (1u << 21); break;
+    case MB_YESNO: buttons = (1u << 22) | (1u << 23); break;
+    case MB_RETRYCANCEL: buttons = (1u << 25) | (1u << 21); break;
+  }
+  return (category << 16) | buttons;
+}
+
+INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text) {
+  m_word = word;
+  m_options = options;
+  m_dontShowTicked = 0;
+  m_dismissed = false;
+  if (const int named = ButtonOfOptions(options)) m_defaultButton = static_cast<WORD>(named);
+  if (text)
+    m_text = text;
+  else
+    m_text.LoadString(word & 0xFFFF);
+
+  INT_PTR result = 0;
+  ClUiThreadRelay::Run([&] { result = RunHere(owner); });
+
+  if (m_bitmap) {
+    DeleteObject(m_bitmap);
+    m_bitmap = nullptr;
+  }
+  m_caption.Empty();
+  m_defaultButton = IDOK;
+  return result;
+}
+
+INT_PTR ClMessageBox::RunHere(HWND owner) {
+  auto* boxTemplate = static_cast<BoxTemplate*>(std::calloc(1, sizeof(BoxTemplate)));
+  if (!boxTemplate) return 0;
+  boxTemplate->header.style = kBoxStyle;
+  boxTemplate->header.cx = 133;
+  boxTemplate->header.cy = 59;
+  const INT_PTR result = RunModal(owner, &boxTemplate->header);
+  std::free(boxTemplate);
+  return result;
+}
+
+bool ClMessageBox::IsShown(int id) const {
+  for (int i = 0; i < m_buttonCount; ++i)
+    if (LOWORD(m_buttons[i]) == id) return true;
+  return false;
+}
+
+void ClMessageBox::SetUpContent(HWND window) {
+  ClString title;
+  if (ClModule* module = ClModule::GetModuleObject()) module->GetTitle(title);
+  const UINT category = (m_word >> 16) & 0xF;
+  ClString caption = title;
+  if (category < kCategoryCount) {
+    ClString format;
+    if (format.LoadString(kCaptionIds[category])) caption.Format(format.GetText(), title.GetText());
+    m_bitmap = ClModule::LoadBitmap(MAKEINTRESOURCEA(kBitmapIds[category]));
+  }
+  if (!m_caption.IsEmpty()) caption = m_caption;
+
+  m_buttonCount = 0;
+  auto add = [this](const ButtonKind& kind) {
+    if (m_buttonCount < kMaxButtons) m_buttons[m_buttonCount++] = (UINT{kind.textId} << 16) | kind.id;
+  };
+  const UINT answers = m_word & ((1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 25) |
+                                 (1u << 26));
+  for (const ButtonKind& kind : kAnswerButtons)
+    if (m_word & kind.bit) add(kind);
+  if (!answers) add(kAnswerButtons[0]);
+  for (const ButtonKind& kind : kExtraButtons)
+    if (m_word & kind.bit) add(kind);
+  // A default that is not shown would leave the box without one.
+  if (!IsShown(m_defaultButton)) m_defaultButton = LOWORD(m_buttons[0]);
+
+  if (m_bitmap) _TUITintBitmap(m_bitmap, TUIGetColor(0, ClModule::GetDialogInfo().style), -1);
+  SetWindowTextA(window, caption);
+}
+
+bool ClMessageBox::IsClosable() const {
+  return IsShown(IDCANCEL) || (m_buttonCount == 1 && LOWORD(m_buttons[0]) == IDOK);
+}
+
+void ClMessageBox::Layout(HWND window) {
+  // Esc and the close box answer only where Cancel is offered, or close a
+  // box that shows nothing but OK; elsewhere the user must choose.
+  EnableCloseButton(window, IsClosable());
+  const RECT margin = DialogUnits(window, 8, 8);
+  const int mx = margin.right, my = margin.bottom;
+  const RECT buttonSize = DialogUnits(window, 60, 14);
+  const int buttonWidth = buttonSize.right, buttonHeight = buttonSize.bottom;
+  const int checkHeight = DialogUnits(window, 0, 12).bottom;
+
+  // The text, wrapped within two thirds of the screen width.
+  HFONT systemFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  RECT text{0, 0, GetSystemMetrics(SM_CXSCREEN) * 2 / 3, 0};
+  HDC dc = GetDC(window);
+  HGDIOBJ oldFont = SelectObject(dc, systemFont);
+  DrawTextA(dc, m_text, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  ReleaseDC(window, dc);
+
+  BITMAP picture{};
+  if (m_bitmap && GetObjectA(m_bitmap, sizeof picture, &picture)) {
+    const RECT at{mx, my, mx + picture.bmWidth, my + picture.bmHeight};
+    HWND image = CreateControl(window, "TUIStatic", "STATIC", "",
+                               WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE | SS_REALSIZEIMAGE, at, -1);
+    SendMessageA(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_bitmap));
+    OffsetRect(&text, picture.bmWidth + 2 * mx, my);
+    if (text.bottom - text.top < picture.bmHeight) text.bottom = text.top + picture.bmHeight;
+  } else {
+    OffsetRect(&text, mx, my);
+  }
+  HWND label = CreateControl(window, "TUIStatic", "STATIC", m_text, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, text, -1);
+  SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(systemFont), FALSE);
+
+  // Widen to the row of buttons (and the check box) and grow the box to it.
+  const bool checkBox = (m_options & kNoCheckBox) == 0;
+  int needed = m_buttonCount * buttonWidth + (m_buttonCount + 1) * mx;
+  if (checkBox) needed += 3 * buttonWidth;
+  if (text.right - text.left < needed) text.right = text.left + needed;
+  RECT client, frame;
+  GetClientRect(window, &client);
+  GetWindowRect(window, &frame);
+  int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+  bool grown = false;
+  if (const int wider = text.right + mx - client.right; wider > 0) {
+    frameWidth += wider;
+    client.right += wider;
+    grown = true;
+  }
+
+  const int buttonTop = text.bottom + 2 * my;
+  const int buttonBottom = buttonTop + buttonHeight;
+  int x = client.right - mx - m_buttonCount * buttonWidth - (m_buttonCount - 1) * mx;
+  HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HWND defaultButton = nullptr;
+  for (int i = 0; i < m_buttonCount; ++i, x += buttonWidth + mx) {
+    ClString label;
+    label.LoadString(HIWORD(m_buttons[i]));
+    const RECT at{x, buttonTop, x + buttonWidth, buttonBottom};
+    HWND button = CreateControl(window, "TUIButton", "BUTTON", label,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, at,
+                                LOWORD(m_buttons[i]));
+    SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont), FALSE);
+    if (LOWORD(m_buttons[i]) == m_defaultButton) defaultButton = button;
+  }
+  if (checkBox) {
+    ClString label;
+    label.LoadString(kDontShowText);
+    const RECT at{mx, buttonBottom - checkHeight, mx + 3 * buttonWidth, buttonBottom};
+    HWND check = CreateControl(window, "TUIButton", "BUTTON", label,
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, at, kDontShowCheckBox);
+    SendMessageA(check, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont), FALSE);
+  }
+  SendMessageA(window, DM_SETDEFID, m_defaultButton, 0);
+  if (defaultButton) SetFocus(defaultButton);
+
+  if (const int taller = buttonBottom + my - client.bottom; taller > 0) {
+    frameHeight += taller;
+    grown = true;
+  }
+  if (grown) {
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - frameWidth) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - frameHeight) / 2;
+    SetWindowPos(window, nullptr, left, top, frameWidth, frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetForegroundWindow(window);
+}
+
+void ClMessageBox::Dismiss() {
+  // The answer is not the user's choice: it is never remembered.
+  if (!IsClosable()) return;
+  m_dismissed = true;
+  EndDialog(m_window, IsShown(IDCANCEL) ? IDCANCEL : IDOK);
+}
+
+INT_PTR ClMessageBox::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetUpContent(window);
+      Layout(window);
+      return FALSE;  // the default button has the focus
+    case WM_CLOSE:
+      Dismiss();
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id < IDOK || id > IDNO) return FALSE;
+      // Esc and the close box arrive as IDCANCEL from the dialog manager; a
+      // button that was clicked or typed at has the focus.
+      HWND button = GetDlgItem(window, id);
+      const bool fromButton = IsShown(id) && reinterpret_cast<HWND>(lParam) == button &&
+                              (id != IDCANCEL || GetFocus() == button);
+      if (!fromButton) {
+        if (id == IDCANCEL) Dismiss();
+        return TRUE;
+      }
+      m_dontShowTicked = IsDlgButtonChecked(window, kDontShowCheckBox) == BST_CHECKED ? 1 : 0;
+      EndDialog(window, id);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}

@@ -1,0 +1,65 @@
+// The program's message box: a dialog made from an in-memory template and
+// laid out at run time with the skinned controls.
+//
+// The message word: bits 0-15 the string id of the text, bits 16-19 the
+// category (0 question, 1 warning, 2 error, 3 info, 4 guide; any other: the
+// application title as caption and no picture), then one bit per button:
+// 20 OK, 21 Cancel, 22 Yes, 23 No, 24 Abort, 25 Retry, 26 Ignore, 28 Help,
+// 29 Details. The options: bit 0 no check box (and no remembered answer),
+// bits 4-7 the default button (0x10 OK ... 0x70 Ignore).
+#pragma once
+
+#include "core/dialog.h"
+#include "core/string.h"
+
+class ClMessageBox : public ClDialog {
+ public:
+  static constexpr UINT kNoCheckBox = 0x1;
+  static constexpr int kDontShowCheckBox = 1000;
+  static constexpr int kMaxButtons = 4;
+
+  ClMessageBox();
+  ~ClMessageBox() override;
+
+  // A caption that replaces the category caption for the next run.
+  void SetCaption(const char* caption) { m_caption = caption; }
+  // The button that gets the focus unless the options name one.
+  void SetDefaultButton(WORD id) { m_defaultButton = id; }
+
+  // Shows the box over the owner and returns the button id; the text is
+  // the given one or string (word & 0xFFFF). -1 when the dialog cannot be
+  // made, 0 when its template cannot be allocated. Asked for from another
+  // thread, the box is shown by the user-interface thread.
+  INT_PTR Run(HWND owner, UINT word, UINT options, const char* text);
+
+  // After a run: whether the user ticked "Don't show this dialog again",
+  // and whether the box was dismissed (Esc, close) rather than answered.
+  bool IsDontShowTicked() const { return m_dontShowTicked != 0; }
+  bool WasDismissed() const { return m_dismissed; }
+
+  INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The word of a MessageBoxA call's flags: icon to category, buttons.
+  static UINT WordFromMessageBoxFlags(UINT flags);
+  // The button id named by bits 4 to 7 of the options, 0 when none.
+  static int ButtonOfOptions(UINT options);
+
+ private:
+  INT_PTR RunHere(HWND owner);
+  void SetUpContent(HWND window);
+  void Layout(HWND window);
+  void Dismiss();
+  bool IsShown(int id) const;
+  bool IsClosable() const;
+
+  UINT m_word = 0;
+  UINT m_options = 0;
+  ClString m_caption;
+  ClString m_text;
+  WORD m_defaultButton = IDOK;
+  int m_dontShowTicked = 0;
+  HBITMAP m_bitmap = nullptr;
+  UINT m_buttons[kMaxButtons] = {};  // string id << 16 | button id, in display order
+  int m_buttonCount = 0;
+  bool m_dismissed = false;
+};

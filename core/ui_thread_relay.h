@@ -1,0 +1,17 @@
+// Runs work on the user-interface thread while the asking thread waits: the
+// boxes that worker threads (the export, the resource loader) ask for are
+// shown by the thread that runs the program's windows.
+#pragma once
+
+#include <functional>
+
+class ClUiThreadRelay {
+ public:
+  // On the user-interface thread: makes the hidden window that receives the
+  // work. Calling it again does nothing.
+  static void Start();
+  static void Stop();
+  // Runs the work on the user-interface thread and returns when it is done;
+  // directly when called there or when no relay was started.
+  static void Run(const std::function<void()>& work);
+};
