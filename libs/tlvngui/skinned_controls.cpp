@@ -1,0 +1,306 @@
+#include "libs/tlvngui/skinned_controls.h"
+
+#include "libs/tlvngui/skin.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/ui_resources.h"
+#include "platform/win/window.h"
+
+namespace tlvn {
+namespace {
+
+HINSTANCE g_library = nullptr;
+WNDPROC g_buttonProc = nullptr;
+WNDPROC g_staticProc = nullptr;
+WNDPROC g_editProc = nullptr;
+
+// Progress bar messages.
+constexpr UINT kSetRange = WM_USER + 1;
+constexpr UINT kSetPos = WM_USER + 2;
+constexpr UINT kDeltaPos = WM_USER + 3;
+constexpr UINT kSetStep = WM_USER + 4;
+constexpr UINT kStepIt = WM_USER + 5;
+constexpr UINT kSetRange32 = WM_USER + 6;
+constexpr UINT kGetPos = WM_USER + 8;
+// Scroll bar control messages.
+constexpr UINT kSbmSetPos = 0x00E0;
+constexpr UINT kSbmGetPos = 0x00E1;
+constexpr UINT kSbmSetRange = 0x00E2;
+constexpr UINT kSbmGetRange = 0x00E3;
+
+constexpr char kStateProperty[] = "TLVNGUI.State";
+
+// The value state of the library's own controls (progress, scroll bar).
+struct RangeState {
+  int minimum = 0;
+  int maximum = 100;
+  int position = 0;
+  int step = 10;
+  LPARAM skinOption = 0;
+};
+
+RangeState& StateOf(HWND window) {
+  auto* state = static_cast<RangeState*>(GetPropA(window, kStateProperty));
+  if (!state) {
+    state = new RangeState;
+    SetPropA(window, kStateProperty, state);
+  }
+  return *state;
+}
+
+void FreeState(HWND window) { delete static_cast<RangeState*>(RemovePropA(window, kStateProperty)); }
+
+int Clamp(const RangeState& s, int value) {
+  return value < s.minimum ? s.minimum : (value > s.maximum ? s.maximum : value);
+}
+
+LONG StyleOf(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
+
+bool IsDefaultButton(HWND button) {
+  if ((StyleOf(button) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return true;
+  const LRESULT defaultId = SendMessageA(GetParent(button), DM_GETDEFID, 0, 0);
+  return HIWORD(defaultId) == DC_HASDEFID && LOWORD(defaultId) == GetDlgCtrlID(button);
+}
+
+void DrawLabel(HWND window, HDC dc, RECT r, UINT format) {
+  char text[512];
+  GetWindowTextA(window, text, sizeof text);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, IsWindowEnabled(window) ? kText : kTextDisabled);
+  DrawTextA(dc, text, -1, &r, format);
+  if (oldFont) SelectObject(dc, oldFont);
+}
+
+void PaintPushButton(HWND button, HDC dc, const RECT& r) {
+  const LRESULT state = SendMessageA(button, BM_GETSTATE, 0, 0);
+  const bool pushed = (state & BST_PUSHED) != 0;
+  const bool isDefault = IsDefaultButton(button);
+  FillSolid(dc, r, SkinColor(0));
+  DrawFace(dc, r, pushed ? kFacePressed : kFace, isDefault || GetFocus() == button ? kAccent : kBorder,
+           isDefault ? 2 : 1);
+  RECT label = r;
+  if (pushed) OffsetRect(&label, 1, 1);
+  DrawLabel(button, dc, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void PaintCheckBox(HWND button, HDC dc, const RECT& r) {
+  FillSolid(dc, r, SkinColor(0));
+  const int size = 13;
+  const int top = (r.top + r.bottom - size) / 2;
+  const RECT box{r.left, top, r.left + size, top + size};
+  const bool checked = SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  DrawFace(dc, box, checked ? kAccent : RGB(0xFF, 0xFF, 0xFF), checked ? kAccent : kBorder, 1);
+  if (checked) {
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, box.left + 3, box.top + 6, nullptr);
+    LineTo(dc, box.left + 5, box.top + 9);
+    LineTo(dc, box.left + 10, box.top + 3);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+  }
+  RECT label{box.right + 5, r.top, r.right, r.bottom};
+  DrawLabel(button, dc, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
+template <void (*Paint)(HWND, HDC, const RECT&)>
+LRESULT PaintWith(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT r;
+  GetClientRect(window, &r);
+  Paint(window, dc, r);
+  EndPaint(window, &paint);
+  return 0;
+}
+
+LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LONG type = StyleOf(window) & BS_TYPEMASK;
+  const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+  const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+  switch (message) {
+    case WM_PAINT:
+      if (push) return PaintWith<PaintPushButton>(window);
+      if (check) return PaintWith<PaintCheckBox>(window);
+      break;
+    case WM_ERASEBKGND:
+      if (push || check) return 1;
+      break;
+    // Pictures from image lists: the platform has no image lists, so the
+    // button keeps its text.
+    case TUI_BM_SETIMAGELIST:
+    case TUI_BM_PREPAREIMAGES: return 0;
+  }
+  return CallWindowProcA(g_buttonProc, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(g_staticProc, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(g_editProc, window, message, wParam, lParam);
+}
+
+void PaintProgress(HWND window, HDC dc, const RECT& r) {
+  const RangeState& s = StateOf(window);
+  FillSolid(dc, r, SkinColor(0));
+  DrawFace(dc, r, RGB(0xFF, 0xFF, 0xFF), kBorder, 1);
+  const int span = s.maximum - s.minimum;
+  if (span > 0 && s.position > s.minimum) {
+    RECT bar{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    bar.right = bar.left + static_cast<int>(static_cast<long long>(bar.right - bar.left) *
+                                            (s.position - s.minimum) / span);
+    FillSolid(dc, bar, kAccent);
+  }
+}
+
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  RangeState& s = StateOf(window);
+  const int old = s.position;
+  auto moveTo = [&](int position) {
+    s.position = Clamp(s, position);
+    InvalidateRect(window, nullptr, FALSE);
+    return old;
+  };
+  switch (message) {
+    case kSetRange: {
+      const LRESULT previous = MAKELONG(s.minimum, s.maximum);
+      s.minimum = LOWORD(lParam);
+      s.maximum = HIWORD(lParam);
+      moveTo(s.position);
+      return previous;
+    }
+    case kSetRange32: {
+      const LRESULT previous = MAKELONG(s.minimum, s.maximum);
+      s.minimum = static_cast<int>(wParam);
+      s.maximum = static_cast<int>(lParam);
+      moveTo(s.position);
+      return previous;
+    }
+    case kSetPos: return moveTo(static_cast<int>(wParam));
+    case kDeltaPos: return moveTo(s.position + static_cast<int>(wParam));
+    case kSetStep: {
+      const int previous = s.step;
+      s.step = static_cast<int>(wParam);
+      return previous;
+    }
+    case kStepIt: {
+      int next = s.position + s.step;
+      if (next > s.maximum) next = s.minimum + (next - s.maximum);  // wraps as a progress bar does
+      return moveTo(next);
+    }
+    case kGetPos: return s.position;
+    case TUI_PM_SETSKIN: s.skinOption = lParam; return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintWith<PaintProgress>(window);
+    case WM_NCDESTROY: FreeState(window); break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PaintScrollBar(HWND window, HDC dc, const RECT& r) {
+  const RangeState& s = StateOf(window);
+  FillSolid(dc, r, SkinColor(3));
+  const bool vertical = (StyleOf(window) & 1) != 0;  // SBS_VERT
+  const int length = vertical ? r.bottom - r.top : r.right - r.left;
+  const int thumb = length / 5 > 8 ? length / 5 : 8;
+  const int span = s.maximum - s.minimum;
+  const int offset = span > 0 ? static_cast<int>(static_cast<long long>(length - thumb) *
+                                                 (s.position - s.minimum) / span)
+                              : 0;
+  RECT t = r;
+  if (vertical) {
+    t.top += offset;
+    t.bottom = t.top + thumb;
+  } else {
+    t.left += offset;
+    t.right = t.left + thumb;
+  }
+  DrawFace(dc, t, SkinColor(2), kBorder, 1);
+}
+
+LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  RangeState& s = StateOf(window);
+  switch (message) {
+    case kSbmSetPos: {
+      const int old = s.position;
+      s.position = Clamp(s, static_cast<int>(wParam));
+      if (lParam) InvalidateRect(window, nullptr, FALSE);
+      return old;
+    }
+    case kSbmGetPos: return s.position;
+    case kSbmSetRange:
+      s.minimum = static_cast<int>(wParam);
+      s.maximum = static_cast<int>(lParam);
+      s.position = Clamp(s, s.position);
+      return s.position;
+    case kSbmGetRange:
+      if (wParam) *reinterpret_cast<int*>(wParam) = s.minimum;
+      if (lParam) *reinterpret_cast<int*>(lParam) = s.maximum;
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return PaintWith<PaintScrollBar>(window);
+    case WM_NCDESTROY: FreeState(window); break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PaintPanel(HWND, HDC dc, const RECT& r) { DrawFace(dc, r, SkinColor(0), kBorder, 1); }
+
+LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_PAINT) return PaintWith<PaintPanel>(window);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct ClassEntry {
+  const char* name;
+  const char* base;  // the platform control it is made from, or null
+  WNDPROC proc;
+  WNDPROC* baseProc;
+};
+
+const ClassEntry kClasses[] = {
+    {"TUIButton", WC_BUTTONA, ButtonProc, &g_buttonProc},
+    {"TUIStatic", WC_STATICA, StaticProc, &g_staticProc},
+    {"TUIEdit", WC_EDITA, EditProc, &g_editProc},
+    {"TUITab", nullptr, TabProc, nullptr},
+    {"TUIProgress", nullptr, ProgressProc, nullptr},
+    {"TUIScrollBar", nullptr, ScrollBarProc, nullptr},
+    {"TUIWindow", nullptr, DefWindowProcA, nullptr},
+};
+
+}  // namespace
+
+bool RegisterSkinnedClasses(HINSTANCE library) {
+  if (g_library) return true;
+  for (const ClassEntry& entry : kClasses) {
+    WNDCLASSA windowClass{};
+    if (entry.base) {
+      if (!GetClassInfoA(nullptr, entry.base, &windowClass)) return false;
+      *entry.baseProc = windowClass.lpfnWndProc;
+    } else {
+      windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+      windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    }
+    windowClass.style |= CS_GLOBALCLASS;
+    windowClass.lpfnWndProc = entry.proc;
+    windowClass.hInstance = library;
+    windowClass.lpszClassName = entry.name;
+    if (!RegisterClassA(&windowClass)) return false;
+  }
+  g_library = library;
+  return true;
+}
+
+void UnregisterSkinnedClasses() {
+  if (!g_library) return;
+  for (const ClassEntry& entry : kClasses) UnregisterClassA(entry.name, g_library);
+  g_library = nullptr;
+}
+
+}  // namespace tlvn

@@ -1,0 +1,255 @@
+// The entry points of the skinned-UI library, the only symbols it exports.
+#include <cstring>
+
+#include "libs/tlvngui/patch_dialog.h"
+#include "libs/tlvngui/skin.h"
+#include "libs/tlvngui/skinned_controls.h"
+#include "libs/tlvngui/tint_bitmap.h"
+#include "platform/resources.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/ui_resources.h"
+#include "platform/win/window.h"
+#include "shell/tui/tui_api.h"
+
+#define TLVN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr DWORD kVersion = 0x0001000C;  // 1.12
+constexpr int kScrollBarControl = 2;     // SB_CTL
+constexpr UINT kSbmSetPos = 0x00E0, kSbmGetPos = 0x00E1, kSbmSetRange = 0x00E2, kSbmGetRange = 0x00E3;
+constexpr char kCloseDisabledProperty[] = "TLVNGUI.CloseDisabled";
+
+int g_anchor;
+TUISTYLE g_defaultStyle = 0;
+TUISTYLE g_styleOverride = 0;
+
+HINSTANCE LibraryInstance() { return VrModuleFromAddress(&g_anchor); }
+
+// Unregisters the classes when the library is unloaded.
+struct ClassLifetime {
+  ~ClassLifetime() { tlvn::UnregisterSkinnedClasses(); }
+} g_classes;
+
+const DLGTEMPLATE* FindTemplate(HINSTANCE instance, LPCSTR name) {
+  HRSRC found = FindResourceA(instance, name, RT_DIALOG);
+  HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+  return loaded ? static_cast<const DLGTEMPLATE*>(LockResource(loaded)) : nullptr;
+}
+
+// A skinned dialog: its controls take the skinned classes. The copy of the
+// template is needed only while the dialog is made. Runs the platform's
+// modal or modeless call and gives its result, or `failed` without a
+// template.
+template <typename Result>
+Result MakeSkinned(Result (*make)(HINSTANCE, LPCDLGTEMPLATEA, HWND, DLGPROC, LPARAM), Result failed,
+                   HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC proc, LPARAM param) {
+  if (!dialogTemplate) return failed;
+  tlvn::RegisterSkinnedClasses(LibraryInstance());
+  const std::vector<uint8_t> patched = tlvn::PatchDialogTemplate(dialogTemplate);
+  g_styleOverride = 0;
+  if (!patched.empty()) dialogTemplate = reinterpret_cast<const DLGTEMPLATE*>(patched.data());
+  return make(instance, dialogTemplate, owner, proc, param);
+}
+
+INT_PTR RunSkinnedDialog(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC proc,
+                         LPARAM param) {
+  return MakeSkinned<INT_PTR>(DialogBoxIndirectParamA, -1, instance, dialogTemplate, owner, proc, param);
+}
+
+HWND CreateSkinnedDialog(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC proc,
+                         LPARAM param) {
+  return MakeSkinned<HWND>(CreateDialogIndirectParamA, nullptr, instance, dialogTemplate, owner, proc, param);
+}
+
+bool IsSkinnedScrollBar(HWND window, int bar) { return window && bar == kScrollBarControl; }
+
+}  // namespace
+
+TLVN_EXPORT DWORD TUIGetVersion() { return kVersion; }
+TLVN_EXPORT BOOL TUIInitControls(TUISTYLE) { return tlvn::RegisterSkinnedClasses(LibraryInstance()); }
+
+// One skin: styles are accepted and remembered, and all look the same.
+TLVN_EXPORT BOOL TUISetStyle(HWND, TUISTYLE) { return TRUE; }
+TLVN_EXPORT BOOL TUIDefaultStyle(TUISTYLE style) {
+  g_defaultStyle = style;
+  return TRUE;
+}
+TLVN_EXPORT TUISTYLE TUICreateStyle(TUISTYLE base) { return base; }
+TLVN_EXPORT void TUIReleaseStyle(TUISTYLE) {}
+TLVN_EXPORT void TUISysColorChange() {}
+// The platform offers no colour chooser to skin: the choice is cancelled.
+TLVN_EXPORT BOOL TUIDialogColor(TUICOLORDIALOG*) { return FALSE; }
+TLVN_EXPORT BOOL TUIDialogColorEx(TUICOLORDIALOG*, TUISTYLE) { return FALSE; }
+
+TLVN_EXPORT int TUIMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
+  return MessageBoxA(owner, text, caption, flags);
+}
+TLVN_EXPORT int TUIMessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT flags, TUISTYLE) {
+  return MessageBoxA(owner, text, caption, flags);
+}
+
+TLVN_EXPORT INT_PTR TUIDialogBox(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc) {
+  return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
+                                   const TUIDIALOGINFO*) {
+  return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, param);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxParamEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param,
+                                        const TUIDIALOGINFO*) {
+  return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, param);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxIndirect(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                         DLGPROC proc) {
+  return RunSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxIndirectEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                           DLGPROC proc, const TUIDIALOGINFO*) {
+  return RunSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                              DLGPROC proc, LPARAM param) {
+  return RunSkinnedDialog(instance, dialogTemplate, owner, proc, param);
+}
+TLVN_EXPORT INT_PTR TUIDialogBoxIndirectParamEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                                DLGPROC proc, LPARAM param, const TUIDIALOGINFO*) {
+  return RunSkinnedDialog(instance, dialogTemplate, owner, proc, param);
+}
+
+TLVN_EXPORT HWND TUICreateDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc) {
+  return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
+}
+TLVN_EXPORT HWND TUICreateDialogEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
+                                   const TUIDIALOGINFO*) {
+  return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
+}
+TLVN_EXPORT HWND TUICreateDialogParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, param);
+}
+TLVN_EXPORT HWND TUICreateDialogParamEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param,
+                                        const TUIDIALOGINFO*) {
+  return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, param);
+}
+TLVN_EXPORT HWND TUICreateDialogIndirect(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                         DLGPROC proc) {
+  return CreateSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
+}
+TLVN_EXPORT HWND TUICreateDialogIndirectEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                           DLGPROC proc, const TUIDIALOGINFO*) {
+  return CreateSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
+}
+TLVN_EXPORT HWND TUICreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                              DLGPROC proc, LPARAM param) {
+  return CreateSkinnedDialog(instance, dialogTemplate, owner, proc, param);
+}
+TLVN_EXPORT HWND TUICreateDialogIndirectParamEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
+                                                DLGPROC proc, LPARAM param, const TUIDIALOGINFO*) {
+  return CreateSkinnedDialog(instance, dialogTemplate, owner, proc, param);
+}
+
+TLVN_EXPORT COLORREF TUIGetSysColor(int index, TUISTYLE) { return GetSysColor(index); }
+TLVN_EXPORT COLORREF TUIGetColor(int index, TUISTYLE) { return tlvn::SkinColor(index); }
+
+// Scroll bars of the library's own class (SB_CTL); window scroll bars are
+// not part of this platform. The record form is not read.
+TLVN_EXPORT int TUISetScrollInfo(HWND, int, const SCROLLINFO*, BOOL) { return 0; }
+TLVN_EXPORT BOOL TUIGetScrollInfo(HWND, int, SCROLLINFO*) { return FALSE; }
+TLVN_EXPORT BOOL TUISetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
+  if (!IsSkinnedScrollBar(window, bar)) return FALSE;
+  SendMessageA(window, kSbmSetRange, static_cast<WPARAM>(minimum), maximum);
+  if (redraw) InvalidateRect(window, nullptr, FALSE);
+  return TRUE;
+}
+TLVN_EXPORT BOOL TUIGetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
+  if (!IsSkinnedScrollBar(window, bar)) return FALSE;
+  SendMessageA(window, kSbmGetRange, reinterpret_cast<WPARAM>(minimum), reinterpret_cast<LPARAM>(maximum));
+  return TRUE;
+}
+TLVN_EXPORT int TUISetScrollPos(HWND window, int bar, int position, BOOL redraw) {
+  if (!IsSkinnedScrollBar(window, bar)) return 0;
+  return static_cast<int>(SendMessageA(window, kSbmSetPos, static_cast<WPARAM>(position), redraw));
+}
+TLVN_EXPORT int TUIGetScrollPos(HWND window, int bar) {
+  if (!IsSkinnedScrollBar(window, bar)) return 0;
+  return static_cast<int>(SendMessageA(window, kSbmGetPos, 0, 0));
+}
+
+TLVN_EXPORT BOOL TUIAdjustWindowRectEx(LPRECT rect, DWORD windowStyle, BOOL hasMenu, DWORD exStyle, int, TUISTYLE) {
+  return AdjustWindowRectEx(rect, windowStyle, hasMenu, exStyle);
+}
+TLVN_EXPORT int TUIGetSystemMetricsEx(int index, TUISTYLE) { return GetSystemMetrics(index); }
+// Every skinned frame is one pixel wide.
+TLVN_EXPORT int TUIGetFrameSizeEx(int, TUISTYLE) { return 1; }
+
+TLVN_EXPORT BOOL TUIDrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state, TUISTYLE) {
+  if (!dc || !rect) return FALSE;
+  if (type == DFC_BUTTON && (state & DFCS_BUTTONPUSH)) {
+    tlvn::DrawFace(dc, *rect, (state & DFCS_PUSHED) ? tlvn::kFacePressed : tlvn::kFace, tlvn::kBorder, 1);
+    return TRUE;
+  }
+  return DrawFrameControl(dc, rect, type, state);
+}
+TLVN_EXPORT BOOL TUIDraw3DFrame(HDC dc, LPCRECT rect, int, int colorIndex, TUISTYLE) {
+  if (!dc || !rect) return FALSE;
+  HBRUSH brush = CreateSolidBrush(colorIndex ? tlvn::SkinColor(colorIndex) : tlvn::kBorder);
+  FrameRect(dc, rect, brush);
+  DeleteObject(brush);
+  return TRUE;
+}
+TLVN_EXPORT BOOL TUIDrawButton(HDC dc, int, RECT rect, UINT state, TUISTYLE) {
+  if (!dc) return FALSE;
+  tlvn::DrawFace(dc, rect, (state & 1) ? tlvn::kFacePressed : tlvn::kFace, tlvn::kBorder, 1);
+  return TRUE;
+}
+TLVN_EXPORT BOOL TUIDrawText(HDC dc, LPCSTR text, int length, RECT rect, UINT format, TUISTYLE) {
+  if (!dc || !text) return FALSE;
+  SetBkMode(dc, TRANSPARENT);
+  return DrawTextA(dc, text, length, &rect, format) != 0;
+}
+TLVN_EXPORT BOOL TUIDrawBitmap(HDC dc, HBITMAP bitmap, RECT rect, UINT, TUISTYLE) {
+  if (!dc || !bitmap) return FALSE;
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, bitmap);
+  const BOOL drawn = BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, 0, 0,
+                            SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+  return drawn;
+}
+TLVN_EXPORT BOOL TUIDrawIcon(HDC dc, HICON icon, RECT rect, UINT, TUISTYLE) {
+  if (!dc || !icon) return FALSE;
+  return DrawIconEx(dc, rect.left, rect.top, icon, rect.right - rect.left, rect.bottom - rect.top, 0, nullptr,
+                    DI_NORMAL);
+}
+
+TLVN_EXPORT UINT _TUIPatchDialog(LPCDLGTEMPLATEA dialogTemplate, void* output, const TUIDIALOGINFO*) {
+  const std::vector<uint8_t> patched = tlvn::PatchDialogTemplate(dialogTemplate);
+  if (output && !patched.empty()) std::memcpy(output, patched.data(), patched.size());
+  return static_cast<UINT>(patched.size());
+}
+TLVN_EXPORT void _TUISetStyleOverride(TUISTYLE style) { g_styleOverride = style; }
+TLVN_EXPORT BOOL _TUITintBitmap(HBITMAP bitmap, COLORREF color, int) { return tlvn::TintBitmap(bitmap, color); }
+
+// Code 10: lParam 1 enables, 0 disables the window's close button; the
+// window's Close command follows it.
+TLVN_EXPORT LRESULT _TUIWindowControlMessage(HWND window, UINT code, WPARAM, LPARAM lParam) {
+  if (code != TUI_WCM_ENABLECLOSE || !IsWindow(window)) return 0;
+  if (lParam)
+    RemovePropA(window, kCloseDisabledProperty);
+  else
+    SetPropA(window, kCloseDisabledProperty, reinterpret_cast<HANDLE>(1));
+  if (HMENU menu = GetSystemMenu(window, FALSE))
+    EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (lParam ? MF_ENABLED : MF_GRAYED));
+  return 1;
+}
+TLVN_EXPORT LRESULT _TUIWindowControlMessageDispatch(HWND window, UINT code, WPARAM wParam, LPARAM lParam) {
+  return _TUIWindowControlMessage(window, code, wParam, lParam);
+}

@@ -1,0 +1,179 @@
+// The build tree's skinned-UI library, as the program binds it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/test_support.h"
+#include "shell/tui/tui_entry_points.h"
+#include "shell/tui/tui_window_class.h"
+#include "skin_library_env.h"
+
+namespace {
+
+const DLGTEMPLATE* TestTemplate(int id) {
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_DIALOG);
+  return found ? static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found))) : nullptr;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+const TUIDIALOGINFO kInfo{12, 0x7F7F, 0};
+
+class TlvnguiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(TUIGetLibraryModule(), nullptr);
+    ASSERT_TRUE(TUIInitControls(0));
+  }
+  void TearDown() override { VrSetModalLoopHook(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(TlvnguiTest, ItIsVersion112AndRegistersItsClassesForEveryone) {
+  EXPECT_EQ(TUIGetVersion(), 0x0001000Cu);
+  for (const char* name : {"TUIButton", "TUIStatic", "TUITab", "TUIProgress", "TUIEdit", "TUIScrollBar",
+                           "TUIWindow"}) {
+    WNDCLASSA windowClass{};
+    EXPECT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), name, &windowClass)) << name;
+  }
+}
+
+TEST_F(TlvnguiTest, PatchedTemplatesUseTheSkinnedClassesAndStayUsable) {
+  for (int id : {600, 601}) {
+    const DLGTEMPLATE* original = TestTemplate(id);
+    ASSERT_NE(original, nullptr);
+    const UINT size = _TUIPatchDialog(original, nullptr, &kInfo);
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> patched(size);
+    EXPECT_EQ(_TUIPatchDialog(original, patched.data(), &kInfo), size);
+    HWND dialog = CreateDialogIndirectParamA(nullptr, reinterpret_cast<const DLGTEMPLATE*>(patched.data()), nullptr,
+                                             QuietProc, 0);
+    ASSERT_NE(dialog, nullptr) << id;
+    if (id == 600) {
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6001)), "TUIStatic");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6002)), "TUIEdit");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6003)), "TUIButton");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6004)), "TUIProgress");
+      EXPECT_EQ(GetDlgItem(dialog, 6005), nullptr);  // an unknown class is kept, and fails as it would
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDOK)), "TUIButton");
+      char text[16];
+      GetDlgItemTextA(dialog, IDCANCEL, text, sizeof text);
+      EXPECT_STREQ(text, "Cancel");
+    } else {
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6101)), "TUIStatic");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6102)), "TUIButton");
+    }
+    DestroyWindow(dialog);
+  }
+}
+
+TEST_F(TlvnguiTest, SkinnedModalDialogRunsWithItsProcedure) {
+  HWND seen = nullptr;
+  VrSetModalLoopHook([&](HWND dialog) {
+    seen = dialog;
+    EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDOK)), "TUIButton");
+    // The check box is skinned and still a check box.
+    SendDlgItemMessageA(dialog, 6003, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 6003), static_cast<UINT>(BST_CHECKED));
+    SendDlgItemMessageA(dialog, 6004, WM_USER + 2, 60, 0);  // progress at 60 of 100
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 6004, WM_USER + 8, 0, 0), 60);
+    SendDlgItemMessageA(dialog, 6004, TUI_PM_SETSKIN, 0, 1);
+    VrSaveWindowPng(dialog, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_dialog.png").c_str());
+    EndDialog(dialog, 77);
+  });
+  EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, TestTemplate(600), nullptr, QuietProc, 0, &kInfo), 77);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, nullptr, nullptr, QuietProc, 0, &kInfo), -1);
+}
+
+TEST_F(TlvnguiTest, TintingGivesTheKeyColourThePassedColour) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 3;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  // Rows of 3 pixels are padded to 12 bytes: magenta, red, magenta.
+  auto* p = static_cast<uint8_t*>(bits);
+  const uint8_t row[9] = {0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF};
+  std::memcpy(p, row, 9);
+  std::memcpy(p + 12, row, 9);
+  EXPECT_TRUE(_TUITintBitmap(bitmap, RGB(0x10, 0x20, 0x30), -1));
+  const uint8_t tinted[9] = {0x30, 0x20, 0x10, 0x00, 0x00, 0xFF, 0x30, 0x20, 0x10};
+  EXPECT_EQ(std::memcmp(p, tinted, 9), 0);
+  EXPECT_EQ(std::memcmp(p + 12, tinted, 9), 0);
+  DeleteObject(bitmap);
+  EXPECT_FALSE(_TUITintBitmap(nullptr, 0, -1));
+}
+
+TEST_F(TlvnguiTest, ColoursOfTheIndicesCallersPass) {
+  EXPECT_EQ(TUIGetColor(0, 4), GetSysColor(COLOR_BTNFACE));  // dialogs and boxes share their background
+  EXPECT_EQ(TUIGetSysColor(COLOR_BTNFACE, 0), GetSysColor(COLOR_BTNFACE));
+  for (int index : {1, 2, 3, 7, 15, 20, 21, 32}) EXPECT_NE(TUIGetColor(index, 0), CLR_INVALID) << index;
+  EXPECT_NE(TUIGetColor(7, 0), TUIGetColor(0, 0));  // text stands out from the background
+  EXPECT_EQ(TUIGetColor(static_cast<int>(RGB(1, 2, 3) | 0x100000), 0), RGB(1, 2, 3) | 0x100000u);
+}
+
+TEST_F(TlvnguiTest, EnableCloseButtonGreysAndRestoresTheCloseCommand) {
+  HWND window = CreateWindowExA(0, "TUIWindow", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  HMENU menu = GetSystemMenu(window, FALSE);
+  ASSERT_NE(menu, nullptr);
+  EnableCloseButton(window, FALSE);
+  EXPECT_TRUE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  EnableCloseButton(window, TRUE);
+  EXPECT_FALSE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(_TUIWindowControlMessage(window, 11, 0, 0), 0);  // other codes mean nothing
+  DestroyWindow(window);
+}
+
+TEST(TuiControls, EnsureInitializedAsksUntilTheControlsAreInitialised) {
+  {
+    skintest::SkinLibraryScope scope("none");
+    EXPECT_FALSE(TUIEnsureInitialized(0));
+    EXPECT_FALSE(TUIEnsureInitialized(0));  // asks again
+  }
+  EXPECT_TRUE(TUIEnsureInitialized(0));
+  {
+    skintest::SkinLibraryScope scope("none");
+    EXPECT_TRUE(TUIEnsureInitialized(0));  // once done, at once
+  }
+}
+
+TEST(TuiControls, WindowClassesAreCopiedFromTUIWindowOnce) {
+  ASSERT_TRUE(TUIInitControls(0));
+  const std::string shortName = RegisterTUIWndClass(0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(shortName.rfind("TUI:", 0), 0u);
+  EXPECT_EQ(std::count(shortName.begin(), shortName.end(), ':'), 2);
+  EXPECT_EQ(RegisterTUIWndClass(0, nullptr, nullptr, nullptr), shortName);
+
+  HBRUSH brush = GetSysColorBrush(COLOR_BTNFACE);
+  const std::string longName = RegisterTUIWndClass(CS_DBLCLKS, nullptr, brush, nullptr);
+  EXPECT_EQ(std::count(longName.begin(), longName.end(), ':'), 5);
+  WNDCLASSA windowClass{};
+  ASSERT_TRUE(GetClassInfoA(VrModuleFromAddress(reinterpret_cast<const void*>(&RegisterTUIWndClass)),
+                            longName.c_str(), &windowClass));
+  EXPECT_EQ(windowClass.style, static_cast<UINT>(CS_DBLCLKS));
+  EXPECT_EQ(windowClass.hbrBackground, brush);
+  HWND window = CreateWindowExA(0, longName.c_str(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(window, nullptr);
+  DestroyWindow(window);
+}
