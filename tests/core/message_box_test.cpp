@@ -296,3 +296,9 @@ TEST_F(MessageBoxTest, WithoutTheSkinnedLibraryTheStartFailsAndTheBoxesArePlain)
   unsetenv("VR_COMMON_PROGRAM_FILES");
   EXPECT_TRUE(TUIBindLibrary());
 }
+
+TEST_F(MessageBoxTest, AFailedBoxIsNeverRemembered) {
+  VrSetModalLoopHook([](HWND box) { EndDialog(box, -1); });
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, 0), -1);
+  EXPECT_EQ(Stored("GUI\\Messages\\0001", "013c"), 0xDEADBEEFu);  // nothing written
+}
