@@ -14,6 +14,7 @@ HINSTANCE g_library = nullptr;
 WNDPROC g_buttonProc = nullptr;
 WNDPROC g_staticProc = nullptr;
 WNDPROC g_editProc = nullptr;
+WNDPROC g_scrollBarProc = nullptr;
 
 // Progress bar messages.
 constexpr UINT kSetRange = WM_USER + 1;
@@ -23,15 +24,10 @@ constexpr UINT kSetStep = WM_USER + 4;
 constexpr UINT kStepIt = WM_USER + 5;
 constexpr UINT kSetRange32 = WM_USER + 6;
 constexpr UINT kGetPos = WM_USER + 8;
-// Scroll bar control messages.
-constexpr UINT kSbmSetPos = 0x00E0;
-constexpr UINT kSbmGetPos = 0x00E1;
-constexpr UINT kSbmSetRange = 0x00E2;
-constexpr UINT kSbmGetRange = 0x00E3;
 
 constexpr char kStateProperty[] = "TLVNGUI.State";
 
-// The value state of the library's own controls (progress, scroll bar).
+// The value state of the library's progress bars.
 struct RangeState {
   int minimum = 0;
   int maximum = 100;
@@ -145,6 +141,10 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return CallWindowProcA(g_editProc, window, message, wParam, lParam);
 }
 
+LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(g_scrollBarProc, window, message, wParam, lParam);
+}
+
 void PaintProgress(HWND window, HDC dc, const RECT& r) {
   const RangeState& s = StateOf(window);
   FillSolid(dc, r, SkinColor(0));
@@ -202,53 +202,6 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PaintScrollBar(HWND window, HDC dc, const RECT& r) {
-  const RangeState& s = StateOf(window);
-  FillSolid(dc, r, SkinColor(3));
-  const bool vertical = (StyleOf(window) & 1) != 0;  // SBS_VERT
-  const int length = vertical ? r.bottom - r.top : r.right - r.left;
-  const int thumb = length / 5 > 8 ? length / 5 : 8;
-  const int span = s.maximum - s.minimum;
-  const int offset = span > 0 ? static_cast<int>(static_cast<long long>(length - thumb) *
-                                                 (s.position - s.minimum) / span)
-                              : 0;
-  RECT t = r;
-  if (vertical) {
-    t.top += offset;
-    t.bottom = t.top + thumb;
-  } else {
-    t.left += offset;
-    t.right = t.left + thumb;
-  }
-  DrawFace(dc, t, SkinColor(2), kBorder, 1);
-}
-
-LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  RangeState& s = StateOf(window);
-  switch (message) {
-    case kSbmSetPos: {
-      const int old = s.position;
-      s.position = Clamp(s, static_cast<int>(wParam));
-      if (lParam) InvalidateRect(window, nullptr, FALSE);
-      return old;
-    }
-    case kSbmGetPos: return s.position;
-    case kSbmSetRange:
-      s.minimum = static_cast<int>(wParam);
-      s.maximum = static_cast<int>(lParam);
-      s.position = Clamp(s, s.position);
-      return s.position;
-    case kSbmGetRange:
-      if (wParam) *reinterpret_cast<int*>(wParam) = s.minimum;
-      if (lParam) *reinterpret_cast<int*>(lParam) = s.maximum;
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return PaintWith<PaintScrollBar>(window);
-    case WM_NCDESTROY: FreeState(window); break;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void PaintPanel(HWND, HDC dc, const RECT& r) { DrawFace(dc, r, SkinColor(0), kBorder, 1); }
 
 LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -270,7 +223,7 @@ const ClassEntry kClasses[] = {
     {"TUIEdit", WC_EDITA, EditProc, &g_editProc},
     {"TUITab", nullptr, TabProc, nullptr},
     {"TUIProgress", nullptr, ProgressProc, nullptr},
-    {"TUIScrollBar", nullptr, ScrollBarProc, nullptr},
+    {"TUIScrollBar", WC_SCROLLBARA, ScrollBarProc, &g_scrollBarProc},
     {"TUIWindow", nullptr, DefWindowProcA, nullptr},
 };
 

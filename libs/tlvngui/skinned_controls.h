@@ -1,7 +1,7 @@
 // The library's window classes, registered application-global so that the
-// program finds them under its own instance: "TUIButton", "TUIStatic" and
-// "TUIEdit" (the platform's controls with the skin's faces), "TUITab",
-// "TUIProgress", "TUIScrollBar" and "TUIWindow".
+// program finds them under its own instance: "TUIButton", "TUIStatic",
+// "TUIEdit" and "TUIScrollBar" (the platform's controls, buttons with the
+// skin's faces), and "TUITab", "TUIProgress" and "TUIWindow" of its own.
 #pragma once
 
 #include "platform/types.h"

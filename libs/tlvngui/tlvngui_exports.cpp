@@ -11,6 +11,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/scroll.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"
 #include "shell/tui/tui_api.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr DWORD kVersion = 0x0001000C;  // 1.12
-constexpr int kScrollBarControl = 2;     // SB_CTL
-constexpr UINT kSbmSetPos = 0x00E0, kSbmGetPos = 0x00E1, kSbmSetRange = 0x00E2, kSbmGetRange = 0x00E3;
 constexpr char kCloseDisabledProperty[] = "TLVNGUI.CloseDisabled";
 
 int g_anchor;
@@ -65,8 +64,6 @@ HWND CreateSkinnedDialog(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, 
                          LPARAM param) {
   return MakeSkinned<HWND>(CreateDialogIndirectParamA, nullptr, instance, dialogTemplate, owner, proc, param);
 }
-
-bool IsSkinnedScrollBar(HWND window, int bar) { return window && bar == kScrollBarControl; }
 
 }  // namespace
 
@@ -158,29 +155,21 @@ TLVN_EXPORT HWND TUICreateDialogIndirectParamEx(HINSTANCE instance, LPCDLGTEMPLA
 TLVN_EXPORT COLORREF TUIGetSysColor(int index, TUISTYLE) { return GetSysColor(index); }
 TLVN_EXPORT COLORREF TUIGetColor(int index, TUISTYLE) { return tlvn::SkinColor(index); }
 
-// Scroll bars of the library's own class (SB_CTL); window scroll bars are
-// not part of this platform. The record form is not read.
-TLVN_EXPORT int TUISetScrollInfo(HWND, int, const SCROLLINFO*, BOOL) { return 0; }
-TLVN_EXPORT BOOL TUIGetScrollInfo(HWND, int, SCROLLINFO*) { return FALSE; }
+// Scroll bars: the platform's, of windows and of scroll bar controls alike.
+TLVN_EXPORT int TUISetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw) {
+  return SetScrollInfo(window, bar, info, redraw);
+}
+TLVN_EXPORT BOOL TUIGetScrollInfo(HWND window, int bar, SCROLLINFO* info) { return GetScrollInfo(window, bar, info); }
 TLVN_EXPORT BOOL TUISetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
-  if (!IsSkinnedScrollBar(window, bar)) return FALSE;
-  SendMessageA(window, kSbmSetRange, static_cast<WPARAM>(minimum), maximum);
-  if (redraw) InvalidateRect(window, nullptr, FALSE);
-  return TRUE;
+  return SetScrollRange(window, bar, minimum, maximum, redraw);
 }
 TLVN_EXPORT BOOL TUIGetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
-  if (!IsSkinnedScrollBar(window, bar)) return FALSE;
-  SendMessageA(window, kSbmGetRange, reinterpret_cast<WPARAM>(minimum), reinterpret_cast<LPARAM>(maximum));
-  return TRUE;
+  return GetScrollRange(window, bar, minimum, maximum);
 }
 TLVN_EXPORT int TUISetScrollPos(HWND window, int bar, int position, BOOL redraw) {
-  if (!IsSkinnedScrollBar(window, bar)) return 0;
-  return static_cast<int>(SendMessageA(window, kSbmSetPos, static_cast<WPARAM>(position), redraw));
+  return SetScrollPos(window, bar, position, redraw);
 }
-TLVN_EXPORT int TUIGetScrollPos(HWND window, int bar) {
-  if (!IsSkinnedScrollBar(window, bar)) return 0;
-  return static_cast<int>(SendMessageA(window, kSbmGetPos, 0, 0));
-}
+TLVN_EXPORT int TUIGetScrollPos(HWND window, int bar) { return GetScrollPos(window, bar); }
 
 TLVN_EXPORT BOOL TUIAdjustWindowRectEx(LPRECT rect, DWORD windowStyle, BOOL hasMenu, DWORD exStyle, int, TUISTYLE) {
   return AdjustWindowRectEx(rect, windowStyle, hasMenu, exStyle);

@@ -8,6 +8,7 @@
 #include "platform/dib.h"
 #include "platform/types.h"
 #include "platform/win/dialog.h"
+#include "platform/win/scroll.h"
 #include "platform/win/win_types.h"
 
 // A skin style of the library; 0 is the library's default style.
@@ -34,8 +35,6 @@ struct TUICOLORDIALOG {
   DWORD unset2;
   COLORREF* customColors;  // 16 colours the chooser may change
 };
-
-struct SCROLLINFO;
 
 // Messages to the library's controls.
 #define TUI_PM_SETSKIN (WM_USER + 100)         // to a "TUIProgress": lParam an option

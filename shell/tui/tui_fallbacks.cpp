@@ -5,6 +5,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message_box.h"
+#include "platform/win/scroll.h"
 #include "platform/win/window.h"
 
 extern "C" {
@@ -86,13 +87,20 @@ HWND _TUICreateDialogIndirectParamEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogT
 COLORREF _TUIGetSysColor(int index, TUISTYLE) { return GetSysColor(index); }
 COLORREF _TUIGetColor(int index, TUISTYLE) { return GetSysColor(index); }
 
-// The platform has no scroll bars of its own: nothing to set or read.
-int _TUISetScrollInfo(HWND, int, const SCROLLINFO*, BOOL) { return 0; }
-BOOL _TUIGetScrollInfo(HWND, int, SCROLLINFO*) { return 0; }
-BOOL _TUISetScrollRange(HWND, int, int, int, BOOL) { return 0; }
-BOOL _TUIGetScrollRange(HWND, int, int*, int*) { return 0; }
-int _TUISetScrollPos(HWND, int, int, BOOL) { return 0; }
-int _TUIGetScrollPos(HWND, int) { return 0; }
+int _TUISetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw) {
+  return SetScrollInfo(window, bar, info, redraw);
+}
+BOOL _TUIGetScrollInfo(HWND window, int bar, SCROLLINFO* info) { return GetScrollInfo(window, bar, info); }
+BOOL _TUISetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
+  return SetScrollRange(window, bar, minimum, maximum, redraw);
+}
+BOOL _TUIGetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
+  return GetScrollRange(window, bar, minimum, maximum);
+}
+int _TUISetScrollPos(HWND window, int bar, int position, BOOL redraw) {
+  return SetScrollPos(window, bar, position, redraw);
+}
+int _TUIGetScrollPos(HWND window, int bar) { return GetScrollPos(window, bar); }
 
 BOOL _TUIAdjustWindowRectEx(LPRECT rect, DWORD windowStyle, BOOL hasMenu, DWORD exStyle, int, TUISTYLE) {
   return AdjustWindowRectEx(rect, windowStyle, hasMenu, exStyle);

@@ -177,3 +177,18 @@ TEST(TuiControls, WindowClassesAreCopiedFromTUIWindowOnce) {
   EXPECT_NE(window, nullptr);
   DestroyWindow(window);
 }
+
+TEST_F(TlvnguiTest, ScrollCallsReachTheSkinnedScrollBar) {
+  HWND bar = CreateWindowExA(0, "TUIScrollBar", "", WS_POPUP | SBS_VERT, 0, 0, 16, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(TUISetScrollRange(bar, SB_CTL, 0, 50, FALSE));
+  TUISetScrollPos(bar, SB_CTL, 20, TRUE);
+  EXPECT_EQ(TUIGetScrollPos(bar, SB_CTL), 20);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  EXPECT_TRUE(TUIGetScrollInfo(bar, SB_CTL, &info));
+  EXPECT_EQ(info.nMax, 50);
+  DestroyWindow(bar);
+}
