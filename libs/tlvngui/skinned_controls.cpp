@@ -3,6 +3,7 @@
 #include "libs/tlvngui/skin.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/image_list.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"
@@ -26,6 +27,43 @@ constexpr UINT kSetRange32 = WM_USER + 6;
 constexpr UINT kGetPos = WM_USER + 8;
 
 constexpr char kStateProperty[] = "TLVNGUI.State";
+constexpr char kPicturesProperty[] = "TLVNGUI.Pictures";
+
+// A button's own copy of its pictures: one picture (layout 0), or three
+// (layout 1: normal, pressed, disabled), or six (layout 3: normal, hot,
+// pressed, disabled, focused, default) from `first` on.
+struct ButtonPictures {
+  HIMAGELIST list = nullptr;
+  int first = 0;
+  int layout = 0;
+  bool flat = false;  // set by TUI_BM_PREPAREIMAGES: the pictures are the face
+};
+
+ButtonPictures* PicturesOf(HWND button) { return static_cast<ButtonPictures*>(GetPropA(button, kPicturesProperty)); }
+
+ButtonPictures& MakePictures(HWND button) {
+  ButtonPictures* pictures = PicturesOf(button);
+  if (!pictures) {
+    pictures = new ButtonPictures;
+    SetPropA(button, kPicturesProperty, pictures);
+  }
+  return *pictures;
+}
+
+void FreePictures(HWND button) {
+  auto* pictures = static_cast<ButtonPictures*>(RemovePropA(button, kPicturesProperty));
+  if (pictures && pictures->list) ImageList_Destroy(pictures->list);
+  delete pictures;
+}
+
+// The picture of the button's state in its layout.
+int PictureIndex(const ButtonPictures& pictures, bool pushed, bool disabled, bool focused) {
+  switch (pictures.layout) {
+    case 1: return pictures.first + (disabled ? 2 : pushed ? 1 : 0);
+    case 3: return pictures.first + (disabled ? 3 : pushed ? 2 : focused ? 4 : 0);
+    default: return pictures.first;
+  }
+}
 
 // The value state of the library's progress bars.
 struct RangeState {
@@ -74,11 +112,24 @@ void PaintPushButton(HWND button, HDC dc, const RECT& r) {
   const LRESULT state = SendMessageA(button, BM_GETSTATE, 0, 0);
   const bool pushed = (state & BST_PUSHED) != 0;
   const bool isDefault = IsDefaultButton(button);
+  const bool focused = GetFocus() == button;
+  const ButtonPictures* pictures = PicturesOf(button);
   FillSolid(dc, r, SkinColor(0));
-  DrawFace(dc, r, pushed ? kFacePressed : kFace, isDefault || GetFocus() == button ? kAccent : kBorder,
-           isDefault ? 2 : 1);
+  if (!pictures || !pictures->flat || pushed)
+    DrawFace(dc, r, pushed ? kFacePressed : kFace, isDefault || focused ? kAccent : kBorder, isDefault ? 2 : 1);
   RECT label = r;
   if (pushed) OffsetRect(&label, 1, 1);
+  if (pictures && pictures->list) {
+    int width = 0, height = 0;
+    ImageList_GetIconSize(pictures->list, &width, &height);
+    const bool hasText = GetWindowTextLengthA(button) > 0;
+    const int x = hasText ? label.left + 4 : (label.left + label.right - width) / 2;
+    const int y = (label.top + label.bottom - height) / 2;
+    ImageList_Draw(pictures->list, PictureIndex(*pictures, pushed, !IsWindowEnabled(button), focused), dc, x, y,
+                   ILD_TRANSPARENT);
+    if (!hasText) return;
+    label.left = x + width;
+  }
   DrawLabel(button, dc, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -125,10 +176,21 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_ERASEBKGND:
       if (push || check) return 1;
       break;
-    // Pictures from image lists: the platform has no image lists, so the
-    // button keeps its text.
-    case TUI_BM_SETIMAGELIST:
-    case TUI_BM_PREPAREIMAGES: return 0;
+    // Pictures from an image list: the low word of wParam is the first
+    // picture, the high word the layout; the button keeps a copy.
+    case TUI_BM_SETIMAGELIST: {
+      ButtonPictures& pictures = MakePictures(window);
+      if (pictures.list) ImageList_Destroy(pictures.list);
+      pictures.list = lParam ? ImageList_Duplicate(reinterpret_cast<HIMAGELIST>(lParam)) : nullptr;
+      pictures.first = LOWORD(wParam);
+      pictures.layout = HIWORD(wParam);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    }
+    case TUI_BM_PREPAREIMAGES:
+      MakePictures(window).flat = wParam != 0;
+      return 0;
+    case WM_NCDESTROY: FreePictures(window); break;
   }
   return CallWindowProcA(g_buttonProc, window, message, wParam, lParam);
 }

@@ -9,6 +9,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
+#include "platform/win/image_list.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
 #include "shell/tui/tui_entry_points.h"
@@ -191,4 +192,43 @@ TEST_F(TlvnguiTest, ScrollCallsReachTheSkinnedScrollBar) {
   EXPECT_TRUE(TUIGetScrollInfo(bar, SB_CTL, &info));
   EXPECT_EQ(info.nMax, 50);
   DestroyWindow(bar);
+}
+
+TEST_F(TlvnguiTest, AButtonShowsThePictureOfItsStateFromItsOwnCopyOfTheList) {
+  // Three 16 x 16 pictures side by side: red (normal), green (pressed), blue
+  // (disabled).
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 48;
+  info.bmiHeader.biHeight = 16;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP strip = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  auto* pixels = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 48; ++x) pixels[y * 48 + x] = x < 16 ? 0xFFFF0000u : x < 32 ? 0xFF00FF00u : 0xFF0000FFu;
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 3, 0);
+  ASSERT_EQ(ImageList_Add(list, strip, nullptr), 0);
+  DeleteObject(strip);
+
+  HWND button = CreateWindowExA(0, "TUIButton", "", WS_POPUP | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 40, 30, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
+  SendMessageA(button, TUI_BM_SETIMAGELIST, MAKEWPARAM(0, 1), reinterpret_cast<LPARAM>(list));
+  ImageList_Destroy(list);  // as most callers do
+
+  auto middle = [&] {
+    UpdateWindow(button);
+    HDC dc = GetDC(button);
+    const COLORREF color = GetPixel(dc, 20, 15);
+    ReleaseDC(button, dc);
+    return color;
+  };
+  EXPECT_EQ(middle(), RGB(0xFF, 0, 0));
+  VrSaveWindowPng(button, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_picture_button.png").c_str());
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(middle(), RGB(0, 0, 0xFF));
+  DestroyWindow(button);
 }
