@@ -259,6 +259,8 @@ void ClMessageBox::Layout(HWND window) {
     SetWindowPos(window, nullptr, left, top, frameWidth, frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   SetForegroundWindow(window);
+  // The system's exclamation sound, without waiting for it.
+  MessageBeep(MB_ICONEXCLAMATION);
 }
 
 void ClMessageBox::Dismiss() {

@@ -69,6 +69,7 @@ TEST_F(MessageBoxTest, ARememberedAnswerIsStoredAndAnswersTheNextCallWithoutABox
     ASSERT_NE(GetDlgItem(box, 1000), nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(box, 1000)), "&Don't show this dialog again");
     EXPECT_EQ(GetFocus(), GetDlgItem(box, IDYES));  // the options name Yes
+    VrSaveWindowPng(box, uitest::PicturePath("message_box_remembered.png").c_str());
     ClickItem(box, 1000);
     ClickItem(box, IDNO);
   });

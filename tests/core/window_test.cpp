@@ -172,3 +172,37 @@ TEST_F(ClDialogTest, AModelessDialogIsAttachedAndDetachedWithItsWindow) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(dialog.GetHwnd(), nullptr);
 }
+
+namespace {
+
+// Closes itself from its own procedure and goes on using its members.
+class SelfClosingWindow : public ClWindow {
+ public:
+  explicit SelfClosingWindow(bool* closedBeforeDeletion) : ClWindow(TRUE), m_report(closedBeforeDeletion) {}
+  ~SelfClosingWindow() override { *m_report = m_closed; }
+  LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CLOSE) {
+      DestroyWindow(window);
+      m_closed = true;  // the message still holds a reference to the object
+      return 0;
+    }
+    return ClWindow::WindowProc(window, message, wParam, lParam);
+  }
+
+ private:
+  bool* m_report;
+  bool m_closed = false;
+};
+
+}  // namespace
+
+TEST(ClWindow, AnObjectLivesUntilTheMessageThatDestroysItsWindowIsHandled) {
+  RegisterSharedClass();
+  bool closedBeforeDeletion = false;
+  auto* object = new SelfClosingWindow(&closedBeforeDeletion);
+  ASSERT_TRUE(object->Create(nullptr, kSharedClass, "closing", WS_POPUP, nullptr, 0));
+  HWND window = object->GetHwnd();
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(closedBeforeDeletion);  // deleted, after the message was handled
+  EXPECT_FALSE(IsWindow(window));
+}
