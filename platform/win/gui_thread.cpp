@@ -1,6 +1,7 @@
 #include "platform/win/gui_thread.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +32,15 @@ class Waker : public QObject {
 };
 
 Waker* g_waker = nullptr;
+std::atomic<int> g_screenWidth{0};
+std::atomic<int> g_screenHeight{0};
+
+void ReadScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize size = screen ? screen->geometry().size() : QSize(1024, 768);
+  g_screenWidth = size.width();
+  g_screenHeight = size.height();
+}
 QTimer* g_deadlineTimer = nullptr;
 
 }  // namespace
@@ -53,6 +63,7 @@ void EnsureApplication() {
     g_deadlineTimer->setSingleShot(true);
     g_deadlineTimer->moveToThread(app->thread());
     InstallInputFilter();
+    if (OnGuiThread()) ReadScreenSize();
   });
 }
 
@@ -77,6 +88,12 @@ void RunOnGui(const std::function<void()>& work) {
   EnsureApplication();
   if (OnGuiThread()) work();
   else GuiQueue()->Call(work);
+}
+
+void ScreenSize(int* width, int* height) {
+  if (!g_screenWidth) RunOnGui(ReadScreenSize);
+  *width = g_screenWidth;
+  *height = g_screenHeight;
 }
 
 void WakeGuiThread() {

@@ -17,6 +17,8 @@ bool OnGuiThread();
 // calling thread still handles messages sent to its own windows.
 void RunOnGui(const std::function<void()>& work);
 std::shared_ptr<ThreadQueue> GuiQueue();
+// The primary screen's size, read once on the toolkit's thread.
+void ScreenSize(int* width, int* height);
 
 // Used by the toolkit thread's message queue: wakes the toolkit's event loop
 // (and runs calls carried over from other threads), and waits in it.

@@ -1,8 +1,5 @@
 // System colours (a fixed classic palette, the same on every desktop so
 // pictures and tests are stable) and system metrics (sizes from the screen).
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "platform/win/gdi_objects.h"
 #include "platform/win/gui_thread.h"
 
@@ -45,13 +42,9 @@ DWORD GetSysColor(int index) {
 
 int GetSystemMetrics(int index) {
   auto screen = [](bool height) {
-    int value = 0;
-    vrwin::RunOnGui([&] {
-      const QScreen* s = QGuiApplication::primaryScreen();
-      const QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
-      value = height ? g.height() : g.width();
-    });
-    return value;
+    int width = 0, tall = 0;
+    vrwin::ScreenSize(&width, &tall);
+    return height ? tall : width;
   };
   switch (index) {
     case SM_CXSCREEN:

@@ -60,8 +60,10 @@ ThreadQueue& ThreadQueue::Current() {
   if (!holder.queue) {
     EnsureApplication();
     holder.queue = std::make_shared<ThreadQueue>(NextThreadId(), OnGuiThread());
-    std::lock_guard<std::mutex> guard(RegistryLock());
-    Registry()[holder.queue->id()] = holder.queue;
+    {
+      std::lock_guard<std::mutex> guard(RegistryLock());
+      Registry()[holder.queue->id()] = holder.queue;
+    }
   }
   return *holder.queue;
 }
