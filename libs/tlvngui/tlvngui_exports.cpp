@@ -1,6 +1,7 @@
 // The entry points of the skinned-UI library, the only symbols it exports.
 #include <cstring>
 
+#include "libs/tlvngui/color_dialog.h"
 #include "libs/tlvngui/patch_dialog.h"
 #include "libs/tlvngui/skin.h"
 #include "libs/tlvngui/skinned_controls.h"
@@ -31,7 +32,10 @@ HINSTANCE LibraryInstance() { return VrModuleFromAddress(&g_anchor); }
 
 // Unregisters the classes when the library is unloaded.
 struct ClassLifetime {
-  ~ClassLifetime() { tlvn::UnregisterSkinnedClasses(); }
+  ~ClassLifetime() {
+    tlvn::UnregisterColorDialogClass(LibraryInstance());
+    tlvn::UnregisterSkinnedClasses();
+  }
 } g_classes;
 
 const DLGTEMPLATE* FindTemplate(HINSTANCE instance, LPCSTR name) {
@@ -79,9 +83,10 @@ TLVN_EXPORT BOOL TUIDefaultStyle(TUISTYLE style) {
 TLVN_EXPORT TUISTYLE TUICreateStyle(TUISTYLE base) { return base; }
 TLVN_EXPORT void TUIReleaseStyle(TUISTYLE) {}
 TLVN_EXPORT void TUISysColorChange() {}
-// The platform offers no colour chooser to skin: the choice is cancelled.
-TLVN_EXPORT BOOL TUIDialogColor(TUICOLORDIALOG*) { return FALSE; }
-TLVN_EXPORT BOOL TUIDialogColorEx(TUICOLORDIALOG*, TUISTYLE) { return FALSE; }
+TLVN_EXPORT BOOL TUIDialogColor(TUICOLORDIALOG* record) { return tlvn::RunColorDialog(record, LibraryInstance()); }
+TLVN_EXPORT BOOL TUIDialogColorEx(TUICOLORDIALOG* record, TUISTYLE) {
+  return tlvn::RunColorDialog(record, LibraryInstance());
+}
 
 TLVN_EXPORT int TUIMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
   return MessageBoxA(owner, text, caption, flags);

@@ -232,3 +232,38 @@ TEST_F(TlvnguiTest, AButtonShowsThePictureOfItsStateFromItsOwnCopyOfTheList) {
   EXPECT_EQ(middle(), RGB(0, 0, 0xFF));
   DestroyWindow(button);
 }
+
+TEST_F(TlvnguiTest, TheColourChooserAnswersTheChosenColour) {
+  COLORREF custom[16] = {};
+  custom[3] = RGB(1, 2, 3);
+  TUICOLORDIALOG record{36, nullptr, 7, 0, 0, RGB(200, 100, 50), 0, 0, custom};
+
+  // Typed values.
+  VrSetModalLoopHook([](HWND dialog) {
+    SetDlgItemInt(dialog, 130, 10, FALSE);
+    SetDlgItemInt(dialog, 131, 20, FALSE);
+    SetDlgItemInt(dialog, 132, 300, FALSE);  // more than 255 is 255
+    VrSaveWindowPng(dialog, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_colour_chooser.png").c_str());
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(TUIDialogColor(&record));
+  EXPECT_EQ(record.color, RGB(10, 20, 255));
+
+  // A custom colour picked.
+  VrSetModalLoopHook([](HWND dialog) {
+    HWND swatch = GetDlgItem(dialog, 103);
+    VrPostClick(swatch, 3, 3);
+    VrPumpMessages();
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(TUIDialogColorEx(&record, 0));
+  EXPECT_EQ(record.color, RGB(1, 2, 3));
+
+  // Cancelled: the colour stays.
+  VrSetModalLoopHook([](HWND dialog) {
+    SetDlgItemInt(dialog, 130, 99, FALSE);
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_FALSE(TUIDialogColor(&record));
+  EXPECT_EQ(record.color, RGB(1, 2, 3));
+}

@@ -1,0 +1,31 @@
+// Builds classic dialog templates in memory, for the library's own dialogs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win/dialog.h"
+
+namespace tlvn {
+
+class DialogTemplateBuilder {
+ public:
+  // A dialog with the style (DS_SETFONT is added), its size in dialog units,
+  // title and font.
+  DialogTemplateBuilder(DWORD style, short width, short height, const char* title, WORD pointSize,
+                        const char* font);
+  // A control of a class given by name.
+  void AddItem(const char* className, const char* text, DWORD style, short x, short y, short width, short height,
+               WORD id);
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_bytes.data()); }
+
+ private:
+  void Append(const void* data, size_t size);
+  void AppendText(const char* text);
+  void Align();
+
+  std::vector<uint8_t> m_bytes;
+  size_t m_countOffset = 0;
+};
+
+}  // namespace tlvn
