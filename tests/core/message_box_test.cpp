@@ -303,3 +303,28 @@ TEST_F(MessageBoxTest, AFailedBoxIsNeverRemembered) {
   EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, 0), -1);
   EXPECT_EQ(Stored("GUI\\Messages\\0001", "013c"), 0xDEADBEEFu);  // nothing written
 }
+
+TEST_F(MessageBoxTest, FourButtonsAndTheCheckBoxWidenTheBoxToSevenButtonsAndFiveGaps) {
+  RECT client{}, units{0, 0, 60, 14}, margin{0, 0, 8, 8}, check{}, yes{};
+  std::vector<int> row;
+  std::string caption;
+  VrSetModalLoopHook([&](HWND box) {
+    GetClientRect(box, &client);
+    MapDialogRect(box, &units);
+    MapDialogRect(box, &margin);
+    check = ItemRect(box, GetDlgItem(box, 1000));
+    yes = ItemRect(box, GetDlgItem(box, IDYES));
+    row = ButtonRow(box);
+    caption = WindowText(box);
+    ClickItem(box, IDNO);
+  });
+  // Category 5: no picture, the title alone as caption; OK, Cancel, Yes, No.
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, 0x00F5013C, 0), IDNO);
+  EXPECT_EQ(caption, "Vistrelle Rizurez");
+  EXPECT_EQ(row, (std::vector<int>{IDOK, IDYES, IDCANCEL, IDNO}));
+  const int bw = units.right, mx = margin.right;
+  EXPECT_EQ(client.right, mx + 7 * bw + 5 * mx + mx);
+  EXPECT_EQ(check.left, mx);
+  EXPECT_EQ(check.right - check.left, 3 * bw);
+  EXPECT_EQ(check.bottom, yes.bottom);
+}
