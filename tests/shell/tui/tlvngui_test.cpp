@@ -29,6 +29,17 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
+// A bottom-up DIB section of the size and depth; its pixels in `bits`.
+HBITMAP MakeDib(int width, int height, int bitCount, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 const TUIDIALOGINFO kInfo{12, 0x7F7F, 0};
@@ -102,14 +113,8 @@ TEST_F(TlvnguiTest, SkinnedModalDialogRunsWithItsProcedure) {
 }
 
 TEST_F(TlvnguiTest, TintingGivesTheKeyColourThePassedColour) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 3;
-  info.bmiHeader.biHeight = 2;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = MakeDib(3, 2, 24, &bits);
   ASSERT_NE(bitmap, nullptr);
   // Rows of 3 pixels are padded to 12 bytes: magenta, red, magenta.
   auto* p = static_cast<uint8_t*>(bits);
@@ -197,14 +202,8 @@ TEST_F(TlvnguiTest, ScrollCallsReachTheSkinnedScrollBar) {
 TEST_F(TlvnguiTest, AButtonShowsThePictureOfItsStateFromItsOwnCopyOfTheList) {
   // Three 16 x 16 pictures side by side: red (normal), green (pressed), blue
   // (disabled).
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 48;
-  info.bmiHeader.biHeight = 16;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP strip = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP strip = MakeDib(48, 16, 32, &bits);
   auto* pixels = static_cast<uint32_t*>(bits);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 48; ++x) pixels[y * 48 + x] = x < 16 ? 0xFFFF0000u : x < 32 ? 0xFF00FF00u : 0xFF0000FFu;
