@@ -111,6 +111,9 @@ INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text)
   else
     m_text.LoadString(word & 0xFFFF);
 
+  // Without a nearer owner the program's main window owns the box.
+  if (!owner)
+    if (ClModule* module = ClModule::GetModuleObject()) owner = module->GetMainWindow();
   INT_PTR result = 0;
   ClUiThreadRelay::Run([&] { result = RunHere(owner); });
 

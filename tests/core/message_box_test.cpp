@@ -328,3 +328,32 @@ TEST_F(MessageBoxTest, FourButtonsAndTheCheckBoxWidenTheBoxToSevenButtonsAndFive
   EXPECT_EQ(check.right - check.left, 3 * bw);
   EXPECT_EQ(check.bottom, yes.bottom);
 }
+
+namespace {
+
+class MainWindowModule : public uitest::AppModule {
+ public:
+  explicit MainWindowModule(HWND window) : m_window(window) {}
+  HWND GetMainWindow() override { return m_window; }
+
+ private:
+  HWND m_window;
+};
+
+}  // namespace
+
+TEST(MessageBoxOwner, WithoutAnOwnerTheMainWindowOwnsTheBox) {
+  HWND main = CreateWindowExA(0, "Static", "main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr);
+  MainWindowModule module(main);
+  ASSERT_EQ(ClModule::GetModuleObject(), &module);
+  HWND owner = nullptr;
+  VrSetModalLoopHook([&](HWND box) {
+    owner = GetWindow(box, GW_OWNER);
+    ClickItem(box, IDOK);
+  });
+  EXPECT_EQ(ClModule::MessageBox(nullptr, "Owned by the main window.", "", MB_OK), IDOK);
+  VrSetModalLoopHook(nullptr);
+  EXPECT_EQ(owner, main);
+  DestroyWindow(main);
+}
