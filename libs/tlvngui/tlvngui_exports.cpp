@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "libs/tlvngui/color_dialog.h"
+#include "libs/tlvngui/message_box.h"
 #include "libs/tlvngui/patch_dialog.h"
 #include "libs/tlvngui/skin.h"
 #include "libs/tlvngui/skinned_controls.h"
@@ -89,10 +90,10 @@ TLVN_EXPORT BOOL TUIDialogColorEx(TUICOLORDIALOG* record, TUISTYLE) {
 }
 
 TLVN_EXPORT int TUIMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-  return MessageBoxA(owner, text, caption, flags);
+  return tlvn::RunMessageBox(owner, text, caption, flags, LibraryInstance());
 }
 TLVN_EXPORT int TUIMessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT flags, TUISTYLE) {
-  return MessageBoxA(owner, text, caption, flags);
+  return tlvn::RunMessageBox(owner, text, caption, flags, LibraryInstance());
 }
 
 TLVN_EXPORT INT_PTR TUIDialogBox(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc) {

@@ -10,6 +10,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/image_list.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
 #include "shell/tui/tui_entry_points.h"
@@ -265,4 +266,40 @@ TEST_F(TlvnguiTest, TheColourChooserAnswersTheChosenColour) {
   });
   EXPECT_FALSE(TUIDialogColor(&record));
   EXPECT_EQ(record.color, RGB(1, 2, 3));
+}
+
+TEST_F(TlvnguiTest, TheSkinnedMessageBoxAnswersAsTheSystemsDoes) {
+  std::string caption, noClass;
+  std::vector<std::pair<LONG, int>> row;
+  VrSetModalLoopHook([&](HWND box) {
+    char text[64];
+    GetWindowTextA(box, text, sizeof text);
+    caption = text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      const int id = GetDlgCtrlID(child);
+      RECT r;
+      GetWindowRect(child, &r);
+      if (id >= IDOK && id <= IDNO) row.push_back({r.left, id});
+    }
+    noClass = ClassOf(GetDlgItem(box, IDNO));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDNO);  // the second button is the default
+    VrSaveWindowPng(box, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_message_box.png").c_str());
+    RECT r;
+    GetClientRect(GetDlgItem(box, IDNO), &r);
+    VrPostClick(GetDlgItem(box, IDNO), r.right / 2, r.bottom / 2);
+  });
+  EXPECT_EQ(TUIMessageBox(nullptr, "Replace the sound track of the show?", "Sound",
+                          MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2),
+            IDNO);
+  EXPECT_EQ(caption, "Sound");
+  EXPECT_EQ(noClass, "TUIButton");
+  std::sort(row.begin(), row.end());
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0].second, IDYES);
+  EXPECT_EQ(row[1].second, IDNO);
+  EXPECT_EQ(row[2].second, IDCANCEL);
+
+  // Esc closes a box with OK alone, answering OK.
+  VrSetModalLoopHook([](HWND) { VrPostKey(VK_ESCAPE, "\x1b"); });
+  EXPECT_EQ(TUIMessageBoxEx(nullptr, "Done.", nullptr, MB_OK, 0), IDOK);
 }
