@@ -146,7 +146,7 @@ void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* cove
   while (row < endRow) {
     int32_t spans = 0;
     for (; row < endRow && spans < kBatchRows; row += step) {
-      EdgePoint left, right;
+      EdgePoint left{}, right{};  // filled by CrossRow when it succeeds
       if (!CrossRow(edges, edgeCount, float(row) + 0.5f, &left, &right)) continue;
       const int32_t first = FirstCentreAtOrAfter(left.x, target->width);
       const int32_t end = FirstCentreAtOrAfter(right.x, target->width);
