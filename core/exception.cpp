@@ -24,7 +24,8 @@ ClException::ClException(const ClException& other)
 ClException& ClException::operator=(const ClException& other) {
   if (this != &other) {
     m_messageId = other.m_messageId;
-    m_text = other.m_text;
+    // Copied, then moved in: copying a text-less string takes no memory.
+    m_text = ClString(other.m_text);
     m_fixedText = other.m_fixedText;
   }
   return *this;

@@ -69,8 +69,8 @@ void ClModule::ShowError(HWND owner, const ClException& exception) {
   const UINT flags = MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND;
   if (TUIGetVersion() != 0)
     MessageBox(owner, exception.GetText(), caption, flags);
-  else
-    MessageBoxA(owner, exception.GetText(), caption, flags);
+  else  // the plain box, shown by the user-interface thread like every other
+    ClUiThreadRelay::Run([&] { MessageBoxA(owner, exception.GetText(), caption, flags); });
 }
 
 int ClModule::MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <type_traits>
 
 #include "core/buffer.h"
 
@@ -19,6 +20,9 @@ class ClString : public ClBuffer {
   // copied, not formatted).
   template <typename First, typename... Rest>
   ClString(const char* format, First first, Rest... rest) : ClBuffer(10) {
+    // Objects cannot travel through '...': pass GetText() for a ClString.
+    static_assert(std::is_scalar_v<First> && (std::is_scalar_v<Rest> && ...),
+                  "format arguments must be numbers or pointers");
     Format(format, first, rest...);
   }
   // The text of a string-table id.

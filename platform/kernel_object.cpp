@@ -1,7 +1,9 @@
 #include "platform/kernel_object.h"
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/last_error.h"
 
@@ -12,6 +14,9 @@ using Clock = std::chrono::steady_clock;
 struct HandleTable {
   std::mutex lock;
   std::unordered_map<HANDLE, std::shared_ptr<VrKernelObject>> objects;
+  // Handle values are counted up in steps of 4 (never 0, never the pseudo
+  // handles -1 and -2), so no two open handles are ever the same.
+  uintptr_t next = 0x1000;
 };
 
 // Never destroyed: handles may be closed by static destructors of any module.
@@ -89,10 +94,43 @@ int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWOR
   }
 }
 
+bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds) {
+  // The objects' own locks are taken in address order, so two such waits
+  // never hold them crosswise.
+  std::vector<VrKernelObject*> ordered;
+  for (size_t i = 0; i < count; ++i) ordered.push_back(objects[i].get());
+  std::sort(ordered.begin(), ordered.end());
+  const Clock::time_point deadline = DeadlineAfter(milliseconds);
+  AnyChange& any = Changes();
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> guard(any.lock);
+      seen = any.generation;
+    }
+    std::vector<std::unique_lock<std::mutex>> held;
+    for (VrKernelObject* object : ordered) held.emplace_back(object->lock_);
+    size_t taken = 0;
+    while (taken < ordered.size() && ordered[taken]->TryAcquireLocked()) ++taken;
+    if (taken == ordered.size()) return true;
+    while (taken > 0) ordered[--taken]->UndoAcquireLocked();
+    held.clear();
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    const Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(20));
+    std::unique_lock<std::mutex> guard(any.lock);
+    any.changed.wait_until(guard, until, [&] { return any.generation != seen; });
+  }
+}
+
 HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object) {
-  HANDLE handle = object.get();
   HandleTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
+  HANDLE handle;
+  do {
+    handle = reinterpret_cast<HANDLE>(table.next);
+    table.next += 4;
+  } while (table.objects.count(handle));  // after a wrap-around, skip handles still open
   table.objects.emplace(handle, std::move(object));
   return handle;
 }

@@ -23,6 +23,10 @@ class VrKernelObject {
   // Called with lock_ held: whether the object is signalled; when it is,
   // takes the signal (auto-reset events, semaphores, mutex ownership).
   virtual bool TryAcquireLocked() = 0;
+  // Called with lock_ held right after a TryAcquireLocked that succeeded:
+  // gives back what it took (a wait for several objects that could not
+  // take all of them).
+  virtual void UndoAcquireLocked() = 0;
   // Objects that another process may signal are polled this often (0: never).
   virtual DWORD PollMilliseconds() const { return 0; }
   // Wakes every waiter after the state changed; call without lock_ held.
@@ -31,12 +35,15 @@ class VrKernelObject {
   std::mutex lock_;
 
  private:
+  friend bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
+
   std::condition_variable changed_;
 };
 
-// The handle table: a handle is the address of its object; the table keeps
-// the object alive until the handle is closed (waiters and running threads
-// hold their own references).
+// The handle table: every registration gives a handle of its own (a named
+// object opened twice has two handles, each closed on its own); the table
+// keeps the object alive until its last handle is closed (waiters and
+// running threads hold their own references).
 HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object);
 std::shared_ptr<VrKernelObject> VrLookupHandle(HANDLE handle);
 bool VrCloseKernelHandle(HANDLE handle);
@@ -45,6 +52,9 @@ void VrSetInvalidHandleError();
 
 // Waits until one of the objects can be taken; its index, or -1 on timeout.
 int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
+// Waits until all of the objects (each given once) can be taken at the same
+// moment and takes them together; false on timeout, with nothing taken.
+bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
 
 // The object of a handle as the kind the caller needs; null, with the last
 // error ERROR_INVALID_HANDLE, for a handle of another kind or none.

@@ -33,6 +33,7 @@ class Event final : public VrKernelObject {
     if (!manualReset_) signalled_ = false;
     return true;
   }
+  void UndoAcquireLocked() override { signalled_ = true; }
 
  private:
   const bool manualReset_;
@@ -60,6 +61,7 @@ class Semaphore final : public VrKernelObject {
     --count_;
     return true;
   }
+  void UndoAcquireLocked() override { ++count_; }
 
  private:
   LONG count_;
@@ -102,6 +104,11 @@ class Mutex final : public VrKernelObject {
     owner_ = self;
     depth_ = 1;
     return true;
+  }
+  void UndoAcquireLocked() override {
+    if (--depth_ > 0) return;
+    owner_ = std::thread::id();
+    if (ownerFile_ >= 0) flock(ownerFile_, LOCK_UN);
   }
   DWORD PollMilliseconds() const override { return ownerFile_ >= 0 ? 10 : 0; }
 
@@ -331,10 +338,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     const int index = VrWaitAny(objects.data(), objects.size(), milliseconds);
     return index < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + static_cast<DWORD>(index);
   }
-  // All of them: taken one after the other (not atomically).
-  for (const auto& object : objects)
-    if (!object->Wait(milliseconds)) return WAIT_TIMEOUT;
-  return WAIT_OBJECT_0;
+  // All of them at once: each object may be named only once.
+  for (DWORD i = 0; i < count; ++i)
+    for (DWORD j = 0; j < i; ++j)
+      if (objects[i] == objects[j]) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+      }
+  return VrWaitAll(objects.data(), objects.size(), milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -38,7 +38,10 @@ BOOL ReleaseMutex(HANDLE mutex);
 // event is reset, a semaphore counted down, a mutex owned), WAIT_TIMEOUT
 // when the time ran out, WAIT_FAILED for a handle that is not waitable.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-// Waits for any one (waitAll false: WAIT_OBJECT_0 + its index) or all of the objects.
+// Waits for any one (waitAll false: WAIT_OBJECT_0 + its index) or all of the
+// objects. All of them are taken together or not at all: a wait that times
+// out takes nothing. An object named twice in such a wait fails it
+// (ERROR_INVALID_PARAMETER).
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
 BOOL CloseHandle(HANDLE handle);

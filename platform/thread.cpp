@@ -90,6 +90,7 @@ class Thread final : public VrKernelObject {
 
  protected:
   bool TryAcquireLocked() override { return finished_; }
+  void UndoAcquireLocked() override {}  // waiting for a thread takes nothing
 
  private:
   std::function<DWORD()> body_;

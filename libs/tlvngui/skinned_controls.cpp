@@ -293,11 +293,13 @@ const ClassEntry kClasses[] = {
 
 bool RegisterSkinnedClasses(HINSTANCE library) {
   if (g_library) return true;
+  size_t registered = 0;
   for (const ClassEntry& entry : kClasses) {
     WNDCLASSA windowClass{};
+    bool made = true;
     if (entry.base) {
-      if (!GetClassInfoA(nullptr, entry.base, &windowClass)) return false;
-      *entry.baseProc = windowClass.lpfnWndProc;
+      made = GetClassInfoA(nullptr, entry.base, &windowClass);
+      if (made) *entry.baseProc = windowClass.lpfnWndProc;
     } else {
       windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
       windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -306,7 +308,12 @@ bool RegisterSkinnedClasses(HINSTANCE library) {
     windowClass.lpfnWndProc = entry.proc;
     windowClass.hInstance = library;
     windowClass.lpszClassName = entry.name;
-    if (!RegisterClassA(&windowClass)) return false;
+    if (!made || !RegisterClassA(&windowClass)) {
+      // No class may outlive the library's code: take back the ones made.
+      while (registered > 0) UnregisterClassA(kClasses[--registered].name, library);
+      return false;
+    }
+    ++registered;
   }
   g_library = library;
   return true;

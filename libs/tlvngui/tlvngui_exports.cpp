@@ -1,5 +1,6 @@
 // The entry points of the skinned-UI library, the only symbols it exports.
 #include <cstring>
+#include <type_traits>
 
 #include "libs/tlvngui/color_dialog.h"
 #include "libs/tlvngui/message_box.h"
@@ -19,6 +20,12 @@
 #include "shell/tui/tui_api.h"
 
 #define TLVN_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Every export has the very signature the program calls it through: a
+// definition that differs from these declarations does not compile.
+#define TLVN_DECLARE_EXPORT(index, result, name, libraryName, fallback, params, args) TLVN_EXPORT result name params;
+TUI_ENTRY_POINTS(TLVN_DECLARE_EXPORT)
+#undef TLVN_DECLARE_EXPORT
 
 namespace {
 
@@ -81,6 +88,8 @@ TLVN_EXPORT BOOL TUIDefaultStyle(TUISTYLE style) {
   g_defaultStyle = style;
   return TRUE;
 }
+// Exported under the library's own name of the entry point.
+static_assert(std::is_same_v<decltype(&TUIDefaultStyle), decltype(&TUISetDefaultStyle)>);
 TLVN_EXPORT TUISTYLE TUICreateStyle(TUISTYLE base) { return base; }
 TLVN_EXPORT void TUIReleaseStyle(TUISTYLE) {}
 TLVN_EXPORT void TUISysColorChange() {}
@@ -181,6 +190,7 @@ TLVN_EXPORT BOOL TUIAdjustWindowRectEx(LPRECT rect, DWORD windowStyle, BOOL hasM
   return AdjustWindowRectEx(rect, windowStyle, hasMenu, exStyle);
 }
 TLVN_EXPORT int TUIGetSystemMetricsEx(int index, TUISTYLE) { return GetSystemMetrics(index); }
+static_assert(std::is_same_v<decltype(&TUIGetSystemMetricsEx), decltype(&TUISystemMetricsEx)>);
 // Every skinned frame is one pixel wide.
 TLVN_EXPORT int TUIGetFrameSizeEx(int, TUISTYLE) { return 1; }
 

@@ -207,6 +207,40 @@ TEST_F(MessageBoxTest, EscapeClosesOnlyBoxesWithCancelOrOnlyOkAndIsNeverRemember
   EXPECT_EQ(ClModule::MessageBox(nullptr, "Done.", "", MB_OK | MB_ICONASTERISK), IDOK);
 }
 
+TEST_F(MessageBoxTest, TheCloseBoxActsOnlyWhereCancelOrOnlyOkIsShownAndIsNeverRemembered) {
+  const struct {
+    UINT word;
+    bool closable;
+    int answer;
+  } cases[] = {
+      {0x00E1013C, true, IDCANCEL},  // Yes, No and Cancel
+      {0x0011013C, true, IDOK},      // OK alone
+      {kSaveChanges, false, IDNO},   // Yes and No: the user must answer (here: No)
+  };
+  for (const auto& c : cases) {
+    bool closeGreyed = false, stillShown = false;
+    VrSetModalLoopHook([&](HWND box) {
+      closeGreyed = (GetMenuState(GetSystemMenu(box, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+      VrPumpMessages();
+      stillShown = IsWindowVisible(box) != FALSE;
+      if (stillShown) ClickItem(box, IDNO);
+    });
+    EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, c.word, 0), c.answer) << std::hex << c.word;
+    EXPECT_EQ(closeGreyed, !c.closable) << std::hex << c.word;
+    EXPECT_EQ(stillShown, !c.closable) << std::hex << c.word;
+    // Only an answer is kept (the cases share one value; the answered one comes last).
+    const DWORD expected = c.closable ? 0xDEADBEEFu : static_cast<DWORD>(IDNO);
+    EXPECT_EQ(Stored("GUI\\Messages\\0001", "013c"), expected) << std::hex << c.word;
+  }
+}
+
+TEST_F(MessageBoxTest, EnterAnswersTheDefaultButton) {
+  VrSetModalLoopHook([](HWND) { VrPostKey(VK_RETURN, "\r"); });
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, 0x40), IDNO);
+  EXPECT_EQ(Stored("GUI\\Messages\\0001", "013c"), static_cast<DWORD>(IDNO));
+}
+
 TEST_F(MessageBoxTest, ADefaultThatIsNotShownFallsBackToTheFirstButton) {
   int focused = 0;
   VrSetModalLoopHook([&](HWND box) {

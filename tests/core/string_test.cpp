@@ -2,9 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "test_strings.h"
+
+namespace {
+
+// A locale whose decimal separator is a comma; built from the locale sources
+// into a private folder when none is installed. Null when neither works.
+locale_t MakeCommaLocale() {
+  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+  if (comma) return comma;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(getpid()));
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) == 0 || std::filesystem::exists(folder / "de_DE.UTF-8" / "LC_NUMERIC")) {
+    setenv("LOCPATH", folder.c_str(), 1);
+    comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    unsetenv("LOCPATH");
+  }
+  std::filesystem::remove_all(folder);
+  return comma;
+}
+
+}  // namespace
 
 TEST(String, MadeEmptyFromTextCopiedOrFormatted) {
   ClString empty;
@@ -46,6 +74,24 @@ TEST(String, FormatHoldsUpTo32767Characters) {
   const std::string longFormat = std::string(20000, 'f') + "%d";
   EXPECT_TRUE(s.Format(longFormat.c_str(), 7));
   EXPECT_EQ(s.GetLength(), 20001u);
+}
+
+TEST(String, FormatWritesNumbersTheSameInEveryLocale) {
+  const locale_t comma = MakeCommaLocale();
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma available";
+  const locale_t previous = uselocale(comma);
+  char direct[16];
+  std::snprintf(direct, sizeof direct, "%.1f", 2.5);
+  ClString s;
+  const BOOL formatted = s.Format("%.1f|%s", 2.5, "x");
+  char after[16];
+  std::snprintf(after, sizeof after, "%.1f", 2.5);
+  uselocale(previous);
+  freelocale(comma);
+  ASSERT_STREQ(direct, "2,5");  // the comma locale really is in force
+  EXPECT_TRUE(formatted);
+  EXPECT_STREQ(s, "2.5|x");
+  EXPECT_STREQ(after, "2,5");  // and is the thread's locale again afterwards
 }
 
 TEST(String, FormatFailsOnAnEmptyResult) {

@@ -173,6 +173,19 @@ TEST_F(ClDialogTest, AModelessDialogIsAttachedAndDetachedWithItsWindow) {
   EXPECT_EQ(dialog.GetHwnd(), nullptr);
 }
 
+TEST_F(ClDialogTest, MessagesWithoutTheObjectGetTheDialogDefaults) {
+  // No object ever arrives (WM_INITDIALOG brings lParam 0): the shared
+  // procedure leaves every message to the dialog manager, as it does before
+  // WM_INITDIALOG. Answered by DefWindowProcA, the text calls would count as
+  // handled and give the dialog's message result, 0.
+  HWND dialog = CreateDialogParamA(ClModule::GetInstance(), MAKEINTRESOURCEA(500), nullptr, &SharedWindowProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetWindowLongPtrA(dialog, GWLP_USERDATA), 0);
+  EXPECT_EQ(GetWindowTextLengthA(dialog), 7);
+  EXPECT_EQ(uitest::WindowText(dialog), "Wrapper");
+  DestroyWindow(dialog);
+}
+
 namespace {
 
 // Closes itself from its own procedure and goes on using its members.

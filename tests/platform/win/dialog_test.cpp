@@ -125,20 +125,22 @@ TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
   EXPECT_EQ(GetNextDlgTabItem(dialog, edit, FALSE), GetDlgItem(dialog, 1002));
   EXPECT_EQ(GetNextDlgTabItem(dialog, edit, TRUE), GetDlgItem(dialog, IDCANCEL));
 
+  // Keys arrive through the toolkit's queue: each step waits for its effect.
   VrPostKey(VK_TAB, "\t", true);  // Shift+Tab wraps to Cancel
-  wintest::Settle(dialog);
+  wintest::PumpDialogUntil(dialog, [&] { return GetFocus() == GetDlgItem(dialog, IDCANCEL); });
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL));
 
   VrPostKey('R', "r", false, true);  // Alt+R ticks "Remember me"
-  wintest::Settle(dialog);
+  wintest::PumpDialogUntil(dialog, [&] { return IsDlgButtonChecked(dialog, 1002) == BST_CHECKED; });
   EXPECT_EQ(IsDlgButtonChecked(dialog, 1002), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));
 
   VrPostKey('N', "n", false, true);  // Alt+N: the label hands the focus to the edit
-  wintest::Settle(dialog);
+  wintest::PumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
   EXPECT_EQ(GetFocus(), edit);
 
   VrPostKey('T', "t", false, true);  // Alt+T picks the second radio button
+  wintest::PumpDialogUntil(dialog, [&] { return IsDlgButtonChecked(dialog, 1006) == BST_CHECKED; });
   wintest::Settle(dialog);
   EXPECT_EQ(IsDlgButtonChecked(dialog, 1006), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(IsDlgButtonChecked(dialog, 1005), static_cast<UINT>(BST_UNCHECKED));
@@ -149,7 +151,7 @@ TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
   EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
   SetFocus(edit);
   VrPostKey(VK_RETURN, "\r");
-  wintest::Settle(dialog);
+  wintest::PumpDialogUntil(dialog, [] { return !g_form.commands.empty() && g_form.commands.back() == IDCANCEL; });
   ASSERT_FALSE(g_form.commands.empty());
   EXPECT_EQ(g_form.commands.back(), IDCANCEL);
   DestroyWindow(dialog);
@@ -231,9 +233,11 @@ TEST_F(DialogTest, EditReportsChanges) {
   ShowWindow(dialog, SW_SHOW);
   EXPECT_EQ(g_changes, 0);
   VrTypeText("ab");
+  wintest::PumpDialogUntil(dialog, [] { return g_changes >= 2; });
   wintest::Settle(dialog);
   EXPECT_EQ(g_changes, 2);
   VrPostKey(VK_BACK, "\b");
+  wintest::PumpDialogUntil(dialog, [] { return g_changes >= 3; });
   wintest::Settle(dialog);
   EXPECT_EQ(g_changes, 3);
   char text[8];
