@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "libs/tlvngui/skinned_controls.h"
 #include "platform/win/dialog.h"
 
 namespace tlvn {
@@ -90,12 +91,17 @@ class Rewriter {
       return;
     }
     m_read += fieldBytes;
-    for (const char* c = skinned;; ++c) {
-      const uint16_t wide = static_cast<uint8_t>(*c);
-      m_out.push_back(static_cast<uint8_t>(wide & 0xFF));
-      m_out.push_back(static_cast<uint8_t>(wide >> 8));
-      if (!*c) break;
+    WriteText(skinned);
+  }
+  // The dialog's class field: a dialog of the system's class becomes a
+  // dialog of the skin; one with a class of its own keeps it.
+  void RewriteDialogClassField() {
+    if (PeekWord() != 0) {
+      CopyField();
+      return;
     }
+    m_read += 2;
+    WriteText(kSkinnedDialogClass);
   }
   void CopyExtraData() {
     const uint16_t bytes = PeekWord();
@@ -105,6 +111,15 @@ class Rewriter {
   std::vector<uint8_t>& Output() { return m_out; }
 
  private:
+  // An ASCII name as a terminated UTF-16 string.
+  void WriteText(const char* text) {
+    for (const char* c = text;; ++c) {
+      m_out.push_back(static_cast<uint8_t>(*c));
+      m_out.push_back(0);
+      if (!*c) break;
+    }
+  }
+
   const uint8_t* m_source;
   size_t m_read = 0;
   std::vector<uint8_t> m_out;
@@ -133,8 +148,8 @@ std::vector<uint8_t> PatchDialogTemplate(const void* dialogTemplate) {
     rewriter.Copy(sizeof(DLGTEMPLATE));
   }
   if (count > kMaxItems) return {};
-  rewriter.CopyField();   // menu
-  rewriter.CopyField();   // class
+  rewriter.CopyField();  // menu
+  rewriter.RewriteDialogClassField();
   rewriter.CopyString();  // title
   if (style & DS_SETFONT) {
     rewriter.Copy(extended ? 6 : 2);  // point size (weight, italic, character set)

@@ -4,7 +4,7 @@ namespace tlvn {
 
 COLORREF SkinColor(int index) {
   switch (index) {
-    case 0: return GetSysColor(COLOR_BTNFACE);  // the dialogs' own background
+    case 0: return kBackground;
     case 1: return RGB(0xFF, 0xFF, 0xFF);
     case 2: return RGB(0xC8, 0xCE, 0xD6);
     case 3: return RGB(0xE9, 0xEE, 0xF5);

@@ -13,6 +13,8 @@ namespace tlvn {
 // taken as a system colour index; a larger one is a colour itself.
 COLORREF SkinColor(int index);
 
+// The background of dialogs, boxes and panels.
+constexpr COLORREF kBackground = RGB(0xEE, 0xF1, 0xF5);
 // The accent of focused, default and filled parts.
 constexpr COLORREF kAccent = RGB(0x2F, 0x6F, 0xC4);
 constexpr COLORREF kBorder = RGB(0xA9, 0xB1, 0xBC);

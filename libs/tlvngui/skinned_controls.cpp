@@ -16,6 +16,8 @@ WNDPROC g_buttonProc = nullptr;
 WNDPROC g_staticProc = nullptr;
 WNDPROC g_editProc = nullptr;
 WNDPROC g_scrollBarProc = nullptr;
+WNDPROC g_dialogProc = nullptr;
+HBRUSH g_background = nullptr;
 
 // Progress bar messages.
 constexpr UINT kSetRange = WM_USER + 1;
@@ -207,6 +209,24 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   return CallWindowProcA(g_scrollBarProc, window, message, wParam, lParam);
 }
 
+// The skin's dialogs: the light background behind the dialog and behind
+// the controls that paint with their parent's colours, unless the dialog's
+// own procedure chose other colours than the system's.
+LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProcA(g_dialogProc, window, message, wParam, lParam);
+  switch (message) {
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (result == reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE)) && g_background) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), SkinColor(0));
+        return reinterpret_cast<LRESULT>(g_background);
+      }
+      break;
+  }
+  return result;
+}
+
 void PaintProgress(HWND window, HDC dc, const RECT& r) {
   const RangeState& s = StateOf(window);
   FillSolid(dc, r, SkinColor(0));
@@ -287,12 +307,14 @@ const ClassEntry kClasses[] = {
     {"TUIProgress", nullptr, ProgressProc, nullptr},
     {"TUIScrollBar", WC_SCROLLBARA, ScrollBarProc, &g_scrollBarProc},
     {"TUIWindow", nullptr, DefWindowProcA, nullptr},
+    {kSkinnedDialogClass, WC_DIALOG, DialogProc, &g_dialogProc},
 };
 
 }  // namespace
 
 bool RegisterSkinnedClasses(HINSTANCE library) {
   if (g_library) return true;
+  if (!g_background) g_background = CreateSolidBrush(SkinColor(0));
   size_t registered = 0;
   for (const ClassEntry& entry : kClasses) {
     WNDCLASSA windowClass{};
@@ -302,7 +324,7 @@ bool RegisterSkinnedClasses(HINSTANCE library) {
       if (made) *entry.baseProc = windowClass.lpfnWndProc;
     } else {
       windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-      windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+      windowClass.hbrBackground = g_background;
     }
     windowClass.style |= CS_GLOBALCLASS;
     windowClass.lpfnWndProc = entry.proc;
@@ -320,9 +342,11 @@ bool RegisterSkinnedClasses(HINSTANCE library) {
 }
 
 void UnregisterSkinnedClasses() {
-  if (!g_library) return;
-  for (const ClassEntry& entry : kClasses) UnregisterClassA(entry.name, g_library);
+  if (g_library)
+    for (const ClassEntry& entry : kClasses) UnregisterClassA(entry.name, g_library);
   g_library = nullptr;
+  if (g_background) DeleteObject(g_background);
+  g_background = nullptr;
 }
 
 }  // namespace tlvn

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "libs/tlvngui/skinned_controls.h"
+
 namespace tlvn {
 
 DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short height, const char* title,
@@ -14,7 +16,7 @@ DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short hei
   m_countOffset = offsetof(DLGTEMPLATE, cdit);
   const WORD none = 0;
   Append(&none, 2);  // menu
-  Append(&none, 2);  // class
+  AppendText(kSkinnedDialogClass);
   AppendText(title);
   Append(&pointSize, 2);
   AppendText(font);

@@ -10,8 +10,8 @@ namespace tlvn {
 
 class DialogTemplateBuilder {
  public:
-  // A dialog with the style (DS_SETFONT is added), its size in dialog units,
-  // title and font.
+  // A dialog of the skin's class with the style (DS_SETFONT is added), its
+  // size in dialog units, title and font.
   DialogTemplateBuilder(DWORD style, short width, short height, const char* title, WORD pointSize,
                         const char* font);
   // A control of a class given by name.

@@ -131,6 +131,7 @@ TEST_F(MessageBoxTest, ACategorysDefaultValueSilencesEveryMessageOfIt) {
 TEST_F(MessageBoxTest, YesNoCancelLayout) {
   std::vector<int> row;
   RECT yes{}, cancel{}, no{}, picture{}, client{}, units{0, 0, 60, 14}, margin{0, 0, 8, 8};
+  COLORREF background = CLR_INVALID, pictureCorner = CLR_INVALID;
   bool saved = false;
   VrSetModalLoopHook([&](HWND box) {
     row = ButtonRow(box);
@@ -143,6 +144,12 @@ TEST_F(MessageBoxTest, YesNoCancelLayout) {
     MapDialogRect(box, &units);
     MapDialogRect(box, &margin);
     EXPECT_EQ(GetDlgItem(box, 1000), nullptr);
+    // The picture's own background took the box's colour.
+    UpdateWindow(box);
+    HDC dc = GetDC(box);
+    background = GetPixel(dc, 1, 1);
+    pictureCorner = GetPixel(dc, picture.left, picture.top);
+    ReleaseDC(box, dc);
     saved = VrSaveWindowPng(box, uitest::PicturePath("message_box_yes_no_cancel.png").c_str());
     ClickItem(box, IDCANCEL);
   });
@@ -161,6 +168,8 @@ TEST_F(MessageBoxTest, YesNoCancelLayout) {
   EXPECT_EQ(picture.left, margin.right);
   EXPECT_EQ(picture.top, margin.bottom);
   EXPECT_EQ(picture.right - picture.left, 32);
+  EXPECT_EQ(background, TUIGetColor(0, ClModule::GetDialogInfo().style));
+  EXPECT_EQ(pictureCorner, background);
   EXPECT_TRUE(saved);
 }
 

@@ -96,6 +96,7 @@ TEST_F(TlvnguiTest, PatchedTemplatesUseTheSkinnedClassesAndStayUsable) {
 
 TEST_F(TlvnguiTest, SkinnedModalDialogRunsWithItsProcedure) {
   HWND seen = nullptr;
+  COLORREF background = CLR_INVALID, labelBackground = CLR_INVALID;
   VrSetModalLoopHook([&](HWND dialog) {
     seen = dialog;
     EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDOK)), "TUIButton");
@@ -105,11 +106,23 @@ TEST_F(TlvnguiTest, SkinnedModalDialogRunsWithItsProcedure) {
     SendDlgItemMessageA(dialog, 6004, WM_USER + 2, 60, 0);  // progress at 60 of 100
     EXPECT_EQ(SendDlgItemMessageA(dialog, 6004, WM_USER + 8, 0, 0), 60);
     SendDlgItemMessageA(dialog, 6004, TUI_PM_SETSKIN, 0, 1);
+    // The skin's background, behind the dialog and behind its labels.
+    UpdateWindow(dialog);
+    HDC dc = GetDC(dialog);
+    background = GetPixel(dc, 1, 1);
+    RECT label;
+    GetWindowRect(GetDlgItem(dialog, 6001), &label);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&label), 2);
+    labelBackground = GetPixel(dc, label.right - 1, label.bottom - 1);
+    ReleaseDC(dialog, dc);
     VrSaveWindowPng(dialog, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_dialog.png").c_str());
     EndDialog(dialog, 77);
   });
   EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, TestTemplate(600), nullptr, QuietProc, 0, &kInfo), 77);
   EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(background, TUIGetColor(0, 0));
+  EXPECT_EQ(labelBackground, TUIGetColor(0, 0));
+  EXPECT_NE(background, GetSysColor(COLOR_BTNFACE));  // skinned, not the plain look
   EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, nullptr, nullptr, QuietProc, 0, &kInfo), -1);
 }
 
@@ -131,7 +144,6 @@ TEST_F(TlvnguiTest, TintingGivesTheKeyColourThePassedColour) {
 }
 
 TEST_F(TlvnguiTest, ColoursOfTheIndicesCallersPass) {
-  EXPECT_EQ(TUIGetColor(0, 4), GetSysColor(COLOR_BTNFACE));  // dialogs and boxes share their background
   EXPECT_EQ(TUIGetSysColor(COLOR_BTNFACE, 0), GetSysColor(COLOR_BTNFACE));
   for (int index : {1, 2, 3, 7, 15, 20, 21, 32}) EXPECT_NE(TUIGetColor(index, 0), CLR_INVALID) << index;
   EXPECT_NE(TUIGetColor(7, 0), TUIGetColor(0, 0));  // text stands out from the background
