@@ -109,6 +109,9 @@ void Layout(HWND dialog, const Box& box) {
   }
   SendMessageA(dialog, DM_SETDEFID, box.buttons[defaultIndex].id, 0);
   SetFocus(focus);
+  // Without Cancel (and more than one button) the box can only be answered.
+  if (!Offers(box, IDCANCEL) && count > 1)
+    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
 
   RECT frame{0, 0, width, top + button.bottom + margin};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,

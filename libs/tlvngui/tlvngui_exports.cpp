@@ -30,7 +30,6 @@ TUI_ENTRY_POINTS(TLVN_DECLARE_EXPORT)
 namespace {
 
 constexpr DWORD kVersion = 0x0001000C;  // 1.12
-constexpr char kCloseDisabledProperty[] = "TLVNGUI.CloseDisabled";
 
 int g_anchor;
 TUISTYLE g_defaultStyle = 0;
@@ -243,14 +242,10 @@ TLVN_EXPORT UINT _TUIPatchDialog(LPCDLGTEMPLATEA dialogTemplate, void* output, c
 TLVN_EXPORT void _TUISetStyleOverride(TUISTYLE style) { g_styleOverride = style; }
 TLVN_EXPORT BOOL _TUITintBitmap(HBITMAP bitmap, COLORREF color, int) { return tlvn::TintBitmap(bitmap, color); }
 
-// Code 10: lParam 1 enables, 0 disables the window's close button; the
-// window's Close command follows it.
+// Code 10: lParam 1 enables, 0 disables the window's close button, which
+// is its Close command.
 TLVN_EXPORT LRESULT _TUIWindowControlMessage(HWND window, UINT code, WPARAM, LPARAM lParam) {
   if (code != TUI_WCM_ENABLECLOSE || !IsWindow(window)) return 0;
-  if (lParam)
-    RemovePropA(window, kCloseDisabledProperty);
-  else
-    SetPropA(window, kCloseDisabledProperty, reinterpret_cast<HANDLE>(1));
   if (HMENU menu = GetSystemMenu(window, FALSE))
     EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (lParam ? MF_ENABLED : MF_GRAYED));
   return 1;

@@ -314,4 +314,19 @@ TEST_F(TlvnguiTest, TheSkinnedMessageBoxAnswersAsTheSystemsDoes) {
   // Esc closes a box with OK alone, answering OK.
   VrSetModalLoopHook([](HWND) { VrPostKey(VK_ESCAPE, "\x1b"); });
   EXPECT_EQ(TUIMessageBoxEx(nullptr, "Done.", nullptr, MB_OK, 0), IDOK);
+
+  // Which boxes may be closed without an answer.
+  const struct {
+    UINT flags;
+    bool closable;
+  } cases[] = {{MB_OK, true}, {MB_OKCANCEL, true}, {MB_YESNO, false}, {MB_ABORTRETRYIGNORE, false}};
+  for (const auto& c : cases) {
+    bool greyed = false;
+    VrSetModalLoopHook([&](HWND box) {
+      greyed = (GetMenuState(GetSystemMenu(box, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      EndDialog(box, GetDlgCtrlID(GetFocus()));
+    });
+    TUIMessageBox(nullptr, "Close?", "Box", c.flags);
+    EXPECT_EQ(greyed, !c.closable) << c.flags;
+  }
 }
