@@ -316,16 +316,20 @@ TEST_F(MessageBoxTest, WithoutTheSkinnedLibraryTheStartFailsAndTheBoxesArePlain)
                  "software.");
   }
   // The error box is the system's plain box.
-  std::string caption, text;
+  std::string caption, text, okClass;
   VrSetModalLoopHook([&](HWND box) {
     caption = WindowText(box);
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
       if (WindowText(child).find("components") != std::string::npos) text = WindowText(child);
+    char name[32] = "";
+    GetClassNameA(GetDlgItem(box, IDOK), name, sizeof name);
+    okClass = name;
     VrPostKey(VK_RETURN, "\r");
   });
   ClModule::ShowError(nullptr, ClErrCommonComponentsMissing());
   EXPECT_EQ(caption, "Vistrelle Rizurez - Error");
   EXPECT_NE(text.find("Could not find common components."), std::string::npos);
+  EXPECT_STRCASEEQ(okClass.c_str(), "Button");
 
   // The remembered-answer boxes still work, with the plain controls.
   std::string buttonClass;
