@@ -26,28 +26,27 @@ inline __m128i OddLanes(__m128i a, __m128i b) {
   return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Four BGRA pixels as 16-bit pairs per pixel: (B, G) and (R, 1); the 1 picks
-// up the rounding constant from the coefficient pair.
+// Four BGRA pixels as two 16-bit pairs in each pixel's 32-bit lane: (B, R)
+// and (G, A). One _mm_madd_epi16 of each against a coefficient pair gives the
+// pixel's weighted sum in its own lane; alpha is weighed by 0.
 struct BgrPairs {
-  __m128i bg, r1;
+  __m128i br, ga;
 };
 
 inline BgrPairs SplitBgra(__m128i px) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-  const __m128i ra = OddLanes(lo, hi);
-  return {EvenLanes(lo, hi), _mm_or_si128(_mm_and_si128(ra, _mm_set1_epi32(0xFFFF)), _mm_set1_epi32(0x10000))};
+  return {_mm_and_si128(px, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(px, 8)};
 }
 
 // (cb B + cg G + cr R + 8192) >> 14 for four pixels.
-inline __m128i Weigh(const BgrPairs& p, __m128i bgCoef, __m128i rCoef) {
-  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p.bg, bgCoef), _mm_madd_epi16(p.r1, rCoef)), 14);
+inline __m128i Weigh(const BgrPairs& p, __m128i brCoef, __m128i gCoef) {
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(p.br, brCoef), _mm_madd_epi16(p.ga, gCoef));
+  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
 }
 
 struct RgbToYuvCoefs {
-  __m128i yBg = CoefPair(1868, 9617), yR = CoefPair(4899, 8192);
-  __m128i uBg = CoefPair(8379, -5551), uR = CoefPair(-2828, 8192);
-  __m128i vBg = CoefPair(-1363, -7017), vR = CoefPair(8380, 8192);
+  __m128i yBr = CoefPair(1868, 4899), yG = CoefPair(9617, 0);
+  __m128i uBr = CoefPair(8379, -2828), uG = CoefPair(-5551, 0);
+  __m128i vBr = CoefPair(-1363, 8380), vG = CoefPair(-7017, 0);
 };
 
 // Chroma terms of YUV-to-RGB for (U', V') pairs in 16-bit lanes.
@@ -83,9 +82,9 @@ int ConvertGroups(int width, int height, uint8_t* dst, int dstStride, const uint
 inline __m128i BgraToYuy2(__m128i px0, __m128i px1) {
   const RgbToYuvCoefs k;
   const BgrPairs p0 = SplitBgra(px0), p1 = SplitBgra(px1);
-  const __m128i y16 = _mm_packs_epi32(Weigh(p0, k.yBg, k.yR), Weigh(p1, k.yBg, k.yR));
-  const __m128i u0 = Weigh(p0, k.uBg, k.uR), u1 = Weigh(p1, k.uBg, k.uR);
-  const __m128i v0 = Weigh(p0, k.vBg, k.vR), v1 = Weigh(p1, k.vBg, k.vR);
+  const __m128i y16 = _mm_packs_epi32(Weigh(p0, k.yBr, k.yG), Weigh(p1, k.yBr, k.yG));
+  const __m128i u0 = Weigh(p0, k.uBr, k.uG), u1 = Weigh(p1, k.uBr, k.uG);
+  const __m128i v0 = Weigh(p0, k.vBr, k.vG), v1 = Weigh(p1, k.vBr, k.vG);
   const __m128i offset = _mm_set1_epi32(128);
   const __m128i u = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(EvenLanes(u0, u1), OddLanes(u0, u1)), 1), offset);
   const __m128i v = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(EvenLanes(v0, v1), OddLanes(v0, v1)), 1), offset);
@@ -128,8 +127,8 @@ void GroupBgraToYuva(uint8_t* d, const uint8_t* s) {
   const __m128i px = Load(s);
   const BgrPairs p = SplitBgra(px);
   const __m128i offset = _mm_set1_epi32(128);
-  const __m128i yu = _mm_packs_epi32(Weigh(p, k.yBg, k.yR), _mm_add_epi32(Weigh(p, k.uBg, k.uR), offset));
-  const __m128i va = _mm_packs_epi32(_mm_add_epi32(Weigh(p, k.vBg, k.vR), offset), _mm_srli_epi32(px, 24));
+  const __m128i yu = _mm_packs_epi32(Weigh(p, k.yBr, k.yG), _mm_add_epi32(Weigh(p, k.uBr, k.uG), offset));
+  const __m128i va = _mm_packs_epi32(_mm_add_epi32(Weigh(p, k.vBr, k.vG), offset), _mm_srli_epi32(px, 24));
   Store(d, Transpose4x4(_mm_packus_epi16(yu, va)));
 }
 
@@ -153,7 +152,7 @@ void GroupYuvaToBgra(uint8_t* d, const uint8_t* s) {
 void GroupBgraToGray(uint8_t* d, const uint8_t* s) {
   const RgbToYuvCoefs k;
   __m128i y[4];
-  for (int i = 0; i < 4; ++i) y[i] = Weigh(SplitBgra(Load(s + 16 * i)), k.yBg, k.yR);
+  for (int i = 0; i < 4; ++i) y[i] = Weigh(SplitBgra(Load(s + 16 * i)), k.yBr, k.yG);
   Store(d, _mm_packus_epi16(_mm_packs_epi32(y[0], y[1]), _mm_packs_epi32(y[2], y[3])));
 }
 
