@@ -242,6 +242,11 @@ TEST(KernelReferenceTest, MixesAndBlendFollowTheFormulas) {
   const std::vector<uint8_t> o0 = {0, 0, 0, 255}, o1 = {200, 100, 40, 255};
   Plain().alphaMix(1, 1, out.data(), 4, o0.data(), 4, o1.data(), 4, 1024);
   EXPECT_EQ(out, (std::vector<uint8_t>{50, 25, 10, 255}));
+  // The truncated mixed alpha (254) makes k = 4111: colours saturate at 0
+  // instead of wrapping to 255.
+  const std::vector<uint8_t> g0 = {0, 255, 0, 255}, g1 = {255, 0, 128, 0};
+  Plain().alphaMix(1, 1, out.data(), 4, g0.data(), 4, g1.data(), 4, 1);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0, 255, 0, 254}));
 }
 
 TEST(KernelReferenceTest, FillsWriteTheColourBytes) {
