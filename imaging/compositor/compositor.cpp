@@ -1,11 +1,13 @@
 #include "imaging/compositor/compositor.h"
 
 #include <cfenv>
+#include <cstddef>
+#include <type_traits>
 
 #include "imaging/compositor/edge_smoothing.h"
 #include "imaging/compositor/quad_shading.h"
 
-ClCompositor::ClCompositor(TseBmpLibrary& library) : library_(library) {}
+ClCompositor::ClCompositor(TseBmpLibrary& library) : library_(&library) {}
 
 ClCompositor::~ClCompositor() {
   if (coverage_ != nullptr) DestroySurfaces();
@@ -13,7 +15,7 @@ ClCompositor::~ClCompositor() {
 }
 
 bool ClCompositor::Create(int32_t packedSize, int32_t targetFormat, int32_t createFlags) {
-  if (!library_.Bind()) return false;
+  if (!library_->Bind()) return false;
   // Rendering code expects the default floating-point environment.
   std::fesetenv(FE_DFL_ENV);
   DestroySurfaces();
@@ -28,9 +30,9 @@ bool ClCompositor::Create(int32_t packedSize, int32_t targetFormat, int32_t crea
   const int32_t width = int32_t(size & 0xFFFF);
   int32_t height = int32_t(size >> 16);
   if (createFlags & kCompositorCreateFields) height *= 2;
-  coverage_ = library_.create(width, height, kCompositorKindByte, libraryFlags_);
+  coverage_ = library_->create(width, height, kCompositorKindByte, libraryFlags_);
   if (createFlags & kCompositorCreateExtraSurface) {
-    extra_ = library_.create(width, height, kCompositorKindMask, libraryFlags_);
+    extra_ = library_->create(width, height, kCompositorKindMask, libraryFlags_);
   }
   if (coverage_ == nullptr || ((createFlags & kCompositorCreateExtraSurface) && extra_ == nullptr)) {
     DestroySurfaces();
@@ -50,10 +52,14 @@ void ClCompositor::SetTarget(const ClCompositorBitmapRecord& record, int field) 
 }
 
 void ClCompositor::MapPolygon(const ClCompositorVertex* vertices, int count, ClCompositorBitmap* texture) {
+  // The library reads the coverage surface that follows the target record.
+  static_assert(std::is_standard_layout_v<ClCompositor>);
+  static_assert(offsetof(ClCompositor, target_) == offsetof(TseBmpDestination, target));
+  static_assert(offsetof(ClCompositor, coverage_) == offsetof(TseBmpDestination, coverage));
   if (coverage_ == nullptr || texture == nullptr || vertices == nullptr) return;
   texture->ConvertKind(target_.kind);
-  library_.mapPolygon(&target_, 0, extra_, texture, 0, &vertices->u, count,
-                      libraryFlags_ | kCompositorLibraryMapPolygon);
+  library_->mapPolygon(&target_, 0, extra_, texture, 0, &vertices->u, count,
+                       libraryFlags_ | kCompositorLibraryMapPolygon);
 }
 
 void ClCompositor::DrawEdges(const ClCompositorVertex* vertices, int count, int close, int mode) {
@@ -106,9 +112,9 @@ void ClCompositor::Finish() {
 }
 
 void ClCompositor::DestroySurfaces() {
-  if (library_.IsBound()) {
-    library_.destroy(coverage_);
-    library_.destroy(extra_);
+  if (library_->IsBound()) {
+    library_->destroy(coverage_);
+    library_->destroy(extra_);
   }
   coverage_ = nullptr;
   extra_ = nullptr;

@@ -24,7 +24,7 @@ enum : int32_t {
 enum : int32_t {
   kCompositorLibraryOddField = 1,
   kCompositorLibraryFields = 3,
-  kCompositorLibraryMapPolygon = 0x20,  // added to every polygon map
+  kCompositorLibraryMapPolygon = kTseBmpDestinationHasCoverage,  // added to every polygon map
   kCompositorLibraryOption4000 = 0x4000,
   kCompositorLibraryOption8000 = 0x8000,
 };
@@ -84,7 +84,9 @@ class ClCompositor {
   int32_t PackedSize() const { return packedSize_; }
 
  private:
-  ClCompositorBitmap target_;  // first member: the compositor is the library's destination
+  // The target and the coverage surface come first, in the order of
+  // TseBmpDestination: the compositor is the library's destination.
+  ClCompositorBitmap target_;
   ClCompositorBitmapRecord* coverage_ = nullptr;
   ClCompositorBitmapRecord* extra_ = nullptr;
   int32_t createFlags_ = 0;
@@ -92,5 +94,5 @@ class ClCompositor {
   int32_t targetFormatFlag_ = 0;
   int32_t packedSize_ = 0;
   float cameraDistance_ = 1500.0f;
-  TseBmpLibrary& library_;
+  TseBmpLibrary* library_;  // a pointer keeps the layout standard
 };

@@ -48,6 +48,17 @@ struct ClCompositorBitmapRecord {
   TPLImage converted;     // converted copy owned by the record, its pixels freed on release
 };
 
+// Library flag of the compositor's polygon maps: the destination is not a
+// bare record but the compositor itself, whose target record is directly
+// followed by its coverage surface (TseBmpDestination). The library writes
+// the coverage of what it draws into that surface.
+inline constexpr int32_t kTseBmpDestinationHasCoverage = 0x20;
+
+struct TseBmpDestination {
+  ClCompositorBitmapRecord target;
+  ClCompositorBitmapRecord* coverage;  // 8-bit surface made by _bmp_create, or null
+};
+
 // Entry points of TseBmp. The binder finds them under their decorated names
 // ("_bmp_create@16"); the shared object exports them undecorated.
 using TseBmpCreateFn = ClCompositorBitmapRecord* (*)(int32_t width, int32_t height, int32_t kind,

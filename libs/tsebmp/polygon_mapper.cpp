@@ -94,10 +94,18 @@ int32_t FirstCentreAtOrAfter(float position, int32_t limit) {
   return whole + (float(whole) < start ? 1 : 0);
 }
 
-void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t row, int32_t first, int32_t end) {
-  if (row >= coverage->height || first >= coverage->width) return;
+// Coverage has one row per picture row of the target: for a field that is
+// the field's own row index, so the compositor finds the coverage of field
+// row k in coverage row k. A coverage surface in field mode steps over the
+// other field's rows.
+void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t targetFieldMode, int32_t targetRow,
+                  int32_t first, int32_t end) {
+  const int32_t row = targetRow / RowStepOfField(targetFieldMode);
+  const int32_t coverageStep = RowStepOfField(coverage->fieldMode);
+  if (row >= coverage->height / coverageStep || first >= coverage->width) return;
   const int32_t bytes = coverage->bytesPerPixel & kCompositorBytesPerPixelMask;
-  uint8_t* pixel = FrameRow(coverage, row) + intptr_t{first} * bytes;
+  uint8_t* pixel =
+      coverage->pixels + intptr_t{row} * coverage->stride * coverageStep + intptr_t{first} * bytes;
   const int32_t last = end < coverage->width ? end : coverage->width;
   if (bytes == 1) {
     std::memset(pixel, 128, size_t(last - first));
@@ -109,14 +117,19 @@ void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t row, int32_t first
 }  // namespace
 
 void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* coverage,
-                const ClCompositorBitmapRecord* texture, const float* vertices, int32_t count) {
+                ClCompositorBitmapRecord* extra, const ClCompositorBitmapRecord* texture,
+                const float* vertices, int32_t count) {
   if (!IsUsableRecord(target) || texture == nullptr || texture->kind != target->kind) return;
   if (!IsDrawable(vertices, count)) return;
   TextureView view;
   if (!MakeTextureView(*texture, &view)) return;
   const SpanFiller fill = SpanFillerFor(target->kind, view);
   if (fill == nullptr) return;
-  if (!IsUsableRecord(coverage)) coverage = nullptr;
+  ClCompositorBitmapRecord* coverageSurfaces[2] = {coverage, extra};
+  int32_t coverageCount = 0;
+  for (ClCompositorBitmapRecord* surface : {coverage, extra}) {
+    if (IsUsableRecord(surface)) coverageSurfaces[coverageCount++] = surface;
+  }
 
   float top = vertices[kY], bottom = vertices[kY];
   for (int32_t i = 1; i < count; ++i) {
@@ -168,7 +181,10 @@ void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* cove
     for (int32_t i = 0; i < spans; ++i) {
       const Span& span = batch[i].span;
       fill(FrameRow(target, batch[i].row), span, view);
-      if (coverage != nullptr) MarkCoverage(coverage, batch[i].row, span.first, span.first + span.count);
+      for (int32_t k = 0; k < coverageCount; ++k) {
+        MarkCoverage(coverageSurfaces[k], target->fieldMode, batch[i].row, span.first,
+                     span.first + span.count);
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "libs/tsebmp/tsebmp_exports.h"
 
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "libs/tsebmp/polygon_mapper.h"
@@ -22,8 +24,13 @@ void _bmp_compose(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord
 
 void _bmp_map_polygon(ClCompositorBitmapRecord* dest, int32_t, ClCompositorBitmapRecord* coverage,
                       const ClCompositorBitmapRecord* texture, int32_t, const float* vertices, int32_t count,
-                      int32_t) {
-  tsebmp::MapPolygon(dest, coverage, texture, vertices, count);
+                      int32_t flags) {
+  ClCompositorBitmapRecord* destinationCoverage = nullptr;
+  if (dest != nullptr && (flags & kTseBmpDestinationHasCoverage)) {
+    const char* slot = reinterpret_cast<const char*>(dest) + offsetof(TseBmpDestination, coverage);
+    std::memcpy(&destinationCoverage, slot, sizeof destinationCoverage);
+  }
+  tsebmp::MapPolygon(dest, destinationCoverage, coverage, texture, vertices, count);
 }
 
 // Each entry point has the type the compositor binds it as.

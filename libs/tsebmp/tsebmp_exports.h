@@ -20,8 +20,11 @@ TSEBMP_EXPORT void _bmp_clear(ClCompositorBitmapRecord* surface, uint32_t value)
 // Copies source into dest at (x, y), clipped; flags are reserved.
 TSEBMP_EXPORT void _bmp_compose(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source,
                                 int32_t x, int32_t y, int32_t flags);
-// Maps a convex textured polygon into dest (see polygon_mapper.h). The two
-// reserved words and the flags are not read: the target's field mode decides
+// Maps a convex textured polygon into dest (see polygon_mapper.h); coverage
+// (the compositor's extra surface), when given, gets the coverage of the
+// drawn pixels. With flag kTseBmpDestinationHasCoverage dest is a
+// TseBmpDestination and its coverage surface gets it too. The two reserved
+// words and the other flags are not read: the target's field mode decides
 // which rows are drawn.
 TSEBMP_EXPORT void _bmp_map_polygon(ClCompositorBitmapRecord* dest, int32_t reserved1,
                                     ClCompositorBitmapRecord* coverage,

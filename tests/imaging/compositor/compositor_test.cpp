@@ -106,6 +106,38 @@ TEST(Compositor, FinishTurnsCoverageIntoAlpha) {
   }
 }
 
+// Drawing with create flag 0x10, a whole frame and each field (with flag
+// 2): after Finish the alpha is opaque exactly where the library drew and
+// clear elsewhere in the picture's rows.
+TEST(Compositor, FinishGivesAlphaWhereThePolygonsWereDrawn) {
+  for (const int field : {0, 1, 2}) {
+    SCOPED_TRACE(field);
+    OwnedImage frame(64, 48, TPL_FORMAT_BGRA, kSentinel);
+    OwnedImage picture(8, 8, TPL_FORMAT_BGRA, 9);
+    ClCompositor compositor;
+    const int32_t fieldFlag = field != 0 ? kCompositorCreateFields : 0;
+    ASSERT_TRUE(
+        compositor.Create(Packed(64, field != 0 ? 24 : 48), 1, fieldFlag | kCompositorCreateCoverageAlpha));
+    ClCompositorBitmap target, texture;
+    ASSERT_TRUE(target.Attach(field != 0 ? FieldView(frame.image, field) : frame.image, field));
+    ASSERT_TRUE(texture.Attach(picture.image, 0));
+    compositor.SetTarget(target, field != 0 ? field : 3);
+    const auto quad = Rectangle(10, 7, 40, 30, 0, 0, 8, 8);
+    compositor.MapPolygon(quad.data(), 4, &texture);
+    compositor.Finish();
+    const int ownParity = field == 1 ? 1 : 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const uint8_t* pixel = frame.Row(y) + x * 4;
+        const bool ownRow = field == 0 || y % 2 == ownParity;
+        const bool drawn = ownRow && x >= 10 && x < 40 && y >= 7 && y < 30;
+        ASSERT_EQ(pixel[0], drawn ? 9 : kSentinel) << x << "," << y;
+        ASSERT_EQ(pixel[3], !ownRow ? kSentinel : drawn ? 255 : 0) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Compositor, MapPolygonDrawsTheTextureThroughTheLibrary) {
   OwnedImage frame(720, 576, TPL_FORMAT_BGRA, kSentinel);
   OwnedImage picture(720, 576, TPL_FORMAT_BGRA);

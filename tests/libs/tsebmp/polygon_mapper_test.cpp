@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -18,7 +19,7 @@ constexpr uint8_t kSentinel = 0xA5;
 void Map(Picture& target, Picture& texture, const std::vector<Vertex>& vertices,
          ClCompositorBitmapRecord* coverage = nullptr) {
   _bmp_map_polygon(&target.record, 0, coverage, &texture.record, 0, &vertices[0].u, int32_t(vertices.size()),
-                   0x20);
+                   0);
 }
 
 // An axis-aligned quad from screen (x0, y0)–(x1, y1) showing texture
@@ -262,6 +263,42 @@ TEST(TseBmpMapPolygon, CoverageIsMarkedForDrawnPixels) {
   _bmp_destroy(coverage);
 }
 
+// The compositor's own polygon maps: the destination's record is followed
+// by the coverage surface. A field target's frame row 2k or 2k + 1 is its
+// picture row k, whose coverage goes into coverage row k.
+TEST(TseBmpMapPolygon, DestinationCoverageHasOneRowPerPictureRow) {
+  for (const int32_t mode : {kCompositorWholeFrame, kCompositorEvenRows, kCompositorOddRows}) {
+    SCOPED_TRACE(mode);
+    Picture target(20, 16, kCompositorKindBgra, kSentinel);
+    target.record.fieldMode = mode;
+    Picture texture(4, 4, kCompositorKindBgra);
+    TseBmpDestination destination{target.record, _bmp_create(20, 16, 2, 3)};
+    ClCompositorBitmapRecord* coverage = destination.coverage;
+    ASSERT_NE(coverage, nullptr);
+    const std::vector<Vertex> quad = Rectangle(2, 3, 12, 10, 0, 0, 4, 4);
+    _bmp_map_polygon(&destination.target, 0, nullptr, &texture.record, 0, &quad[0].u, 4,
+                     kTseBmpDestinationHasCoverage);
+    const bool field = mode != kCompositorWholeFrame;
+    const int ownParity = mode == kCompositorOddRows ? 1 : 0;
+    for (int y = 0; y < 16; ++y) {
+      const bool ownRow = !field || (y & 1) == ownParity;
+      for (int x = 0; x < 20; ++x) {
+        const bool drawn = ownRow && x >= 2 && x < 12 && y >= 3 && y < 10;
+        ASSERT_EQ(IsSentinel(target, x, y), !drawn) << x << "," << y;
+        if (ownRow) {
+          const int row = field ? y / 2 : y;
+          ASSERT_EQ(coverage->pixels[row * coverage->stride + x], drawn ? 128 : 0) << x << "," << y;
+        }
+      }
+    }
+    if (field) {  // the rows past the field's own are never written
+      const uint8_t* rest = coverage->pixels + 8 * coverage->stride;
+      EXPECT_TRUE(std::all_of(rest, rest + 8 * coverage->stride, [](uint8_t b) { return b == 0; }));
+    }
+    _bmp_destroy(coverage);
+  }
+}
+
 TEST(TseBmpMapPolygon, UndrawablePolygonsLeaveTheTargetAlone) {
   Picture texture(4, 4, kCompositorKindBgra);
   Picture byteTexture(4, 4, kCompositorKindByte);
@@ -305,7 +342,7 @@ TEST(TseBmpMapPolygon, TwoThreadsDrawTheTwoFieldsOfOneFrame) {
   for (auto& field : fields) {
     threads.emplace_back([&] {
       for (int repeat = 0; repeat < 20; ++repeat) {
-        _bmp_map_polygon(&field, 0, nullptr, &texture.record, 0, &quad[0].u, 4, 0x21);
+        _bmp_map_polygon(&field, 0, nullptr, &texture.record, 0, &quad[0].u, 4, 1);
       }
     });
   }
