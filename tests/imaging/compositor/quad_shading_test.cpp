@@ -79,6 +79,33 @@ TEST(QuadShading, AddSaturatesAndTheLastColumnIsNeverWritten) {
   EXPECT_EQ(dark.At(5, 5)[0], 199);  // (200 × 255) >> 8
 }
 
+// u beyond 0 and 1 points before the ramp's first entry and past its last:
+// the entry used is the nearest end (the ramp is read nowhere else).
+TEST(QuadShading, RampIndexStaysInsideTheRamp) {
+  Grey target;
+  const std::vector<uint32_t> ramp = {64, 128, 192, 255};
+  const ClCompositorVertex wide[4] = {
+      {-1, 0, 1, 10, 2}, {2, 0, 1, 90, 2}, {2, 0, 1, 90, 18}, {-1, 0, 1, 10, 18}};
+  MapQuad(target.record, wide, ramp.data(), int(ramp.size()), 1);
+  EXPECT_EQ(target.At(10, 8)[0], (200 * 64) >> 8);
+  EXPECT_EQ(target.At(89, 8)[0], (200 * 255) >> 8);
+}
+
+// Corners move up by half a pixel, so a quad from row 0 starts above the
+// frame: row 0 is still shaded.
+TEST(QuadShading, QuadOfTheWholeFrameShadesRowZero) {
+  Grey target;
+  const uint32_t ramp[1] = {0};
+  const ClCompositorVertex frame[4] = {
+      {0, 0, 1, 0, 0}, {1, 0, 1, kWidth, 0}, {1, 0, 1, kWidth, kHeight}, {0, 0, 1, 0, kHeight}};
+  MapQuad(target.record, frame, ramp, 1, 1);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(target.At(x, y)[0], x == kWidth - 1 ? 200 : 0) << x << "," << y;
+    }
+  }
+}
+
 TEST(QuadShading, CoincidingCornersMakeATriangle) {
   Grey target;
   const uint32_t ramp[1] = {0};
