@@ -156,7 +156,9 @@ void ClChangeNotifier::Flush() {
       }
     }
     if (code < 0) return;
-    Post(code, param);
+    // Delivered as it stands: a discard that another thread opened since the
+    // check above must not drop a code that was held before it began.
+    Deliver(code, param);
   }
 }
 
