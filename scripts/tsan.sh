@@ -13,4 +13,4 @@ for f in "${folders[@]}"; do targets+=("${f//\//_}_tests"); done
 cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
 cd build/tsan
 regex=$(IFS='|'; echo "^(${folders[*]//\//_})\$")
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -R "$regex"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" ctest --output-on-failure -R "$regex"

@@ -25,7 +25,20 @@ void BM_SequentialFrames(benchmark::State& state) {
   }
   track->Release();
 }
-BENCHMARK(BM_SequentialFrames)->Arg(4)->Arg(64)->ThreadRange(1, 2);
+BENCHMARK(BM_SequentialFrames)->Arg(4)->Arg(64);
+
+// Two fields of one frame rendered at once: both threads walk the same track,
+// one field apart.
+void BM_SharedTrackTwoThreads(benchmark::State& state) {
+  static ClKeyTrack2* const shared = MakeTrack(16);
+  int frame = 0;
+  const double field = state.thread_index() * 0.5 / 750.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(shared->GetValue((frame % 750) / 750.0 + field));
+    ++frame;
+  }
+}
+BENCHMARK(BM_SharedTrackTwoThreads)->Threads(2);
 
 void BM_RepeatedTime(benchmark::State& state) {
   ClKeyTrack2* track = MakeTrack(16);

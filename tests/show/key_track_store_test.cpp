@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +12,7 @@
 #include "core/store/xml_store.h"
 #include "show/color_track.h"
 #include "show/key_track.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -136,6 +138,45 @@ TEST(KeyTrackStoreTest, XmlSaveWritesNamesAndSixDecimals) {
   ASSERT_TRUE(back->Load(out.get()));
   ASSERT_EQ(back->GetKeyCount(), 2u);
   EXPECT_EQ(back->GetKeys()[1].flags, kKeyOwnType);  // own smooth is read for spline keys only
+}
+
+TEST(KeyTrackStoreTest, XmlNumbersAreTheSameInEveryLocale) {
+  const locale_t comma = vrtest::MakeCommaLocale();
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma available";
+  Owned<ClKeyTrack2> track;
+  track->InsertKey(ClKey2(0.5, ClVector2(1.25, -2.5)));
+  track->InsertKey(ClKey2(1.75, ClVector2(0.125, 3)));
+  XmlDocument out;
+  Owned<ClKeyTrack2> back;
+  const locale_t previous = uselocale(comma);
+  char check[8];
+  std::snprintf(check, sizeof(check), "%.1f", 2.5);
+  const BOOL saved = track->Save(out.get());
+  const BOOL loaded = back->Load(out.get());
+  uselocale(previous);
+  freelocale(comma);
+  ASSERT_STREQ(check, "2,5");  // the comma locale really was in force
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(out.Attribute("Key0", "Time"), "0.500000");
+  EXPECT_EQ(out.Attribute("Key0", "Value"), "1.250000 -2.500000");
+  EXPECT_EQ(out.Attribute(nullptr, "Smooth"), "1.000000 1.000000");
+  ASSERT_EQ(back->GetKeyCount(), 2u);
+  EXPECT_EQ(back->GetKeys()[1].time, 1.75);
+  EXPECT_EQ(back->GetKeys()[1].value, ClVector2(0.125, 3));
+}
+
+TEST(KeyTrackStoreTest, KeyArrayThatCannotGrowFailsTheLoad) {
+  XmlDocument in(R"(<Track Type="Linear"><Key0 Time="0" Value="1 2 3"/></Track>)");
+  XmlDocument single(R"(<Track Type="Static" Value="1 2 3"/>)");
+  for (CTAFXmlStore* node : {in.get(), single.get()}) {
+    Owned<ClKeyTrack3> track;
+    // The first key needs a block of hundreds of gigabytes.
+    track->GetKeys().SetGrowBy(0xFFFFFFFFu);
+    EXPECT_FALSE(track->Load(node));
+    EXPECT_EQ(track->GetKeyCount(), 0u);
+    EXPECT_EQ(track->GetValue(0), ClVector3(0, 0, 0));
+  }
 }
 
 TEST(KeyTrackStoreTest, ContainerRoundTripIsExact) {

@@ -148,6 +148,23 @@ TEST(KeyTrackTest, InsertAndSetKeepTheOrder) {
   EXPECT_EQ(plane.GetKeyCount(), 3u);
 }
 
+TEST(KeyTrackTest, KeyArrayThatCannotGrowLeavesTheTrackAsItWas) {
+  ClKeyTrack3 track;
+  for (int k = 0; k < 10; ++k) track.InsertKey(ClKey3(k, ClVector3(k, 2.0 * k, 0)));
+  ASSERT_EQ(track.GetKeys().GetCapacity(), 10u);
+  EXPECT_EQ(track.GetValue(4.5), ClVector3(4.5, 9, 0));
+  // The next key needs a block of hundreds of gigabytes, which the system
+  // refuses.
+  track.GetKeys().SetGrowBy(0xFFFFFFFFu);
+  EXPECT_EQ(track.InsertKey(ClKey3(4.25, ClVector3(100, 100, 100))), -1);
+  ASSERT_EQ(track.GetKeyCount(), 10u);
+  EXPECT_EQ(track.GetValue(4.5), ClVector3(4.5, 9, 0));
+  EXPECT_EQ(track.GetValue(4.25), ClVector3(4.25, 8.5, 0));
+  track.GetKeys().SetGrowBy(10);
+  EXPECT_EQ(track.InsertKey(ClKey3(4.25, ClVector3(100, 100, 100))), 5);
+  EXPECT_EQ(track.GetValue(4.25), ClVector3(100, 100, 100));
+}
+
 // Random edits and queries on one track against a track built afresh from
 // the same keys.
 TEST(KeyTrackTest, EditedTrackAnswersLikeAFreshOne) {
