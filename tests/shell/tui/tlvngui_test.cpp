@@ -245,6 +245,57 @@ TEST_F(TlvnguiTest, AButtonShowsThePictureOfItsStateFromItsOwnCopyOfTheList) {
   DestroyWindow(button);
 }
 
+TEST_F(TlvnguiTest, AButtonTakesItsPicturesFromItsFirstIndexInEachLayout) {
+  // Nine 16 x 16 pictures of distinct colours; the buttons start at picture 2.
+  constexpr int kCount = 9;
+  constexpr uint32_t kColours[kCount] = {0xFF101010, 0xFF202020, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                         0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFF808080};
+  void* bits = nullptr;
+  HBITMAP strip = MakeDib(16 * kCount, 16, 32, &bits);
+  auto* pixels = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16 * kCount; ++x) pixels[y * 16 * kCount + x] = kColours[x / 16];
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, kCount, 0);
+  ASSERT_EQ(ImageList_Add(list, strip, nullptr), 0);
+  DeleteObject(strip);
+  auto pictureOf = [&](COLORREF shown) {
+    for (int i = 0; i < kCount; ++i)
+      if (shown == RGB((kColours[i] >> 16) & 0xFF, (kColours[i] >> 8) & 0xFF, kColours[i] & 0xFF)) return i;
+    return -1;
+  };
+
+  const struct {
+    WORD layout;
+    int cells;  // pictures per button
+  } cases[] = {{0, 1}, {1, 3}, {3, 6}};
+  constexpr int kFirst = 2;
+  for (const auto& c : cases) {
+    HWND button = CreateWindowExA(0, "TUIButton", "", WS_POPUP | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 40, 30, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    SendMessageA(button, TUI_BM_SETIMAGELIST, MAKEWPARAM(kFirst, c.layout), reinterpret_cast<LPARAM>(list));
+    SetFocus(nullptr);  // the plain state, not the focused one
+    auto shown = [&] {
+      UpdateWindow(button);
+      HDC dc = GetDC(button);
+      const int picture = pictureOf(GetPixel(dc, 20, 15));
+      ReleaseDC(button, dc);
+      return picture;
+    };
+    EXPECT_EQ(shown(), kFirst) << "layout " << c.layout;
+    EnableWindow(button, FALSE);
+    const int disabled = shown();
+    // Every state's picture lies within the button's own cells.
+    EXPECT_GE(disabled, kFirst) << "layout " << c.layout;
+    EXPECT_LT(disabled, kFirst + c.cells) << "layout " << c.layout;
+    if (c.cells > 1) {
+      EXPECT_NE(disabled, kFirst) << "layout " << c.layout;
+    }
+    DestroyWindow(button);
+  }
+  ImageList_Destroy(list);
+}
+
 TEST_F(TlvnguiTest, TheColourChooserAnswersTheChosenColour) {
   COLORREF custom[16] = {};
   custom[3] = RGB(1, 2, 3);
