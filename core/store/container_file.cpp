@@ -154,8 +154,10 @@ BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size
   if (!e.HasBlock() || (size && !data)) return 0;
   DWORD offset = e.a;
   uint64_t position;
-  if (size > e.b) {
-    // A grown block goes to the end of the file.
+  if (size > e.b || !IsBlockReadable(entry)) {
+    // A grown block goes to the end of the file, and so does one whose old
+    // place lies outside the file (a damaged entry), which would otherwise
+    // be written far beyond its end.
     const uint64_t relative = m_fileSize - m_start - m_header.dataBase;
     if (relative > 0xFFFFFFFFu) return 0;
     offset = DWORD(relative);

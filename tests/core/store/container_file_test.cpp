@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "core/store/store_file.h"
 #include "store_test_util.h"
 
 using namespace storetest;
@@ -31,6 +33,14 @@ Bytes FileWithOneValue(char name, std::initializer_list<uint32_t> valueEntry, co
   file.insert(file.end(), root.begin(), root.end());
   file.insert(file.end(), data.begin(), data.end());
   return file;
+}
+
+int CountFiles(const std::string& folder) {
+  int files = 0;
+  DIR* dir = opendir(folder.c_str());
+  while (dirent* entry = readdir(dir)) files += entry->d_name[0] != '.';
+  closedir(dir);
+  return files;
 }
 
 class ContainerFileTest : public ::testing::Test {
@@ -152,11 +162,7 @@ TEST_F(ContainerFileTest, GrownValuesAreCompactedAtClose) {
   // Compaction replaces the file through a temporary beside it and leaves nothing else.
   file.reset();
   root.reset();
-  int entries = 0;
-  DIR* dir = opendir(folder.Path().c_str());
-  while (dirent* entry = readdir(dir)) entries += entry->d_name[0] != '.';
-  closedir(dir);
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(CountFiles(folder.Path()), 1);
 }
 
 TEST_F(ContainerFileTest, FilesThatAreNotContainersDoNotOpen) {
@@ -244,6 +250,82 @@ TEST_F(ContainerFileTest, FreedTrailingEntriesShortenTheTable) {
   const Bytes bytes = ReadBytes(path);
   EXPECT_EQ(container_format::LoadU32(bytes.data() + 8), 2u);
   EXPECT_EQ(container_format::LoadU32(bytes.data() + 12), 16u + 2 * 16);
+}
+
+TEST_F(ContainerFileTest, FreedEntriesInsideTheTableAreZeroOnDisk) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    root->SetDword("a", 1);
+    root->SetString("b", "freed in the middle");
+    root->SetDword("c", 3);
+  }
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    ASSERT_TRUE(root->DeleteValue("b"));
+  }
+  const Bytes bytes = ReadBytes(path);
+  ASSERT_EQ(container_format::LoadU32(bytes.data() + 8), 4u);
+  EXPECT_EQ(Bytes(bytes.begin() + 16 + 2 * 16, bytes.begin() + 16 + 3 * 16), Bytes(16, 0));
+  CTAFContainerFilePtr file = OpenContainer(path, 0);
+  CTAFNodeRef root(ContainerRoot(file.get(), 1));
+  EXPECT_EQ(root->GetDword("c", 0), 3u);
+  EXPECT_FALSE(root->ValueExists("b"));
+}
+
+// A block that cannot be read makes the compaction fail: the caller hears of
+// it, no temporary file stays behind, and the table still matches the data.
+TEST_F(ContainerFileTest, AFailedCompactionIsReported) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    root->SetString("Title", "Holiday");
+    root->SetBinary("Blob", std::string(100, 'b').data(), 100);
+    root->SetDword("Count", 3);
+  }
+  Bytes bytes = ReadBytes(path);
+  container_format::StoreU32(bytes.data() + 16 + 2 * 16 + 8, 0x7FFFFFF0u);  // Blob's block lies beyond the file
+  WriteBytes(path, bytes);
+  {
+    CTAFStoreFile document(path.c_str(), 0, nullptr);
+    ASSERT_TRUE(document.GetRoot());
+    ASSERT_TRUE(document.GetRoot()->DeleteValue("Title"));
+    EXPECT_FALSE(document.Close());
+  }
+  CTAFStoreFile document(path.c_str(), 1, nullptr);
+  ASSERT_TRUE(document.GetRoot());
+  EXPECT_FALSE(document.GetRoot()->ValueExists("Title"));
+  EXPECT_EQ(document.GetRoot()->GetDword("Count", 0), 3u);
+  char blob[8];
+  EXPECT_EQ(document.GetRoot()->GetBinary("Blob", blob, sizeof(blob), nullptr), -1);
+  EXPECT_EQ(CountFiles(folder.Path()), 1);
+}
+
+// A damaged entry whose block lies far beyond the end of the file: a new
+// value goes to the end of the file, not to that place.
+TEST_F(ContainerFileTest, ABlockOutsideTheFileIsNotRewrittenInPlace) {
+  {
+    CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
+    CTAFNodeRef root(ContainerRoot(file.get(), 0));
+    root->SetString("Title", std::string(100, 't').c_str());
+    root->SetDword("Count", 3);
+  }
+  Bytes bytes = ReadBytes(path);
+  container_format::StoreU32(bytes.data() + 16 + 16 + 8, 0x7FFFFFF0u);
+  WriteBytes(path, bytes);
+  {
+    CTAFStoreFile document(path.c_str(), 0, nullptr);
+    ASSERT_TRUE(document.GetRoot());
+    ASSERT_TRUE(document.GetRoot()->SetString("Title", "short"));
+    EXPECT_LT(std::filesystem::file_size(path), 4096u);
+    EXPECT_TRUE(document.Close());
+  }
+  CTAFStoreFile document(path.c_str(), 1, nullptr);
+  char text[16];
+  EXPECT_EQ(document.GetRoot()->GetString("Title", text, sizeof(text), nullptr), 6);
+  EXPECT_STREQ(text, "short");
+  EXPECT_EQ(document.GetRoot()->GetDword("Count", 0), 3u);
 }
 
 TEST_F(ContainerFileTest, EnumerationCursorFollowsChangesByOtherNodes) {

@@ -64,6 +64,9 @@ TEST_P(StoreNodeTest, TypedValuesRoundTrip) {
   EXPECT_EQ(root->GetDword("none", 42), 42u);
   EXPECT_EQ(root->GetString("none", text, 4, "default"), -1);
   EXPECT_STREQ(text, "def");  // cut to the buffer and terminated
+  char16_t wideDefault[4];
+  EXPECT_EQ(root->GetWString("none", wideDefault, sizeof(wideDefault), u"default"), -1);
+  EXPECT_EQ(std::u16string(wideDefault), u"def");
 }
 
 TEST_P(StoreNodeTest, RenamingAValueOntoItselfFails) {
