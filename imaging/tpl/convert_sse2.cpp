@@ -156,11 +156,25 @@ void GroupBgraToGray(uint8_t* d, const uint8_t* s) {
   Store(d, _mm_packus_epi16(_mm_packs_epi32(y[0], y[1]), _mm_packs_epi32(y[2], y[3])));
 }
 
+// Four BGRA pixels without their alphas: six BGR bytes at the bottom of
+// each 64-bit half.
+inline __m128i DropAlphas(__m128i px) {
+  return _mm_or_si128(_mm_and_si128(px, _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF)),
+                      _mm_srli_epi64(_mm_and_si128(px, _mm_set_epi32(0xFFFFFF, 0, 0xFFFFFF, 0)), 8));
+}
+
 // Four BGRA pixels packed into the low 12 bytes as BGR.
 inline __m128i PackBgr(__m128i px) {
-  const __m128i t = _mm_or_si128(_mm_and_si128(px, _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF)),
-                                 _mm_srli_epi64(_mm_and_si128(px, _mm_set_epi32(0xFFFFFF, 0, 0xFFFFFF, 0)), 8));
+  const __m128i t = DropAlphas(px);
   return _mm_or_si128(_mm_move_epi64(t), _mm_slli_si128(_mm_srli_si128(t, 8), 6));
+}
+
+// Four BGRA pixels as 12 BGR bytes, by two 8-byte stores of 6 bytes each;
+// the second runs 2 bytes past the 12.
+inline void StoreBgrGroup(uint8_t* d, __m128i px) {
+  const __m128i bgr = DropAlphas(px);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), bgr);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 6), _mm_srli_si128(bgr, 8));
 }
 
 // 16 BGRA pixels in four registers to 48 BGR bytes.
@@ -169,10 +183,6 @@ inline void StoreBgr(uint8_t* d, __m128i p0, __m128i p1, __m128i p2, __m128i p3)
   Store(d, _mm_or_si128(r0, _mm_slli_si128(r1, 12)));
   Store(d + 16, _mm_or_si128(_mm_srli_si128(r1, 4), _mm_slli_si128(r2, 8)));
   Store(d + 32, _mm_or_si128(_mm_srli_si128(r2, 8), _mm_slli_si128(r3, 4)));
-}
-
-void GroupBgraToBgr(uint8_t* d, const uint8_t* s) {
-  StoreBgr(d, Load(s), Load(s + 16), Load(s + 32), Load(s + 48));
 }
 
 // Four BGR pixels from the low 12 bytes to BGRA with alpha 255.
@@ -232,8 +242,18 @@ int ConvertYuy2ToBgrSse2(int width, int height, uint8_t* dst, int dstStride, con
 int ConvertBgrToBgraSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
   return ConvertGroups<16, GroupBgrToBgra, RowBgrToBgra, 4, 3>(width, height, dst, dstStride, src, srcStride);
 }
+// A group's stores run 2 bytes into the next pixel's place, so a group is
+// stored this way only while a pixel follows it (written after it).
 int ConvertBgraToBgrSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
-  return ConvertGroups<16, GroupBgraToBgr, RowBgraToBgr, 3, 4>(width, height, dst, dstStride, src, srcStride);
+  if (width <= 0 || height <= 0) return 0;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* d = RowAt(dst, dstStride, y);
+    const uint8_t* s = RowAt(src, srcStride, y);
+    int x = 0;
+    for (; x + 4 < width; x += 4) StoreBgrGroup(d + x * 3, Load(s + x * 4));
+    RowBgraToBgr(d, s, x, width);
+  }
+  return 0;
 }
 int ConvertBgraToYuvaSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride) {
   return ConvertGroups<4, GroupBgraToYuva, RowBgraToYuva, 4, 4>(width, height, dst, dstStride, src, srcStride);
