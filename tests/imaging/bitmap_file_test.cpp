@@ -48,6 +48,18 @@ std::string WriteTemp(const std::string& name, const Bytes& bytes) {
   return path;
 }
 
+// Pixels whose B,G,R differ from FreeImage's decode or whose alpha is not 255.
+int OpaqueMismatches(const TPLImage& picture, const Decoded& reference) {
+  int mismatches = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* ours = PixelAt(picture, x, y);
+      mismatches += memcmp(ours, reference.At(x, y), 3) != 0 || ours[3] != 255;
+    }
+  }
+  return mismatches;
+}
+
 }  // namespace
 
 TEST(BitmapFile, JpegLoadsLikeFreeImageAccurateDecode) {
@@ -59,16 +71,7 @@ TEST(BitmapFile, JpegLoadsLikeFreeImageAccurateDecode) {
   EXPECT_EQ(picture.width, 400);
   EXPECT_EQ(picture.height, 300);
   EXPECT_EQ(picture.stride, 1600);
-  Decoded reference(jpeg, FIF_JPEG, JPEG_ACCURATE);
-  int mismatches = 0;
-  for (int y = 0; y < 300; ++y) {
-    for (int x = 0; x < 400; ++x) {
-      const uint8_t* ours = PixelAt(picture, x, y);
-      const uint8_t* theirs = reference.At(x, y);
-      mismatches += memcmp(ours, theirs, 3) != 0 || ours[3] != 255;
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(OpaqueMismatches(picture, Decoded(jpeg, FIF_JPEG, JPEG_ACCURATE)), 0);
   // Top row first: the pattern's green grows downwards.
   EXPECT_LT(PixelAt(picture, 10, 0)[1], 20);
   EXPECT_GT(PixelAt(picture, 10, 299)[1], 235);
@@ -76,6 +79,25 @@ TEST(BitmapFile, JpegLoadsLikeFreeImageAccurateDecode) {
   Owned fromMemory;
   ASSERT_TRUE(fromMemory.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), -1, nullptr, kBlueFill));
   for (int y = 0; y < 300; ++y) ASSERT_EQ(memcmp(PixelAt(fromMemory, 0, y), PixelAt(picture, 0, y), 1600), 0);
+}
+
+TEST(BitmapFile, LargePicturesLoadExactlyInEitherRowOrder) {
+  // Buffers of several megabytes are set up differently from small ones.
+  const Bytes jpeg = MakeJpeg(1100, 700);
+  Decoded reference(jpeg, FIF_JPEG, JPEG_ACCURATE);
+  for (const bool bottomUp : {false, true}) {
+    SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+    ClBitmap picture;
+    if (bottomUp) {
+      ASSERT_TRUE(picture.SetLayout(1, 1, -4, TPL_FORMAT_BGRA));
+    }
+    ASSERT_TRUE(picture.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), FIF_JPEG, nullptr, kBlueFill));
+    ASSERT_EQ(picture.width, 1100);
+    ASSERT_EQ(picture.height, 700);
+    EXPECT_EQ(picture.stride, bottomUp ? -4400 : 4400);
+    EXPECT_EQ(OpaqueMismatches(picture, reference), 0);
+    picture.Free();
+  }
 }
 
 TEST(BitmapFile, FitsIntoPresetBuffer) {
