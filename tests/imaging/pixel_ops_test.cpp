@@ -338,11 +338,17 @@ TEST(PixelOps, RedEyeReduction) {
   int factor = 0;
   ASSERT_EQ(GrowRedEyeRegion(&picture, x, y, &rect, &factor), 1);
   EXPECT_EQ(factor, 2);  // 255 / 150 rounded
-  // The majority rule stops at the disc's narrow rim rows and columns.
-  EXPECT_NEAR(rect.left, cx - 8, 2);
-  EXPECT_NEAR(rect.right, cx + 8, 2);
-  EXPECT_NEAR(rect.top, cy - 8, 2);
-  EXPECT_NEAR(rect.bottom, cy + 8, 2);
+  // The seed is the disc's first pixel column by column: (cx - 1, cy - 4).
+  EXPECT_EQ(x, cx - 1);
+  EXPECT_EQ(y, cy - 4);
+  // The majority rule stops at the disc's narrow rim: a row or column joins
+  // only while most of it is red. The upper rows join while the rectangle is
+  // still narrow; by the time it reaches the lower rim it is 15 wide, and
+  // row cy + 7 (7 red pixels) no longer qualifies.
+  EXPECT_EQ(rect.left, cx - 7);
+  EXPECT_EQ(rect.top, cy - 7);
+  EXPECT_EQ(rect.right, cx + 7);
+  EXPECT_EQ(rect.bottom, cy + 6);
   EXPECT_TRUE(rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom);
 
   Picture reduced = picture;
