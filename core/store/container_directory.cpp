@@ -106,7 +106,8 @@ bool CTAFContainerDirectory::Validate() const {
 
 void CTAFContainerDirectory::Release() {
   if (--m_refCount > 0) return;
-  if (m_changed && m_file->IsOpen() && !m_file->IsReadOnly()) m_file->WriteEntryData(m_entry, m_block.data(), m_used);
+  if (m_changed && m_file->IsOpen() && !m_file->IsReadOnly() && !m_file->WriteEntryData(m_entry, m_block.data(), m_used))
+    m_file->NoteLostWrite();
   m_file->DirectoryClosed(this);
   delete this;
 }

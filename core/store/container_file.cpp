@@ -84,6 +84,7 @@ BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
   m_state = 0;
   m_open = 1;
   m_closeSucceeded = 1;
+  m_lostWrite = false;
   m_root = GetDirectory(kRootEntry);
   return 1;
 }
@@ -265,6 +266,6 @@ BOOL CTAFContainerFile::Close() {
   CloseHandle();
   CTAFEntryTable::Close();
   m_openDirectories.clear();
-  m_closeSucceeded = ok;
-  return ok;
+  m_closeSucceeded = ok && !m_lostWrite;
+  return m_closeSucceeded;
 }

@@ -59,6 +59,9 @@ class CTAFEntryTable {
   bool HasOpenDirectoryWithin(DWORD entry) const;
   // Called by a directory whose last reference went.
   void DirectoryClosed(CTAFContainerDirectory* directory);
+  // A directory block could not be written back: no caller hears of it
+  // then, so the close reports it.
+  void NoteLostWrite() { m_lostWrite = true; }
 
   // Open directories and the owner each hold the table alive.
   void AddLifeRef() { ++m_lifeRefs; }
@@ -86,4 +89,5 @@ class CTAFEntryTable {
   std::vector<CTAFContainerDirectory*> m_openDirectories;
   DWORD m_lowestFree = 0;
   int m_lifeRefs = 1;
+  bool m_lostWrite = false;
 };

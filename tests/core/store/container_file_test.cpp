@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -300,6 +301,26 @@ TEST_F(ContainerFileTest, AFailedCompactionIsReported) {
   char blob[8];
   EXPECT_EQ(document.GetRoot()->GetBinary("Blob", blob, sizeof(blob), nullptr), -1);
   EXPECT_EQ(CountFiles(folder.Path()), 1);
+}
+
+// A directory block that cannot be written back when its node goes (here
+// the file may grow by one table entry only) makes the close fail.
+TEST_F(ContainerFileTest, ALostDirectoryWriteIsReported) {
+  WriteSampleDocument(path);
+  const uint64_t size = std::filesystem::file_size(path);
+  CTAFStoreFile document(path.c_str(), 0, nullptr);
+  ASSERT_TRUE(document.GetRoot());
+  ASSERT_TRUE(document.GetRoot()->SetDword("Added", 1));  // the new name grows the root's block
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = rlim_t(size + 16);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const BOOL closed = document.Close();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(closed);
 }
 
 // A damaged entry whose block lies far beyond the end of the file: a new
