@@ -2,37 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <locale.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "support/comma_locale.h"
 #include "test_strings.h"
-
-namespace {
-
-// A locale whose decimal separator is a comma; built from the locale sources
-// into a private folder when none is installed. Null when neither works.
-locale_t MakeCommaLocale() {
-  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  if (comma) return comma;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(getpid()));
-  const std::string command =
-      "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) == 0 || std::filesystem::exists(folder / "de_DE.UTF-8" / "LC_NUMERIC")) {
-    setenv("LOCPATH", folder.c_str(), 1);
-    comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    unsetenv("LOCPATH");
-  }
-  std::filesystem::remove_all(folder);
-  return comma;
-}
-
-}  // namespace
 
 TEST(String, MadeEmptyFromTextCopiedOrFormatted) {
   ClString empty;
@@ -77,7 +51,7 @@ TEST(String, FormatHoldsUpTo32767Characters) {
 }
 
 TEST(String, FormatWritesNumbersTheSameInEveryLocale) {
-  const locale_t comma = MakeCommaLocale();
+  const locale_t comma = vrtest::MakeCommaLocale();
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma available";
   const locale_t previous = uselocale(comma);
   char direct[16];

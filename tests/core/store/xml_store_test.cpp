@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <cstring>
 
 #include "core/store/base64.h"
 #include "core/store/xml_name.h"
 #include "store_test_util.h"
+#include "support/comma_locale.h"
 
 using namespace storetest;
 
@@ -89,16 +88,7 @@ TEST_F(XmlStoreTest, ValueTexts) {
 
 TEST_F(XmlStoreTest, NumbersIgnoreTheProcessLocale) {
   ASSERT_TRUE(store.New("Settings", 0));
-  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  if (!comma) {
-    // Not installed: build it from the locale sources into the test's folder.
-    const std::string command = "localedef -i de_DE -f UTF-8 " + folder.File("de_DE.UTF-8") + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0 || std::filesystem::exists(folder.File("de_DE.UTF-8/LC_NUMERIC"))) {
-      setenv("LOCPATH", folder.Path().c_str(), 1);
-      comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-      unsetenv("LOCPATH");
-    }
-  }
+  const locale_t comma = vrtest::MakeCommaLocale();
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma available";
   const locale_t previous = uselocale(comma);
   store.SetDouble("d", 2.5);
