@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with warnings as errors and
-# AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test; then
+# runs the suites that exercise threads again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -8,5 +9,5 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_SANITIZE=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=ON >/dev/null
 jobs=${VR_JOBS:-$(nproc)}
 cmake --build build/test -j "$jobs"
-cd build/test
-ctest --output-on-failure -j "$jobs"
+(cd build/test && ctest --output-on-failure -j "$jobs")
+./scripts/tsan.sh
