@@ -272,3 +272,115 @@ TEST(Scrolling, PositionStaysWithinRangeAndPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replacing a class's procedure: windows made afterwards see every message,
+// creation included, through the new procedure and then the old one;
+// windows made before keep the old procedure.
+std::vector<UINT> g_seenByClassHook;
+WNDPROC g_classOriginal = nullptr;
+LRESULT CALLBACK ClassHook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  g_seenByClassHook.push_back(m);
+  return CallWindowProcA(g_classOriginal, w, m, wp, lp);
+}
+
+TEST(WindowClasses, ReplacedClassProcedureSeesCreationThenPassesItOn) {
+  wintest::RegisterTestClass("VrLogging", LoggingProc);
+  HWND before = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  g_classOriginal = reinterpret_cast<WNDPROC>(
+      SetClassLongPtrA(before, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClassHook)));
+  EXPECT_EQ(g_classOriginal, &LoggingProc);
+  g_log.clear();
+  g_seenByClassHook.clear();
+  HWND after = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(GetWindowLongPtrA(after, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ClassHook));
+  EXPECT_EQ(GetWindowLongPtrA(before, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&LoggingProc));
+  ASSERT_FALSE(g_seenByClassHook.empty());
+  EXPECT_EQ(g_seenByClassHook.front(), static_cast<UINT>(WM_NCCREATE));
+  DestroyWindow(after);
+  EXPECT_EQ(g_seenByClassHook.back(), static_cast<UINT>(WM_NCDESTROY));
+  // The old procedure saw the same life: creation and destruction.
+  ASSERT_EQ(g_log.size(), 4u);
+  EXPECT_EQ(g_log[0].message, static_cast<UINT>(WM_NCCREATE));
+  EXPECT_EQ(g_log[3].message, static_cast<UINT>(WM_NCDESTROY));
+  WNDCLASSA info{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "VrLogging", &info));
+  EXPECT_EQ(info.lpfnWndProc, &ClassHook);
+  SetClassLongPtrA(before, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LoggingProc));
+  DestroyWindow(before);
+}
+
+LRESULT CALLBACK LibraryProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+LRESULT CALLBACK ModuleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+TEST(WindowClasses, ClassesOfOneModuleServeEveryModuleAndAModulesOwnComesFirst) {
+  static char libraryModule, programModule;
+  const auto library = reinterpret_cast<HINSTANCE>(&libraryModule);
+  const auto program = reinterpret_cast<HINSTANCE>(&programModule);
+  WNDCLASSA wc{};
+  wc.style = CS_GLOBALCLASS;
+  wc.lpfnWndProc = LibraryProc;
+  wc.hInstance = library;
+  wc.lpszClassName = "VrSharedFrame";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  EXPECT_EQ(RegisterClassA(&wc), 0);  // the same module twice
+
+  WNDCLASSA found{};
+  ASSERT_TRUE(GetClassInfoA(program, "VrSharedFrame", &found));
+  EXPECT_EQ(found.lpfnWndProc, &LibraryProc);
+  HWND shared = CreateWindowExA(0, "VrSharedFrame", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, program, nullptr);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(GetWindowLongPtrA(shared, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&LibraryProc));
+
+  // A module's own class of that name is what that module gets.
+  wc.style = 0;
+  wc.lpfnWndProc = ModuleProc;
+  wc.hInstance = program;
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND own = CreateWindowExA(0, "VrSharedFrame", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, program, nullptr);
+  EXPECT_EQ(GetWindowLongPtrA(own, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ModuleProc));
+  ASSERT_TRUE(GetClassInfoA(library, "VrSharedFrame", &found));
+  EXPECT_EQ(found.lpfnWndProc, &LibraryProc);
+  DestroyWindow(own);
+  DestroyWindow(shared);
+  EXPECT_TRUE(UnregisterClassA("VrSharedFrame", program));
+  EXPECT_TRUE(UnregisterClassA("VrSharedFrame", library));
+  EXPECT_FALSE(GetClassInfoA(program, "VrSharedFrame", &found));
+}
+
+// Two threads that send to each other's windows: each handles the other's
+// message while it waits for its own answer.
+HWND g_mainWindow = nullptr;
+LRESULT CALLBACK PingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 20) return SendMessageA(g_mainWindow, WM_USER + 21, wp, 0) + 1;
+  if (m == WM_USER + 21) return static_cast<LRESULT>(wp) * 2;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(WindowMessages, ThreadsSendingToEachOtherDoNotWaitForever) {
+  wintest::RegisterTestClass("VrPing", PingProc);
+  g_mainWindow = CreateWindowExA(0, "VrPing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<HWND> workerWindow{nullptr};
+  std::atomic<bool> stop{false}, finished{false};
+  std::thread worker([&] {
+    HWND w = CreateWindowExA(0, "VrPing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    workerWindow = w;
+    wintest::PumpUntil([&] { return stop.load(); }, 10000);
+    DestroyWindow(w);
+    finished = true;
+  });
+  // The worker's window is made with the help of this, the toolkit's, thread.
+  if (wintest::PumpUntil([&] { return workerWindow.load() != nullptr; }, 10000))
+    EXPECT_EQ(SendMessageA(workerWindow, WM_USER + 20, 5, 0), 11);
+  else
+    ADD_FAILURE() << "the worker made no window";
+  stop = true;
+  // The worker's windows go with the help of this thread too.
+  wintest::PumpUntil([&] { return finished.load(); }, 10000);
+  worker.join();
+  DestroyWindow(g_mainWindow);
+}
+
+}  // namespace
