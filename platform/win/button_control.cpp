@@ -60,17 +60,16 @@ UINT TextFormat(HWND w, bool push) {
 }
 
 void DrawLabel(HDC dc, HWND w, RECT r, UINT format, bool enabled) {
-  char text[512];
-  GetWindowTextA(w, text, sizeof text);
+  const std::string text = ControlText(w);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   if (format & DT_WORDBREAK) {
     // Multi-line text is centred vertically as a block.
     RECT measure = r;
-    const int height = DrawTextA(dc, text, -1, &measure, format | DT_CALCRECT);
+    const int height = DrawTextA(dc, text.c_str(), -1, &measure, format | DT_CALCRECT);
     OffsetRect(&r, 0, (r.bottom - r.top - height) / 2);
   }
-  DrawTextA(dc, text, -1, &r, format);
+  DrawTextA(dc, text.c_str(), -1, &r, format);
 }
 
 void PaintPush(HWND w, HDC dc, const RECT& client, ButtonState& s, bool enabled) {
@@ -141,17 +140,16 @@ void PaintCheck(HWND w, HDC dc, const RECT& client, ButtonState& s, bool enabled
 
 void PaintGroup(HWND w, HDC dc, const RECT& client, bool enabled) {
   HBRUSH background = ParentColors(w, dc, WM_CTLCOLORSTATIC);
-  char text[512];
-  GetWindowTextA(w, text, sizeof text);
+  const std::string text = ControlText(w);
   TEXTMETRICA tm;
   GetTextMetricsA(dc, &tm);
   RECT frame = client;
   frame.top += tm.tmHeight / 2;
   RECT edge = frame;
   DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
-  if (!text[0]) return;
+  if (text.empty()) return;
   RECT label{client.left + 8, client.top, client.right - 8, client.top + tm.tmHeight};
-  DrawTextA(dc, text, -1, &label, DT_SINGLELINE | DT_CALCRECT);
+  DrawTextA(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_CALCRECT);
   RECT gap{label.left - 2, label.top, label.right + 2, label.bottom};
   FillRect(dc, &gap, background);
   DrawLabel(dc, w, label, DT_SINGLELINE | DT_LEFT, enabled);

@@ -1,4 +1,7 @@
 #include "platform/win/control_state.h"
+
+#include <algorithm>
+
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon_object.h"
@@ -6,6 +9,12 @@
 #include "platform/win/ui_resources.h"
 
 namespace vrwin {
+
+std::string ControlText(HWND control) {
+  std::string text(static_cast<size_t>(std::max(GetWindowTextLengthA(control), 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
 
 HFONT ControlFont(const ControlState& state) {
   return state.font ? state.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/win/window_object.h"
 
@@ -30,6 +31,8 @@ void FreeState(HWND window) {
   delete static_cast<T*>(RemovePropA(window, "VrControlState"));
 }
 
+// The whole text of a control, however long.
+std::string ControlText(HWND control);
 // The font a control draws with: the one it was given, or the system font.
 HFONT ControlFont(const ControlState& state);
 // Asks the parent for the colours and brush of a control (WM_CTLCOLOR...).

@@ -24,14 +24,18 @@ struct EditState : ControlState {
   bool notify = false;  // EN_CHANGE once creation is done
 };
 
+// A multi-line field holds its lines apart with "\n"; the program reads and
+// writes them with "\r\n" and gets back what it wrote.
 QString TextOf(EditState& s) {
   QString t;
   RunOnGui([&] {
     if (s.line) t = s.line->text();
-    else if (s.text) t = s.text->toPlainText();
+    else if (s.text) t = s.text->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   });
   return t;
 }
+
+QString EditorLines(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
 Qt::KeyboardModifiers Modifiers() {
   Qt::KeyboardModifiers m;
@@ -60,7 +64,7 @@ void Create(HWND w, const CREATESTRUCTA* cs) {
     if (style & ES_MULTILINE) {
       auto* edit = new QPlainTextEdit(host);
       edit->setFrameStyle(QFrame::NoFrame);
-      edit->setPlainText(initial);
+      edit->setPlainText(EditorLines(initial));
       edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
       edit->setReadOnly(style & ES_READONLY);
       QObject::connect(edit, &QPlainTextEdit::textChanged, [w, state = &s] {
@@ -105,7 +109,7 @@ LRESULT SetText(HWND w, EditState& s, const char* text) {
   DefWindowProcA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
   RunOnGui([&] {
     if (s.line) s.line->setText(t);
-    else if (s.text) s.text->setPlainText(t);
+    else if (s.text) s.text->setPlainText(EditorLines(t));
   });
   return TRUE;
 }

@@ -61,8 +61,7 @@ void PaintImage(HWND w, HDC dc, const RECT& client, const StaticState& s) {
 
 void PaintText(HWND w, HDC dc, const RECT& client, LONG type) {
   const LONG style = GetWindowLongA(w, GWL_STYLE);
-  char text[4096];
-  GetWindowTextA(w, text, sizeof text);
+  const std::string text = ControlText(w);
   UINT format = DT_EXPANDTABS;
   if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
   else if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
@@ -72,7 +71,7 @@ void PaintText(HWND w, HDC dc, const RECT& client, LONG type) {
   if ((style & SS_WORDELLIPSIS) == SS_ENDELLIPSIS) format = (format & ~DT_WORDBREAK) | DT_END_ELLIPSIS | DT_SINGLELINE;
   if (!IsWindowEnabled(w)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   RECT r = client;
-  DrawTextA(dc, text, -1, &r, format);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
 
 void Paint(HWND w, HDC dc) {

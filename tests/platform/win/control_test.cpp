@@ -194,3 +194,120 @@ TEST(Controls, ChildWindowScrollBarsTakeRoomAndReportClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a static shows, drawn through WM_PRINTCLIENT into a white memory
+// picture of its size; `ink` is the box of its dark pixels.
+struct StaticPicture {
+  std::vector<COLORREF> pixels;
+  int width = 0, height = 0;
+  RECT ink{0, 0, 0, 0};
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+StaticPicture PrintStatic(HWND control) {
+  StaticPicture p;
+  RECT client;
+  GetClientRect(control, &client);
+  p.width = client.right;
+  p.height = client.bottom;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, p.width, p.height);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  p.ink = RECT{p.width, p.height, 0, 0};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      p.pixels.push_back(c);
+      if (GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128) {
+        p.ink.left = std::min<LONG>(p.ink.left, x);
+        p.ink.top = std::min<LONG>(p.ink.top, y);
+        p.ink.right = std::max<LONG>(p.ink.right, x + 1);
+        p.ink.bottom = std::max<LONG>(p.ink.bottom, y + 1);
+      }
+    }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return p;
+}
+
+TEST(Controls, StaticTextAlignsWrapsAndKeepsOrHidesPrefixes) {
+  wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
+  HWND panel =
+      CreateWindowExA(0, "VrPanel", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+  SIZE word{};
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32A(dc, "Word", 4, &word);
+    DeleteDC(dc);
+  }
+  struct Case {
+    DWORD style;
+    int expectedLeft;  // where the ink starts, within a few pixels
+  };
+  const Case cases[] = {{SS_LEFT, 0}, {SS_CENTER, (300 - word.cx) / 2}, {SS_RIGHT, 300 - word.cx}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND label = Child(panel, "Static", "Word", c.style, 0, 0, 300, 20, 1);
+    const StaticPicture p = PrintStatic(label);
+    EXPECT_NEAR(p.ink.left, c.expectedLeft, 3);
+    EXPECT_NEAR(p.ink.right - p.ink.left, word.cx, 3);
+    DestroyWindow(label);
+  }
+
+  // "&W" shows a W (underlined); with SS_NOPREFIX the ampersand shows too.
+  HWND prefixed = Child(panel, "Static", "&W", SS_LEFT, 0, 0, 100, 20, 2);
+  HWND literal = Child(panel, "Static", "&W", SS_LEFT | SS_NOPREFIX, 0, 0, 100, 20, 3);
+  HWND plain = Child(panel, "Static", "W", SS_LEFT, 0, 0, 100, 20, 4);
+  const LONG prefixedWidth = PrintStatic(prefixed).ink.right - PrintStatic(prefixed).ink.left;
+  const LONG plainWidth = PrintStatic(plain).ink.right - PrintStatic(plain).ink.left;
+  EXPECT_NEAR(prefixedWidth, plainWidth, 2);
+  EXPECT_GT(PrintStatic(literal).ink.right, PrintStatic(plain).ink.right + 3);
+
+  // Text too wide for one line wraps at words.
+  HWND wrapped = Child(panel, "Static", "Word Word Word Word Word Word", SS_LEFT, 0, 0, word.cx * 2 + 20, 100, 5);
+  const StaticPicture w = PrintStatic(wrapped);
+  EXPECT_LE(w.ink.right, word.cx * 2 + 20);
+  EXPECT_GT(w.ink.bottom - w.ink.top, 2 * word.cy);
+
+  // A very long text is drawn to its end: right aligned on one line, its
+  // last letter stands where a text of that letter alone stands.
+  const std::string longText = std::string(6000, 'i') + "W";
+  HWND longLabel = Child(panel, "Static", longText.c_str(), SS_RIGHT | SS_CENTERIMAGE, 0, 0, 300, 20, 6);
+  HWND lastLetter = Child(panel, "Static", "W", SS_RIGHT | SS_CENTERIMAGE, 0, 0, 300, 20, 7);
+  const StaticPicture a = PrintStatic(longLabel), b = PrintStatic(lastLetter);
+  for (int y = 0; y < b.height; ++y)
+    for (int x = b.ink.left + 1; x < b.width; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+  DestroyWindow(panel);
+}
+
+TEST(Controls, TextControlsKeepTheFontTheyAreGivenAndMultiLineEditsKeepTheirLines) {
+  wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
+  HWND panel =
+      CreateWindowExA(0, "VrPanel", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HFONT font = CreateFontA(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  const char* kinds[] = {"Button", "Static", "Edit"};
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    HWND control = CreateWindowExA(0, kind, "x", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, panel, nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(SendMessageA(control, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+    DestroyWindow(control);
+  }
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 150, 60, panel, nullptr,
+                              nullptr, nullptr);
+  SetWindowTextA(edit, "first\r\nsecond");
+  char text[32];
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "first\r\nsecond");
+  EXPECT_EQ(GetWindowTextLengthA(edit), 13);
+  DestroyWindow(panel);
+  DeleteObject(font);
+}
+
+}  // namespace
