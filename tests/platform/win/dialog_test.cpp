@@ -290,3 +290,27 @@ TEST_F(DialogTest, ScreenshotOfTheTemplatedFormShowsItsParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, TemplatesAndPicturesAreFoundByNameInAnyCase) {
+  VrSetModalLoopHook([](HWND dialog) {
+    char caption[16];
+    GetWindowTextA(dialog, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Named");
+    VrPostKey(VK_RETURN, "\r");
+  });
+  EXPECT_EQ(DialogBoxParamA(Module(), "namedform", nullptr, FormProc, 0), IDOK);
+  HRSRC found = FindResourceA(Module(), "NamedForm", RT_DIALOG);
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(LockResource(LoadResource(Module(), found)), nullptr);
+  EXPECT_EQ(FindResourceA(Module(), "NamedForm", RT_BITMAP), nullptr);
+  HBITMAP logo = LoadBitmapA(Module(), "logo");
+  ASSERT_NE(logo, nullptr);
+  BITMAP bm{};
+  GetObjectA(logo, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 32);
+  DeleteObject(logo);
+}
+
+}  // namespace
