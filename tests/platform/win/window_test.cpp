@@ -384,3 +384,52 @@ TEST(WindowMessages, ThreadsSendingToEachOtherDoNotWaitForever) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mouse input from the toolkit: the window under the pointer gets it, in
+// its client coordinates, unless another window holds the capture.
+struct MouseSeen {
+  HWND window;
+  UINT message;
+  int x, y;
+};
+std::vector<MouseSeen> g_mouse;
+LRESULT CALLBACK MouseProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
+    g_mouse.push_back({w, m, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(WindowInput, ClicksGoToTheWindowUnderThePointerOrToTheCapture) {
+  wintest::RegisterTestClass("VrMouse", MouseProc, GetSysColorBrush(COLOR_WINDOW));
+  HWND left = CreateWindowExA(0, "VrMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND right = CreateWindowExA(0, "VrMouse", "", WS_POPUP | WS_VISIBLE, 200, 10, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  g_mouse.clear();
+  VrPostClick(right, 5, 6);
+  ASSERT_TRUE(wintest::PumpUntil([] { return g_mouse.size() >= 2; }));
+  EXPECT_EQ(g_mouse[0].window, right);
+  EXPECT_EQ(g_mouse[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(g_mouse[0].x, 5);
+  EXPECT_EQ(g_mouse[0].y, 6);
+  EXPECT_EQ(g_mouse[1].message, static_cast<UINT>(WM_LBUTTONUP));
+
+  g_mouse.clear();
+  SetCapture(left);
+  EXPECT_EQ(GetCapture(), left);
+  VrPostClick(right, 5, 6);
+  ASSERT_TRUE(wintest::PumpUntil([] { return g_mouse.size() >= 2; }));
+  for (const MouseSeen& seen : g_mouse) {
+    EXPECT_EQ(seen.window, left);
+    EXPECT_EQ(seen.x, 205);
+    EXPECT_EQ(seen.y, 16);
+  }
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(right);
+  DestroyWindow(left);
+}
+
+}  // namespace
