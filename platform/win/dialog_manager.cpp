@@ -1,6 +1,8 @@
 // The dialog manager: creation from templates, dialog units, the default
 // dialog procedure, modal loops and keyboard navigation.
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -499,10 +501,17 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
   char text[64];
   if (translated) *translated = FALSE;
   if (!GetDlgItemTextA(dialog, id, text, sizeof text)) return 0;
+  const char* digits = text;
+  while (*digits == ' ') ++digits;
+  // An unsigned field takes no sign; a number out of the field's range is
+  // no number.
+  if (!isSigned && *digits == '-') return 0;
   char* end = nullptr;
-  const long long value = isSigned ? strtoll(text, &end, 10) : static_cast<long long>(strtoull(text, &end, 10));
+  errno = 0;
+  const long long value = strtoll(digits, &end, 10);
   while (end && *end == ' ') ++end;
-  if (!end || end == text || *end) return 0;
+  if (!end || end == digits || *end || errno == ERANGE) return 0;
+  if (isSigned ? (value < INT32_MIN || value > INT32_MAX) : value > static_cast<long long>(UINT32_MAX)) return 0;
   if (translated) *translated = TRUE;
   return static_cast<UINT>(value);
 }

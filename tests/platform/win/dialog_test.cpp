@@ -183,6 +183,23 @@ TEST_F(DialogTest, ItemTextAndCheckCalls) {
   EXPECT_TRUE(ok);
   SetDlgItemInt(dialog, 1001, static_cast<UINT>(-5), TRUE);
   EXPECT_EQ(static_cast<int>(GetDlgItemInt(dialog, 1001, &ok, TRUE)), -5);
+  // Texts that are no number of the asked kind.
+  struct NotANumber {
+    const char* text;
+    BOOL isSigned;
+  };
+  const NotANumber refused[] = {{"-5", FALSE}, {"4294967296", FALSE}, {"2147483648", TRUE},
+                                {"12x", FALSE}, {"", TRUE}, {"99999999999999999999", TRUE}};
+  for (const NotANumber& n : refused) {
+    SCOPED_TRACE(n.text);
+    SetDlgItemTextA(dialog, 1001, n.text);
+    ok = TRUE;
+    EXPECT_EQ(GetDlgItemInt(dialog, 1001, &ok, n.isSigned), 0u);
+    EXPECT_FALSE(ok);
+  }
+  SetDlgItemTextA(dialog, 1001, " 4294967295");
+  EXPECT_EQ(GetDlgItemInt(dialog, 1001, &ok, FALSE), 4294967295u);
+  EXPECT_TRUE(ok);
   CheckRadioButton(dialog, 1005, 1006, 1005);
   EXPECT_EQ(IsDlgButtonChecked(dialog, 1005), static_cast<UINT>(BST_CHECKED));
   CheckDlgButton(dialog, 1002, BST_CHECKED);
