@@ -96,3 +96,26 @@ TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessageBoxTest, TaskModalBoxWithoutOwnerHoldsTheThreadsWindowsAndGivesBackOnlyWhatItTook) {
+  HWND open = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND alreadyDisabled = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE | WS_DISABLED, 60, 0, 50, 50,
+                                         nullptr, nullptr, nullptr, nullptr);
+  bool openEnabledDuring = true;
+  VrSetModalLoopHook([&](HWND box) {
+    openEnabledDuring = IsWindowEnabled(open);
+    EXPECT_TRUE(IsWindowEnabled(box));
+    VrPostKey(VK_RETURN, "\r");
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Wait", "Task", MB_OK | MB_TASKMODAL), IDOK);
+  EXPECT_FALSE(openEnabledDuring);
+  EXPECT_TRUE(IsWindowEnabled(open));
+  EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
+  DestroyWindow(alreadyDisabled);
+  DestroyWindow(open);
+}
+
+}  // namespace
