@@ -296,6 +296,14 @@ TEST_F(DialogTest, ScreenshotOfTheTemplatedFormShowsItsParts) {
   GetWindowRect(GetDlgItem(dialog, 1001), &edit);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&edit), 2);
   EXPECT_EQ(GetPixel(dc, edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
+  // The default button's black frame, the other button's raised edge.
+  RECT ok, cancel;
+  GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+  GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&ok), 2);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&cancel), 2);
+  EXPECT_EQ(GetPixel(dc, ok.left, ok.top), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, cancel.left + 1, cancel.top + 1), RGB(255, 255, 255));
   // Text of the label is drawn in the text colour.
   bool dark = false;
   for (int y = 9 * 0; y < 30 && !dark; ++y)
