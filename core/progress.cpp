@@ -13,6 +13,9 @@ bool ClProgress::Start(const char*) {
   if (m_active) return false;
   while (m_saved) RestoreSaved();
   m_base = 0;
+  // Units a step of the last task chose (an outermost step restores none)
+  // must not carry over into this one.
+  m_scale = 0.01;
   m_range = 1;
   m_current = 0;
   m_cancelled = 0;

@@ -16,8 +16,8 @@ class ClProgress {
   // Stops when active.
   virtual ~ClProgress();
 
-  // Resets the value and the cancel flag and becomes active; false when it
-  // is active already.
+  // Resets the value, the units (percent) and the cancel flag and becomes
+  // active; false when it is active already.
   virtual bool Start(const char* title);
   // Drops every open sub-range and becomes idle.
   virtual void Stop();

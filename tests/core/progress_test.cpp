@@ -64,6 +64,16 @@ TEST(Progress, ScaleCountsInTheCallersUnits) {
   progress.Set(500);
   EXPECT_DOUBLE_EQ(progress.GetCurrent(), 0.25);
   progress.EndStep(true);
+  EXPECT_FALSE(progress.IsActive());
+
+  // The next task counts in percent again, although the outermost step of
+  // the last one had nothing saved to restore.
+  ASSERT_TRUE(progress.BeginStep(50, nullptr));
+  EXPECT_DOUBLE_EQ(progress.GetScale(), 0.01);
+  progress.Set(50);
+  EXPECT_DOUBLE_EQ(progress.GetCurrent(), 0.25);
+  progress.EndStep(true);
+  EXPECT_DOUBLE_EQ(progress.GetCurrent(), 0.5);
 }
 
 TEST(Progress, ZeroStepsAreRefusedAndFailedStepsCancel) {
