@@ -160,13 +160,15 @@ class PLGBuffer {
   PLGBuffer& operator=(const PLGBuffer&) = delete;
   virtual ~PLGBuffer() { std::free(m_data); }
   // Frees any previous block (through Free), allocates size bytes and copies
-  // the source into them when given; whether the block exists.
+  // the source into them when given; whether the block exists. The source
+  // may lie in the previous block: it is copied before that is freed.
   virtual bool Allocate(unsigned size, const void* source) {
+    void* block = std::malloc(size ? size : 1);
+    if (block && source && size) std::memcpy(block, source, size);
     Free();
-    m_data = std::malloc(size ? size : 1);
-    if (!m_data) return false;
+    if (!block) return false;
+    m_data = block;
     m_size = size;
-    if (source && size) std::memcpy(m_data, source, size);
     return true;
   }
   virtual void Free() {

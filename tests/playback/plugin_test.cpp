@@ -76,8 +76,10 @@ TEST(Plugin, FilesThatCannotServeFailQuietly) {
   const struct {
     const char* file;
     uint32_t kind;  // a file the host accepts keeps its kind even when its loads fail
-  } cases[] = {{"BadVersion.PLG", 0}, {"NoInit.PLG", PLG_KIND_EXPORTER}, {"RefusesHost.PLG", PLG_KIND_EXPORTER},
-               {"Missing.PLG", 0}, {"SampleLib.DLL", 0}};
+  } cases[] = {{"BadVersion.PLG", 0},         {"OldVersion.PLG", 0},
+               {"KindZero.PLG", 0},           {"ForeignId.PLG", 0},
+               {"NoInit.PLG", PLG_KIND_EXPORTER}, {"RefusesHost.PLG", PLG_KIND_EXPORTER},
+               {"Missing.PLG", 0},            {"SampleLib.DLL", 0}};
   for (const auto& c : cases) {
     RecordingHost host;
     ClPlugin plugin(Fixture(c.file).c_str(), &host);
@@ -133,4 +135,11 @@ TEST(PluginContract, BuffersAndStringsAreFilledByTheCallee) {
   data.Free();
   EXPECT_EQ(data.GetData(), nullptr);
   EXPECT_EQ(data.GetSize(), 0u);
+
+  // A callee may hand back the caller's own text: it is copied before the
+  // old block goes.
+  EXPECT_TRUE(name.Assign(name.GetText() + 3));
+  EXPECT_STREQ(name.GetText(), "Show");
+  EXPECT_TRUE(name.Allocate(name.GetSize(), name.GetData()));
+  EXPECT_STREQ(name.GetText(), "Show");
 }
