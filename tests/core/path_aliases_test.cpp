@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/registry_access.h"
 #include "core_test_folders.h"
+#include "platform/library.h"
 #include "platform/shell_folders.h"
 #include "platform/temp_path.h"
 
@@ -38,6 +41,10 @@ TEST(PathAliases, EncodeMatchesWholeFoldersOnly) {
       {"relative/b.wav", "relative/b.wav"},
   };
   for (const auto& c : cases) EXPECT_STREQ(aliases.Encode(c.path), c.encoded) << c.path;
+  // A folder that could not be found (stored empty) never claims a path,
+  // although every absolute path starts with a separator.
+  aliases.Define("CMN", "");
+  EXPECT_STREQ(aliases.Encode("/usr/share/a.wav"), "/usr/share/a.wav");
 }
 
 TEST(PathAliases, ExpandLeavesUnknownAliasesAndPlainPathsAlone) {
@@ -92,5 +99,30 @@ TEST_F(DefinedAliases, ComeFromTheUserValuesAndTheSystemFolders) {
   EXPECT_EQ(table.GetFolder("USR"), user);
   EXPECT_STREQ(ExpandPath("{Usr}/shows/a.vxp"), (user + "/shows/a.vxp").c_str());
   EXPECT_STREQ(EncodePath((config + "/Settings").c_str()), "{CFG}\\Settings");
+  for (const char* name : {"TMP", "PRG", "CMN", "IMG", "CFG", "USR"}) table.Remove(name);
+}
+
+TEST_F(DefinedAliases, WithoutInstallationValuesTheProgramAndUserFoldersStandIn) {
+  // No "DestDir" (an empty machine hive) and no common application data
+  // folder (one too long to use): neither alias takes the folder of the one
+  // defined before it.
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataHome = dataHome ? dataHome : "";
+  setenv("VR_REGISTRY_MACHINE", Path("machine.reg").c_str(), 1);
+  setenv("XDG_DATA_HOME", ("/" + std::string(MAX_PATH + 40, 'd')).c_str(), 1);
+  DefinePathAliases();
+  if (dataHome)
+    setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  unsetenv("VR_REGISTRY_MACHINE");
+
+  ClPathAliases& table = ClPathAliases::Get();
+  char program[4096];
+  ASSERT_GT(GetModuleFileNameA(nullptr, program, sizeof program), 0u);
+  EXPECT_EQ(table.GetFolder("PRG"), std::filesystem::path(program).parent_path().string());
+  char config[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, config), S_OK);
+  EXPECT_EQ(table.GetFolder("CFG"), std::string(config) + "/Talvane/Vistrelle Rizurez");
   for (const char* name : {"TMP", "PRG", "CMN", "IMG", "CFG", "USR"}) table.Remove(name);
 }
