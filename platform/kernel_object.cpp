@@ -30,6 +30,23 @@ struct AnyChange {
   std::mutex lock;
   std::condition_variable changed;
   uint64_t generation = 0;
+
+  uint64_t Generation() {
+    std::lock_guard<std::mutex> guard(lock);
+    return generation;
+  }
+
+  // Waits until some object changes after the generation seen, or a short
+  // slice has passed (which also picks up objects another process
+  // signals); false once the deadline has passed.
+  bool WaitAfter(uint64_t seen, Clock::time_point deadline) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    const Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(20));
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait_until(guard, until, [&] { return generation != seen; });
+    return true;
+  }
 };
 AnyChange& Changes() {
   static AnyChange* changes = new AnyChange;
@@ -78,19 +95,10 @@ int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWOR
   const Clock::time_point deadline = DeadlineAfter(milliseconds);
   AnyChange& any = Changes();
   for (;;) {
-    uint64_t seen;
-    {
-      std::lock_guard<std::mutex> guard(any.lock);
-      seen = any.generation;
-    }
+    const uint64_t seen = any.Generation();
     for (size_t i = 0; i < count; ++i)
       if (objects[i]->TryTake()) return static_cast<int>(i);
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return -1;
-    // Short slices also pick up objects that another process signals.
-    const Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(20));
-    std::unique_lock<std::mutex> guard(any.lock);
-    any.changed.wait_until(guard, until, [&] { return any.generation != seen; });
+    if (!any.WaitAfter(seen, deadline)) return -1;
   }
 }
 
@@ -103,11 +111,7 @@ bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWO
   const Clock::time_point deadline = DeadlineAfter(milliseconds);
   AnyChange& any = Changes();
   for (;;) {
-    uint64_t seen;
-    {
-      std::lock_guard<std::mutex> guard(any.lock);
-      seen = any.generation;
-    }
+    const uint64_t seen = any.Generation();
     std::vector<std::unique_lock<std::mutex>> held;
     for (VrKernelObject* object : ordered) held.emplace_back(object->lock_);
     size_t taken = 0;
@@ -115,11 +119,7 @@ bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWO
     if (taken == ordered.size()) return true;
     while (taken > 0) ordered[--taken]->UndoAcquireLocked();
     held.clear();
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return false;
-    const Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(20));
-    std::unique_lock<std::mutex> guard(any.lock);
-    any.changed.wait_until(guard, until, [&] { return any.generation != seen; });
+    if (!any.WaitAfter(seen, deadline)) return false;
   }
 }
 
