@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "core/path_aliases.h"
 #include "core/progress.h"
 #include "imaging/bitmap.h"
@@ -49,21 +46,6 @@ FIBITMAP* ConvertDepth(FIBITMAP* bitmap, bool toBgr) {
   FIBITMAP* converted = toBgr ? FreeImage_ConvertTo24Bits(bitmap) : FreeImage_ConvertTo32Bits(bitmap);
   FreeImage_Unload(bitmap);
   return converted;
-}
-
-// Asks for huge pages behind a new buffer of a few megabytes or more, before
-// anything is written into it. A camera picture fills tens of megabytes, and
-// faulting them in page by page costs more than converting the pixels.
-void AdviseHugePages(const TPLImage& image) {
-  constexpr size_t kHugePageBytes = size_t{2} << 20;
-  const size_t bytes = static_cast<size_t>(image.stride < 0 ? -int64_t{image.stride} : image.stride) *
-                       static_cast<size_t>(image.height);
-  if (bytes < kHugePageBytes) return;
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<uintptr_t>(image.pixels);
-  const uintptr_t start = (first + page - 1) & ~(page - 1);
-  const uintptr_t end = (first + bytes) & ~(page - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // advice only
 }
 
 // A top-row-first view of FreeImage's rows (stored bottom-up) in place.
@@ -179,7 +161,6 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
       FreeImage_Unload(bitmap);
       return false;
     }
-    AdviseHugePages(*this);
     if (bottomUp) {
       pixels += static_cast<ptrdiff_t>(height - 1) * stride;
       stride = -stride;

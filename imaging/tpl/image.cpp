@@ -1,6 +1,9 @@
 // Image record functions: create, free, copy, fill, blend, mix and convert.
 #include "imaging/tpl/image.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "imaging/tpl/image_checks.h"
@@ -8,6 +11,20 @@
 #include "imaging/tpl/kernels_plain.h"
 
 namespace {
+
+// Asks for huge pages behind a new picture buffer of a few megabytes or
+// more, before anything is written into it: a camera picture fills tens of
+// megabytes, and faulting them in page by page costs more than converting
+// the pixels. Advice only.
+void AdviseHugePages(void* block, size_t bytes) {
+  constexpr size_t kHugePageBytes = size_t{2} << 20;
+  if (bytes < kHugePageBytes) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t start = (first + page - 1) & ~(page - 1);
+  const uintptr_t end = (first + bytes) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 constexpr uint8_t kBitsPerPixel[TPL_FORMAT_COUNT] = {16, 32, 32, 24, 8};
 // Fill and scale slots by format.
@@ -94,7 +111,9 @@ int TPLCreateImage(TPLImage* image, int width, int height, int format) {
   const uint64_t bytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
   if (bytes > PTRDIFF_MAX) return TPL_ERR_MEMORY;
   image->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
-  return image->pixels ? TPL_OK : TPL_ERR_MEMORY;
+  if (!image->pixels) return TPL_ERR_MEMORY;
+  AdviseHugePages(image->pixels, static_cast<size_t>(bytes));
+  return TPL_OK;
 }
 
 int TPLFreeImage(TPLImage* image) {
