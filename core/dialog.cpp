@@ -2,7 +2,7 @@
 
 #include "core/module.h"
 #include "platform/win/dialog.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 ClDialog::ClDialog(LPCSTR templateName) : ClWindow(FALSE), m_template(templateName) {}
 
@@ -37,8 +37,10 @@ bool ClDialog::CreateModeless(HWND parent) {
 
 INT_PTR ClDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND) {
-    if (LOWORD(wParam) == IDOK) OnOK();
-    else if (LOWORD(wParam) == IDCANCEL) OnCancel();
+    if (LOWORD(wParam) == IDOK)
+      OnOK();
+    else if (LOWORD(wParam) == IDCANCEL)
+      OnCancel();
   }
   return 0;
 }

@@ -57,6 +57,4 @@ void ClException::SetFixedMessage(UINT id, const char* text) {
 
 void ClException::Report(HWND owner) const { ClModule::ShowError(owner, *this); }
 
-ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) {
-  SetFixedMessage(kOutOfMemory, kOutOfMemoryText);
-}
+ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) { SetFixedMessage(kOutOfMemory, kOutOfMemoryText); }

@@ -6,10 +6,10 @@
 #include "core/ui_thread_relay.h"
 #include "platform/win/controls.h"
 #include "platform/win/gdi.h"
-#include "platform/win/message_loop.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_loop.h"
 #include "platform/win/ui_resources.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct ButtonKind {
 // Display order: OK, Yes, Abort, Retry, Ignore, Cancel, No; then Help and
 // Details.
 constexpr ButtonKind kAnswerButtons[] = {
-    {1u << 20, IDOK, 6010},    {1u << 22, IDYES, 6012},   {1u << 24, IDABORT, 6014}, {1u << 25, IDRETRY, 6015},
+    {1u << 20, IDOK, 6010},     {1u << 22, IDYES, 6012},    {1u << 24, IDABORT, 6014}, {1u << 25, IDRETRY, 6015},
     {1u << 26, IDIGNORE, 6016}, {1u << 21, IDCANCEL, 6011}, {1u << 23, IDNO, 6013},
 };
 constexpr ButtonKind kExtraButtons[] = {{1u << 28, IDHELP, 6017}, {1u << 29, 1025, 6019}};
@@ -52,12 +52,12 @@ struct BoxTemplate {
 static_assert(sizeof(BoxTemplate) == 24);
 
 // A skinned control, or the plain one when the skinned class is missing.
-HWND CreateControl(HWND dialog, const char* skinned, const char* plain, const char* text, DWORD style,
-                   const RECT& r, int id) {
+HWND CreateControl(HWND dialog, const char* skinned, const char* plain, const char* text, DWORD style, const RECT& r,
+                   int id) {
   HMENU menu = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(static_cast<WORD>(id)));
   for (const char* className : {skinned, plain}) {
-    HWND control = CreateWindowExA(0, className, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                   dialog, menu, ClModule::GetInstance(), nullptr);
+    HWND control = CreateWindowExA(0, className, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
+                                   menu, ClModule::GetInstance(), nullptr);
     if (control) return control;
   }
   return nullptr;
@@ -85,17 +85,33 @@ int ClMessageBox::ButtonOfOptions(UINT options) {
 UINT ClMessageBox::WordFromMessageBoxFlags(UINT flags) {
   UINT category = 3;  // info
   switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: category = 2; break;
-    case MB_ICONQUESTION: category = 0; break;
-    case MB_ICONEXCLAMATION: category = 1; break;
+    case MB_ICONHAND:
+      category = 2;
+      break;
+    case MB_ICONQUESTION:
+      category = 0;
+      break;
+    case MB_ICONEXCLAMATION:
+      category = 1;
+      break;
   }
   UINT buttons = kOkBit;
   switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = (1u << 20) | (1u << 21); break;
-    case MB_ABORTRETRYIGNORE: buttons = (1u << 24) | (1u << 25) | (1u << 26); break;
-    case MB_YESNOCANCEL: buttons = (1u << 22) | (1u << 23) | (1u << 21); break;
-    case MB_YESNO: buttons = (1u << 22) | (1u << 23); break;
-    case MB_RETRYCANCEL: buttons = (1u << 25) | (1u << 21); break;
+    case MB_OKCANCEL:
+      buttons = (1u << 20) | (1u << 21);
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = (1u << 24) | (1u << 25) | (1u << 26);
+      break;
+    case MB_YESNOCANCEL:
+      buttons = (1u << 22) | (1u << 23) | (1u << 21);
+      break;
+    case MB_YESNO:
+      buttons = (1u << 22) | (1u << 23);
+      break;
+    case MB_RETRYCANCEL:
+      buttons = (1u << 25) | (1u << 21);
+      break;
   }
   return (category << 16) | buttons;
 }
@@ -159,8 +175,8 @@ void ClMessageBox::SetUpContent(HWND window) {
   auto add = [this](const ButtonKind& kind) {
     if (m_buttonCount < kMaxButtons) m_buttons[m_buttonCount++] = (UINT{kind.textId} << 16) | kind.id;
   };
-  const UINT answers = m_word & ((1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 25) |
-                                 (1u << 26));
+  const UINT answers =
+      m_word & ((1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 25) | (1u << 26));
   for (const ButtonKind& kind : kAnswerButtons)
     if (m_word & kind.bit) add(kind);
   if (!answers) add(kAnswerButtons[0]);
@@ -235,9 +251,9 @@ void ClMessageBox::Layout(HWND window) {
     ClString label;
     label.LoadString(HIWORD(m_buttons[i]));
     const RECT at{x, buttonTop, x + buttonWidth, buttonBottom};
-    HWND button = CreateControl(window, "TUIButton", "BUTTON", label,
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, at,
-                                LOWORD(m_buttons[i]));
+    HWND button =
+        CreateControl(window, "TUIButton", "BUTTON", label,
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, at, LOWORD(m_buttons[i]));
     SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont), FALSE);
     if (LOWORD(m_buttons[i]) == m_defaultButton) defaultButton = button;
   }
@@ -288,8 +304,8 @@ INT_PTR ClMessageBox::DialogProc(HWND window, UINT message, WPARAM wParam, LPARA
       // Esc and the close box arrive as IDCANCEL from the dialog manager; a
       // button that was clicked or typed at has the focus.
       HWND button = GetDlgItem(window, id);
-      const bool fromButton = IsShown(id) && reinterpret_cast<HWND>(lParam) == button &&
-                              (id != IDCANCEL || GetFocus() == button);
+      const bool fromButton =
+          IsShown(id) && reinterpret_cast<HWND>(lParam) == button && (id != IDCANCEL || GetFocus() == button);
       if (!fromButton) {
         if (id == IDCANCEL) Dismiss();
         return TRUE;

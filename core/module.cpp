@@ -13,7 +13,7 @@
 #include "platform/resources.h"
 #include "platform/win/message_box.h"
 #include "platform/win/ui_resources.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 // FreeImage names the basic types itself unless told they exist.
 #define _WINDOWS_
@@ -114,7 +114,8 @@ int ClModule::ShowRememberedMessage(HWND owner, UINT word, UINT options, ...) {
   // A box that failed or that the user dismissed answers nothing to keep.
   if (pressed <= 0 || box.WasDismissed()) return static_cast<int>(pressed);
   DWORD answer = static_cast<DWORD>(pressed);
-  if (box.IsDontShowTicked()) answer = static_cast<DWORD>(DefaultButton(options, static_cast<int>(pressed))) | 0x80000000u;
+  if (box.IsDontShowTicked())
+    answer = static_cast<DWORD>(DefaultButton(options, static_cast<int>(pressed))) | 0x80000000u;
   RegWriteUser(REG_DWORD, key, valueName, &answer, sizeof answer);
   return static_cast<int>(pressed & 0xFFFF);
 }
@@ -132,9 +133,7 @@ const TUIDIALOGINFO& ClModule::GetDialogInfo() {
 
 const char* ClModule::GetLogPath() { return g_logPath; }
 
-int ClModule::LoadString(UINT id, char* buffer, int size) {
-  return LoadStringA(g_instance.load(), id, buffer, size);
-}
+int ClModule::LoadString(UINT id, char* buffer, int size) { return LoadStringA(g_instance.load(), id, buffer, size); }
 
 HBITMAP ClModule::LoadBitmap(LPCSTR name) {
   return static_cast<HBITMAP>(LoadImageA(GetInstance(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));

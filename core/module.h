@@ -9,7 +9,7 @@
 
 #include "platform/types.h"
 #include "platform/win/dialog.h"
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 class ClException;
 class ClString;

@@ -114,8 +114,8 @@ void DefinePathAliases() {
   }
   aliases.Define("PRG", installation);
 
-  aliases.Define("CMN", SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, folder) == S_OK ? folder
-                                                                                                     : "");
+  aliases.Define("CMN",
+                 SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, folder) == S_OK ? folder : "");
   aliases.Define("IMG", SHGetFolderPathA(nullptr, CSIDL_MYPICTURES, nullptr, 0, folder) == S_OK ? folder : "");
 
   if (!RegReadUser(REG_SZ, nullptr, "ConfigDir", folder, MAX_PATH, none) || !folder[0]) {

@@ -17,10 +17,14 @@ std::string KeyPath(const char* subKey) {
 DWORD DefaultSize(DWORD type, const void* defaultValue, DWORD size) {
   switch (type) {
     case REG_SZ:
-    case REG_EXPAND_SZ: return static_cast<DWORD>(strnlen(static_cast<const char*>(defaultValue), size - 1) + 1);
-    case REG_DWORD: return 4;
-    case REG_QWORD: return 8;
-    default: return size;
+    case REG_EXPAND_SZ:
+      return static_cast<DWORD>(strnlen(static_cast<const char*>(defaultValue), size - 1) + 1);
+    case REG_DWORD:
+      return 4;
+    case REG_QWORD:
+      return 8;
+    default:
+      return size;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "core/sample_block.h"
 
 // Only the request record's layout is used (no code of the plug-in host).
-#include "playback/plugin_api/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 
 ClSampleBlock::ClSampleBlock(const ClSampleBuffer& view, int64_t position)
     : m_buffer(view), m_position(position), m_ownsBuffer(0) {}

@@ -13,8 +13,7 @@ bool ClSampleBuffer::Allocate(int32_t frameCount, const ClSampleFormat* newForma
   if (newFormat) format = *newFormat;
   if (frameCount <= 0 || format.bytesPerFrame <= 0) return false;
   size_t size;
-  if (__builtin_mul_overflow(static_cast<size_t>(frameCount), static_cast<size_t>(format.bytesPerFrame),
-                             &size)) {
+  if (__builtin_mul_overflow(static_cast<size_t>(frameCount), static_cast<size_t>(format.bytesPerFrame), &size)) {
     return false;
   }
   auto* block = static_cast<uint8_t*>(malloc(size));

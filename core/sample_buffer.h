@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/sample_format.h"
+#include "plugin_api/sample_format.h"
 
 struct ClSampleBuffer {
   ClSampleFormat format;

@@ -11,9 +11,7 @@ ClStringList::~ClStringList() {
 
 UINT ClStringList::GetCount() const { return m_strings.GetCount(); }
 
-const char* ClStringList::GetAt(UINT index) const {
-  return index < m_strings.GetCount() ? m_strings[index] : nullptr;
-}
+const char* ClStringList::GetAt(UINT index) const { return index < m_strings.GetCount() ? m_strings[index] : nullptr; }
 
 void ClStringList::AddString(const char* text) { Add(text); }
 

@@ -16,8 +16,8 @@ ClTime::ClTime(double seconds) {
 }
 
 void ReduceRate(ClTime frameDuration, uint32_t* numerator, uint32_t* denominator) {
-  const uint64_t duration = frameDuration.GetTicks() > 0 ? static_cast<uint64_t>(frameDuration.GetTicks())
-                                                         : ClTime::kDefaultFrameDuration;
+  const uint64_t duration =
+      frameDuration.GetTicks() > 0 ? static_cast<uint64_t>(frameDuration.GetTicks()) : ClTime::kDefaultFrameDuration;
   uint64_t a = ClTime::kTicksPerSecond;
   uint64_t b = duration;
   while (b != 0) {

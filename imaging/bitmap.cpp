@@ -18,9 +18,7 @@ bool ClBitmap::Allocate(int width, int height, int format) {
   return TPLCreateImage(this, width, height, format) == TPL_OK;
 }
 
-bool ClBitmap::Fill(uint32_t color, int kind) {
-  return HasPixels() && TPLFillImage(this, color, kind) == TPL_OK;
-}
+bool ClBitmap::Fill(uint32_t color, int kind) { return HasPixels() && TPLFillImage(this, color, kind) == TPL_OK; }
 
 uint8_t* ClBitmap::BufferStart() const {
   // A bottom-up buffer is addressed from its last row.
@@ -43,8 +41,7 @@ void ClBitmap::SubImage(ClBitmap* out, const ClBitmapRect& rect) const {
   *out = *this;
   out->width = rect.width;
   out->height = rect.height;
-  out->pixels =
-      pixels + static_cast<ptrdiff_t>(rect.y) * stride + static_cast<ptrdiff_t>(rect.x) * (bitsPerPixel / 8);
+  out->pixels = pixels + static_cast<ptrdiff_t>(rect.y) * stride + static_cast<ptrdiff_t>(rect.x) * (bitsPerPixel / 8);
 }
 
 bool ClBitmap::IsAlphaZero() const {

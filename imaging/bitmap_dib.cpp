@@ -23,8 +23,7 @@ HBITMAP ClBitmap::CreateDIBSection() const {
   HBITMAP section = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!section || !bits) return section;
   TPLImage view;
-  TPLInitImage(&view, width, height, bgr ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA, static_cast<int>(rowBytes),
-               bits);
+  TPLInitImage(&view, width, height, bgr ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA, static_cast<int>(rowBytes), bits);
   if (header.biHeight > 0) {  // bottom-up rows, viewed from the last
     view.pixels += (height - 1) * rowBytes;
     view.stride = -view.stride;

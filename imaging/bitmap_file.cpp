@@ -67,8 +67,7 @@ TPLImage ViewOf(FIBITMAP* bitmap, int format) {
 template <typename Handle>
 bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
   FreeImageIO io = Handle::Procs();
-  FIBITMAP* bitmap =
-      FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, LoadFlags(format));
+  FIBITMAP* bitmap = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, LoadFlags(format));
   if (handle.pending) {
     if (bitmap) FreeImage_Unload(bitmap);
     handle.RethrowPending();
@@ -132,8 +131,7 @@ int ClBitmap::FormatFromExtension(const char* path) {
 bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
   if (!bitmap) return false;
   if (FreeImage_GetImageType(bitmap) != FIT_BITMAP && !(bitmap = ToStandardBitmap(bitmap))) return false;
-  if (FreeImage_GetBPP(bitmap) < 24 && !(bitmap = ConvertDepth(bitmap, format == TPL_FORMAT_BGR)))
-    return false;
+  if (FreeImage_GetBPP(bitmap) < 24 && !(bitmap = ConvertDepth(bitmap, format == TPL_FORMAT_BGR))) return false;
   const TPLImage source = ViewOf(bitmap, FreeImage_GetBPP(bitmap) == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA);
 
   const bool fit = HasPixels() && width != 0;
@@ -224,8 +222,8 @@ BOOL ClBitmap::SaveMemory(ClBuffer& buffer, int fileFormat, int flags, FIBITMAP*
   if (!bitmap && !copy) return FALSE;
   ClBitmapMemoryHandle handle(&buffer);
   FreeImageIO io = ClBitmapMemoryHandle::Procs();
-  const BOOL saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(fileFormat),
-                                            bitmap ? bitmap : copy, &io, &handle, flags);
+  const BOOL saved =
+      FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(fileFormat), bitmap ? bitmap : copy, &io, &handle, flags);
   if (copy) FreeImage_Unload(copy);
   // The buffer holds exactly the encoded file, also when it held more before.
   if (buffer.GetCount() > handle.end) buffer.SetCount(handle.end);

@@ -45,10 +45,7 @@ struct ClBitmapMemoryHandle : ClBitmapIoHandle {
   ClBitmapMemoryHandle(const void* source, uint32_t sourceSize, ClProgress* p)
       : ClBitmapIoHandle(p), data(static_cast<uint8_t*>(const_cast<void*>(source))), size(sourceSize) {}
   explicit ClBitmapMemoryHandle(ClBuffer* destination)
-      : ClBitmapIoHandle(nullptr),
-        data(destination->GetData()),
-        size(destination->GetCount()),
-        buffer(destination) {}
+      : ClBitmapIoHandle(nullptr), data(destination->GetData()), size(destination->GetCount()), buffer(destination) {}
   static FreeImageIO Procs();
 
   uint8_t* data;

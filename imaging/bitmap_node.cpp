@@ -40,8 +40,7 @@ bool ClBitmap::LoadNode(CTAFStoreNode* node, ClProgress* progress) {
   Free();
   const DWORD storedWidth = node->GetDword(kWidth, 0);
   const DWORD storedHeight = node->GetDword(kHeight, 0);
-  if (storedWidth == 0 || storedHeight == 0 || storedWidth > INT32_MAX || storedHeight > INT32_MAX)
-    return false;
+  if (storedWidth == 0 || storedHeight == 0 || storedWidth > INT32_MAX || storedHeight > INT32_MAX) return false;
   width = static_cast<int32_t>(storedWidth);
   height = static_cast<int32_t>(storedHeight);
 
@@ -53,8 +52,7 @@ bool ClBitmap::LoadNode(CTAFStoreNode* node, ClProgress* progress) {
     void* data = block.Allocate(static_cast<size_t>(size));
     if (node->GetBinary(kData, data, static_cast<DWORD>(size), nullptr) != size) return false;
     // Decoded at the size held in the data, not the node's.
-    if (!LoadMemory(data, static_cast<uint32_t>(size), static_cast<int>(compression), progress,
-                    ClRgb(0, 0, 0, 255))) {
+    if (!LoadMemory(data, static_cast<uint32_t>(size), static_cast<int>(compression), progress, ClRgb(0, 0, 0, 255))) {
       return false;
     }
   } else {
@@ -99,13 +97,11 @@ bool ClBitmap::SaveNode(CTAFStoreNode* node, int compression, int flags) const {
       std::vector<uint8_t> rows(static_cast<size_t>(bytes), 0);
       const int64_t used = TPLRowBytes(format, width);
       for (int y = 0; y < height; ++y) {
-        memcpy(rows.data() + y * rowBytes, pixels + static_cast<ptrdiff_t>(y) * stride,
-               static_cast<size_t>(used));
+        memcpy(rows.data() + y * rowBytes, pixels + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(used));
       }
       written = node->SetBinary(kData, rows.data(), static_cast<DWORD>(bytes));
     }
     if (!written || !node->SetDword(kFormat, static_cast<DWORD>(format))) return false;
   }
-  return node->SetDword(kWidth, static_cast<DWORD>(width)) &&
-         node->SetDword(kHeight, static_cast<DWORD>(height));
+  return node->SetDword(kWidth, static_cast<DWORD>(width)) && node->SetDword(kHeight, static_cast<DWORD>(height));
 }

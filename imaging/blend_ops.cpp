@@ -11,9 +11,8 @@ using namespace pixelops;
 namespace {
 
 bool RampArguments(const TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map) {
-  return IsPicture(output, TPL_FORMAT_BGRA) && IsPicture(b, TPL_FORMAT_BGRA) &&
-         IsPicture(a, TPL_FORMAT_BGRA) && map && map->pixels && map->bitsPerPixel == 8 && Covers(b, output) &&
-         Covers(a, output) && Covers(map, output);
+  return IsPicture(output, TPL_FORMAT_BGRA) && IsPicture(b, TPL_FORMAT_BGRA) && IsPicture(a, TPL_FORMAT_BGRA) && map &&
+         map->pixels && map->bitsPerPixel == 8 && Covers(b, output) && Covers(a, output) && Covers(map, output);
 }
 
 // The ramp position of a map byte, before clamping: offset + ((gain AND
@@ -32,8 +31,7 @@ int Fixed8(double factor) {
 
 }  // namespace
 
-int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
-              int gain) {
+int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset, int gain) {
   if (!RampArguments(output, b, a, map)) return 0;
   int32_t weights[256];
   for (int m = 0; m < 256; ++m) {
@@ -55,8 +53,8 @@ int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLI
   return 1;
 }
 
-int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map,
-                          int offset, int gain, uint32_t color) {
+int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
+                          int gain, uint32_t color) {
   if (!RampArguments(output, b, a, map)) return 0;
   const uint32_t through = PixelOf(color, TPL_COLOR_RGBA);
   for (int y = 0; y < output->height; ++y) {
@@ -79,8 +77,7 @@ int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a
         const int colorWeight = firstHalf ? g2 : 512 - g2;
         pixel = 0;
         for (int shift = 0; shift < 24; shift += 8) {
-          const int value =
-              ((picture >> shift & 0xFF) * pictureWeight + (through >> shift & 0xFF) * colorWeight) >> 8;
+          const int value = ((picture >> shift & 0xFF) * pictureWeight + (through >> shift & 0xFF) * colorWeight) >> 8;
           pixel |= static_cast<uint32_t>(value) << shift;
         }
         pixel |= static_cast<uint32_t>(((picture >> 24) * pictureWeight) >> 8) << 24;
@@ -165,11 +162,10 @@ int LinearCombine(TPLImage* destination, const TPLImage* source, double a, doubl
   return 1;
 }
 
-int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset,
-                    int yOffset, const TPLImage* mask) {
-  if (!IsPair(destination, source, TPL_FORMAT_BGRA) || !IsPicture(texture, TPL_FORMAT_GRAY) ||
-      texture->width <= 0 || texture->height <= 0 ||
-      (mask && (!IsPicture(mask, TPL_FORMAT_GRAY) || !SameSize(mask, destination)))) {
+int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset, int yOffset,
+                    const TPLImage* mask) {
+  if (!IsPair(destination, source, TPL_FORMAT_BGRA) || !IsPicture(texture, TPL_FORMAT_GRAY) || texture->width <= 0 ||
+      texture->height <= 0 || (mask && (!IsPicture(mask, TPL_FORMAT_GRAY) || !SameSize(mask, destination)))) {
     return 0;
   }
   const int tw = texture->width;

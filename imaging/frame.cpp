@@ -1,6 +1,6 @@
 #include "imaging/frame.h"
 
-#include "playback/plugin_api/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 
 ClFrame::ClFrame() = default;
 
@@ -8,11 +8,7 @@ ClFrame::ClFrame(const TPLImage& image, ClTime time, int kind, float scale)
     : m_image(image), m_kind(kind), m_scale(scale), m_time(time) {}
 
 ClFrame::ClFrame(const ClFrame& other)
-    : ClRefObject(other),
-      m_image(other.m_image),
-      m_kind(other.m_kind),
-      m_scale(other.m_scale),
-      m_time(other.m_time) {}
+    : ClRefObject(other), m_image(other.m_image), m_kind(other.m_kind), m_scale(other.m_scale), m_time(other.m_time) {}
 
 ClFrame::~ClFrame() { FreeOwnedImage(); }
 

@@ -27,8 +27,7 @@ void TintRows(TPLImage* picture, const TPLImage* mask, uint32_t color, const int
     uint8_t* p = Row(picture, y);
     const uint8_t* m = Row(mask, y);
     int x = 0;
-    for (; x + 4 <= width; x += 4)
-      Store4(p + 4 * x, Lerp4(Load4(p + 4 * x), colors, LookUp4(weightOfMask, m + x)));
+    for (; x + 4 <= width; x += 4) Store4(p + 4 * x, Lerp4(Load4(p + 4 * x), colors, LookUp4(weightOfMask, m + x)));
     for (; x < width; ++x) Store1(p + 4 * x, Lerp1(Load1(p + 4 * x), color, weightOfMask[m[x]]));
   }
 }
@@ -58,12 +57,11 @@ int TintThroughMask(TPLImage* picture, const TPLImage* mask, ClRgb color, int op
   return 1;
 }
 
-int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source,
-                         TPLImage* output) {
+int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source, TPLImage* output) {
   if (!output) output = destination;
   if (!IsPicture(output, TPL_FORMAT_BGRA) || !IsPicture(destination, TPL_FORMAT_BGRA) ||
-      !IsPicture(source, TPL_FORMAT_BGRA) || !IsPicture(mask, TPL_FORMAT_GRAY) ||
-      !Covers(destination, output) || !Covers(source, output) || !Covers(mask, output)) {
+      !IsPicture(source, TPL_FORMAT_BGRA) || !IsPicture(mask, TPL_FORMAT_GRAY) || !Covers(destination, output) ||
+      !Covers(source, output) || !Covers(mask, output)) {
     return 0;
   }
   const int width = output->width;
@@ -78,8 +76,8 @@ int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLI
     for (; x + 4 <= width; x += 4) {
       const __m128i src = Load4(s + 4 * x);
       const __m128i alpha = _mm_srli_epi32(src, 24);
-      const __m128i maskBytes = _mm_unpacklo_epi16(
-          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load1(m + x))), zero), zero);
+      const __m128i maskBytes =
+          _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load1(m + x))), zero), zero);
       const __m128i level = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(alpha, maskBytes), round), 8);
       const __m128i weight = _mm_add_epi32(level, _mm_srli_epi32(level, 7));
       Store4(o + 4 * x, Lerp4(Load4(d + 4 * x), src, weight));
@@ -95,8 +93,8 @@ int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLI
 
 int ShiftMask(TPLImage* destination, const TPLImage* source, int dx, int dy) {
   if (!IsPicture(destination, TPL_FORMAT_GRAY) || !IsPicture(source, TPL_FORMAT_GRAY) ||
-      source->width >= destination->width || source->height >= destination->height || dx < 0 || dx > 255 ||
-      dy < 0 || dy > 255) {
+      source->width >= destination->width || source->height >= destination->height || dx < 0 || dx > 255 || dy < 0 ||
+      dy > 255) {
     return 0;
   }
   const int fx = 256 - dx;

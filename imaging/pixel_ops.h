@@ -45,8 +45,7 @@ int TintThroughMaskOpaque(TPLImage* picture, const TPLImage* mask, ClRgb color);
 // alpha allow: l = (alpha x mask + 255) >> 8, output = (source x l' +
 // destination x (256 - l')) >> 8; output null: into the destination. The
 // destination, mask and source are at least the output's size.
-int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source,
-                         TPLImage* output);
+int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source, TPLImage* output);
 // Writes the source mask shifted right by dx/256 and down by dy/256 pixel
 // (bilinear, 0 <= dx, dy <= 255) into the top-left (width + 1) x
 // (height + 1) pixels of the destination, which is wider and higher.
@@ -54,12 +53,11 @@ int ShiftMask(TPLImage* destination, const TPLImage* source, int dx, int dy);
 // output = (A x (256 - w) + B x w) >> 8 with w = clamp(offset + ((gain AND
 // 0xFFFF) x map) >> 8, 0, 256): the map sweeps from A (weight 0) to B.
 // B, A and the map are at least the output's size.
-int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
-              int gain);
+int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset, int gain);
 // The same sweep passing through a colour (packed R,G,B,A, first byte
 // lowest) half way; alpha takes no colour part.
-int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map,
-                          int offset, int gain, uint32_t color);
+int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
+                          int gain, uint32_t color);
 // The source turned or mirrored by a rotation code into the destination
 // (width and height exchanged for quarter turns); formats 1 and 4.
 int RotateImage(TPLImage* destination, const TPLImage* source, int code);
@@ -68,8 +66,8 @@ int RotateImage8(TPLImage* destination, const TPLImage* source, int code);
 // destination = source + (texture - 128) per colour byte (scaled by the mask
 // when given: ((texture - 128) x mask) >> 8), clamped; the texture is tiled
 // from the offsets; alpha is copied from the source.
-int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset,
-                    int yOffset, const TPLImage* mask);
+int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset, int yOffset,
+                    const TPLImage* mask);
 // destination = (source x a' + destination x (256 - a')) >> 8, a the source's alpha.
 int AlphaOver(TPLImage* destination, const TPLImage* source);
 // pixel = (pixel x (256 - d) + colour x d) >> 8 with d = trunc(weight x 256 + 0.5), weight 0..1.

@@ -14,9 +14,7 @@ namespace pixelops {
 inline bool IsPicture(const TPLImage* image, int format) {
   return image && image->pixels && image->format == format && image->width >= 0 && image->height >= 0;
 }
-inline bool SameSize(const TPLImage* a, const TPLImage* b) {
-  return a->width == b->width && a->height == b->height;
-}
+inline bool SameSize(const TPLImage* a, const TPLImage* b) { return a->width == b->width && a->height == b->height; }
 // Two pictures of the format and of one size.
 inline bool IsPair(const TPLImage* a, const TPLImage* b, int format) {
   return IsPicture(a, format) && IsPicture(b, format) && SameSize(a, b);
@@ -25,9 +23,7 @@ inline bool Covers(const TPLImage* big, const TPLImage* small) {
   return big->width >= small->width && big->height >= small->height;
 }
 
-inline uint8_t* Row(const TPLImage* image, int y) {
-  return image->pixels + static_cast<ptrdiff_t>(y) * image->stride;
-}
+inline uint8_t* Row(const TPLImage* image, int y) { return image->pixels + static_cast<ptrdiff_t>(y) * image->stride; }
 
 inline int Widen(int byte) { return byte + (byte >> 7); }
 

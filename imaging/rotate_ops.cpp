@@ -9,8 +9,7 @@ using namespace pixelops;
 namespace {
 
 bool RotationArguments(const TPLImage* destination, const TPLImage* source, int code) {
-  if (!destination || !source || !destination->pixels || !source->pixels || code < 0 || code > 5)
-    return false;
+  if (!destination || !source || !destination->pixels || !source->pixels || code < 0 || code > 5) return false;
   if (source->width < 0 || source->height < 0) return false;
   const bool quarter = code == ROTATE_CLOCKWISE || code == ROTATE_COUNTERCLOCKWISE;
   return quarter ? destination->width == source->height && destination->height == source->width

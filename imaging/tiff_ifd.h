@@ -63,9 +63,7 @@ class ClTiffIfd : public ClRefObject {
   static uint32_t TypeSize(int type);
 
   uint16_t GetEntryCount() const { return m_entryCount; }
-  const Entry* GetEntry(int index) const {
-    return index >= 0 && index < m_entryCount ? &m_entries[index] : nullptr;
-  }
+  const Entry* GetEntry(int index) const { return index >= 0 && index < m_entryCount ? &m_entries[index] : nullptr; }
   uint32_t GetNextIfdOffset() const { return m_nextIfdOffset; }
 
  private:

@@ -55,8 +55,8 @@ bool MatchPlain(const char* pattern, const char* name) {
 }
 
 FILETIME FileTimeOf(const timespec& time) {
-  const uint64_t ticks = (static_cast<uint64_t>(time.tv_sec) + 11644473600ull) * 10000000ull +
-                         static_cast<uint64_t>(time.tv_nsec) / 100u;
+  const uint64_t ticks =
+      (static_cast<uint64_t>(time.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(time.tv_nsec) / 100u;
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 

@@ -53,15 +53,15 @@ HRESULT CoCreateGuid(GUID* guid) {
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(device());
   }
   std::memcpy(guid, bytes, sizeof bytes);
-  guid->Data3 = static_cast<uint16_t>((guid->Data3 & 0x0FFF) | 0x4000);  // version 4
+  guid->Data3 = static_cast<uint16_t>((guid->Data3 & 0x0FFF) | 0x4000);   // version 4
   guid->Data4[0] = static_cast<uint8_t>((guid->Data4[0] & 0x3F) | 0x80);  // variant 1
   return S_OK;
 }
 
 void VrGuidToText(REFGUID guid, char* text) {
   std::snprintf(text, 39, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2, guid.Data3,
-                guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                guid.Data4[6], guid.Data4[7]);
+                guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6],
+                guid.Data4[7]);
 }
 
 bool VrGuidFromText(const char* text, GUID* guid) { return text && guid && Parse(text, guid); }

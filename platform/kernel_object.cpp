@@ -60,7 +60,7 @@ Clock::time_point DeadlineAfter(DWORD milliseconds) {
 }  // namespace
 
 void VrKernelObject::SignalChanged() {
-  changed_.notify_all();
+  m_changed.notify_all();
   AnyChange& any = Changes();
   {
     std::lock_guard<std::mutex> guard(any.lock);
@@ -70,14 +70,14 @@ void VrKernelObject::SignalChanged() {
 }
 
 bool VrKernelObject::TryTake() {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(m_lock);
   return TryAcquireLocked();
 }
 
 bool VrKernelObject::Wait(DWORD milliseconds) {
   const Clock::time_point deadline = DeadlineAfter(milliseconds);
   const DWORD poll = PollMilliseconds();
-  std::unique_lock<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(m_lock);
   for (;;) {
     if (TryAcquireLocked()) return true;
     const Clock::time_point now = Clock::now();
@@ -85,9 +85,9 @@ bool VrKernelObject::Wait(DWORD milliseconds) {
     Clock::time_point until = deadline;
     if (poll && until - now > std::chrono::milliseconds(poll)) until = now + std::chrono::milliseconds(poll);
     if (until == Clock::time_point::max())
-      changed_.wait(guard);
+      m_changed.wait(guard);
     else
-      changed_.wait_until(guard, until);
+      m_changed.wait_until(guard, until);
   }
 }
 
@@ -113,7 +113,7 @@ bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWO
   for (;;) {
     const uint64_t seen = any.Generation();
     std::vector<std::unique_lock<std::mutex>> held;
-    for (VrKernelObject* object : ordered) held.emplace_back(object->lock_);
+    for (VrKernelObject* object : ordered) held.emplace_back(object->m_lock);
     size_t taken = 0;
     while (taken < ordered.size() && ordered[taken]->TryAcquireLocked()) ++taken;
     if (taken == ordered.size()) return true;

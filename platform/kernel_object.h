@@ -20,24 +20,24 @@ class VrKernelObject {
   bool TryTake();
 
  protected:
-  // Called with lock_ held: whether the object is signalled; when it is,
+  // Called with m_lock held: whether the object is signalled; when it is,
   // takes the signal (auto-reset events, semaphores, mutex ownership).
   virtual bool TryAcquireLocked() = 0;
-  // Called with lock_ held right after a TryAcquireLocked that succeeded:
+  // Called with m_lock held right after a TryAcquireLocked that succeeded:
   // gives back what it took (a wait for several objects that could not
   // take all of them).
   virtual void UndoAcquireLocked() = 0;
   // Objects that another process may signal are polled this often (0: never).
   virtual DWORD PollMilliseconds() const { return 0; }
-  // Wakes every waiter after the state changed; call without lock_ held.
+  // Wakes every waiter after the state changed; call without m_lock held.
   void SignalChanged();
 
-  std::mutex lock_;
+  std::mutex m_lock;
 
  private:
   friend bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
 
-  std::condition_variable changed_;
+  std::condition_variable m_changed;
 };
 
 // The handle table: every registration gives a handle of its own (a named

@@ -10,7 +10,7 @@
 #define LANG_NEUTRAL 0x00
 #define LANG_ENGLISH 0x09
 #define SUBLANG_DEFAULT 0x01
-#define PRIMARYLANGID(id) ((WORD)(id) & 0x3ff)
+#define PRIMARYLANGID(id) ((WORD)(id)&0x3ff)
 #define SUBLANGID(id) ((WORD)(id) >> 10)
 
 LANGID GetSystemDefaultLangID();

@@ -44,8 +44,10 @@ std::string EnvironmentOr(const char* name, const std::string& fallback) {
 
 std::string DocumentPath(Hive hive) {
   switch (hive) {
-    case Hive::Machine: return EnvironmentOr("VR_REGISTRY_MACHINE", VrModuleFolder(&MachineAnchor) + "/machine.reg");
-    case Hive::User: return EnvironmentOr("VR_REGISTRY_USER", VrXdgConfigHome() + "/VistrelleRizurez/user.reg");
+    case Hive::Machine:
+      return EnvironmentOr("VR_REGISTRY_MACHINE", VrModuleFolder(&MachineAnchor) + "/machine.reg");
+    case Hive::User:
+      return EnvironmentOr("VR_REGISTRY_USER", VrXdgConfigHome() + "/VistrelleRizurez/user.reg");
     case Hive::Classes:
       return EnvironmentOr("VR_REGISTRY_CLASSES", VrXdgConfigHome() + "/VistrelleRizurez/classes.reg");
   }

@@ -18,20 +18,20 @@ namespace {
 class FileLock {
  public:
   FileLock(const std::string& document, int operation) {
-    file_ = open((document + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (file_ < 0) file_ = open((document + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-    if (file_ >= 0)
-      while (flock(file_, operation) != 0 && errno == EINTR) {
+    m_file = open((document + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_file < 0) m_file = open((document + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_file >= 0)
+      while (flock(m_file, operation) != 0 && errno == EINTR) {
       }
   }
   ~FileLock() {
-    if (file_ >= 0) close(file_);  // closing drops the lock
+    if (m_file >= 0) close(m_file);  // closing drops the lock
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int file_ = -1;
+  int m_file = -1;
 };
 
 void CreateFoldersFor(const std::string& file) {
@@ -44,7 +44,7 @@ void CreateFoldersFor(const std::string& file) {
 VrRegistryDocument::Identity VrRegistryDocument::CurrentIdentity() const {
   Identity identity;
   struct stat info {};
-  if (stat(path_.c_str(), &info) != 0) return identity;
+  if (stat(m_path.c_str(), &info) != 0) return identity;
   identity.exists = true;
   identity.device = info.st_dev;
   identity.inode = info.st_ino;
@@ -55,23 +55,23 @@ VrRegistryDocument::Identity VrRegistryDocument::CurrentIdentity() const {
 
 void VrRegistryDocument::RefreshLocked() {
   const Identity now = CurrentIdentity();
-  if (everLoaded_ && now == loaded_) return;
+  if (m_everLoaded && now == m_loaded) return;
   std::string text;
   if (now.exists) {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(m_path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     text = content.str();
   }
-  hive_ = VrRegistryHive::FromText(text);
-  loaded_ = now;
-  everLoaded_ = true;
+  m_hive = VrRegistryHive::FromText(text);
+  m_loaded = now;
+  m_everLoaded = true;
 }
 
 bool VrRegistryDocument::SaveLocked() {
-  CreateFoldersFor(path_);
-  const std::string temporary = path_ + ".new." + std::to_string(getpid());
-  const std::string text = hive_.ToText();
+  CreateFoldersFor(m_path);
+  const std::string temporary = m_path + ".new." + std::to_string(getpid());
+  const std::string text = m_hive.ToText();
   const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0) return false;
   bool ok = true;
@@ -83,33 +83,33 @@ bool VrRegistryDocument::SaveLocked() {
   }
   ok = fsync(file) == 0 && ok;
   ok = close(file) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), path_.c_str()) == 0;
+  if (ok) ok = rename(temporary.c_str(), m_path.c_str()) == 0;
   if (!ok) {
     unlink(temporary.c_str());
-    everLoaded_ = false;  // read the file again next time
+    m_everLoaded = false;  // read the file again next time
     return false;
   }
-  loaded_ = CurrentIdentity();
+  m_loaded = CurrentIdentity();
   return true;
 }
 
 void VrRegistryDocument::Read(const std::function<void(VrRegistryHive&)>& reader) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(m_lock);
   {
-    FileLock shared(path_, LOCK_SH);
+    FileLock shared(m_path, LOCK_SH);
     RefreshLocked();
   }
-  reader(hive_);
+  reader(m_hive);
 }
 
 LONG VrRegistryDocument::Change(const std::function<LONG(VrRegistryHive&)>& change) {
-  std::lock_guard<std::mutex> guard(lock_);
-  FileLock exclusive(path_, LOCK_EX);
+  std::lock_guard<std::mutex> guard(m_lock);
+  FileLock exclusive(m_path, LOCK_EX);
   RefreshLocked();
-  const LONG result = change(hive_);
+  const LONG result = change(m_hive);
   if (result != ERROR_SUCCESS) return result;
   if (!SaveLocked()) {
-    everLoaded_ = false;  // forget the change that could not be stored
+    m_everLoaded = false;  // forget the change that could not be stored
     return ERROR_WRITE_FAULT;
   }
   return ERROR_SUCCESS;

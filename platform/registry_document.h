@@ -14,9 +14,9 @@
 
 class VrRegistryDocument {
  public:
-  explicit VrRegistryDocument(std::string path) : path_(std::move(path)) {}
+  explicit VrRegistryDocument(std::string path) : m_path(std::move(path)) {}
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return m_path; }
 
   // Runs the reader on the current content.
   void Read(const std::function<void(VrRegistryHive&)>& reader);
@@ -37,9 +37,9 @@ class VrRegistryDocument {
   void RefreshLocked();
   bool SaveLocked();
 
-  const std::string path_;
-  std::mutex lock_;
-  VrRegistryHive hive_;
-  Identity loaded_;
-  bool everLoaded_ = false;
+  const std::string m_path;
+  std::mutex m_lock;
+  VrRegistryHive m_hive;
+  Identity m_loaded;
+  bool m_everLoaded = false;
 };

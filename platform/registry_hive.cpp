@@ -14,11 +14,21 @@ std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escape[5];
@@ -55,9 +65,15 @@ bool Unquote(const std::string& text, size_t& pos, std::string& out) {
     }
     if (++pos >= text.size()) return false;
     switch (text[pos]) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x': {
         if (pos + 2 >= text.size()) return false;
         const int high = HexDigit(text[pos + 1]), low = HexDigit(text[pos + 2]);
@@ -66,7 +82,8 @@ bool Unquote(const std::string& text, size_t& pos, std::string& out) {
         pos += 2;
         break;
       }
-      default: out += text[pos];
+      default:
+        out += text[pos];
     }
   }
   return false;
@@ -79,8 +96,7 @@ bool IsPlainString(const VrRegistryValue& value) {
 
 std::string DataText(const VrRegistryValue& value) {
   char number[32];
-  if (IsPlainString(value))
-    return "sz:" + Quote(std::string(value.data.begin(), value.data.end() - 1));
+  if (IsPlainString(value)) return "sz:" + Quote(std::string(value.data.begin(), value.data.end() - 1));
   if (value.type == REG_DWORD && value.data.size() == 4) {
     uint32_t v;
     std::memcpy(&v, value.data.data(), 4);
@@ -162,7 +178,7 @@ bool ParseData(const std::string& text, VrRegistryValue& value) {
 
 }  // namespace
 
-VrRegistryHive::VrRegistryHive() { keys_[""] = VrRegistryKey{}; }
+VrRegistryHive::VrRegistryHive() { m_keys[""] = VrRegistryKey{}; }
 
 std::string VrRegistryHive::Fold(const std::string& text) {
   std::string out = text;
@@ -190,21 +206,21 @@ std::string VrRegistryHive::JoinPath(const std::string& parent, const std::strin
 }
 
 VrRegistryKey* VrRegistryHive::FindKey(const std::string& path) {
-  auto found = keys_.find(Fold(path));
-  return found == keys_.end() ? nullptr : &found->second;
+  auto found = m_keys.find(Fold(path));
+  return found == m_keys.end() ? nullptr : &found->second;
 }
 
 VrRegistryKey* VrRegistryHive::CreateKey(const std::string& path, bool* created) {
   if (created) *created = false;
-  VrRegistryKey* key = &keys_[""];
+  VrRegistryKey* key = &m_keys[""];
   std::string sofar;
   size_t pos = 0;
   while (pos < path.size()) {
     const size_t next = std::min(path.find('\\', pos), path.size());
     // Keep the case of components that exist already.
-    const std::string candidate = sofar.empty() ? path.substr(pos, next - pos)
-                                                : sofar + "\\" + path.substr(pos, next - pos);
-    VrRegistryKey& entry = keys_[Fold(candidate)];
+    const std::string candidate =
+        sofar.empty() ? path.substr(pos, next - pos) : sofar + "\\" + path.substr(pos, next - pos);
+    VrRegistryKey& entry = m_keys[Fold(candidate)];
     if (entry.path.empty()) {
       entry.path = candidate;
       if (created) *created = true;
@@ -219,7 +235,7 @@ VrRegistryKey* VrRegistryHive::CreateKey(const std::string& path, bool* created)
 std::vector<std::string> VrRegistryHive::SubKeyNames(const std::string& path) const {
   std::vector<std::string> names;
   const std::string prefix = path.empty() ? "" : Fold(path) + "\\";
-  for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+  for (auto it = m_keys.lower_bound(prefix); it != m_keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
        ++it) {
     if (it->first.size() == prefix.size()) continue;
     if (it->first.find('\\', prefix.size()) != std::string::npos) continue;
@@ -230,7 +246,7 @@ std::vector<std::string> VrRegistryHive::SubKeyNames(const std::string& path) co
 
 bool VrRegistryHive::DeleteKey(const std::string& path) {
   if (path.empty()) return false;
-  return keys_.erase(Fold(path)) == 1;
+  return m_keys.erase(Fold(path)) == 1;
 }
 
 VrRegistryValue* VrRegistryHive::FindValue(VrRegistryKey& key, const std::string& name) {
@@ -240,8 +256,7 @@ VrRegistryValue* VrRegistryHive::FindValue(VrRegistryKey& key, const std::string
   return nullptr;
 }
 
-void VrRegistryHive::SetValue(VrRegistryKey& key, const std::string& name, DWORD type, const BYTE* data,
-                              size_t size) {
+void VrRegistryHive::SetValue(VrRegistryKey& key, const std::string& name, DWORD type, const BYTE* data, size_t size) {
   VrRegistryValue* value = FindValue(key, name);
   if (!value) {
     key.values.push_back(VrRegistryValue{name, 0, {}});
@@ -266,7 +281,7 @@ bool VrRegistryHive::DeleteValue(VrRegistryKey& key, const std::string& name) {
 
 std::string VrRegistryHive::ToText() const {
   std::string out = "; Registry hive: one [key] line, then one line per value.\n";
-  for (const auto& [folded, key] : keys_) {
+  for (const auto& [folded, key] : m_keys) {
     if (!folded.empty() || !key.values.empty()) out += "\n[" + key.path + "]\n";
     for (const VrRegistryValue& value : key.values)
       out += (value.name.empty() ? std::string("@") : Quote(value.name)) + "=" + DataText(value) + "\n";

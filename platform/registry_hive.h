@@ -54,5 +54,5 @@ class VrRegistryHive {
   static VrRegistryHive FromText(const std::string& text);
 
  private:
-  std::map<std::string, VrRegistryKey> keys_;  // by folded path
+  std::map<std::string, VrRegistryKey> m_keys;  // by folded path
 };

@@ -37,8 +37,7 @@ HMODULE MainProgramModule() {
         [](dl_phdr_info* info, size_t, void* out) -> int {
           uintptr_t lowest = UINTPTR_MAX;
           for (int i = 0; i < info->dlpi_phnum; ++i)
-            if (info->dlpi_phdr[i].p_type == PT_LOAD)
-              lowest = std::min<uintptr_t>(lowest, info->dlpi_phdr[i].p_vaddr);
+            if (info->dlpi_phdr[i].p_type == PT_LOAD) lowest = std::min<uintptr_t>(lowest, info->dlpi_phdr[i].p_vaddr);
           const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
           *static_cast<uintptr_t*>(out) = (info->dlpi_addr + lowest) & ~(page - 1);
           return 1;  // the first object reported is the program itself
@@ -65,8 +64,7 @@ const VrResourceEntry* Find(HMODULE module, LPCSTR name, LPCSTR type) {
     if (table.module != module) continue;
     for (size_t i = 0; i < table.count; ++i) {
       const VrResourceEntry& e = table.entries[i];
-      if (NameMatches(typeText, typeId, e.typeName, e.typeId) && NameMatches(nameText, nameId, e.name, e.id))
-        return &e;
+      if (NameMatches(typeText, typeId, e.typeName, e.typeId) && NameMatches(nameText, nameId, e.name, e.id)) return &e;
     }
   }
   return nullptr;
@@ -89,9 +87,9 @@ void VrRegisterModuleResources(const void* anchor, const VrResourceEntry* entrie
 void VrUnregisterModuleResources(const void* anchor) {
   std::lock_guard<std::mutex> guard(TablesLock());
   auto& tables = Tables();
-  tables.erase(std::remove_if(tables.begin(), tables.end(),
-                              [anchor](const ModuleTable& t) { return t.anchor == anchor; }),
-               tables.end());
+  tables.erase(
+      std::remove_if(tables.begin(), tables.end(), [anchor](const ModuleTable& t) { return t.anchor == anchor; }),
+      tables.end());
 }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {

@@ -27,14 +27,21 @@ std::string CommonProgramFilesFolder() {
 
 std::string FolderOf(int folder) {
   switch (folder) {
-    case CSIDL_PERSONAL: return VrXdgUserDir("DOCUMENTS", "Documents");
-    case CSIDL_MYPICTURES: return VrXdgUserDir("PICTURES", "Pictures");
-    case CSIDL_APPDATA: return VrXdgConfigHome();
+    case CSIDL_PERSONAL:
+      return VrXdgUserDir("DOCUMENTS", "Documents");
+    case CSIDL_MYPICTURES:
+      return VrXdgUserDir("PICTURES", "Pictures");
+    case CSIDL_APPDATA:
+      return VrXdgConfigHome();
     case CSIDL_LOCAL_APPDATA:
-    case CSIDL_COMMON_APPDATA: return VrXdgDataHome();
-    case CSIDL_PROGRAM_FILES: return ProgramFilesFolder();
-    case CSIDL_PROGRAM_FILES_COMMON: return CommonProgramFilesFolder();
-    default: return {};
+    case CSIDL_COMMON_APPDATA:
+      return VrXdgDataHome();
+    case CSIDL_PROGRAM_FILES:
+      return ProgramFilesFolder();
+    case CSIDL_PROGRAM_FILES_COMMON:
+      return CommonProgramFilesFolder();
+    default:
+      return {};
   }
 }
 

@@ -17,39 +17,39 @@ namespace {
 
 class Event final : public VrKernelObject {
  public:
-  Event(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
+  Event(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
 
   void Set(bool signalled) {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      signalled_ = signalled;
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_signalled = signalled;
     }
     if (signalled) SignalChanged();
   }
 
  protected:
   bool TryAcquireLocked() override {
-    if (!signalled_) return false;
-    if (!manualReset_) signalled_ = false;
+    if (!m_signalled) return false;
+    if (!m_manualReset) m_signalled = false;
     return true;
   }
-  void UndoAcquireLocked() override { signalled_ = true; }
+  void UndoAcquireLocked() override { m_signalled = true; }
 
  private:
-  const bool manualReset_;
-  bool signalled_;
+  const bool m_manualReset;
+  bool m_signalled;
 };
 
 class Semaphore final : public VrKernelObject {
  public:
-  Semaphore(LONG count, LONG maximum) : count_(count), maximum_(maximum) {}
+  Semaphore(LONG count, LONG maximum) : m_count(count), m_maximum(maximum) {}
 
   bool Release(LONG release, LONG* previous) {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (release <= 0 || release > maximum_ - count_) return false;
-      if (previous) *previous = count_;
-      count_ += release;
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (release <= 0 || release > m_maximum - m_count) return false;
+      if (previous) *previous = m_count;
+      m_count += release;
     }
     SignalChanged();
     return true;
@@ -57,15 +57,15 @@ class Semaphore final : public VrKernelObject {
 
  protected:
   bool TryAcquireLocked() override {
-    if (count_ <= 0) return false;
-    --count_;
+    if (m_count <= 0) return false;
+    --m_count;
     return true;
   }
-  void UndoAcquireLocked() override { ++count_; }
+  void UndoAcquireLocked() override { ++m_count; }
 
  private:
-  LONG count_;
-  const LONG maximum_;
+  LONG m_count;
+  const LONG m_maximum;
 };
 
 // Owned by one thread at a time, re-entrant. A named mutex also holds a
@@ -74,19 +74,19 @@ class Semaphore final : public VrKernelObject {
 // "<name>.owner" while a thread owns it.
 class Mutex final : public VrKernelObject {
  public:
-  Mutex(int existsFile, int ownerFile) : existsFile_(existsFile), ownerFile_(ownerFile) {}
+  Mutex(int existsFile, int ownerFile) : m_existsFile(existsFile), m_ownerFile(ownerFile) {}
   ~Mutex() override {
-    if (ownerFile_ >= 0) close(ownerFile_);
-    if (existsFile_ >= 0) close(existsFile_);
+    if (m_ownerFile >= 0) close(m_ownerFile);
+    if (m_existsFile >= 0) close(m_existsFile);
   }
 
   bool Release() {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (depth_ == 0 || owner_ != std::this_thread::get_id()) return false;
-      if (--depth_ > 0) return true;
-      owner_ = std::thread::id();
-      if (ownerFile_ >= 0) flock(ownerFile_, LOCK_UN);
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_depth == 0 || m_owner != std::this_thread::get_id()) return false;
+      if (--m_depth > 0) return true;
+      m_owner = std::thread::id();
+      if (m_ownerFile >= 0) flock(m_ownerFile, LOCK_UN);
     }
     SignalChanged();
     return true;
@@ -95,28 +95,28 @@ class Mutex final : public VrKernelObject {
  protected:
   bool TryAcquireLocked() override {
     const std::thread::id self = std::this_thread::get_id();
-    if (depth_ > 0) {
-      if (owner_ != self) return false;
-      ++depth_;
+    if (m_depth > 0) {
+      if (m_owner != self) return false;
+      ++m_depth;
       return true;
     }
-    if (ownerFile_ >= 0 && flock(ownerFile_, LOCK_EX | LOCK_NB) != 0) return false;
-    owner_ = self;
-    depth_ = 1;
+    if (m_ownerFile >= 0 && flock(m_ownerFile, LOCK_EX | LOCK_NB) != 0) return false;
+    m_owner = self;
+    m_depth = 1;
     return true;
   }
   void UndoAcquireLocked() override {
-    if (--depth_ > 0) return;
-    owner_ = std::thread::id();
-    if (ownerFile_ >= 0) flock(ownerFile_, LOCK_UN);
+    if (--m_depth > 0) return;
+    m_owner = std::thread::id();
+    if (m_ownerFile >= 0) flock(m_ownerFile, LOCK_UN);
   }
-  DWORD PollMilliseconds() const override { return ownerFile_ >= 0 ? 10 : 0; }
+  DWORD PollMilliseconds() const override { return m_ownerFile >= 0 ? 10 : 0; }
 
  private:
-  const int existsFile_;
-  const int ownerFile_;
-  std::thread::id owner_;
-  int depth_ = 0;
+  const int m_existsFile;
+  const int m_ownerFile;
+  std::thread::id m_owner;
+  int m_depth = 0;
 };
 
 // Named objects of this process, by name (names are case-sensitive).
@@ -200,8 +200,7 @@ HANDLE OpenNamed(const char* name) {
 }  // namespace
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
-  return CreateNamed<Event>(
-      name, [&] { return std::make_shared<Event>(manualReset != FALSE, initialState != FALSE); });
+  return CreateNamed<Event>(name, [&] { return std::make_shared<Event>(manualReset != FALSE, initialState != FALSE); });
 }
 
 HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamed<Event>(name); }

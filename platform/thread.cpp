@@ -4,9 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <limits.h>
 #include <chrono>
 #include <functional>
-#include <limits.h>
 #include <thread>
 
 #include "platform/kernel_object.h"
@@ -29,7 +29,7 @@ thread_local int currentThreadPriority = THREAD_PRIORITY_NORMAL;
 
 class Thread final : public VrKernelObject {
  public:
-  explicit Thread(std::function<DWORD()> body, bool suspended) : body_(std::move(body)), suspended_(suspended) {}
+  explicit Thread(std::function<DWORD()> body, bool suspended) : m_body(std::move(body)), m_suspended(suspended) {}
 
   static void* Entry(void* argument) {
     auto* holder = static_cast<std::shared_ptr<Thread>*>(argument);
@@ -42,65 +42,65 @@ class Thread final : public VrKernelObject {
   void Run() {
     int priority;
     {
-      std::unique_lock<std::mutex> guard(lock_);
-      tid_ = gettid();
-      tidKnown_.notify_all();
-      resumed_.wait(guard, [this] { return !suspended_; });
-      priority = priority_;
+      std::unique_lock<std::mutex> guard(m_lock);
+      m_tid = gettid();
+      m_tidKnown.notify_all();
+      m_resumed.wait(guard, [this] { return !m_suspended; });
+      priority = m_priority;
     }
     currentThreadPriority = priority;
-    if (priority != THREAD_PRIORITY_NORMAL) ApplyPriority(tid_, priority);
-    const DWORD code = body_();
-    body_ = nullptr;
+    if (priority != THREAD_PRIORITY_NORMAL) ApplyPriority(m_tid, priority);
+    const DWORD code = m_body();
+    m_body = nullptr;
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      exitCode_ = code;
-      finished_ = true;
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_exitCode = code;
+      m_finished = true;
     }
     SignalChanged();
   }
 
   DWORD Resume() {
-    std::lock_guard<std::mutex> guard(lock_);
-    const DWORD previous = suspended_ ? 1 : 0;
-    suspended_ = false;
-    resumed_.notify_all();
+    std::lock_guard<std::mutex> guard(m_lock);
+    const DWORD previous = m_suspended ? 1 : 0;
+    m_suspended = false;
+    m_resumed.notify_all();
     return previous;
   }
 
   void SetPriority(int priority) {
-    std::lock_guard<std::mutex> guard(lock_);
-    priority_ = priority;
-    if (tid_ && !finished_) ApplyPriority(tid_, priority);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_priority = priority;
+    if (m_tid && !m_finished) ApplyPriority(m_tid, priority);
   }
   int Priority() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return priority_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_priority;
   }
   DWORD ExitCode() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return finished_ ? exitCode_ : STILL_ACTIVE;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_finished ? m_exitCode : STILL_ACTIVE;
   }
   void SetTid(DWORD* threadId) {
     // The id is known once the thread runs; wait for that briefly.
-    std::unique_lock<std::mutex> guard(lock_);
-    tidKnown_.wait_for(guard, std::chrono::seconds(5), [this] { return tid_ != 0; });
-    *threadId = static_cast<DWORD>(tid_);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_tidKnown.wait_for(guard, std::chrono::seconds(5), [this] { return m_tid != 0; });
+    *threadId = static_cast<DWORD>(m_tid);
   }
 
  protected:
-  bool TryAcquireLocked() override { return finished_; }
+  bool TryAcquireLocked() override { return m_finished; }
   void UndoAcquireLocked() override {}  // waiting for a thread takes nothing
 
  private:
-  std::function<DWORD()> body_;
-  std::condition_variable resumed_;
-  std::condition_variable tidKnown_;
-  bool suspended_;
-  bool finished_ = false;
-  pid_t tid_ = 0;
-  int priority_ = THREAD_PRIORITY_NORMAL;
-  DWORD exitCode_ = STILL_ACTIVE;
+  std::function<DWORD()> m_body;
+  std::condition_variable m_resumed;
+  std::condition_variable m_tidKnown;
+  bool m_suspended;
+  bool m_finished = false;
+  pid_t m_tid = 0;
+  int m_priority = THREAD_PRIORITY_NORMAL;
+  DWORD m_exitCode = STILL_ACTIVE;
 };
 
 HANDLE StartThread(size_t stackSize, std::function<DWORD()> body, bool suspended, DWORD* threadId) {
@@ -133,16 +133,17 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return StartThread(stackSize, [start, parameter] { return start(parameter); },
-                     (creationFlags & CREATE_SUSPENDED) != 0, threadId);
+  return StartThread(
+      stackSize, [start, parameter] { return start(parameter); }, (creationFlags & CREATE_SUSPENDED) != 0, threadId);
 }
 
 uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), void* argument, unsigned initFlags,
                          unsigned* threadId) {
   if (!start) return 0;
   DWORD id = 0;
-  HANDLE handle = StartThread(stackSize, [start, argument] { return static_cast<DWORD>(start(argument)); },
-                              (initFlags & CREATE_SUSPENDED) != 0, threadId ? &id : nullptr);
+  HANDLE handle = StartThread(
+      stackSize, [start, argument] { return static_cast<DWORD>(start(argument)); }, (initFlags & CREATE_SUSPENDED) != 0,
+      threadId ? &id : nullptr);
   if (threadId) *threadId = id;
   return reinterpret_cast<uintptr_t>(handle);
 }

@@ -6,7 +6,7 @@
 
 #include "core/ref_object.h"
 #include "core/string.h"
-#include "playback/plugin_api/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 
 class ClPlugin : public ClRefObject {
  public:

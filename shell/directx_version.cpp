@@ -75,9 +75,12 @@ bool Passes(const ReleaseTest& test) {
   const uint64_t version = (uint64_t{found.mostSignificant} << 32) | found.leastSignificant;
   if (!test.minimumMajor5) return version >= test.minimum;
   switch (HIWORD(found.mostSignificant)) {
-    case 4: return version >= test.minimum;
-    case 5: return version >= test.minimumMajor5;
-    default: return false;
+    case 4:
+      return version >= test.minimum;
+    case 5:
+      return version >= test.minimumMajor5;
+    default:
+      return false;
   }
 }
 

@@ -2,9 +2,7 @@
 
 ClChangeBatch::ClChangeBatch(int discard) : ClChangeBatch(discard, ClChangeNotifier::Instance()) {}
 
-ClChangeBatch::ClChangeBatch(int discard, ClChangeNotifier& hub) : m_hub(hub) {
-  m_hub.EnterBatch(discard ? 0 : 1);
-}
+ClChangeBatch::ClChangeBatch(int discard, ClChangeNotifier& hub) : m_hub(hub) { m_hub.EnterBatch(discard ? 0 : 1); }
 
 ClChangeBatch::~ClChangeBatch() { Close(); }
 

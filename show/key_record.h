@@ -62,8 +62,7 @@ struct ClKeyRecord {
     V result{};
     for (int i = 0; i < Components::kCount; ++i) {
       Components::At(result, i) =
-          ((Components::At(a, i) * u + Components::At(b, i)) * u + Components::At(c, i)) * u +
-          Components::At(d, i);
+          ((Components::At(a, i) * u + Components::At(b, i)) * u + Components::At(c, i)) * u + Components::At(d, i);
     }
     return result;
   }

@@ -121,8 +121,8 @@ void ClKeyTrackT<V>::ComputeTangents() {
       const double q = Components::At(next.value, i);
       // Flat at a peak, a trough or beside an equal neighbour, so the curve
       // never overshoots its keys there.
-      const bool flat = std::fabs(p - v) < 0.00001 || std::fabs(q - v) < 0.00001 || (p > v && q > v) ||
-                        (p <= v && q <= v);
+      const bool flat =
+          std::fabs(p - v) < 0.00001 || std::fabs(q - v) < 0.00001 || (p > v && q > v) || (p <= v && q <= v);
       Components::At(key.tangent, i) = flat ? 0.0 : (q - p) / (next.time - previous.time) * 0.5;
     }
   }
@@ -178,9 +178,8 @@ int ClKeyTrackT<V>::SetKey(int index, const Key& key) {
   if (index < 0 || static_cast<UINT>(index) >= count) return -1;
   const UINT from = static_cast<UINT>(index);
   Key* keys = m_keys.GetData();
-  const bool breaksOrder = key.time != keys[from].time &&
-                           ((from > 0 && key.time < keys[from - 1].time) ||
-                            (from + 1 < count && key.time > keys[from + 1].time));
+  const bool breaksOrder = key.time != keys[from].time && ((from > 0 && key.time < keys[from - 1].time) ||
+                                                           (from + 1 < count && key.time > keys[from + 1].time));
   UINT to = from;
   if (breaksOrder) {
     // The place InsertKey would give it among the other keys: after the last

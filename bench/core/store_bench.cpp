@@ -48,8 +48,8 @@ void WriteScene(CTAFStoreNode* scene, int index) {
 
 std::string WriteDocument(DWORD kind) {
   const char* base = getenv("TMPDIR");
-  const std::string path = std::string(base && *base ? base : "/tmp") + "/store_bench" +
-                           (kind == kStoreTagTAF ? ".taf" : ".xml");
+  const std::string path =
+      std::string(base && *base ? base : "/tmp") + "/store_bench" + (kind == kStoreTagTAF ? ".taf" : ".xml");
   CTAFStoreFile file;
   if (!file.Create(path.c_str(), kind, 1, "Project")) return std::string();
   CTAFNodeRef scenes(file.GetRoot()->OpenOrCreateChild("Scenes"));

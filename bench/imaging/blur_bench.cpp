@@ -23,8 +23,7 @@ struct Frame {
   }
 };
 
-void BlurFrame(benchmark::State& state, const TPLBlurPasses& passes, int format, int width, int height,
-               float radius) {
+void BlurFrame(benchmark::State& state, const TPLBlurPasses& passes, int format, int width, int height, float radius) {
   const int bytesPerPixel = format == TPL_FORMAT_GRAY ? 1 : 4;
   Frame src(width, height, format, bytesPerPixel), dst(width, height, format, bytesPerPixel);
   TPLBlurFilter* blur = new TPLBlurFilter(passes);
@@ -46,10 +45,12 @@ void Register() {
   for (const auto& s : sizes) {
     for (int format : {TPL_FORMAT_BGRA, TPL_FORMAT_GRAY}) {
       std::string suffix = std::string(format == TPL_FORMAT_BGRA ? "BGRA/" : "GRAY/") + s.name;
-      benchmark::RegisterBenchmark(("Blur/plain/" + suffix).c_str(), BlurFrame, kTPLPlainBlurPasses, format,
-                                   s.width, s.height, s.radius)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("Blur/sse2/" + suffix).c_str(), BlurFrame, kTPLSse2BlurPasses, format,
-                                   s.width, s.height, s.radius)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Blur/plain/" + suffix).c_str(), BlurFrame, kTPLPlainBlurPasses, format, s.width,
+                                   s.height, s.radius)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Blur/sse2/" + suffix).c_str(), BlurFrame, kTPLSse2BlurPasses, format, s.width,
+                                   s.height, s.radius)
+          ->Unit(benchmark::kMillisecond);
     }
   }
 }

@@ -56,8 +56,8 @@ std::array<double, 9> FrameToPicture() {
 // w is the map's denominator.
 ClCompositorVertex VertexAt(const std::array<double, 9>& h, double x, double y) {
   const double w = h[6] * x + h[7] * y + h[8];
-  return {float((h[0] * x + h[1] * y + h[2]) / w), float((h[3] * x + h[4] * y + h[5]) / w), float(w),
-          float(x), float(y)};
+  return {float((h[0] * x + h[1] * y + h[2]) / w), float((h[3] * x + h[4] * y + h[5]) / w), float(w), float(x),
+          float(y)};
 }
 
 // The frame covered by n × n quads.
@@ -142,8 +142,7 @@ void PixmanProjectiveBilinear(benchmark::State& state) {
   pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kFrameWidth,
-                             kFrameHeight);
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kFrameWidth * kFrameHeight);

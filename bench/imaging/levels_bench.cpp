@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "imaging/tpl/levels_filter.h"
 #include "imaging/tpl/image.h"
+#include "imaging/tpl/levels_filter.h"
 
 namespace {
 

@@ -31,10 +31,14 @@ struct Frame {
 
 AVPixelFormat AvFormat(int format) {
   switch (format) {
-    case TPL_FORMAT_YUY2: return AV_PIX_FMT_YUYV422;
-    case TPL_FORMAT_BGRA: return AV_PIX_FMT_BGRA;
-    case TPL_FORMAT_BGR: return AV_PIX_FMT_BGR24;
-    default: return AV_PIX_FMT_GRAY8;
+    case TPL_FORMAT_YUY2:
+      return AV_PIX_FMT_YUYV422;
+    case TPL_FORMAT_BGRA:
+      return AV_PIX_FMT_BGRA;
+    case TPL_FORMAT_BGR:
+      return AV_PIX_FMT_BGR24;
+    default:
+      return AV_PIX_FMT_GRAY8;
   }
 }
 
@@ -43,8 +47,8 @@ void Convert(benchmark::State& state, int srcFormat, int dstFormat, int sw, int 
   const int table = static_cast<int>(state.range(0));
   Frame src(sw, sh, srcFormat), dst(dw, dh, dstFormat);
   if (table < 0) {
-    SwsContext* sws = sws_getContext(sw, sh, AvFormat(srcFormat), dw, dh, AvFormat(dstFormat), SWS_AREA, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(sw, sh, AvFormat(srcFormat), dw, dh, AvFormat(dstFormat), SWS_AREA, nullptr, nullptr, nullptr);
     const uint8_t* srcPlanes[4] = {src.image.pixels};
     int srcStrides[4] = {src.image.stride};
     uint8_t* dstPlanes[4] = {dst.image.pixels};
@@ -127,4 +131,3 @@ BENCHMARK(ByteMix)->Arg(TPL_TABLE_PLAIN)->Arg(TPL_TABLE_SSE2_INTEL)->Unit(benchm
 BENCHMARK(Blend)->Arg(TPL_TABLE_PLAIN)->Arg(TPL_TABLE_SSE2_INTEL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -106,8 +106,10 @@ const BYTE* ClBase64::Decode(const char* text, BYTE* buffer, DWORD* size) {
   bool dropped = false;
   DWORD written = 0;
   auto put = [&](BYTE b) {
-    if (written < capacity) buffer[written++] = b;
-    else dropped = true;
+    if (written < capacity)
+      buffer[written++] = b;
+    else
+      dropped = true;
   };
   const char* p = text;
   for (;;) {

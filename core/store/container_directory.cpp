@@ -106,7 +106,8 @@ bool CTAFContainerDirectory::Validate() const {
 
 void CTAFContainerDirectory::Release() {
   if (--m_refCount > 0) return;
-  if (m_changed && m_file->IsOpen() && !m_file->IsReadOnly() && !m_file->WriteEntryData(m_entry, m_block.data(), m_used))
+  if (m_changed && m_file->IsOpen() && !m_file->IsReadOnly() &&
+      !m_file->WriteEntryData(m_entry, m_block.data(), m_used))
     m_file->NoteLostWrite();
   m_file->DirectoryClosed(this);
   delete this;
@@ -159,8 +160,10 @@ DWORD CTAFContainerDirectory::LowerBound(const char* name) const {
   DWORD low = 0, high = NamedCount();
   while (low < high) {
     const DWORD middle = low + (high - low) / 2;
-    if (std::strcmp(GetItemName(middle), name) < 0) low = middle + 1;
-    else high = middle;
+    if (std::strcmp(GetItemName(middle), name) < 0)
+      low = middle + 1;
+    else
+      high = middle;
   }
   return low;
 }
@@ -233,8 +236,7 @@ BOOL CTAFContainerDirectory::AddItem(DWORD entry, const char* name) {
   const bool byNumber = ParseItemNumberName(name, number);
   if (!byNumber) number = NewNumber();
   const uint64_t nameBytes = byNumber ? 0 : std::strlen(name) + 1;
-  const uint64_t needed =
-      uint64_t(m_used) + nameBytes + (GetItemCount() == SlotCount() ? kItemGrowthBytes : 0);
+  const uint64_t needed = uint64_t(m_used) + nameBytes + (GetItemCount() == SlotCount() ? kItemGrowthBytes : 0);
   if (needed > 0xFFFFFFFFu || !Reserve(DWORD(needed))) return 0;
   InsertItem(entry, number, byNumber ? nullptr : name);
   return 1;

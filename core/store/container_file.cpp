@@ -252,8 +252,8 @@ BOOL CTAFContainerFile::Close() {
       while (m_entryCount > 1 && m_entries[m_entryCount - 1].type == kEntryFree) --m_entryCount;
       m_header.entryCount = m_entryCount;
     }
-    const bool tableFits = uint64_t(m_header.tableOffset) + kEntrySize * uint64_t(m_header.entryCount) <=
-                           m_header.dataBase;
+    const bool tableFits =
+        uint64_t(m_header.tableOffset) + kEntrySize * uint64_t(m_header.entryCount) <= m_header.dataBase;
     if ((m_state & kCompactionNeeded) || !tableFits) {
       const CompactResult result = Compact();
       // Without a compact copy the table is still written consistently;

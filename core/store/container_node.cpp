@@ -17,25 +17,39 @@ constexpr DWORD kNotFound = CTAFContainerDirectory::kNotFound;
 // Entry type of a value type, 0 for an unknown one.
 DWORD EntryTypeOf(DWORD valueType) {
   switch (valueType) {
-    case kStoreBinary: return kEntryBinary;
-    case kStoreDword: return kEntryDword;
-    case kStoreQword: return kEntryQword;
-    case kStoreString: return kEntryString;
-    case kStoreWString: return kEntryWString;
-    case kStoreDouble: return kEntryDouble;
-    default: return 0;
+    case kStoreBinary:
+      return kEntryBinary;
+    case kStoreDword:
+      return kEntryDword;
+    case kStoreQword:
+      return kEntryQword;
+    case kStoreString:
+      return kEntryString;
+    case kStoreWString:
+      return kEntryWString;
+    case kStoreDouble:
+      return kEntryDouble;
+    default:
+      return 0;
   }
 }
 
 DWORD ValueTypeOf(DWORD entryType) {
   switch (entryType) {
-    case kEntryBinary: return kStoreBinary;
-    case kEntryDword: return kStoreDword;
-    case kEntryQword: return kStoreQword;
-    case kEntryString: return kStoreString;
-    case kEntryWString: return kStoreWString;
-    case kEntryDouble: return kStoreDouble;
-    default: return kStoreNone;
+    case kEntryBinary:
+      return kStoreBinary;
+    case kEntryDword:
+      return kStoreDword;
+    case kEntryQword:
+      return kStoreQword;
+    case kEntryString:
+      return kStoreString;
+    case kEntryWString:
+      return kStoreWString;
+    case kEntryDouble:
+      return kStoreDouble;
+    default:
+      return kStoreNone;
   }
 }
 
@@ -184,7 +198,8 @@ int CTAFContainerNode::GetValue(DWORD type, LPCSTR name, void* buffer, DWORD siz
       std::memcpy(buffer, &bits, 8);
       return 8;
     }
-    default: break;
+    default:
+      break;
   }
   const DWORD n = std::min(size, entry.b);
   if (n == 0 || !file->ReadEntryData(index, buffer, n)) return fail();
@@ -270,9 +285,7 @@ BOOL CTAFContainerNode::DeleteValue(LPCSTR name) {
   return 1;
 }
 
-BOOL CTAFContainerNode::ValueExists(LPCSTR name) {
-  return name && m_directory && FindValue(name) != kNotFound;
-}
+BOOL CTAFContainerNode::ValueExists(LPCSTR name) { return name && m_directory && FindValue(name) != kNotFound; }
 
 int CTAFContainerNode::GetValueSize(LPCSTR name) {
   if (!name || !m_directory) return -1;

@@ -45,14 +45,18 @@ DWORD CTAFEntryTable::GetEntryDataSize(DWORD index) const {
   const Entry* entry = GetEntry(index);
   if (!entry) return 0;
   switch (entry->type) {
-    case kEntryDword: return 4;
+    case kEntryDword:
+      return 4;
     case kEntryQword:
-    case kEntryDouble: return 8;
+    case kEntryDouble:
+      return 8;
     case kEntryNode:
     case kEntryBinary:
     case kEntryString:
-    case kEntryWString: return entry->b;
-    default: return 0;
+    case kEntryWString:
+      return entry->b;
+    default:
+      return 0;
   }
 }
 

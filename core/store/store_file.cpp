@@ -102,6 +102,4 @@ BOOL CTAFStoreFile::Close() {
 
 BOOL CTAFStoreFile::GetName(ClString& name) { return m_root && name.ReadValue(m_root, "Name"); }
 
-BOOL CTAFStoreFile::GetLocalizedName(ClString& name) {
-  return m_root && name.ReadLocalizedValue(m_root, "Name", 0);
-}
+BOOL CTAFStoreFile::GetLocalizedName(ClString& name) { return m_root && name.ReadLocalizedValue(m_root, "Name", 0); }

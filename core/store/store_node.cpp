@@ -111,9 +111,8 @@ CTAFStoreNode* CTAFStoreNode::WalkPath(LPCSTR path, bool includeLast, bool creat
   LPCSTR part = path;
   char name[kStoreNameBufferSize];
   for (LPCSTR end = std::strchr(part, '\\'); end; end = std::strchr(part, '\\')) {
-    CTAFStoreNode* next = CopyPart(part, end, name)
-                              ? (create ? node->OpenOrCreateChild(name) : node->OpenChild(name))
-                              : nullptr;
+    CTAFStoreNode* next =
+        CopyPart(part, end, name) ? (create ? node->OpenOrCreateChild(name) : node->OpenChild(name)) : nullptr;
     node->Release();
     if (!next) return nullptr;
     node = next;
@@ -243,9 +242,7 @@ BOOL CTAFStoreNode::CopyInto(LPCSTR path, CTAFStoreNode* source, BOOL guard) {
   return target->CopyFrom(source, guard);
 }
 
-BOOL CTAFStoreNode::HasTempFlag(LPCSTR flagName) {
-  return flagName && GetDword(flagName, 0) == kStoreTempFlagValue;
-}
+BOOL CTAFStoreNode::HasTempFlag(LPCSTR flagName) { return flagName && GetDword(flagName, 0) == kStoreTempFlagValue; }
 
 BOOL CTAFStoreNode::HasTempFlagInTree(LPCSTR flagName) {
   if (!flagName) return 0;

@@ -178,8 +178,8 @@ int CTAFStoreNode::GetCompressed(LPCSTR name, void* buffer, DWORD size, const vo
     if (uint64_t(expected) > streamSize * kMaxInflateRatio + 64 || expected > 0x7FFFFFFFu) return fail();
     if (size >= expected) {
       uLongf produced = expected;
-      if (uncompress(static_cast<Bytef*>(buffer), &produced, packed.data() + kCompressedHeaderSize, uLong(streamSize)) !=
-              Z_OK ||
+      if (uncompress(static_cast<Bytef*>(buffer), &produced, packed.data() + kCompressedHeaderSize,
+                     uLong(streamSize)) != Z_OK ||
           produced != expected)
         return fail();
       return int(expected);
@@ -259,8 +259,7 @@ LPSTR CTAFStoreNode::CreateTempFlag() {
   LPSTR name = static_cast<LPSTR>(std::malloc(kStoreNameBufferSize));
   if (!name) return nullptr;
   for (unsigned counter = 100; counter >= 1; --counter) {
-    std::snprintf(name, kStoreNameBufferSize, "TDAKeyFlag%08x-%04x", unsigned(uint32_t(std::time(nullptr))),
-                  counter);
+    std::snprintf(name, kStoreNameBufferSize, "TDAKeyFlag%08x-%04x", unsigned(uint32_t(std::time(nullptr))), counter);
     if (ValueExists(name)) continue;
     if (SetDword(name, kStoreTempFlagValue)) return name;
     break;

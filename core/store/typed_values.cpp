@@ -65,8 +65,10 @@ BOOL ReadDoubleValue(CTAFStoreNode* node, LPCSTR name, double& value) {
 }
 
 BOOL WriteDoubleValue(CTAFStoreNode* node, LPCSTR name, double value) {
-  if (IsXml(node)) node->SetString(name, value_text::FormatFixed(value).c_str());
-  else node->SetDouble(name, value);
+  if (IsXml(node))
+    node->SetString(name, value_text::FormatFixed(value).c_str());
+  else
+    node->SetDouble(name, value);
   return 1;
 }
 

@@ -18,10 +18,14 @@ size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& code) {
   }
   size_t length;
   char32_t minimum;
-  if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F, minimum = 0x80;
-  else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F, minimum = 0x800;
-  else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07, minimum = 0x10000;
-  else return 0;
+  if ((c & 0xE0) == 0xC0)
+    length = 2, code = c & 0x1F, minimum = 0x80;
+  else if ((c & 0xF0) == 0xE0)
+    length = 3, code = c & 0x0F, minimum = 0x800;
+  else if ((c & 0xF8) == 0xF0)
+    length = 4, code = c & 0x07, minimum = 0x10000;
+  else
+    return 0;
   if (left < length) return 0;
   for (size_t i = 1; i < length; ++i) {
     if ((p[i] & 0xC0) != 0x80) return 0;

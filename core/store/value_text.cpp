@@ -1,9 +1,9 @@
 #include "core/store/value_text.h"
 
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace value_text {
 namespace {
@@ -53,8 +53,10 @@ bool ParseInteger(const char* text, int64_t& value, const char** end) {
   bool overflow = false;
   for (; DigitValue(*p) < base; ++p) {
     uint64_t digit = uint64_t(DigitValue(*p));
-    if (magnitude > (UINT64_MAX - digit) / uint64_t(base)) overflow = true;
-    else magnitude = magnitude * uint64_t(base) + digit;
+    if (magnitude > (UINT64_MAX - digit) / uint64_t(base))
+      overflow = true;
+    else
+      magnitude = magnitude * uint64_t(base) + digit;
   }
   const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
   if (overflow || magnitude > limit) magnitude = limit;

@@ -29,19 +29,23 @@ void AppendEscaped(std::string& out, unsigned char c) {
 }
 
 bool StartsWithXml(const char* name) {
-  return (name[0] == 'x' || name[0] == 'X') && (name[1] == 'm' || name[1] == 'M') &&
-         (name[2] == 'l' || name[2] == 'L');
+  return (name[0] == 'x' || name[0] == 'X') && (name[1] == 'm' || name[1] == 'M') && (name[2] == 'l' || name[2] == 'L');
 }
 
 }  // namespace
 
 const char* TypeSuffix(uint32_t valueType) {
   switch (valueType) {
-    case kStoreBinary: return ".BIN";
-    case kStoreDword: return ".DWD";
-    case kStoreQword: return ".QWD";
-    case kStoreDouble: return ".DBL";
-    default: return "";
+    case kStoreBinary:
+      return ".BIN";
+    case kStoreDword:
+      return ".DWD";
+    case kStoreQword:
+      return ".QWD";
+    case kStoreDouble:
+      return ".DBL";
+    default:
+      return "";
   }
 }
 
@@ -67,8 +71,10 @@ std::string Escape(const char* name) {
   for (; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     const bool keep = IsLetter(c) || IsDigit(c) || c == '.' || c == ':' || (c == '_' && !IsEscapeAt(name + i));
-    if (keep) out += char(c);
-    else AppendEscaped(out, c);
+    if (keep)
+      out += char(c);
+    else
+      AppendEscaped(out, c);
   }
   return out;
 }

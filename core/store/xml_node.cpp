@@ -12,9 +12,7 @@
 
 namespace {
 
-bool IsText(const pugi::xml_node& node) {
-  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
+bool IsText(const pugi::xml_node& node) { return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata; }
 
 pugi::xml_node FirstText(const pugi::xml_node& element) {
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
@@ -43,8 +41,7 @@ CTAFXmlNode::CTAFXmlNode(int refCount) : CTAFStoreNode(refCount) { m_readOnly = 
 
 CTAFXmlNode::~CTAFXmlNode() { Detach(); }
 
-void CTAFXmlNode::Attach(const std::shared_ptr<ClXmlDocument>& document, pugi::xml_node_struct* element,
-                         DWORD flags) {
+void CTAFXmlNode::Attach(const std::shared_ptr<ClXmlDocument>& document, pugi::xml_node_struct* element, DWORD flags) {
   Detach();
   m_document = document;
   m_element = element;
@@ -241,8 +238,7 @@ int CTAFXmlNode::GetValue(DWORD type, LPCSTR name, void* buffer, DWORD size, con
     if (!*name) {
       if (m_hasText) text = FirstText(element).value();
     } else {
-      const std::string xmlName =
-          xml_name::Escape(name) + ((m_flags & kTypedNames) ? xml_name::TypeSuffix(type) : "");
+      const std::string xmlName = xml_name::Escape(name) + ((m_flags & kTypedNames) ? xml_name::TypeSuffix(type) : "");
       if (pugi::xml_attribute attribute = element.attribute(xmlName.c_str())) text = attribute.value();
     }
     if (!text) return fail();
@@ -423,11 +419,15 @@ int CTAFXmlNode::GetValueSize(LPCSTR name) {
     pugi::xml_attribute attribute = FindAttribute(element, name, m_flags & kTypedNames, &type);
     if (!attribute) return -1;
     switch (type) {
-      case kStoreBinary: return int(ClBase64::DecodedLength(attribute.value()));
-      case kStoreDword: return 4;
+      case kStoreBinary:
+        return int(ClBase64::DecodedLength(attribute.value()));
+      case kStoreDword:
+        return 4;
       case kStoreQword:
-      case kStoreDouble: return 8;
-      default: return int(std::strlen(attribute.value()) + 1);
+      case kStoreDouble:
+        return 8;
+      default:
+        return int(std::strlen(attribute.value()) + 1);
     }
   } catch (...) {
     return -1;

@@ -11,7 +11,7 @@
 namespace pugi {
 struct xml_node_struct;
 struct xml_attribute_struct;
-}
+}  // namespace pugi
 struct ClXmlDocument;
 
 class CTAFXmlNode : public CTAFStoreNode {

@@ -65,7 +65,8 @@ bool HasOnlyKnownReferences(const char* p, const char* end) {
         const bool hex = p + 1 < end && p[1] == 'x';
         const char* digits = p + (hex ? 2 : 1);
         const char* q = digits;
-        while (q < end && (hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q))))
+        while (q < end &&
+               (hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q))))
           ++q;
         known = q > digits && q < end && *q == ';';
       }
@@ -102,8 +103,10 @@ bool HasUniqueAttributes(const pugi::xml_node& root) {
 bool HasSingleRoot(const pugi::xml_document& document) {
   int elements = 0;
   for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-    if (node.type() == pugi::node_element) ++elements;
-    else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return false;
+    if (node.type() == pugi::node_element)
+      ++elements;
+    else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+      return false;
   }
   return elements == 1;
 }

@@ -7,75 +7,74 @@
 #include "imaging/compositor/edge_smoothing.h"
 #include "imaging/compositor/quad_shading.h"
 
-ClCompositor::ClCompositor(TseBmpLibrary& library) : library_(&library) {}
+ClCompositor::ClCompositor(TseBmpLibrary& library) : m_library(&library) {}
 
 ClCompositor::~ClCompositor() {
-  if (coverage_ != nullptr) DestroySurfaces();
-  target_.Release();
+  if (m_coverage != nullptr) DestroySurfaces();
+  m_target.Release();
 }
 
 bool ClCompositor::Create(int32_t packedSize, int32_t targetFormat, int32_t createFlags) {
-  if (!library_->Bind()) return false;
+  if (!m_library->Bind()) return false;
   // Rendering code expects the default floating-point environment.
   std::fesetenv(FE_DFL_ENV);
   DestroySurfaces();
-  createFlags_ = createFlags;
-  libraryFlags_ = 0;
-  if (createFlags & kCompositorCreateFields) libraryFlags_ |= kCompositorLibraryFields;
-  if (createFlags & kCompositorCreateOption8000) libraryFlags_ = kCompositorLibraryOption8000;
-  if (createFlags & kCompositorCreateOption4000) libraryFlags_ |= kCompositorLibraryOption4000;
-  targetFormatFlag_ = targetFormat != 0 ? 1 : 0;
+  m_createFlags = createFlags;
+  m_libraryFlags = 0;
+  if (createFlags & kCompositorCreateFields) m_libraryFlags |= kCompositorLibraryFields;
+  if (createFlags & kCompositorCreateOption8000) m_libraryFlags = kCompositorLibraryOption8000;
+  if (createFlags & kCompositorCreateOption4000) m_libraryFlags |= kCompositorLibraryOption4000;
+  m_targetFormatFlag = targetFormat != 0 ? 1 : 0;
 
   const auto size = static_cast<uint32_t>(packedSize);
   const int32_t width = int32_t(size & 0xFFFF);
   int32_t height = int32_t(size >> 16);
   if (createFlags & kCompositorCreateFields) height *= 2;
-  coverage_ = library_->create(width, height, kCompositorKindByte, libraryFlags_);
+  m_coverage = m_library->create(width, height, kCompositorKindByte, m_libraryFlags);
   if (createFlags & kCompositorCreateExtraSurface) {
-    extra_ = library_->create(width, height, kCompositorKindMask, libraryFlags_);
+    m_extra = m_library->create(width, height, kCompositorKindMask, m_libraryFlags);
   }
-  if (coverage_ == nullptr || ((createFlags & kCompositorCreateExtraSurface) && extra_ == nullptr)) {
+  if (m_coverage == nullptr || ((createFlags & kCompositorCreateExtraSurface) && m_extra == nullptr)) {
     DestroySurfaces();
     return false;
   }
-  packedSize_ = packedSize;
+  m_packedSize = packedSize;
   return true;
 }
 
 void ClCompositor::SetTarget(const ClCompositorBitmapRecord& record, int field) {
-  static_cast<ClCompositorBitmapRecord&>(target_) = record;
+  static_cast<ClCompositorBitmapRecord&>(m_target) = record;
   if (field == 1) {
-    libraryFlags_ |= kCompositorLibraryOddField;
+    m_libraryFlags |= kCompositorLibraryOddField;
   } else {
-    libraryFlags_ &= ~kCompositorLibraryOddField;
+    m_libraryFlags &= ~kCompositorLibraryOddField;
   }
 }
 
 void ClCompositor::MapPolygon(const ClCompositorVertex* vertices, int count, ClCompositorBitmap* texture) {
   // The library reads the coverage surface that follows the target record.
   static_assert(std::is_standard_layout_v<ClCompositor>);
-  static_assert(offsetof(ClCompositor, target_) == offsetof(TseBmpDestination, target));
-  static_assert(offsetof(ClCompositor, coverage_) == offsetof(TseBmpDestination, coverage));
-  if (coverage_ == nullptr || texture == nullptr || vertices == nullptr) return;
-  texture->ConvertKind(target_.kind);
-  library_->mapPolygon(&target_, 0, extra_, texture, 0, &vertices->u, count,
-                       libraryFlags_ | kCompositorLibraryMapPolygon);
+  static_assert(offsetof(ClCompositor, m_target) == offsetof(TseBmpDestination, target));
+  static_assert(offsetof(ClCompositor, m_coverage) == offsetof(TseBmpDestination, coverage));
+  if (m_coverage == nullptr || texture == nullptr || vertices == nullptr) return;
+  texture->ConvertKind(m_target.kind);
+  m_library->mapPolygon(&m_target, 0, m_extra, texture, 0, &vertices->u, count,
+                        m_libraryFlags | kCompositorLibraryMapPolygon);
 }
 
 void ClCompositor::DrawEdges(const ClCompositorVertex* vertices, int count, int close, int mode) {
-  ClEdgeSmoothing(target_, mode).DrawEdges(vertices, count, close != 0);
+  ClEdgeSmoothing(m_target, mode).DrawEdges(vertices, count, close != 0);
 }
 
-void ClCompositor::MapQuad(const ClCompositorVertex* vertices, const uint32_t* ramp, int rampLength,
-                           int mode) {
-  ::MapQuad(target_, vertices, ramp, rampLength, mode);
+void ClCompositor::MapQuad(const ClCompositorVertex* vertices, const uint32_t* ramp, int rampLength, int mode) {
+  ::MapQuad(m_target, vertices, ramp, rampLength, mode);
 }
 
 void ClCompositor::Project(int count, ClCompositorVertex* vertices, ClCompositorVertex* output) const {
   if (output == nullptr) output = vertices;
-  const float centreX = float(target_.width) * 0.5f;
-  const float centreY = float(target_.height) * 0.5f;
-  const float distance = cameraDistance_;
+  const float centreX = float(m_target.width) * 0.5f;
+  const float centreY = float(m_target.height) * 0.5f;
+  const float distance = m_cameraDistance;
   for (int i = 0; i < count; ++i) {
     const ClCompositorVertex& in = vertices[i];
     const float w = 1.0f / (distance + in.w);
@@ -88,19 +87,19 @@ void ClCompositor::Project(int count, ClCompositorVertex* vertices, ClCompositor
 }
 
 void ClCompositor::Finish() {
-  if (!(createFlags_ & kCompositorCreateCoverageAlpha) || coverage_ == nullptr) return;
-  if (target_.kind != kCompositorKindBgra || coverage_->kind != kCompositorKindByte) return;
-  if (target_.pixels == nullptr) return;
-  const bool fields = IsCompositorField(target_.fieldMode);
-  const int32_t rows = fields ? target_.height / 2 : target_.height;
-  uint8_t* targetRow = target_.pixels + (target_.fieldMode == kCompositorOddRows ? target_.stride : 0);
-  const intptr_t targetStep = intptr_t{target_.stride} * (fields ? 2 : 1);
-  const bool coverageFields = IsCompositorField(coverage_->fieldMode);
-  const intptr_t coverageStep = intptr_t{coverage_->stride} * (coverageFields ? 2 : 1);
-  const uint8_t* coverageRow = coverage_->pixels;
+  if (!(m_createFlags & kCompositorCreateCoverageAlpha) || m_coverage == nullptr) return;
+  if (m_target.kind != kCompositorKindBgra || m_coverage->kind != kCompositorKindByte) return;
+  if (m_target.pixels == nullptr) return;
+  const bool fields = IsCompositorField(m_target.fieldMode);
+  const int32_t rows = fields ? m_target.height / 2 : m_target.height;
+  uint8_t* targetRow = m_target.pixels + (m_target.fieldMode == kCompositorOddRows ? m_target.stride : 0);
+  const intptr_t targetStep = intptr_t{m_target.stride} * (fields ? 2 : 1);
+  const bool coverageFields = IsCompositorField(m_coverage->fieldMode);
+  const intptr_t coverageStep = intptr_t{m_coverage->stride} * (coverageFields ? 2 : 1);
+  const uint8_t* coverageRow = m_coverage->pixels;
   // Never past the coverage surface, whatever target the caller set.
-  const int32_t width = target_.width < coverage_->width ? target_.width : coverage_->width;
-  const int32_t coverageRows = coverageFields ? coverage_->height / 2 : coverage_->height;
+  const int32_t width = m_target.width < m_coverage->width ? m_target.width : m_coverage->width;
+  const int32_t coverageRows = coverageFields ? m_coverage->height / 2 : m_coverage->height;
   for (int32_t row = 0; row < rows && row < coverageRows; ++row) {
     for (int32_t x = 0; x < width; ++x) {
       const int32_t coverage = coverageRow[x] > 128 ? 128 : coverageRow[x];
@@ -112,11 +111,11 @@ void ClCompositor::Finish() {
 }
 
 void ClCompositor::DestroySurfaces() {
-  if (library_->IsBound()) {
-    library_->destroy(coverage_);
-    library_->destroy(extra_);
+  if (m_library->IsBound()) {
+    m_library->destroy(m_coverage);
+    m_library->destroy(m_extra);
   }
-  coverage_ = nullptr;
-  extra_ = nullptr;
-  packedSize_ = 0;
+  m_coverage = nullptr;
+  m_extra = nullptr;
+  m_packedSize = 0;
 }

@@ -72,27 +72,27 @@ class ClCompositor {
 
   void DestroySurfaces();
 
-  float CameraDistance() const { return cameraDistance_; }
-  void SetCameraDistance(float distance) { cameraDistance_ = distance; }
+  float CameraDistance() const { return m_cameraDistance; }
+  void SetCameraDistance(float distance) { m_cameraDistance = distance; }
 
-  ClCompositorBitmap& Target() { return target_; }
-  ClCompositorBitmapRecord* CoverageSurface() const { return coverage_; }
-  ClCompositorBitmapRecord* ExtraSurface() const { return extra_; }
-  int32_t CreateFlags() const { return createFlags_; }
-  int32_t LibraryFlags() const { return libraryFlags_; }
-  bool HasTargetFormat() const { return targetFormatFlag_ != 0; }
-  int32_t PackedSize() const { return packedSize_; }
+  ClCompositorBitmap& Target() { return m_target; }
+  ClCompositorBitmapRecord* CoverageSurface() const { return m_coverage; }
+  ClCompositorBitmapRecord* ExtraSurface() const { return m_extra; }
+  int32_t CreateFlags() const { return m_createFlags; }
+  int32_t LibraryFlags() const { return m_libraryFlags; }
+  bool HasTargetFormat() const { return m_targetFormatFlag != 0; }
+  int32_t PackedSize() const { return m_packedSize; }
 
  private:
   // The target and the coverage surface come first, in the order of
   // TseBmpDestination: the compositor is the library's destination.
-  ClCompositorBitmap target_;
-  ClCompositorBitmapRecord* coverage_ = nullptr;
-  ClCompositorBitmapRecord* extra_ = nullptr;
-  int32_t createFlags_ = 0;
-  int32_t libraryFlags_ = 0;
-  int32_t targetFormatFlag_ = 0;
-  int32_t packedSize_ = 0;
-  float cameraDistance_ = 1500.0f;
-  TseBmpLibrary* library_;  // a pointer keeps the layout standard
+  ClCompositorBitmap m_target;
+  ClCompositorBitmapRecord* m_coverage = nullptr;
+  ClCompositorBitmapRecord* m_extra = nullptr;
+  int32_t m_createFlags = 0;
+  int32_t m_libraryFlags = 0;
+  int32_t m_targetFormatFlag = 0;
+  int32_t m_packedSize = 0;
+  float m_cameraDistance = 1500.0f;
+  TseBmpLibrary* m_library;  // a pointer keeps the layout standard
 };

@@ -5,9 +5,7 @@
 #include "imaging/tpl/kernel_table.h"
 #include "platform/win/gdi.h"
 
-void ClCompositorBitmap::Clear() {
-  std::memset(static_cast<ClCompositorBitmapRecord*>(this), 0, sizeof *this);
-}
+void ClCompositorBitmap::Clear() { std::memset(static_cast<ClCompositorBitmapRecord*>(this), 0, sizeof *this); }
 
 bool ClCompositorBitmap::Attach(const TPLImage& image, int field) {
   Release();
@@ -26,10 +24,18 @@ bool ClCompositorBitmap::Attach(const TPLImage& image, int field) {
     if (field == 1) pixels -= stride;
   }
   switch (image.format) {
-    case TPL_FORMAT_YUY2: kind = kCompositorKindYuy2; return true;
-    case TPL_FORMAT_BGRA: kind = kCompositorKindBgra; return true;
-    case TPL_FORMAT_GRAY: kind = kCompositorKindByte; return true;
-    default: kind = kCompositorKindBgra; return false;
+    case TPL_FORMAT_YUY2:
+      kind = kCompositorKindYuy2;
+      return true;
+    case TPL_FORMAT_BGRA:
+      kind = kCompositorKindBgra;
+      return true;
+    case TPL_FORMAT_GRAY:
+      kind = kCompositorKindByte;
+      return true;
+    default:
+      kind = kCompositorKindBgra;
+      return false;
   }
 }
 
@@ -42,15 +48,13 @@ bool ClCompositorBitmap::ConvertKind(int wanted) {
   if (!(toBgra || toYuy2) || pixels == nullptr) return false;
   const int rowsPerFieldRow = IsCompositorField(fieldMode) ? 2 : 1;
   TPLImage copy{};
-  if (TPLCreateImage(&copy, width, height / rowsPerFieldRow, toBgra ? TPL_FORMAT_BGRA : TPL_FORMAT_YUY2) !=
-      TPL_OK) {
+  if (TPLCreateImage(&copy, width, height / rowsPerFieldRow, toBgra ? TPL_FORMAT_BGRA : TPL_FORMAT_YUY2) != TPL_OK) {
     return false;
   }
   // The odd field's description starts one frame row before its first row.
   const uint8_t* source = fieldMode == kCompositorOddRows ? pixels + stride : pixels;
   const TPLKernelTable& kernels = TPLActiveKernels();
-  const TPLConvertKernel convert =
-      kernels.convertSlot(toBgra ? TPL_SLOT_YUY2_TO_BGRA : TPL_SLOT_BGRA_TO_YUY2);
+  const TPLConvertKernel convert = kernels.convertSlot(toBgra ? TPL_SLOT_YUY2_TO_BGRA : TPL_SLOT_BGRA_TO_YUY2);
   convert(copy.width, copy.height, copy.pixels, copy.stride, source, stride * rowsPerFieldRow);
   Release();
   converted = copy;

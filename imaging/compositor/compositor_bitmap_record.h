@@ -61,14 +61,12 @@ struct TseBmpDestination {
 
 // Entry points of TseBmp. The binder finds them under their decorated names
 // ("_bmp_create@16"); the shared object exports them undecorated.
-using TseBmpCreateFn = ClCompositorBitmapRecord* (*)(int32_t width, int32_t height, int32_t kind,
-                                                     int32_t flags);
+using TseBmpCreateFn = ClCompositorBitmapRecord* (*)(int32_t width, int32_t height, int32_t kind, int32_t flags);
 using TseBmpDestroyFn = void (*)(ClCompositorBitmapRecord* surface);
 using TseBmpClearFn = void (*)(ClCompositorBitmapRecord* surface, uint32_t value);
-using TseBmpComposeFn = void (*)(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source,
-                                 int32_t x, int32_t y, int32_t flags);
+using TseBmpComposeFn = void (*)(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x,
+                                 int32_t y, int32_t flags);
 // vertices: count × (u, v, w, x, y) floats, w = 1 / (distance + z).
 using TseBmpMapPolygonFn = void (*)(ClCompositorBitmapRecord* dest, int32_t reserved1,
-                                    ClCompositorBitmapRecord* coverage,
-                                    const ClCompositorBitmapRecord* texture, int32_t reserved2,
-                                    const float* vertices, int32_t count, int32_t flags);
+                                    ClCompositorBitmapRecord* coverage, const ClCompositorBitmapRecord* texture,
+                                    int32_t reserved2, const float* vertices, int32_t count, int32_t flags);

@@ -33,8 +33,7 @@ double MeanClamped(double g0, double g1) {
 
 // Liang–Barsky: keeps the part of the segment a–b inside the box; false
 // when none is.
-bool ClipSegment(double* ax, double* ay, double* bx, double* by, double left, double top, double right,
-                 double bottom) {
+bool ClipSegment(double* ax, double* ay, double* bx, double* by, double left, double top, double right, double bottom) {
   const double dx = *bx - *ax, dy = *by - *ay;
   double enter = 0, leave = 1;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -63,13 +62,13 @@ bool ClipSegment(double* ax, double* ay, double* bx, double* by, double left, do
 }  // namespace
 
 ClEdgeSmoothing::ClEdgeSmoothing(const ClCompositorBitmapRecord& target, int mode)
-    : target_(target), bytesPerPixel_(target.bytesPerPixel & kCompositorBytesPerPixelMask) {
+    : m_target(target), m_bytesPerPixel(target.bytesPerPixel & kCompositorBytesPerPixelMask) {
   const bool field = IsCompositorField(target.fieldMode);
-  rowStep_ = field ? 2 : 1;
-  firstRow_ = target.fieldMode == kCompositorOddRows ? 1 : 0;
-  lastRow_ = target.height - 1;
-  if (field && (lastRow_ & 1) != firstRow_) --lastRow_;
-  alphaAware_ = (mode & 1) != 0 && target.kind == kCompositorKindBgra;
+  m_rowStep = field ? 2 : 1;
+  m_firstRow = target.fieldMode == kCompositorOddRows ? 1 : 0;
+  m_lastRow = target.height - 1;
+  if (field && (m_lastRow & 1) != m_firstRow) --m_lastRow;
+  m_alphaAware = (mode & 1) != 0 && target.kind == kCompositorKindBgra;
 }
 
 void ClEdgeSmoothing::DrawEdges(const ClCompositorVertex* vertices, int count, bool close) const {
@@ -79,8 +78,8 @@ void ClEdgeSmoothing::DrawEdges(const ClCompositorVertex* vertices, int count, b
 }
 
 void ClEdgeSmoothing::DrawEdge(const ClCompositorVertex& p, const ClCompositorVertex& q) const {
-  const int32_t width = target_.width, height = target_.height;
-  if (target_.pixels == nullptr || width <= 0 || height <= 0 || bytesPerPixel_ <= 0) return;
+  const int32_t width = m_target.width, height = m_target.height;
+  if (m_target.pixels == nullptr || width <= 0 || height <= 0 || m_bytesPerPixel <= 0) return;
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return;
   if ((p.x < 1 && q.x < 1) || (p.y < 1 && q.y < 1) || (p.x > width - 2 && q.x > width - 2) ||
       (p.y > height - 2 && q.y > height - 2)) {
@@ -103,9 +102,9 @@ void ClEdgeSmoothing::DrawEdge(const ClCompositorVertex& p, const ClCompositorVe
   }
 }
 
-bool ClEdgeSmoothing::IsFieldRow(int32_t row) const { return rowStep_ == 1 || (row & 1) == firstRow_; }
+bool ClEdgeSmoothing::IsFieldRow(int32_t row) const { return m_rowStep == 1 || (row & 1) == m_firstRow; }
 
-int32_t ClEdgeSmoothing::ClampRow(int32_t row) const { return std::clamp(row, firstRow_, lastRow_); }
+int32_t ClEdgeSmoothing::ClampRow(int32_t row) const { return std::clamp(row, m_firstRow, m_lastRow); }
 
 // Row r = trunc(y) of the left end; the pixel becomes f × the pixel above
 // + (1 − f) × the pixel below, f = y − r being how much of it lies above the
@@ -113,18 +112,18 @@ int32_t ClEdgeSmoothing::ClampRow(int32_t row) const { return std::clamp(row, fi
 void ClEdgeSmoothing::SmoothRow(const Point& left, const Point& right) const {
   const int32_t row = Truncate(left.y);
   const double above = left.y - row;
-  if (!IsFieldRow(row) || row - rowStep_ < 0 || row + rowStep_ >= target_.height) return;
-  const int32_t width = target_.width, height = target_.height;
-  if (target_.kind == kCompositorKindBgra) {
+  if (!IsFieldRow(row) || row - m_rowStep < 0 || row + m_rowStep >= m_target.height) return;
+  const int32_t width = m_target.width, height = m_target.height;
+  if (m_target.kind == kCompositorKindBgra) {
     const int32_t rightRow = Truncate(right.y);
     if (rightRow < 2 || rightRow >= height - 2) return;
     const int32_t first = std::max(Truncate(left.x) + 1, 0);
     const int32_t last = std::min(Truncate(right.x), width - 1) - 1;
     for (int32_t column = first; column <= last; ++column) {
       uint8_t* pixel = PixelAt(column, row);
-      const uint8_t* upper = PixelAt(column, row - rowStep_);
-      const uint8_t* lower = PixelAt(column, row + rowStep_);
-      if (alphaAware_) {
+      const uint8_t* upper = PixelAt(column, row - m_rowStep);
+      const uint8_t* lower = PixelAt(column, row + m_rowStep);
+      if (m_alphaAware) {
         BlendAlpha(pixel, upper, lower, above, true);
       } else {
         BlendColour(pixel, upper, lower, above);
@@ -138,8 +137,8 @@ void ClEdgeSmoothing::SmoothRow(const Point& left, const Point& right) const {
   const int32_t upperWeight = Truncate(above * 255);
   for (int32_t column = first; column <= last; ++column) {
     uint8_t* pixel = PixelAt(column, row);
-    pixel[0] = uint8_t((PixelAt(column, row - rowStep_)[0] * upperWeight +
-                        PixelAt(column, row + rowStep_)[0] * (255 - upperWeight)) >>
+    pixel[0] = uint8_t((PixelAt(column, row - m_rowStep)[0] * upperWeight +
+                        PixelAt(column, row + m_rowStep)[0] * (255 - upperWeight)) >>
                        8);
   }
 }
@@ -149,9 +148,9 @@ void ClEdgeSmoothing::SmoothRow(const Point& left, const Point& right) const {
 void ClEdgeSmoothing::SmoothColumn(const Point& upper, const Point& lower) const {
   const int32_t column = Truncate(upper.x);
   const double leftPart = upper.x - column;
-  const int32_t width = target_.width, height = target_.height;
+  const int32_t width = m_target.width, height = m_target.height;
   if (column < 1 || column > width - 2) return;
-  const bool colourBlend = target_.kind == kCompositorKindBgra && !alphaAware_;
+  const bool colourBlend = m_target.kind == kCompositorKindBgra && !m_alphaAware;
   int32_t row, end;
   if (colourBlend) {
     if (column < 2 || column >= width - 1) return;
@@ -163,13 +162,13 @@ void ClEdgeSmoothing::SmoothColumn(const Point& upper, const Point& lower) const
   }
   if (!IsFieldRow(row)) ++row;
   const int32_t leftWeight = Truncate(leftPart * 255), rightWeight = Truncate((1 - leftPart) * 255);
-  for (; row < end; row += rowStep_) {
+  for (; row < end; row += m_rowStep) {
     uint8_t* pixel = PixelAt(column, row);
     const uint8_t* left = PixelAt(column - 1, row);
     const uint8_t* right = PixelAt(column + 1, row);
     if (colourBlend) {
       BlendColour(pixel, left, right, leftPart);
-    } else if (alphaAware_) {
+    } else if (m_alphaAware) {
       BlendAlpha(pixel, left, right, leftPart, true);
     } else {
       pixel[0] = uint8_t((rightWeight * right[0] + leftWeight * left[0]) >> 8);
@@ -186,13 +185,12 @@ void ClEdgeSmoothing::SmoothColumn(const Point& upper, const Point& lower) const
 // falling edges, of the left one for rising edges), which is the same part
 // of the pixel's area.
 void ClEdgeSmoothing::Walk(Point a, Point b, double slope) const {
-  if (target_.kind != kCompositorKindBgra && target_.kind != kCompositorKindYuy2) return;
-  const int32_t width = target_.width, height = target_.height;
+  if (m_target.kind != kCompositorKindBgra && m_target.kind != kCompositorKindYuy2) return;
+  const int32_t width = m_target.width, height = m_target.height;
   const bool falling = slope > 0;
   const bool acrossRows = falling ? slope < kShallowFalling : slope > kShallowRising;
   const Point lineStart = a;
-  if (!ClipSegment(&a.x, &a.y, &b.x, &b.y, -kWalkMargin, -kWalkMargin, width + kWalkMargin,
-                   height + kWalkMargin)) {
+  if (!ClipSegment(&a.x, &a.y, &b.x, &b.y, -kWalkMargin, -kWalkMargin, width + kWalkMargin, height + kWalkMargin)) {
     return;
   }
   int32_t column = Floor(a.x), row = Floor(a.y);
@@ -216,8 +214,8 @@ void ClEdgeSmoothing::Walk(Point a, Point b, double slope) const {
       const uint8_t *first, *second;
       double weight = above;
       if (acrossRows) {
-        const uint8_t* upper = PixelAt(column, ClampRow(row - rowStep_));
-        const uint8_t* lower = PixelAt(column, ClampRow(row + rowStep_));
+        const uint8_t* upper = PixelAt(column, ClampRow(row - m_rowStep));
+        const uint8_t* lower = PixelAt(column, ClampRow(row + m_rowStep));
         first = falling ? upper : lower;
         second = falling ? lower : upper;
         if (!falling) weight = 1 - above;
@@ -227,7 +225,7 @@ void ClEdgeSmoothing::Walk(Point a, Point b, double slope) const {
         first = falling ? right : left;
         second = falling ? left : right;
       }
-      if (alphaAware_) {
+      if (m_alphaAware) {
         BlendAlpha(pixel, first, second, weight, false);
       } else {
         BlendColour(pixel, first, second, weight);
@@ -244,10 +242,9 @@ void ClEdgeSmoothing::Walk(Point a, Point b, double slope) const {
   }
 }
 
-void ClEdgeSmoothing::BlendColour(uint8_t* pixel, const uint8_t* first, const uint8_t* second,
-                                  double weight) const {
+void ClEdgeSmoothing::BlendColour(uint8_t* pixel, const uint8_t* first, const uint8_t* second, double weight) const {
   weight = std::clamp(weight, 0.0, 1.0);
-  const int channels = target_.kind == kCompositorKindBgra ? 3 : 1;
+  const int channels = m_target.kind == kCompositorKindBgra ? 3 : 1;
   for (int c = 0; c < channels; ++c) pixel[c] = uint8_t(weight * first[c] + (1 - weight) * second[c]);
 }
 

@@ -40,19 +40,18 @@ class ClEdgeSmoothing {
   bool IsFieldRow(int32_t row) const;
   int32_t ClampRow(int32_t row) const;
   uint8_t* PixelAt(int32_t column, int32_t row) const {
-    return target_.pixels + intptr_t{row} * target_.stride + intptr_t{column} * bytesPerPixel_;
+    return m_target.pixels + intptr_t{row} * m_target.stride + intptr_t{column} * m_bytesPerPixel;
   }
   // The pixel becomes weight × first + (1 − weight) × second.
   void BlendColour(uint8_t* pixel, const uint8_t* first, const uint8_t* second, double weight) const;
   // Alpha-aware: `firstWinsTie` picks the neighbour whose colour is copied
   // when both alphas are equal.
-  void BlendAlpha(uint8_t* pixel, const uint8_t* first, const uint8_t* second, double weight,
-                  bool firstWinsTie) const;
+  void BlendAlpha(uint8_t* pixel, const uint8_t* first, const uint8_t* second, double weight, bool firstWinsTie) const;
 
-  const ClCompositorBitmapRecord& target_;
-  int32_t bytesPerPixel_;
-  int32_t rowStep_;   // 1, or 2 in field mode
-  int32_t firstRow_;  // first row of the picture (1 for the odd field)
-  int32_t lastRow_;   // last row of the picture
-  bool alphaAware_;
+  const ClCompositorBitmapRecord& m_target;
+  int32_t m_bytesPerPixel;
+  int32_t m_rowStep;   // 1, or 2 in field mode
+  int32_t m_firstRow;  // first row of the picture (1 for the odd field)
+  int32_t m_lastRow;   // last row of the picture
+  bool m_alphaAware;
 };

@@ -32,28 +32,28 @@ int32_t TruncateToInt(float value) {
 class QuadShader {
  public:
   QuadShader(const ClCompositorBitmapRecord& target, const uint32_t* ramp, int32_t rampLength, bool multiply)
-      : target_(target),
-        ramp_(ramp),
-        rampLength_(rampLength),
-        multiply_(multiply),
-        bytesPerPixel_(target.bytesPerPixel & kCompositorBytesPerPixelMask) {}
+      : m_target(target),
+        m_ramp(ramp),
+        m_rampLength(rampLength),
+        m_multiply(multiply),
+        m_bytesPerPixel(target.bytesPerPixel & kCompositorBytesPerPixelMask) {}
 
   void Fill(const Trapezoid& piece) const;
 
  private:
   void FillRow(uint8_t* row, float left, float right, float leftU, float rightU) const;
   int32_t Shade(int64_t index) const {
-    const int64_t entry = std::clamp<int64_t>(index >> 8, 0, rampLength_ - 1);
-    return int32_t(ramp_[entry] & 0xFF);
+    const int64_t entry = std::clamp<int64_t>(index >> 8, 0, m_rampLength - 1);
+    return int32_t(m_ramp[entry] & 0xFF);
   }
   void ShadeBgra(uint8_t* pixels, int32_t count, int64_t index, int64_t step) const;
   void ShadeFirstBytes(uint8_t* pixels, int32_t count, int64_t index, int64_t step) const;
 
-  const ClCompositorBitmapRecord& target_;
-  const uint32_t* ramp_;
-  int32_t rampLength_;
-  bool multiply_;
-  int32_t bytesPerPixel_;
+  const ClCompositorBitmapRecord& m_target;
+  const uint32_t* m_ramp;
+  int32_t m_rampLength;
+  bool m_multiply;
+  int32_t m_bytesPerPixel;
 };
 
 void QuadShader::Fill(const Trapezoid& piece) const {
@@ -63,11 +63,11 @@ void QuadShader::Fill(const Trapezoid& piece) const {
   // Rows r with top < r <= bottom (floored, so a quad starting just above
   // the frame still reaches row 0).
   int32_t row = std::max(TruncateToInt(std::floor(top)) + 1, 0);
-  const int32_t end = std::min(TruncateToInt(std::floor(bottom)) + 1, target_.height);
+  const int32_t end = std::min(TruncateToInt(std::floor(bottom)) + 1, m_target.height);
   int32_t step = 1;
-  if (IsCompositorField(target_.fieldMode)) {
+  if (IsCompositorField(m_target.fieldMode)) {
     step = 2;
-    if ((row & 1) != (target_.fieldMode == kCompositorOddRows ? 1 : 0)) ++row;
+    if ((row & 1) != (m_target.fieldMode == kCompositorOddRows ? 1 : 0)) ++row;
   }
   for (; row < end; row += step) {
     const float t = (float(row) - top) * inverseHeight;
@@ -75,7 +75,7 @@ void QuadShader::Fill(const Trapezoid& piece) const {
     const float right = piece.topRight.x + t * (piece.bottomRight.x - piece.topRight.x);
     const float leftU = piece.topLeft.u + t * (piece.bottomLeft.u - piece.topLeft.u);
     const float rightU = piece.topRight.u + t * (piece.bottomRight.u - piece.topRight.u);
-    FillRow(target_.pixels + intptr_t{row} * target_.stride, left, right, leftU, rightU);
+    FillRow(m_target.pixels + intptr_t{row} * m_target.stride, left, right, leftU, rightU);
   }
 }
 
@@ -86,15 +86,15 @@ void QuadShader::Fill(const Trapezoid& piece) const {
 void QuadShader::FillRow(uint8_t* row, float left, float right, float leftU, float rightU) const {
   const int32_t leftColumn = TruncateToInt(left);
   const int32_t first = std::max(leftColumn, 0);
-  const int32_t end = std::min(TruncateToInt(right), target_.width - 1);
+  const int32_t end = std::min(TruncateToInt(right), m_target.width - 1);
   if (first >= end) return;
   const float slope = (rightU - leftU) / (right - left);
-  const float scale = float(rampLength_ - 1) * 256.0f;
+  const float scale = float(m_rampLength - 1) * 256.0f;
   const float startU = leftU + (float(leftColumn + 1) - left) * slope;
   const int64_t step = TruncateToInt(scale * slope);
   const int64_t index = TruncateToInt(scale * startU) + int64_t{first - leftColumn} * step;
-  uint8_t* pixels = row + intptr_t{first} * bytesPerPixel_;
-  if (target_.kind == kCompositorKindBgra) {
+  uint8_t* pixels = row + intptr_t{first} * m_bytesPerPixel;
+  if (m_target.kind == kCompositorKindBgra) {
     ShadeBgra(pixels, end - first, index, step);
   } else {
     ShadeFirstBytes(pixels, end - first, index, step);
@@ -105,15 +105,14 @@ void QuadShader::FillRow(uint8_t* row, float left, float right, float leftU, flo
 // saturating byte add, 4 with a 16-bit multiply.
 void QuadShader::ShadeBgra(uint8_t* pixels, int32_t count, int64_t index, int64_t step) const {
   int32_t done = 0;
-  if (!multiply_) {
+  if (!m_multiply) {
     for (; done + 8 <= count; done += 8) {
       uint32_t add[8];
       for (int k = 0; k < 8; ++k) add[k] = uint32_t(Shade(index + (done + k) * step)) * 0x010101u;
       __m128i* block = reinterpret_cast<__m128i*>(pixels + intptr_t{done} * 4);
       const __m128i low = _mm_loadu_si128(block), high = _mm_loadu_si128(block + 1);
       _mm_storeu_si128(block, _mm_adds_epu8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add))));
-      _mm_storeu_si128(block + 1,
-                       _mm_adds_epu8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + 4))));
+      _mm_storeu_si128(block + 1, _mm_adds_epu8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + 4))));
     }
   } else {
     const __m128i zero = _mm_setzero_si128();
@@ -126,8 +125,8 @@ void QuadShader::ShadeBgra(uint8_t* pixels, int32_t count, int64_t index, int64_
       }
       __m128i* block = reinterpret_cast<__m128i*>(pixels + intptr_t{done} * 4);
       const __m128i bytes = _mm_loadu_si128(block);
-      const __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(factor)));
+      const __m128i low =
+          _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(factor)));
       const __m128i high = _mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero),
                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(factor + 8)));
       _mm_storeu_si128(block, _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
@@ -137,7 +136,7 @@ void QuadShader::ShadeBgra(uint8_t* pixels, int32_t count, int64_t index, int64_
     const int32_t shade = Shade(index + k * step);
     uint8_t* pixel = pixels + intptr_t{k} * 4;
     for (int c = 0; c < 3; ++c) {
-      pixel[c] = uint8_t(multiply_ ? (pixel[c] * shade) >> 8 : std::min(pixel[c] + shade, 255));
+      pixel[c] = uint8_t(m_multiply ? (pixel[c] * shade) >> 8 : std::min(pixel[c] + shade, 255));
     }
   }
 }
@@ -145,8 +144,8 @@ void QuadShader::ShadeBgra(uint8_t* pixels, int32_t count, int64_t index, int64_
 void QuadShader::ShadeFirstBytes(uint8_t* pixels, int32_t count, int64_t index, int64_t step) const {
   for (int32_t k = 0; k < count; ++k) {
     const int32_t shade = Shade(index + k * step);
-    uint8_t& byte = pixels[intptr_t{k} * bytesPerPixel_];
-    byte = uint8_t(multiply_ ? (byte * shade) >> 8 : std::min(byte + shade, 255));
+    uint8_t& byte = pixels[intptr_t{k} * m_bytesPerPixel];
+    byte = uint8_t(m_multiply ? (byte * shade) >> 8 : std::min(byte + shade, 255));
   }
 }
 

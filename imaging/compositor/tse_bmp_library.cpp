@@ -23,13 +23,13 @@ TseBmpLibrary& TseBmpLibrary::Process() {
 }
 
 TseBmpLibrary::~TseBmpLibrary() {
-  if (module_ != nullptr) FreeLibrary(module_);
+  if (m_module != nullptr) FreeLibrary(m_module);
 }
 
 bool TseBmpLibrary::Bind() {
   if (IsBound()) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (module_ != nullptr) return true;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_module != nullptr) return true;
   char folder[kFolderBytes] = {};
   if (!RegReadMachine(REG_SZ, nullptr, "DestDir", folder, kFolderBytes, nullptr)) return false;
   std::string path = folder;
@@ -49,7 +49,7 @@ bool TseBmpLibrary::Bind() {
     mapPolygon = nullptr;
     return false;
   }
-  module_ = module;
-  bound_.store(true, std::memory_order_release);
+  m_module = module;
+  m_bound.store(true, std::memory_order_release);
   return true;
 }

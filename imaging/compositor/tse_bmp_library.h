@@ -28,7 +28,7 @@ class TseBmpLibrary {
 
   // True when bound, binding first when needed.
   bool Bind();
-  bool IsBound() const { return bound_.load(std::memory_order_acquire); }
+  bool IsBound() const { return m_bound.load(std::memory_order_acquire); }
 
   // The entry points; valid once Bind returned true.
   TseBmpCreateFn create = nullptr;
@@ -38,7 +38,7 @@ class TseBmpLibrary {
   TseBmpMapPolygonFn mapPolygon = nullptr;
 
  private:
-  std::mutex mutex_;
-  HMODULE module_ = nullptr;
-  std::atomic<bool> bound_{false};
+  std::mutex m_mutex;
+  HMODULE m_module = nullptr;
+  std::atomic<bool> m_bound{false};
 };

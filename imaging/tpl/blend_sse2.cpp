@@ -40,8 +40,7 @@ inline bool Blend4(uint8_t* t, const uint8_t* s, __m128i weight) {
   const __m128i lo = _mm_add_epi16(tlo, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(slo, tlo), 4), kLo));
   const __m128i hi = _mm_add_epi16(thi, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(shi, thi), 4), kHi));
   const __m128i colours = _mm_packus_epi16(lo, hi);
-  const __m128i result =
-      _mm_or_si128(_mm_and_si128(colours, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(h, 24));
+  const __m128i result = _mm_or_si128(_mm_and_si128(colours, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(h, 24));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(t), result);
   return true;
 }

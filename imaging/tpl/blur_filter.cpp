@@ -7,13 +7,9 @@
 #include "imaging/tpl/filter_image_checks.h"
 #include "imaging/tpl/image.h"
 
-int TPLBlurFilter::SetTent(float radiusX, float radiusY) {
-  return BuildKernels(TPLBuildTentKernel, radiusX, radiusY);
-}
+int TPLBlurFilter::SetTent(float radiusX, float radiusY) { return BuildKernels(TPLBuildTentKernel, radiusX, radiusY); }
 
-int TPLBlurFilter::Normalize(int count, const uint8_t* in, uint8_t* out) {
-  return TPLNormalizeKernel(count, in, out);
-}
+int TPLBlurFilter::Normalize(int count, const uint8_t* in, uint8_t* out) { return TPLNormalizeKernel(count, in, out); }
 
 int TPLBlurFilter::NormalizedKernel(int count, const uint8_t* taps, uint8_t* out) {
   if (count < 1 || count > kMaxBlurKernelTaps || !taps) return TPL_ERR_PARAM;

@@ -4,8 +4,7 @@
 
 namespace {
 
-void CopyRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes,
-              int rows) {
+void CopyRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes, int rows) {
   for (int y = 0; y < rows; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, rowBytes);
 }
 
@@ -55,8 +54,7 @@ void BlurColumnsPlain(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstSt
 
 }  // namespace
 
-void TPLBlurRowSpanPlain(const TPLBlurPassArgs& args, uint8_t* dstRow, const uint8_t* srcRow, int xBegin,
-                         int xEnd) {
+void TPLBlurRowSpanPlain(const TPLBlurPassArgs& args, uint8_t* dstRow, const uint8_t* srcRow, int xBegin, int xEnd) {
   const int h = args.tapCount - 1;
   const int bpp = args.bytesPerPixel;
   const int width = args.width;

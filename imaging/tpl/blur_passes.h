@@ -19,12 +19,12 @@ struct TPLBlurPassArgs {
 };
 
 // Horizontal pass: rows of src into rows of dst (height rows).
-using TPLBlurRowsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride,
-                               const uint8_t* src, ptrdiff_t srcStride);
+using TPLBlurRowsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+                               ptrdiff_t srcStride);
 // Vertical pass: output rows [firstRow, firstRow + rowCount) of the column
 // filter of src (all `height` rows); dst points at the first output row.
-using TPLBlurColumnsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride,
-                                  const uint8_t* src, ptrdiff_t srcStride, int firstRow, int rowCount);
+using TPLBlurColumnsFn = void (*)(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+                                  ptrdiff_t srcStride, int firstRow, int rowCount);
 
 struct TPLBlurPasses {
   TPLBlurRowsFn rows;
@@ -36,5 +36,4 @@ extern const TPLBlurPasses kTPLSse2BlurPasses;
 
 // Pixels [xBegin, xEnd) of one row by the plain rule; the SSE2 pass uses it
 // near the row ends, where neighbours are replaced.
-void TPLBlurRowSpanPlain(const TPLBlurPassArgs& args, uint8_t* dstRow, const uint8_t* srcRow, int xBegin,
-                         int xEnd);
+void TPLBlurRowSpanPlain(const TPLBlurPassArgs& args, uint8_t* dstRow, const uint8_t* srcRow, int xBegin, int xEnd);

@@ -14,8 +14,7 @@ int TPLChannelTablesFilter::Apply(TPLImage* dst, const TPLImage* src) {
   const bool rgb = m_mode == TPL_TABLES_RGB;
   const bool yuv = m_mode == TPL_TABLES_YUV || m_mode == TPL_TABLES_YUV_ALT;
   const int format = src->format;
-  if (!(rgb && format == TPL_FORMAT_BGRA) &&
-      !(yuv && (format == TPL_FORMAT_YUY2 || format == TPL_FORMAT_YUVA)))
+  if (!(rgb && format == TPL_FORMAT_BGRA) && !(yuv && (format == TPL_FORMAT_YUY2 || format == TPL_FORMAT_YUVA)))
     return TPL_ERR_FORMAT;
   if (int result = TPLCheckImagePair(*dst, *src); result != TPL_OK) return result;
   if (format == TPL_FORMAT_YUY2)

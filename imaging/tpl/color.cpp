@@ -23,8 +23,7 @@ extern "C" {
 // in the format's byte order; a YUY2 pair given for a YUY2 image stays as is.
 int TPLConvertColor(uint8_t* out, int format, uint32_t color, int kind) {
   if (!out) return TPL_ERR_NULL;
-  if (format < 0 || format >= TPL_FORMAT_COUNT || kind < TPL_COLOR_YUY2 || kind > TPL_COLOR_GRAY)
-    return TPL_ERR_FORMAT;
+  if (format < 0 || format >= TPL_FORMAT_COUNT || kind < TPL_COLOR_YUY2 || kind > TPL_COLOR_GRAY) return TPL_ERR_FORMAT;
   const uint8_t c0 = color & 0xFF, c1 = (color >> 8) & 0xFF, c2 = (color >> 16) & 0xFF, c3 = color >> 24;
   if (kind == TPL_COLOR_YUY2 && format == TPL_FORMAT_YUY2) {
     Put(out, c0, c1, c2, c3);
@@ -32,10 +31,18 @@ int TPLConvertColor(uint8_t* out, int format, uint32_t color, int kind) {
   }
   if (kind == TPL_COLOR_GRAY) {
     switch (format) {
-      case TPL_FORMAT_YUY2: Put(out, c0, 128, c0, 128); break;
-      case TPL_FORMAT_YUVA: Put(out, c0, 128, 128, 255); break;
-      case TPL_FORMAT_GRAY: Put(out, c0, c0, c0, c0); break;
-      default: Put(out, c0, c0, c0, 255); break;
+      case TPL_FORMAT_YUY2:
+        Put(out, c0, 128, c0, 128);
+        break;
+      case TPL_FORMAT_YUVA:
+        Put(out, c0, 128, 128, 255);
+        break;
+      case TPL_FORMAT_GRAY:
+        Put(out, c0, c0, c0, c0);
+        break;
+      default:
+        Put(out, c0, c0, c0, 255);
+        break;
     }
     return TPL_OK;
   }
@@ -44,9 +51,15 @@ int TPLConvertColor(uint8_t* out, int format, uint32_t color, int kind) {
   // Kind 0 reads (Y0, U, V) of the pair; kind 2 (Y, U, V).
   const tpl::Yuv yuv = isRgb ? tpl::RgbToYuv(c0, c1, c2) : tpl::Yuv{c0, c1, kind == TPL_COLOR_YUY2 ? c3 : c2};
   switch (format) {
-    case TPL_FORMAT_YUY2: Put(out, yuv.y, yuv.u, yuv.y, yuv.v); break;
-    case TPL_FORMAT_YUVA: Put(out, yuv.y, yuv.u, yuv.v, alpha); break;
-    case TPL_FORMAT_GRAY: Put(out, yuv.y, yuv.y, yuv.y, yuv.y); break;
+    case TPL_FORMAT_YUY2:
+      Put(out, yuv.y, yuv.u, yuv.y, yuv.v);
+      break;
+    case TPL_FORMAT_YUVA:
+      Put(out, yuv.y, yuv.u, yuv.v, alpha);
+      break;
+    case TPL_FORMAT_GRAY:
+      Put(out, yuv.y, yuv.y, yuv.y, yuv.y);
+      break;
     default: {
       const tpl::Rgb rgb = isRgb ? tpl::Rgb{c0, c1, c2} : tpl::YuvToRgb(yuv.y, yuv.u, yuv.v);
       Put(out, rgb.b, rgb.g, rgb.r, format == TPL_FORMAT_BGRA ? alpha : 255);

@@ -33,9 +33,7 @@ struct BgrPairs {
   __m128i br, ga;
 };
 
-inline BgrPairs SplitBgra(__m128i px) {
-  return {_mm_and_si128(px, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(px, 8)};
-}
+inline BgrPairs SplitBgra(__m128i px) { return {_mm_and_si128(px, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(px, 8)}; }
 
 // (cb B + cg G + cr R + 8192) >> 14 for four pixels.
 inline __m128i Weigh(const BgrPairs& p, __m128i brCoef, __m128i gCoef) {

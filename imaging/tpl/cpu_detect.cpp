@@ -22,9 +22,7 @@ struct LibraryState {
 };
 constinit LibraryState g_state;
 
-bool VendorIs(const uint32_t words[3], const char* text) {
-  return std::memcmp(words, text, 12) == 0;
-}
+bool VendorIs(const uint32_t words[3], const char* text) { return std::memcmp(words, text, 12) == 0; }
 
 }  // namespace
 
@@ -107,8 +105,8 @@ int TPLReadCPUOptions(uint32_t expectedType, const char* valueName, void* destin
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
   DWORD type = REG_NONE, dataSize = size;
-  const bool read = RegQueryValueExA(key, valueName, nullptr, &type, static_cast<BYTE*>(destination), &dataSize) ==
-                    ERROR_SUCCESS;
+  const bool read =
+      RegQueryValueExA(key, valueName, nullptr, &type, static_cast<BYTE*>(destination), &dataSize) == ERROR_SUCCESS;
   RegCloseKey(key);
   if (read && type == expectedType) return 1;
   if (read && defaultValue) std::memcpy(destination, defaultValue, size);

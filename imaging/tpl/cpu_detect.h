@@ -23,10 +23,10 @@ enum { TPL_VENDOR_OTHER = 0, TPL_VENDOR_INTEL = 1, TPL_VENDOR_AMD = 2 };
 
 // What CPUID reports, as far as the detection reads it.
 struct TPLCpuidResults {
-  bool available = false;       // the processor has CPUID
+  bool available = false;        // the processor has CPUID
   uint32_t vendorWords[3] = {};  // EBX, EDX, ECX of function 0
-  uint32_t featureEdx = 0;      // EDX of function 1
-  uint32_t extendedEdx = 0;     // EDX of function 0x80000001
+  uint32_t featureEdx = 0;       // EDX of function 1
+  uint32_t extendedEdx = 0;      // EDX of function 0x80000001
 };
 
 struct TPLCpuDetection {

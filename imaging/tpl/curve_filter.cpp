@@ -7,9 +7,7 @@
 namespace {
 
 // BT.601 luma in 16-bit fixed point.
-inline unsigned Luma(unsigned b, unsigned g, unsigned r) {
-  return (7471 * b + 38470 * g + 19595 * r + 32768) >> 16;
-}
+inline unsigned Luma(unsigned b, unsigned g, unsigned r) { return (7471 * b + 38470 * g + 19595 * r + 32768) >> 16; }
 
 }  // namespace
 

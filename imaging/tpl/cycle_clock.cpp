@@ -45,8 +45,7 @@ uint64_t Calibrate() {
 }  // namespace
 
 TPLCycleClock::TPLCycleClock() {
-  if (g_frequency.load(std::memory_order_acquire) == 0)
-    g_frequency.store(Calibrate(), std::memory_order_release);
+  if (g_frequency.load(std::memory_order_acquire) == 0) g_frequency.store(Calibrate(), std::memory_order_release);
 }
 
 uint64_t TPLCycleClock::GetFrequency() { return g_frequency.load(std::memory_order_acquire); }

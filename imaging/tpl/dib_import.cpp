@@ -34,8 +34,7 @@ int ReadDib(TPLImage* image, const DIBSECTION& dib, const RGBQUAD* colors, unsig
 
   if (depth == 24 || depth == 32) {
     TPLImage source;
-    TPLInitImage(&source, width, static_cast<int>(height), depth == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA, stride,
-                 top);
+    TPLInitImage(&source, width, static_cast<int>(height), depth == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA, stride, top);
     return TPLConvertImage(image, &source);
   }
   if (depth != 1 && depth != 4 && depth != 8) return TPL_ERR_FORMAT;

@@ -47,34 +47,58 @@ bool SelectChannel(int format, int channel, ByteSelection* first, ByteSelection*
           *first = pick(4, 0);
           *second = pick(4, 2, true);
           return true;
-        case TPL_HISTOGRAM_U: *first = pick(4, 1); return true;
-        case TPL_HISTOGRAM_V: *first = pick(4, 3); return true;
-        case TPL_HISTOGRAM_FIRST_LUMA: *first = pick(4, 0); return true;
-        case TPL_HISTOGRAM_SECOND_LUMA: *first = pick(4, 2, true); return true;
+        case TPL_HISTOGRAM_U:
+          *first = pick(4, 1);
+          return true;
+        case TPL_HISTOGRAM_V:
+          *first = pick(4, 3);
+          return true;
+        case TPL_HISTOGRAM_FIRST_LUMA:
+          *first = pick(4, 0);
+          return true;
+        case TPL_HISTOGRAM_SECOND_LUMA:
+          *first = pick(4, 2, true);
+          return true;
       }
       return false;
     case TPL_FORMAT_BGRA:
     case TPL_FORMAT_BGR: {
       int bytes = format == TPL_FORMAT_BGRA ? 4 : 3;
       switch (channel) {
-        case TPL_HISTOGRAM_LUMA: *average = true; return true;
+        case TPL_HISTOGRAM_LUMA:
+          *average = true;
+          return true;
         case TPL_HISTOGRAM_ALPHA:
           if (bytes == 3) return false;
           *first = pick(4, 3);
           return true;
-        case TPL_HISTOGRAM_RED: *first = pick(bytes, 2); return true;
-        case TPL_HISTOGRAM_GREEN: *first = pick(bytes, 1); return true;
-        case TPL_HISTOGRAM_BLUE: *first = pick(bytes, 0); return true;
+        case TPL_HISTOGRAM_RED:
+          *first = pick(bytes, 2);
+          return true;
+        case TPL_HISTOGRAM_GREEN:
+          *first = pick(bytes, 1);
+          return true;
+        case TPL_HISTOGRAM_BLUE:
+          *first = pick(bytes, 0);
+          return true;
       }
       return false;
     }
     case TPL_FORMAT_YUVA:
       switch (channel) {
         case TPL_HISTOGRAM_LUMA:
-        case TPL_HISTOGRAM_Y: *first = pick(4, 0); return true;
-        case TPL_HISTOGRAM_ALPHA: *first = pick(4, 3); return true;
-        case TPL_HISTOGRAM_U: *first = pick(4, 1); return true;
-        case TPL_HISTOGRAM_V: *first = pick(4, 2); return true;
+        case TPL_HISTOGRAM_Y:
+          *first = pick(4, 0);
+          return true;
+        case TPL_HISTOGRAM_ALPHA:
+          *first = pick(4, 3);
+          return true;
+        case TPL_HISTOGRAM_U:
+          *first = pick(4, 1);
+          return true;
+        case TPL_HISTOGRAM_V:
+          *first = pick(4, 2);
+          return true;
       }
       return false;
     case TPL_FORMAT_GRAY:

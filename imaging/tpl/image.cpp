@@ -50,8 +50,7 @@ bool Covers(const TPLImage* big, const TPLImage* small) {
 
 // Copies rows of src into dst through slot 0 (formats and sizes checked).
 int CopyRows(TPLImage* dst, const TPLImage* src) {
-  return TPLActiveKernels().copyRows(dst->pixels, dst->stride, src->pixels, src->stride, RowBytes32(src),
-                                     src->height);
+  return TPLActiveKernels().copyRows(dst->pixels, dst->stride, src->pixels, src->stride, RowBytes32(src), src->height);
 }
 
 }  // namespace
@@ -155,24 +154,23 @@ int TPLMixImages(TPLImage* out, const TPLImage* a, const TPLImage* b, int weight
   if (!out || !out->pixels || !a || !a->pixels || !b || !b->pixels) return TPL_ERR_NULL;
   if (const int r = tpl::CheckImage(out)) return r;
   if (const int r = tpl::CheckPair(a, b)) return r;
-  if (out->format == TPL_FORMAT_GRAY || a->format != out->format || b->format != out->format)
-    return TPL_ERR_FORMAT;
+  if (out->format == TPL_FORMAT_GRAY || a->format != out->format || b->format != out->format) return TPL_ERR_FORMAT;
   if (!Covers(a, out) || !Covers(b, out)) return TPL_ERR_SIZE;
   if (weight < 0 || weight > TPL_WEIGHT_FULL) return TPL_ERR_PARAM;
   const TPLKernelTable& k = TPLActiveKernels();
   if (alphaFlag && (out->format == TPL_FORMAT_BGRA || out->format == TPL_FORMAT_YUVA))
-    return k.alphaMix(out->width, out->height, out->pixels, out->stride, a->pixels, a->stride, b->pixels,
-                      b->stride, weight);
-  return k.byteMix(RowBytes32(out), out->height, out->pixels, out->stride, a->pixels, a->stride, b->pixels,
-                   b->stride, weight);
+    return k.alphaMix(out->width, out->height, out->pixels, out->stride, a->pixels, a->stride, b->pixels, b->stride,
+                      weight);
+  return k.byteMix(RowBytes32(out), out->height, out->pixels, out->stride, a->pixels, a->stride, b->pixels, b->stride,
+                   weight);
 }
 
 int TPLConvertPixels(TPLImage* dst, const TPLImage* src) {
   if (const int r = tpl::CheckPair(dst, src)) return r;
   if (!Covers(dst, src)) return TPL_ERR_SIZE;
   if (dst->format == src->format) return CopyRows(dst, src);
-  return TPLActiveKernels().convertSlot(kConvertSlot[src->format][dst->format])(
-      src->width, src->height, dst->pixels, dst->stride, src->pixels, src->stride);
+  return TPLActiveKernels().convertSlot(kConvertSlot[src->format][dst->format])(src->width, src->height, dst->pixels,
+                                                                                dst->stride, src->pixels, src->stride);
 }
 
 int TPLScalePixels(TPLImage* dst, const TPLImage* src) {
@@ -180,7 +178,7 @@ int TPLScalePixels(TPLImage* dst, const TPLImage* src) {
   if (dst->format != src->format) return TPL_ERR_FORMAT;
   if (dst->width <= 0 || dst->height <= 0 || src->width <= 0 || src->height <= 0) return TPL_ERR_SIZE;
   return TPLActiveKernels().scaleSlot(kScaleSlot[dst->format])(dst->pixels, dst->width, dst->height, dst->stride,
-                                                                src->pixels, src->width, src->height, src->stride);
+                                                               src->pixels, src->width, src->height, src->stride);
 }
 
 int TPLScaleGray8(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, const uint8_t* src, int srcWidth,
@@ -194,8 +192,7 @@ int TPLScaleGray8(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, cons
 // a smaller one converted first.
 int TPLConvertImage(TPLImage* dst, const TPLImage* src) {
   if (const int r = tpl::CheckPair(dst, src)) return r;
-  if (SameSize(dst, src))
-    return dst->format == src->format ? TPLCopyImage(dst, src) : TPLConvertPixels(dst, src);
+  if (SameSize(dst, src)) return dst->format == src->format ? TPLCopyImage(dst, src) : TPLConvertPixels(dst, src);
   if (dst->format == src->format) return TPLScalePixels(dst, src);
   const uint64_t srcArea = static_cast<uint64_t>(src->width) * static_cast<uint64_t>(src->height);
   const uint64_t dstArea = static_cast<uint64_t>(dst->width) * static_cast<uint64_t>(dst->height);

@@ -8,18 +8,9 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "plugin_api/picture.h"
 
 VR_DECLARE_HANDLE(HBITMAP);
-
-// Pixel formats (the format field of TPLImage).
-enum {
-  TPL_FORMAT_YUY2 = 0,  // packed 4:2:2: per pair of pixels Y0, U, Y1, V
-  TPL_FORMAT_BGRA = 1,  // B, G, R, A
-  TPL_FORMAT_YUVA = 2,  // Y, U, V, A (U and V offset by 128)
-  TPL_FORMAT_BGR = 3,   // B, G, R
-  TPL_FORMAT_GRAY = 4,  // one luma or grey byte; also every 8-bit mask
-  TPL_FORMAT_COUNT = 5
-};
 
 // Colour kinds: how the four bytes of a packed colour value read, low byte first.
 enum {
@@ -44,15 +35,6 @@ enum {
 
 // Alpha-weighted operations take weights in 1/4096 units.
 enum { TPL_WEIGHT_FULL = 4096 };
-
-struct TPLImage {
-  int32_t format;
-  int32_t width;
-  int32_t height;
-  int32_t stride;  // bytes from one row to the next; negative for bottom-up rows
-  int32_t bitsPerPixel;
-  uint8_t* pixels;  // first byte of the top row, or null
-};
 
 // A packed colour value together with its kind.
 struct TPLColor {

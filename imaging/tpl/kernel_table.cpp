@@ -12,13 +12,11 @@ using namespace tpl;
 constexpr TPLKernelTable kPlainTable = {
     CopyRowsPlain,
     {
-        ConvertRows<RowBgraToYuy2>, ConvertRows<RowYuy2ToBgra>, ConvertRows<RowBgrToYuy2>,
-        ConvertRows<RowYuy2ToBgr>,  ConvertRows<RowBgrToBgra>,  ConvertRows<RowBgraToBgr>,
-        ConvertRows<RowBgraToYuva>, ConvertRows<RowYuvaToBgra>, ConvertRows<RowBgrToYuva>,
-        ConvertRows<RowYuvaToBgr>,  ConvertRows<RowYuy2ToYuva>, ConvertRows<RowYuvaToYuy2>,
-        ConvertRows<RowGrayToYuva>, ConvertRows<RowGrayToYuy2>, ConvertRows<RowGrayToBgra>,
-        ConvertRows<RowGrayToBgr>,  ConvertRows<RowYuvaToGray>, ConvertRows<RowYuy2ToGray>,
-        ConvertRows<RowBgraToGray>, ConvertRows<RowBgrToGray>,
+        ConvertRows<RowBgraToYuy2>, ConvertRows<RowYuy2ToBgra>, ConvertRows<RowBgrToYuy2>,  ConvertRows<RowYuy2ToBgr>,
+        ConvertRows<RowBgrToBgra>,  ConvertRows<RowBgraToBgr>,  ConvertRows<RowBgraToYuva>, ConvertRows<RowYuvaToBgra>,
+        ConvertRows<RowBgrToYuva>,  ConvertRows<RowYuvaToBgr>,  ConvertRows<RowYuy2ToYuva>, ConvertRows<RowYuvaToYuy2>,
+        ConvertRows<RowGrayToYuva>, ConvertRows<RowGrayToYuy2>, ConvertRows<RowGrayToBgra>, ConvertRows<RowGrayToBgr>,
+        ConvertRows<RowYuvaToGray>, ConvertRows<RowYuy2ToGray>, ConvertRows<RowBgraToGray>, ConvertRows<RowBgrToGray>,
     },
     {Fill4Plain, Fill4Plain, FillYuy2Plain, Fill3Plain, Fill1Plain},
     {Scale4Plain, Scale4Plain, ScaleYuy2Plain, Scale3Plain, Scale1Plain},
@@ -54,8 +52,8 @@ constexpr TPLKernelTable kSse2Table = WithSse2(kPlainTable);
 // scalers here as in every table.
 constexpr TPLKernelTable kSse2IntelTable = kSse2Table;
 
-constexpr const TPLKernelTable* kPrepared[TPL_TABLE_COUNT] = {&kPlainTable, &kMmxTable, &kMmxStreamTable,
-                                                              &kSse2Table, &kSse2IntelTable};
+constexpr const TPLKernelTable* kPrepared[TPL_TABLE_COUNT] = {&kPlainTable, &kMmxTable, &kMmxStreamTable, &kSse2Table,
+                                                              &kSse2IntelTable};
 
 // Constant-initialised, so every call works before the start-up selection.
 constinit TPLKernelTable g_active = kPlainTable;

@@ -11,17 +11,16 @@
 // when the width (bytes per row) or the height is 0.
 using TPLCopyRowsKernel = int (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int bytesPerRow,
                                   int rows);
-using TPLConvertKernel = int (*)(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src,
-                                 int srcStride);
+using TPLConvertKernel = int (*)(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 using TPLFillKernel = int (*)(int width, int height, uint8_t* pixels, int stride, uint32_t color);
 using TPLScaleKernel = int (*)(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, const uint8_t* src,
                                int srcWidth, int srcHeight, int srcStride);
-using TPLByteMixKernel = int (*)(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a,
-                                 int aStride, const uint8_t* b, int bStride, int weight);
+using TPLByteMixKernel = int (*)(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a, int aStride,
+                                 const uint8_t* b, int bStride, int weight);
 using TPLAlphaMixKernel = int (*)(int width, int height, uint8_t* out, int outStride, const uint8_t* a, int aStride,
                                   const uint8_t* b, int bStride, int weight);
-using TPLBlendKernel = int (*)(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src,
-                               int srcStride, int weight);
+using TPLBlendKernel = int (*)(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride,
+                               int weight);
 
 // Slot numbers.
 enum TPLKernelSlot {

@@ -64,8 +64,8 @@ int Scale1Plain(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src,
 void ByteMixRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int count, int weight);
 int ByteMixPlain(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a, int aStride,
                  const uint8_t* b, int bStride, int weight);
-int AlphaMixPlain(int width, int height, uint8_t* out, int outStride, const uint8_t* a, int aStride,
-                  const uint8_t* b, int bStride, int weight);
+int AlphaMixPlain(int width, int height, uint8_t* out, int outStride, const uint8_t* a, int aStride, const uint8_t* b,
+                  int bStride, int weight);
 // One row of the alpha-weighted blend of count pixels.
 void BlendRow(uint8_t* dst, const uint8_t* src, int count, int weight);
 int BlendPlain(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int weight);

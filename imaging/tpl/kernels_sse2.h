@@ -18,8 +18,8 @@ int ConvertBgraToYuvaSse2(int width, int height, uint8_t* dst, int dstStride, co
 int ConvertYuvaToBgraSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 int ConvertBgraToGraySse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride);
 
-int ByteMixSse2(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a, int aStride,
-                const uint8_t* b, int bStride, int weight);
+int ByteMixSse2(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a, int aStride, const uint8_t* b,
+                int bStride, int weight);
 int BlendSse2(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int weight);
 
 }  // namespace tpl

@@ -6,8 +6,8 @@
 
 #include "imaging/tpl/filter_image_checks.h"
 #include "imaging/tpl/histogram.h"
-#include "imaging/tpl/table_apply.h"
 #include "imaging/tpl/image.h"
+#include "imaging/tpl/table_apply.h"
 
 namespace {
 

@@ -21,8 +21,8 @@ int ByteMixPlain(int bytesPerRow, int rows, uint8_t* out, int outStride, const u
 // Colours are weighted by their alphas; when the mixed alpha rounds to 0 the
 // pixel is the plain byte mix. A weight k above 4096 (from the truncated
 // alpha) saturates instead of wrapping.
-int AlphaMixPlain(int width, int height, uint8_t* out, int outStride, const uint8_t* a, int aStride,
-                  const uint8_t* b, int bStride, int weight) {
+int AlphaMixPlain(int width, int height, uint8_t* out, int outStride, const uint8_t* a, int aStride, const uint8_t* b,
+                  int bStride, int weight) {
   if (width <= 0 || height <= 0) return 0;
   const int wa = 4096 - weight;
   for (int y = 0; y < height; ++y) {

@@ -26,14 +26,14 @@ inline __m128i Mix16(__m128i a, __m128i b, __m128i coef) {
 
 }  // namespace
 
-int ByteMixSse2(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a, int aStride,
-                const uint8_t* b, int bStride, int weight) {
+int ByteMixSse2(int bytesPerRow, int rows, uint8_t* out, int outStride, const uint8_t* a, int aStride, const uint8_t* b,
+                int bStride, int weight) {
   if (bytesPerRow <= 0 || rows <= 0) return 0;
   // Outside 0..4096 the 16-bit coefficients would not hold the weights.
   if (weight < 0 || weight > 4096)
     return ByteMixPlain(bytesPerRow, rows, out, outStride, a, aStride, b, bStride, weight);
-  const __m128i coef = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(4096 - weight) |
-                                                       (static_cast<uint32_t>(weight) << 16)));
+  const __m128i coef =
+      _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(4096 - weight) | (static_cast<uint32_t>(weight) << 16)));
   const int whole = bytesPerRow & ~15;
   for (int y = 0; y < rows; ++y) {
     uint8_t* o = RowAt(out, outStride, y);

@@ -47,38 +47,38 @@ Span SpanOf(int64_t index, int64_t srcLength, int64_t dstLength) {
 // so four quotients come from two 32 × 32 → 64-bit vector multiplies.
 class ExactDivider {
  public:
-  explicit ExactDivider(uint64_t divisor)
-      : divisor_(divisor), magic_(divisor > 1 ? ~uint64_t{0} / divisor + 1 : 0) {
+  explicit ExactDivider(uint64_t divisor) : m_divisor(divisor), m_magic(divisor > 1 ? ~uint64_t{0} / divisor + 1 : 0) {
     // With 2^shift > 255 × d × (d − 1), x × ceil(2^shift / d) >> shift is x / d
     // for every x up to 255 × d.
     const unsigned __int128 bound = static_cast<unsigned __int128>(255) * divisor * (divisor - 1);
-    while (laneShift_ < 64 && (static_cast<unsigned __int128>(1) << laneShift_) <= bound) ++laneShift_;
-    const unsigned __int128 magic = ((static_cast<unsigned __int128>(1) << laneShift_) + divisor - 1) / divisor;
-    lanesExact_ = laneShift_ < 64 && magic <= UINT32_MAX;
-    laneMagic_ = lanesExact_ ? static_cast<uint32_t>(magic) : 0;
+    while (m_laneShift < 64 && (static_cast<unsigned __int128>(1) << m_laneShift) <= bound) ++m_laneShift;
+    const unsigned __int128 magic = ((static_cast<unsigned __int128>(1) << m_laneShift) + divisor - 1) / divisor;
+    m_lanesExact = m_laneShift < 64 && magic <= UINT32_MAX;
+    m_laneMagic = m_lanesExact ? static_cast<uint32_t>(magic) : 0;
   }
   uint32_t operator()(uint32_t x) const {
-    if (magic_ == 0) return x;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * magic_) >> 64);
+    if (m_magic == 0) return x;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * m_magic) >> 64);
   }
-  uint32_t operator()(uint64_t x) const { return static_cast<uint32_t>(x / divisor_); }
-  bool lanesExact() const { return lanesExact_; }
+  uint32_t operator()(uint64_t x) const { return static_cast<uint32_t>(x / m_divisor); }
+  bool lanesExact() const { return m_lanesExact; }
 
   // Quotients of four 32-bit sums: lanes 0 and 2 by even, lanes 1 and 3 by odd.
   static __m128i Divide4(__m128i x, const ExactDivider& even, const ExactDivider& odd) {
-    const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(even.laneMagic_))),
-                                     _mm_cvtsi32_si128(even.laneShift_));
-    const __m128i hi = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_set1_epi32(static_cast<int>(odd.laneMagic_))),
-                                     _mm_cvtsi32_si128(odd.laneShift_));
+    const __m128i lo = _mm_srl_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(even.m_laneMagic))),
+                                     _mm_cvtsi32_si128(even.m_laneShift));
+    const __m128i hi =
+        _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_set1_epi32(static_cast<int>(odd.m_laneMagic))),
+                      _mm_cvtsi32_si128(odd.m_laneShift));
     return _mm_or_si128(lo, _mm_slli_epi64(hi, 32));
   }
 
  private:
-  uint64_t divisor_;
-  uint64_t magic_;
-  uint32_t laneMagic_ = 0;
-  int laneShift_ = 0;
-  bool lanesExact_ = false;
+  uint64_t m_divisor;
+  uint64_t m_magic;
+  uint32_t m_laneMagic = 0;
+  int m_laneShift = 0;
+  bool m_lanesExact = false;
 };
 
 // Sixteen quotients (each at most 255) as bytes.
@@ -173,40 +173,40 @@ class AreaScaler {
   static constexpr int kStripUnits = kStripValues / V;
 
   AreaScaler(const uint8_t* src, int sw, int sh, int srcStride, int dw, int dh)
-      : src_(src), sw_(sw), sh_(sh), srcStride_(srcStride), dw_(dw), dh_(dh) {}
+      : m_src(src), m_sw(sw), m_sh(sh), m_srcStride(srcStride), m_dw(dw), m_dh(dh) {}
 
   // Runs over the destination units [u0, u0 + units) and calls
   // emit(y, sums) for each destination row with the strip's weighted sums.
   template <class Emit>
   void RunStrip(int u0, int units, Emit&& emit) {
-    units_ = units;
+    m_units = units;
     for (int u = 0; u < units; ++u) {
-      pixels_[u] = std::min(P, dw_ - (u0 + u) * P);
-      for (int k = 0; k < pixels_[u]; ++k) cols_[u * P + k] = SpanOf((u0 + u) * P + k, sw_, dw_);
+      m_pixels[u] = std::min(P, m_dw - (u0 + u) * P);
+      for (int k = 0; k < m_pixels[u]; ++k) m_cols[u * P + k] = SpanOf((u0 + u) * P + k, m_sw, m_dw);
     }
-    cachedRow_[0] = cachedRow_[1] = -1;
+    m_cachedRow[0] = m_cachedRow[1] = -1;
     const int count = units * V;
-    for (int y = 0; y < dh_; ++y) {
-      const Span rows = SpanOf(y, sh_, dh_);
+    for (int y = 0; y < m_dh; ++y) {
+      const Span rows = SpanOf(y, m_sh, m_dh);
       const Acc* first = RowSums(rows.first);
-      for (int v = 0; v < count; ++v) sums_[v] = rows.firstWeight * first[v];
+      for (int v = 0; v < count; ++v) m_sums[v] = rows.firstWeight * first[v];
       if (rows.count > 2) {
         // Rows between the first and the last overlap fully: add them, then
         // weigh them once.
-        for (int v = 0; v < count; ++v) between_[v] = 0;
+        for (int v = 0; v < count; ++v) m_between[v] = 0;
         for (int j = 1; j < rows.count - 1; ++j) {
           const Acc* h = RowSums(rows.first + j);
-          for (int v = 0; v < count; ++v) between_[v] += h[v];
+          for (int v = 0; v < count; ++v) m_between[v] += h[v];
         }
-        const Acc wm = static_cast<uint32_t>(dh_);
-        for (int v = 0; v < count; ++v) sums_[v] += between_[v] * wm;
+        const Acc wm = static_cast<uint32_t>(m_dh);
+        for (int v = 0; v < count; ++v) m_sums[v] += m_between[v] * wm;
       }
       if (rows.count > 1) {
         const Acc* last = RowSums(rows.first + rows.count - 1);
         const Acc wl = rows.lastWeight;
-        for (int v = 0; v < count; ++v) sums_[v] += wl * last[v];
+        for (int v = 0; v < count; ++v) m_sums[v] += wl * last[v];
       }
-      emit(y, sums_);
+      emit(y, m_sums);
     }
   }
 
@@ -215,24 +215,24 @@ class AreaScaler {
   // (destination rows walk the source rows in order).
   const Acc* RowSums(int row) {
     for (int k = 0; k < 2; ++k)
-      if (cachedRow_[k] == row) return rowSums_[k];
-    const int k = cachedRow_[0] < cachedRow_[1] ? 0 : 1;
-    cachedRow_[k] = row;
-    const uint8_t* line = RowAt(src_, srcStride_, row);
-    const Acc wm = static_cast<uint32_t>(dw_);
-    for (int u = 0; u < units_; ++u) Layout::SumUnit(line, cols_ + u * P, pixels_[u], wm, rowSums_[k] + u * V);
-    return rowSums_[k];
+      if (m_cachedRow[k] == row) return m_rowSums[k];
+    const int k = m_cachedRow[0] < m_cachedRow[1] ? 0 : 1;
+    m_cachedRow[k] = row;
+    const uint8_t* line = RowAt(m_src, m_srcStride, row);
+    const Acc wm = static_cast<uint32_t>(m_dw);
+    for (int u = 0; u < m_units; ++u) Layout::SumUnit(line, m_cols + u * P, m_pixels[u], wm, m_rowSums[k] + u * V);
+    return m_rowSums[k];
   }
 
-  const uint8_t* src_;
-  int sw_, sh_, srcStride_, dw_, dh_;
-  int units_ = 0;
-  Span cols_[kStripUnits * P];
-  int pixels_[kStripUnits];
-  int cachedRow_[2];
-  Acc rowSums_[2][kStripUnits * V];
-  Acc sums_[kStripUnits * V];
-  Acc between_[kStripUnits * V];
+  const uint8_t* m_src;
+  int m_sw, m_sh, m_srcStride, m_dw, m_dh;
+  int m_units = 0;
+  Span m_cols[kStripUnits * P];
+  int m_pixels[kStripUnits];
+  int m_cachedRow[2];
+  Acc m_rowSums[2][kStripUnits * V];
+  Acc m_sums[kStripUnits * V];
+  Acc m_between[kStripUnits * V];
 };
 
 // Divides a row of sums into bytes: even-numbered sums by `even`, odd ones by
@@ -277,8 +277,7 @@ bool Fits32(int sw, int sh, int factor) {
 }
 
 template <int Bytes>
-int ScalePackedKernel(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh,
-                      int srcStride) {
+int ScalePackedKernel(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh, int srcStride) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
   if (Fits32(sw, sh, 1))
     Scale<PackedLayout<Bytes>, uint32_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
@@ -299,8 +298,7 @@ int Scale1Plain(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src,
   return ScalePackedKernel<1>(dst, dw, dh, dstStride, src, sw, sh, srcStride);
 }
 
-int ScaleYuy2Plain(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh,
-                   int srcStride) {
+int ScaleYuy2Plain(uint8_t* dst, int dw, int dh, int dstStride, const uint8_t* src, int sw, int sh, int srcStride) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
   if (Fits32(sw, sh, 2))
     Scale<Yuy2Layout, uint32_t>(dst, dw, dh, dstStride, src, sw, sh, srcStride);

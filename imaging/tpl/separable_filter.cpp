@@ -77,12 +77,10 @@ int TPLSeparableFilter::CheckKernels() const {
   return TPL_OK;
 }
 
-int TPLSeparableFilter::ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes,
-                                       uint8_t** scratch) {
+int TPLSeparableFilter::ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes, uint8_t** scratch) {
   size_t bytes;
   if (__builtin_mul_overflow(size_t(image.width), size_t(image.height), &bytes) ||
-      __builtin_mul_overflow(bytes, size_t(bytesPerPixel), &bytes) ||
-      __builtin_add_overflow(bytes, extraBytes, &bytes))
+      __builtin_mul_overflow(bytes, size_t(bytesPerPixel), &bytes) || __builtin_add_overflow(bytes, extraBytes, &bytes))
     return TPL_ERR_SIZE;
   if (bytes > m_scratchCapacity) {
     auto* fresh = static_cast<uint8_t*>(std::malloc(bytes));

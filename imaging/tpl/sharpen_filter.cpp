@@ -17,8 +17,7 @@ uint8_t PushAway(int original, int blurred, float amount) {
 
 // out = unsharp mask of the original row against its blurred row; out may
 // be either input.
-void CombineRow(uint8_t* out, const uint8_t* original, const uint8_t* blurred, int width, float limit,
-                float amount) {
+void CombineRow(uint8_t* out, const uint8_t* original, const uint8_t* blurred, int width, float limit, float amount) {
   for (int x = 0; x < width; ++x, out += 4, original += 4, blurred += 4) {
     int dB = blurred[0] - original[0];
     int dG = blurred[1] - original[1];

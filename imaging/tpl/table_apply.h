@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/tpl/lookup_table.h"
 #include "imaging/tpl/image.h"
-
+#include "imaging/tpl/lookup_table.h"
 
 // Calls rowFn(dstRow, srcRow) for every row of two images of one size.
 template <typename RowFn>

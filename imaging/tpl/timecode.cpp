@@ -12,9 +12,7 @@ using u128 = unsigned __int128;
 
 constexpr uint64_t kDropFramesPerMinute = 1800;  // 30 frame numbers × 60
 
-bool IsNtscRate(uint32_t numerator, uint32_t denominator) {
-  return uint64_t{numerator} * 100 / denominator == 2997;
-}
+bool IsNtscRate(uint32_t numerator, uint32_t denominator) { return uint64_t{numerator} * 100 / denominator == 2997; }
 
 uint64_t FramesPerIntegerSecond(uint32_t numerator, uint32_t denominator) {
   return (uint64_t{numerator} + denominator - 1) / denominator;
@@ -83,8 +81,8 @@ uint64_t NonNegative(int32_t v) { return v < 0 ? 0 : static_cast<uint64_t>(v); }
 
 }  // namespace
 
-extern "C" int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator,
-                                   uint32_t denominator, int mode) {
+extern "C" int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator,
+                                   int mode) {
   if (!out) return TPL_ERR_NULL;
   if (numerator == 0 || denominator == 0 || mode < 0 || mode > TPL_TIMECODE_DROP) return TPL_ERR_PARAM;
   if (mode == TPL_TIMECODE_AUTO) mode = ModeForRate(numerator, denominator);
@@ -151,8 +149,7 @@ extern "C" int TPLSplitTimecode(const char* text, TPLTimecode* out) {
   return TPL_OK;
 }
 
-extern "C" uint32_t TPLTimecodeToFrames(const TPLTimecode* tc, uint32_t numerator, uint32_t denominator,
-                                        int mode) {
+extern "C" uint32_t TPLTimecodeToFrames(const TPLTimecode* tc, uint32_t numerator, uint32_t denominator, int mode) {
   if (!tc || numerator == 0 || denominator == 0) return 0;
   if (mode <= TPL_TIMECODE_AUTO || mode > TPL_TIMECODE_DROP) {
     if (denominator == 1 || tc->drop == 0)

@@ -24,14 +24,13 @@ enum {
 extern "C" {
 
 // Fills `out`; 6 for a null record, 3 for a zero rate or an unknown mode.
-int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator,
-                        int mode);
+int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator, int mode);
 
 // Writes "hh:mm:ss:ff" (";" before the frames when dropping) into `buffer`
 // of `bufferSize` bytes and returns it, or null (buffer left empty) when the
 // frames cannot be converted or the text does not fit.
-char* TPLFormatTimecode(uint32_t frames, char* buffer, size_t bufferSize, uint32_t numerator,
-                        uint32_t denominator, int mode);
+char* TPLFormatTimecode(uint32_t frames, char* buffer, size_t bufferSize, uint32_t numerator, uint32_t denominator,
+                        int mode);
 
 // Frame count of a timecode text; 0 for a null text or a zero rate.
 uint32_t TPLParseTimecode(const char* text, uint32_t numerator, uint32_t denominator, int mode);

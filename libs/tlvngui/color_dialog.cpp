@@ -21,7 +21,8 @@ constexpr WORD kRed = 130, kGreen = 131, kBlue = 132;
 // A swatch shows the colour in its user data and reports clicks.
 LRESULT CALLBACK SwatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
@@ -112,8 +113,8 @@ BOOL RunColorDialog(TUICOLORDIALOG* record, HINSTANCE library) {
                                "MS Sans Serif");
   dialog.AddItem("TUIStatic", "Custom colours:", SS_LEFT, 7, 7, 120, 8, 0xFFFF);
   for (int i = 0; i < kCustomCount; ++i)
-    dialog.AddItem(kSwatchClass, "", 0, static_cast<short>(7 + (i % 8) * 23), static_cast<short>(18 + (i / 8) * 17),
-                   20, 14, static_cast<WORD>(kFirstCustom + i));
+    dialog.AddItem(kSwatchClass, "", 0, static_cast<short>(7 + (i % 8) * 23), static_cast<short>(18 + (i / 8) * 17), 20,
+                   14, static_cast<WORD>(kFirstCustom + i));
   dialog.AddItem(kSwatchClass, "", 0, 7, 58, 44, 44, kPreview);
   const struct {
     const char* label;

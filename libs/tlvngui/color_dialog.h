@@ -2,7 +2,7 @@
 // colour's red, green and blue values to type, and a preview.
 #pragma once
 
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 namespace tlvn {
 

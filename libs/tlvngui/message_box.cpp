@@ -31,22 +31,33 @@ std::vector<Button> ButtonsOf(UINT flags) {
   const Button ok{IDOK, "OK"}, cancel{IDCANCEL, "Cancel"}, abort{IDABORT, "&Abort"}, retry{IDRETRY, "&Retry"},
       ignore{IDIGNORE, "&Ignore"}, yes{IDYES, "&Yes"}, no{IDNO, "&No"};
   switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {ok, cancel};
-    case MB_ABORTRETRYIGNORE: return {abort, retry, ignore};
-    case MB_YESNOCANCEL: return {yes, no, cancel};
-    case MB_YESNO: return {yes, no};
-    case MB_RETRYCANCEL: return {retry, cancel};
-    default: return {ok};
+    case MB_OKCANCEL:
+      return {ok, cancel};
+    case MB_ABORTRETRYIGNORE:
+      return {abort, retry, ignore};
+    case MB_YESNOCANCEL:
+      return {yes, no, cancel};
+    case MB_YESNO:
+      return {yes, no};
+    case MB_RETRYCANCEL:
+      return {retry, cancel};
+    default:
+      return {ok};
   }
 }
 
 LPCSTR IconOf(UINT flags) {
   switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: return IDI_HAND;
-    case MB_ICONQUESTION: return IDI_QUESTION;
-    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-    case MB_ICONASTERISK: return IDI_ASTERISK;
-    default: return nullptr;
+    case MB_ICONHAND:
+      return IDI_HAND;
+    case MB_ICONQUESTION:
+      return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+      return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+      return IDI_ASTERISK;
+    default:
+      return nullptr;
   }
 }
 
@@ -61,9 +72,9 @@ RECT Units(HWND dialog, int width, int height) {
 }
 
 HWND Child(HWND dialog, const char* className, const char* text, DWORD style, const RECT& r, int id) {
-  HWND child = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr,
-                               nullptr);
+  HWND child =
+      CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                      r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
   SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(SendMessageA(dialog, WM_GETFONT, 0, 0)), FALSE);
   return child;
 }
@@ -150,8 +161,7 @@ int RunMessageBox(HWND owner, const char* text, const char* caption, UINT flags,
   RegisterSkinnedClasses(library);
   DialogTemplateBuilder empty(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND, 100, 40, "", 8,
                               "MS Sans Serif");
-  const INT_PTR result =
-      DialogBoxIndirectParamA(library, empty.Get(), owner, BoxProc, reinterpret_cast<LPARAM>(&box));
+  const INT_PTR result = DialogBoxIndirectParamA(library, empty.Get(), owner, BoxProc, reinterpret_cast<LPARAM>(&box));
   return result < 0 ? 0 : static_cast<int>(result);
 }
 

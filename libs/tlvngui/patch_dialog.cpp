@@ -15,11 +15,16 @@ constexpr size_t kMaxItems = 4096;
 // The skinned class of a control class given by atom or by name.
 const char* SkinnedClassOfAtom(uint16_t atom) {
   switch (atom) {
-    case 0x0080: return "TUIButton";
-    case 0x0081: return "TUIEdit";
-    case 0x0082: return "TUIStatic";
-    case 0x0084: return "TUIScrollBar";
-    default: return nullptr;
+    case 0x0080:
+      return "TUIButton";
+    case 0x0081:
+      return "TUIEdit";
+    case 0x0082:
+      return "TUIStatic";
+    case 0x0084:
+      return "TUIScrollBar";
+    default:
+      return nullptr;
   }
 }
 
@@ -27,9 +32,12 @@ const char* SkinnedClassOfName(const std::u16string& name) {
   static const struct {
     const char16_t* plain;
     const char* skinned;
-  } kNames[] = {{u"button", "TUIButton"},           {u"edit", "TUIEdit"},
-                {u"static", "TUIStatic"},           {u"scrollbar", "TUIScrollBar"},
-                {u"msctls_progress32", "TUIProgress"}, {u"systabcontrol32", "TUITab"}};
+  } kNames[] = {{u"button", "TUIButton"},
+                {u"edit", "TUIEdit"},
+                {u"static", "TUIStatic"},
+                {u"scrollbar", "TUIScrollBar"},
+                {u"msctls_progress32", "TUIProgress"},
+                {u"systabcontrol32", "TUITab"}};
   std::u16string lower = name;
   for (char16_t& c : lower)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');

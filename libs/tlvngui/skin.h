@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/win/gdi.h"
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 namespace tlvn {
 

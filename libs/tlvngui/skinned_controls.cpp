@@ -61,9 +61,12 @@ void FreePictures(HWND button) {
 // The picture of the button's state in its layout.
 int PictureIndex(const ButtonPictures& pictures, bool pushed, bool disabled, bool focused) {
   switch (pictures.layout) {
-    case 1: return pictures.first + (disabled ? 2 : pushed ? 1 : 0);
-    case 3: return pictures.first + (disabled ? 3 : pushed ? 2 : focused ? 4 : 0);
-    default: return pictures.first;
+    case 1:
+      return pictures.first + (disabled ? 2 : pushed ? 1 : 0);
+    case 3:
+      return pictures.first + (disabled ? 3 : pushed ? 2 : focused ? 4 : 0);
+    default:
+      return pictures.first;
   }
 }
 
@@ -192,7 +195,9 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case TUI_BM_PREPAREIMAGES:
       MakePictures(window).flat = wParam != 0;
       return 0;
-    case WM_NCDESTROY: FreePictures(window); break;
+    case WM_NCDESTROY:
+      FreePictures(window);
+      break;
   }
   return CallWindowProcA(g_buttonProc, window, message, wParam, lParam);
 }
@@ -234,8 +239,8 @@ void PaintProgress(HWND window, HDC dc, const RECT& r) {
   const int span = s.maximum - s.minimum;
   if (span > 0 && s.position > s.minimum) {
     RECT bar{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    bar.right = bar.left + static_cast<int>(static_cast<long long>(bar.right - bar.left) *
-                                            (s.position - s.minimum) / span);
+    bar.right =
+        bar.left + static_cast<int>(static_cast<long long>(bar.right - bar.left) * (s.position - s.minimum) / span);
     FillSolid(dc, bar, kAccent);
   }
 }
@@ -263,8 +268,10 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       moveTo(s.position);
       return previous;
     }
-    case kSetPos: return moveTo(static_cast<int>(wParam));
-    case kDeltaPos: return moveTo(s.position + static_cast<int>(wParam));
+    case kSetPos:
+      return moveTo(static_cast<int>(wParam));
+    case kDeltaPos:
+      return moveTo(s.position + static_cast<int>(wParam));
     case kSetStep: {
       const int previous = s.step;
       s.step = static_cast<int>(wParam);
@@ -275,11 +282,18 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (next > s.maximum) next = s.minimum + (next - s.maximum);  // wraps as a progress bar does
       return moveTo(next);
     }
-    case kGetPos: return s.position;
-    case TUI_PM_SETSKIN: s.skinOption = lParam; return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return PaintWith<PaintProgress>(window);
-    case WM_NCDESTROY: FreeState(window); break;
+    case kGetPos:
+      return s.position;
+    case TUI_PM_SETSKIN:
+      s.skinOption = lParam;
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return PaintWith<PaintProgress>(window);
+    case WM_NCDESTROY:
+      FreeState(window);
+      break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -6,8 +6,8 @@
 
 namespace tlvn {
 
-DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short height, const char* title,
-                                             WORD pointSize, const char* font) {
+DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short height, const char* title, WORD pointSize,
+                                             const char* font) {
   DLGTEMPLATE header{};
   header.style = style | DS_SETFONT;
   header.cx = width;
@@ -22,8 +22,8 @@ DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short hei
   AppendText(font);
 }
 
-void DialogTemplateBuilder::AddItem(const char* className, const char* text, DWORD style, short x, short y,
-                                    short width, short height, WORD id) {
+void DialogTemplateBuilder::AddItem(const char* className, const char* text, DWORD style, short x, short y, short width,
+                                    short height, WORD id) {
   Align();
   DLGITEMTEMPLATE item{};
   item.style = style | WS_CHILD | WS_VISIBLE;

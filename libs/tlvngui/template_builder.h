@@ -12,8 +12,7 @@ class DialogTemplateBuilder {
  public:
   // A dialog of the skin's class with the style (DS_SETFONT is added), its
   // size in dialog units, title and font.
-  DialogTemplateBuilder(DWORD style, short width, short height, const char* title, WORD pointSize,
-                        const char* font);
+  DialogTemplateBuilder(DWORD style, short width, short height, const char* title, WORD pointSize, const char* font);
   // A control of a class given by name.
   void AddItem(const char* className, const char* text, DWORD style, short x, short y, short width, short height,
                WORD id);

@@ -17,7 +17,7 @@
 #include "platform/win/scroll.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 #define TLVN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -56,8 +56,8 @@ const DLGTEMPLATE* FindTemplate(HINSTANCE instance, LPCSTR name) {
 // modal or modeless call and gives its result, or `failed` without a
 // template.
 template <typename Result>
-Result MakeSkinned(Result (*make)(HINSTANCE, LPCDLGTEMPLATEA, HWND, DLGPROC, LPARAM), Result failed,
-                   HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC proc, LPARAM param) {
+Result MakeSkinned(Result (*make)(HINSTANCE, LPCDLGTEMPLATEA, HWND, DLGPROC, LPARAM), Result failed, HINSTANCE instance,
+                   const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC proc, LPARAM param) {
   if (!dialogTemplate) return failed;
   tlvn::RegisterSkinnedClasses(LibraryInstance());
   const std::vector<uint8_t> patched = tlvn::PatchDialogTemplate(dialogTemplate);
@@ -107,8 +107,7 @@ TLVN_EXPORT int TUIMessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT fl
 TLVN_EXPORT INT_PTR TUIDialogBox(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc) {
   return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
 }
-TLVN_EXPORT INT_PTR TUIDialogBoxEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
-                                   const TUIDIALOGINFO*) {
+TLVN_EXPORT INT_PTR TUIDialogBoxEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, const TUIDIALOGINFO*) {
   return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
 }
 TLVN_EXPORT INT_PTR TUIDialogBoxParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
@@ -118,12 +117,11 @@ TLVN_EXPORT INT_PTR TUIDialogBoxParamEx(HINSTANCE instance, LPCSTR name, HWND ow
                                         const TUIDIALOGINFO*) {
   return RunSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, param);
 }
-TLVN_EXPORT INT_PTR TUIDialogBoxIndirect(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
-                                         DLGPROC proc) {
+TLVN_EXPORT INT_PTR TUIDialogBoxIndirect(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc) {
   return RunSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
 }
-TLVN_EXPORT INT_PTR TUIDialogBoxIndirectEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
-                                           DLGPROC proc, const TUIDIALOGINFO*) {
+TLVN_EXPORT INT_PTR TUIDialogBoxIndirectEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc,
+                                           const TUIDIALOGINFO*) {
   return RunSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
 }
 TLVN_EXPORT INT_PTR TUIDialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
@@ -138,8 +136,7 @@ TLVN_EXPORT INT_PTR TUIDialogBoxIndirectParamEx(HINSTANCE instance, LPCDLGTEMPLA
 TLVN_EXPORT HWND TUICreateDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc) {
   return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
 }
-TLVN_EXPORT HWND TUICreateDialogEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
-                                   const TUIDIALOGINFO*) {
+TLVN_EXPORT HWND TUICreateDialogEx(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, const TUIDIALOGINFO*) {
   return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, 0);
 }
 TLVN_EXPORT HWND TUICreateDialogParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
@@ -149,12 +146,11 @@ TLVN_EXPORT HWND TUICreateDialogParamEx(HINSTANCE instance, LPCSTR name, HWND ow
                                         const TUIDIALOGINFO*) {
   return CreateSkinnedDialog(instance, FindTemplate(instance, name), owner, proc, param);
 }
-TLVN_EXPORT HWND TUICreateDialogIndirect(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
-                                         DLGPROC proc) {
+TLVN_EXPORT HWND TUICreateDialogIndirect(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc) {
   return CreateSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
 }
-TLVN_EXPORT HWND TUICreateDialogIndirectEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
-                                           DLGPROC proc, const TUIDIALOGINFO*) {
+TLVN_EXPORT HWND TUICreateDialogIndirectEx(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc,
+                                           const TUIDIALOGINFO*) {
   return CreateSkinnedDialog(instance, dialogTemplate, owner, proc, 0);
 }
 TLVN_EXPORT HWND TUICreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
@@ -222,8 +218,8 @@ TLVN_EXPORT BOOL TUIDrawBitmap(HDC dc, HBITMAP bitmap, RECT rect, UINT, TUISTYLE
   if (!dc || !bitmap) return FALSE;
   HDC source = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(source, bitmap);
-  const BOOL drawn = BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, 0, 0,
-                            SRCCOPY);
+  const BOOL drawn =
+      BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, 0, 0, SRCCOPY);
   SelectObject(source, old);
   DeleteDC(source);
   return drawn;

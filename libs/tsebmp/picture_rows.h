@@ -11,11 +11,15 @@ namespace tsebmp {
 // Bytes per pixel a kind stores; 0 for an unknown kind.
 inline int32_t BytesPerPixelOfKind(int32_t kind) {
   switch (kind) {
-    case kCompositorKindYuy2: return 2;
-    case kCompositorKindBgra: return 4;
+    case kCompositorKindYuy2:
+      return 2;
+    case kCompositorKindBgra:
+      return 4;
     case kCompositorKindByte:
-    case kCompositorKindMask: return 1;
-    default: return 0;
+    case kCompositorKindMask:
+      return 1;
+    default:
+      return 0;
   }
 }
 

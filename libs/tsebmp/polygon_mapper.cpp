@@ -98,14 +98,13 @@ int32_t FirstCentreAtOrAfter(float position, int32_t limit) {
 // the field's own row index, so the compositor finds the coverage of field
 // row k in coverage row k. A coverage surface in field mode steps over the
 // other field's rows.
-void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t targetFieldMode, int32_t targetRow,
-                  int32_t first, int32_t end) {
+void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t targetFieldMode, int32_t targetRow, int32_t first,
+                  int32_t end) {
   const int32_t row = targetRow / RowStepOfField(targetFieldMode);
   const int32_t coverageStep = RowStepOfField(coverage->fieldMode);
   if (row >= coverage->height / coverageStep || first >= coverage->width) return;
   const int32_t bytes = coverage->bytesPerPixel & kCompositorBytesPerPixelMask;
-  uint8_t* pixel =
-      coverage->pixels + intptr_t{row} * coverage->stride * coverageStep + intptr_t{first} * bytes;
+  uint8_t* pixel = coverage->pixels + intptr_t{row} * coverage->stride * coverageStep + intptr_t{first} * bytes;
   const int32_t last = end < coverage->width ? end : coverage->width;
   if (bytes == 1) {
     std::memset(pixel, 128, size_t(last - first));
@@ -116,9 +115,8 @@ void MarkCoverage(ClCompositorBitmapRecord* coverage, int32_t targetFieldMode, i
 
 }  // namespace
 
-void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* coverage,
-                ClCompositorBitmapRecord* extra, const ClCompositorBitmapRecord* texture,
-                const float* vertices, int32_t count) {
+void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* coverage, ClCompositorBitmapRecord* extra,
+                const ClCompositorBitmapRecord* texture, const float* vertices, int32_t count) {
   if (!IsUsableRecord(target) || texture == nullptr || texture->kind != target->kind) return;
   if (!IsDrawable(vertices, count)) return;
   TextureView view;
@@ -182,8 +180,7 @@ void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* cove
       const Span& span = batch[i].span;
       fill(FrameRow(target, batch[i].row), span, view);
       for (int32_t k = 0; k < coverageCount; ++k) {
-        MarkCoverage(coverageSurfaces[k], target->fieldMode, batch[i].row, span.first,
-                     span.first + span.count);
+        MarkCoverage(coverageSurfaces[k], target->fieldMode, batch[i].row, span.first, span.first + span.count);
       }
     }
   }

@@ -17,8 +17,7 @@ namespace tsebmp {
 // target's picture (for a field target, field row k is coverage row k).
 // Polygons with non-finite values or w <= 0 draw nothing, and so does a
 // texture of another kind than the target.
-void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* coverage,
-                ClCompositorBitmapRecord* extra, const ClCompositorBitmapRecord* texture,
-                const float* vertices, int32_t count);
+void MapPolygon(ClCompositorBitmapRecord* target, ClCompositorBitmapRecord* coverage, ClCompositorBitmapRecord* extra,
+                const ClCompositorBitmapRecord* texture, const float* vertices, int32_t count);
 
 }  // namespace tsebmp

@@ -101,8 +101,7 @@ void FillBgra(uint8_t* row, const Span& span, const TextureView& texture) {
 }
 
 inline const uint8_t* BlockStart(const TextureView& texture, const SamplePositions& at, int32_t lane) {
-  return texture.firstRow + at.row[lane] * texture.rowStep +
-         intptr_t{at.column[lane]} * texture.bytesPerPixel;
+  return texture.firstRow + at.row[lane] * texture.rowStep + intptr_t{at.column[lane]} * texture.bytesPerPixel;
 }
 
 // A one-column B,G,R,A texture: the vector loads would read past its rows.
@@ -113,8 +112,8 @@ void FillBgraNarrow(uint8_t* row, const Span& span, const TextureView& texture) 
       const uint8_t* block = BlockStart(texture, at, lane);
       uint8_t* pixel = out + intptr_t{index + lane} * 4;
       for (int channel = 0; channel < 4; ++channel) {
-        pixel[channel] = uint8_t(
-            SampleByte(block + channel, 0, texture.nextRowStep, at.columnWeight[lane], at.rowWeight[lane]));
+        pixel[channel] =
+            uint8_t(SampleByte(block + channel, 0, texture.nextRowStep, at.columnWeight[lane], at.rowWeight[lane]));
       }
     }
   });
@@ -147,31 +146,31 @@ void FillYuy2(uint8_t* row, const Span& span, const TextureView& texture) {
     SplitFixed(ClampedFixed(chroma, float(pairs - 1)), lastPairStart, chromaColumn, chromaWeight);
     for (int32_t lane = 0; lane < lanes; ++lane) {
       uint8_t* pixel = out + intptr_t{index + lane} * 2;
-      pixel[0] = uint8_t(SampleByte(BlockStart(texture, at, lane), 2, texture.nextRowStep,
-                                    at.columnWeight[lane], at.rowWeight[lane]));
+      pixel[0] = uint8_t(
+          SampleByte(BlockStart(texture, at, lane), 2, texture.nextRowStep, at.columnWeight[lane], at.rowWeight[lane]));
       const bool odd = ((span.first + index + lane) & 1) != 0;
-      const uint8_t* block = texture.firstRow + at.row[lane] * texture.rowStep +
-                             intptr_t{chromaColumn[lane]} * 4 + (odd ? 3 : 1);
-      pixel[1] =
-          uint8_t(SampleByte(block, pairStep, texture.nextRowStep, chromaWeight[lane], at.rowWeight[lane]));
+      const uint8_t* block =
+          texture.firstRow + at.row[lane] * texture.rowStep + intptr_t{chromaColumn[lane]} * 4 + (odd ? 3 : 1);
+      pixel[1] = uint8_t(SampleByte(block, pairStep, texture.nextRowStep, chromaWeight[lane], at.rowWeight[lane]));
     }
   });
 }
 
 }  // namespace
 
-void FillBgraFourAtATime(uint8_t* row, const Span& span, const TextureView& texture) {
-  FillBgra(row, span, texture);
-}
+void FillBgraFourAtATime(uint8_t* row, const Span& span, const TextureView& texture) { FillBgra(row, span, texture); }
 
 SpanFiller SpanFillerFor(int32_t kind, const TextureView& texture) {
   switch (kind) {
     case kCompositorKindBgra:
       if (texture.width <= 1) return FillBgraNarrow;
       return CanFillBgraEightAtATime(texture) ? FillBgraEightAtATime : FillBgra;
-    case kCompositorKindYuy2: return texture.width > 1 ? FillYuy2 : nullptr;
-    case kCompositorKindByte: return FillByte;
-    default: return nullptr;
+    case kCompositorKindYuy2:
+      return texture.width > 1 ? FillYuy2 : nullptr;
+    case kCompositorKindByte:
+      return FillByte;
+    default:
+      return nullptr;
   }
 }
 

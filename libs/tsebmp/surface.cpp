@@ -50,8 +50,7 @@ void ClearSurface(ClCompositorBitmapRecord* surface, uint8_t value) {
   }
 }
 
-void ComposeSurface(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x,
-                    int32_t y) {
+void ComposeSurface(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x, int32_t y) {
   if (!IsUsableRecord(dest) || !IsUsableRecord(source) || dest->kind != source->kind) return;
   if (dest->kind == kCompositorKindYuy2) x &= ~1;
   const int32_t bytes = BytesPerPixelOfKind(dest->kind);

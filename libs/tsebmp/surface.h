@@ -20,7 +20,6 @@ void ClearSurface(ClCompositorBitmapRecord* surface, uint8_t value);
 // Copies `source` into `dest` with its top-left pixel at (x, y), clipped to
 // both; only rows that belong to both pictures are copied. Surfaces of
 // different kinds are left alone. YUY2 copies keep pixel pairs together.
-void ComposeSurface(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x,
-                    int32_t y);
+void ComposeSurface(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x, int32_t y);
 
 }  // namespace tsebmp

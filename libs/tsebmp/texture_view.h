@@ -49,8 +49,7 @@ struct alignas(16) SamplePositions {
 inline __m128i ClampedFixed(__m128 position, float last) {
   position = _mm_max_ps(position, _mm_setzero_ps());  // also turns NaN into 0
   position = _mm_min_ps(position, _mm_set1_ps(last));
-  return _mm_cvttps_epi32(
-      _mm_add_ps(_mm_mul_ps(position, _mm_set1_ps(float(kWeightOne))), _mm_set1_ps(0.5f)));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(position, _mm_set1_ps(float(kWeightOne))), _mm_set1_ps(0.5f)));
 }
 
 inline __m128i MinEpi32(__m128i a, __m128i b) {
@@ -62,16 +61,14 @@ inline __m128i MinEpi32(__m128i a, __m128i b) {
 inline void SplitFixed(__m128i fixed, int32_t last, int32_t* starts, int32_t* weights) {
   const __m128i start = MinEpi32(_mm_srai_epi32(fixed, kWeightBits), _mm_set1_epi32(last));
   _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
-  _mm_store_si128(reinterpret_cast<__m128i*>(weights),
-                  _mm_sub_epi32(fixed, _mm_slli_epi32(start, kWeightBits)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(weights), _mm_sub_epi32(fixed, _mm_slli_epi32(start, kWeightBits)));
 }
 
 // Samples at (u − 0.5, v − 0.5) in texture pixels, clamped to the picture.
 inline void ComputeSamplePositions(__m128 u, __m128 v, const TextureView& texture, SamplePositions* out) {
   const __m128 x = _mm_sub_ps(u, _mm_set1_ps(0.5f));
   const __m128 y = _mm_mul_ps(_mm_sub_ps(v, _mm_set1_ps(texture.vOrigin)), _mm_set1_ps(texture.vScale));
-  SplitFixed(ClampedFixed(x, float(texture.width - 1)), texture.lastLeftColumn, out->column,
-             out->columnWeight);
+  SplitFixed(ClampedFixed(x, float(texture.width - 1)), texture.lastLeftColumn, out->column, out->columnWeight);
   SplitFixed(ClampedFixed(y, float(texture.rows - 1)), texture.lastTopRow, out->row, out->rowWeight);
 }
 
@@ -89,8 +86,8 @@ inline int32_t Bilinear(int32_t topLeft, int32_t topRight, int32_t bottomLeft, i
 // to the block's right column (0 for a one-column picture).
 inline int32_t SampleByte(const uint8_t* topLeft, intptr_t rightStep, intptr_t downStep, int32_t columnWeight,
                           int32_t rowWeight) {
-  return Bilinear(topLeft[0], topLeft[rightStep], topLeft[downStep], topLeft[downStep + rightStep],
-                  columnWeight, rowWeight);
+  return Bilinear(topLeft[0], topLeft[rightStep], topLeft[downStep], topLeft[downStep + rightStep], columnWeight,
+                  rowWeight);
 }
 
 }  // namespace tsebmp

@@ -17,8 +17,8 @@ void _bmp_clear(ClCompositorBitmapRecord* surface, uint32_t value) {
   tsebmp::ClearSurface(surface, uint8_t(value & 0xFF));
 }
 
-void _bmp_compose(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x,
-                  int32_t y, int32_t) {
+void _bmp_compose(ClCompositorBitmapRecord* dest, const ClCompositorBitmapRecord* source, int32_t x, int32_t y,
+                  int32_t) {
   tsebmp::ComposeSurface(dest, source, x, y);
 }
 

@@ -54,8 +54,10 @@ UINT TextFormat(HWND w, bool push) {
   const LONG style = GetWindowLongA(w, GWL_STYLE);
   UINT format = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
   const LONG horizontal = style & BS_CENTER;
-  if (horizontal == BS_CENTER || (push && horizontal == 0)) format |= DT_CENTER;
-  else if (horizontal == BS_RIGHT) format |= DT_RIGHT;
+  if (horizontal == BS_CENTER || (push && horizontal == 0))
+    format |= DT_CENTER;
+  else if (horizontal == BS_RIGHT)
+    format |= DT_RIGHT;
   return format;
 }
 
@@ -121,8 +123,10 @@ void PaintCheck(HWND w, HDC dc, const RECT& client, ButtonState& s, bool enabled
   if (s.check == BST_INDETERMINATE) state |= DFCS_CHECKED;
   DrawFrameControl(dc, &mark, DFC_BUTTON, state);
   RECT text = client;
-  if (leftText) text.right = mark.left - 4;
-  else text.left = mark.right + 4;
+  if (leftText)
+    text.right = mark.left - 4;
+  else
+    text.left = mark.right + 4;
   UINT format = TextFormat(w, false);
   DrawLabel(dc, w, text, format, enabled);
   if (s.focused) {
@@ -188,11 +192,14 @@ void Paint(HWND w, HDC dc) {
 
 LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: StateOf<ButtonState>(w); return 0;
+    case WM_CREATE:
+      StateOf<ButtonState>(w);
+      return 0;
     case WM_NCDESTROY:
       FreeState<ButtonState>(w);
       return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
       if (message == WM_PRINTCLIENT) {
@@ -209,13 +216,16 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       StateOf<ButtonState>(w).font = reinterpret_cast<HFONT>(wParam);
       if (lParam) Redraw(w);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf<ButtonState>(w).font);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(StateOf<ButtonState>(w).font);
     case WM_SETTEXT: {
       const LRESULT r = DefWindowProcA(w, message, wParam, lParam);
       Redraw(w);
       return r;
     }
-    case WM_ENABLE: Redraw(w); return 0;
+    case WM_ENABLE:
+      Redraw(w);
+      return 0;
     case WM_GETDLGCODE: {
       const LONG type = TypeOf(w);
       if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -268,8 +278,10 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       const bool click = s.pushed;
       s.pushed = false;
       ReleaseCapture();
-      if (click) Click(w);
-      else Redraw(w);
+      if (click)
+        Click(w);
+      else
+        Redraw(w);
       return 0;
     }
     case WM_CAPTURECHANGED: {
@@ -293,8 +305,11 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         Click(w);
       }
       return 0;
-    case BM_CLICK: Click(w); return 0;
-    case BM_GETCHECK: return StateOf<ButtonState>(w).check;
+    case BM_CLICK:
+      Click(w);
+      return 0;
+    case BM_GETCHECK:
+      return StateOf<ButtonState>(w).check;
     case BM_SETCHECK: {
       ButtonState& s = StateOf<ButtonState>(w);
       const LONG type = TypeOf(w);
@@ -320,7 +335,8 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       if (lParam) Redraw(w);
       return 0;
     }
-    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(StateOf<ButtonState>(w).image);
+    case BM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(StateOf<ButtonState>(w).image);
     case BM_SETIMAGE: {
       ButtonState& s = StateOf<ButtonState>(w);
       HANDLE old = s.image;
@@ -329,7 +345,8 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       Redraw(w);
       return reinterpret_cast<LRESULT>(old);
     }
-    default: return DefWindowProcA(w, message, wParam, lParam);
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
   }
 }
 

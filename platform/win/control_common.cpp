@@ -25,8 +25,9 @@ HBRUSH ParentColors(HWND control, HDC dc, UINT message) {
   HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc),
                                                                 reinterpret_cast<LPARAM>(control)))
                         : nullptr;
-  if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcA(control, message, reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(control)));
+  if (!brush)
+    brush = reinterpret_cast<HBRUSH>(
+        DefWindowProcA(control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
   return brush;
 }
 

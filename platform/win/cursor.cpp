@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include <array>
-#include <map>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <unordered_set>
 
@@ -60,10 +60,10 @@ HCURSOR StandardCursor(int id) {
     Qt::CursorShape shape;
   };
   static const Standard kShapes[] = {
-      {32512, Qt::ArrowCursor},    {32513, Qt::IBeamCursor},   {32514, Qt::WaitCursor},
-      {32515, Qt::CrossCursor},    {32516, Qt::UpArrowCursor}, {32642, Qt::SizeFDiagCursor},
-      {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
-      {32646, Qt::SizeAllCursor},  {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+      {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+      {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+      {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
+      {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
       {32650, Qt::BusyCursor},
   };
   static std::mutex lock;

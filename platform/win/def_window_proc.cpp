@@ -37,9 +37,12 @@ void PaintFrame(const WindowPtr& w) {
   if (!in.left && !in.top && !in.right && !in.bottom) return;
   HDC dc = GetWindowDC(w->handle);
   RECT r{0, 0, Width(w->rect), Height(w->rect)};
-  if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-  if (w->style & WS_BORDER) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (w->exStyle & WS_EX_CLIENTEDGE)
+    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  else if (w->exStyle & WS_EX_STATICEDGE)
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  if (w->style & WS_BORDER)
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
   const bool enabled = IsWindowEnabled(w->handle);
@@ -115,8 +118,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam == VK_F4 && (lParam & (1L << 29)))
         PostMessageA(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
-    case WM_GETTEXT: return CopyText(w->text, wParam, lParam);
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXT:
+      return CopyText(w->text, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);
@@ -134,7 +139,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       FillRect(reinterpret_cast<HDC>(wParam), &r, background);
       return 1;
     }
-    case WM_PRINTCLIENT: return 0;
+    case WM_PRINTCLIENT:
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -160,12 +166,15 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackScrollBar(w, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
-    case WM_MOUSEACTIVATE: return 1;
-    case WM_NCHITTEST: return HTCLIENT;
+    case WM_MOUSEACTIVATE:
+      return 1;
+    case WM_NCHITTEST:
+      return HTCLIENT;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !IsChild(window, GetFocus()) && GetFocus() != window) SetFocus(window);
       return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+      return TRUE;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -189,6 +198,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SHOWWINDOW:
     case WM_NOTIFY:
     case WM_QUERYUISTATE:
-    default: return 0;
+    default:
+      return 0;
   }
 }

@@ -150,14 +150,13 @@ HFONT TemplateFont(const DialogTemplate& t, bool* owned) {
   if (!t.hasFont) return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   if (t.pointSize == 0x7FFF) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   *owned = true;
-  return CreateFontA(-MulDiv(t.pointSize, 96, 72), 0, 0, 0, t.extended ? t.weight : FW_NORMAL, t.italic, FALSE,
-                     FALSE, t.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, t.face.c_str());
+  return CreateFontA(-MulDiv(t.pointSize, 96, 72), 0, 0, 0, t.extended ? t.weight : FW_NORMAL, t.italic, FALSE, FALSE,
+                     t.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     t.face.c_str());
 }
 
 RECT DialogUnitsToPixels(const SIZE& units, int x, int y, int cx, int cy) {
-  return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4),
-              MulDiv(y + cy, units.cy, 8)};
+  return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4), MulDiv(y + cy, units.cy, 8)};
 }
 
 }  // namespace
@@ -208,8 +207,8 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
                     : className.empty()      ? WC_DIALOG
                                              : className.c_str();
   const DWORD createStyle = t.style & ~WS_VISIBLE;
-  HWND dialog = CreateWindowExA(exStyle, classArg, t.title.c_str(), createStyle, x, y, width, height, owner,
-                                nullptr, instance, reinterpret_cast<LPVOID>(param));
+  HWND dialog = CreateWindowExA(exStyle, classArg, t.title.c_str(), createStyle, x, y, width, height, owner, nullptr,
+                                instance, reinterpret_cast<LPVOID>(param));
   if (!dialog) {
     if (info->ownsFont) DeleteObject(info->font);
     return nullptr;
@@ -224,10 +223,10 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
   for (const DialogItemTemplate& item : t.items) {
     const RECT r = DialogUnitsToPixels(info->baseUnits, item.x, item.y, item.cx, item.cy);
     LPCSTR title = item.title.ordinal >= 0 ? MAKEINTRESOURCEA(item.title.ordinal) : item.title.text.c_str();
-    HWND control = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title,
-                                   item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
-                                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
-                                   item.creationData.empty() ? nullptr : const_cast<unsigned char*>(item.creationData.data()));
+    HWND control = CreateWindowExA(
+        item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title, item.style | WS_CHILD, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
+        item.creationData.empty() ? nullptr : const_cast<unsigned char*>(item.creationData.data()));
     if (!control) {
       if (t.style & DS_NOFAILCREATE) continue;
       DestroyWindow(dialog);
@@ -290,9 +289,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   HRSRC found = FindResourceA(instance, templateName, RT_DIALOG);
   if (!found) return -1;
-  return DialogBoxIndirectParamA(instance,
-                                 static_cast<LPCDLGTEMPLATEA>(LockResource(LoadResource(instance, found))), owner,
-                                 proc, param);
+  return DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(LockResource(LoadResource(instance, found))),
+                                 owner, proc, param);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -342,7 +340,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       if (info) info->font = reinterpret_cast<HFONT>(wParam);
       return 0;
-    case WM_GETFONT: return info ? reinterpret_cast<LRESULT>(info->font) : 0;
+    case WM_GETFONT:
+      return info ? reinterpret_cast<LRESULT>(info->font) : 0;
     case DM_GETDEFID: {
       if (!info) return 0;
       if (info->defaultId) return MAKELONG(info->defaultId, DC_HASDEFID);
@@ -373,8 +372,10 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (IsChild(dialog, GetFocus())) info->savedFocus = GetFocus();
       } else if (!IsChild(dialog, GetFocus())) {
         HWND target = IsWindow(info->savedFocus) ? info->savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target) SetFocus(target);
-        else SetFocus(dialog);
+        if (target)
+          SetFocus(target);
+        else
+          SetFocus(dialog);
       }
       return 0;
     case WM_SETFOCUS:
@@ -390,7 +391,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       g_dialogs.erase(dialog);
       return r;
     }
-    default: return DefWindowProcA(dialog, message, wParam, lParam);
+    default:
+      return DefWindowProcA(dialog, message, wParam, lParam);
   }
 }
 
@@ -443,7 +445,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
           return TRUE;
         }
-        default: break;
+        default:
+          break;
       }
       break;
     }
@@ -457,7 +460,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
     case WM_SYSCHAR:
       if (HandleMnemonic(dialog, focus, static_cast<char32_t>(msg->wParam))) return TRUE;
       break;
-    default: break;
+    default:
+      break;
   }
   TranslateMessage(msg);
   DispatchMessageA(msg);

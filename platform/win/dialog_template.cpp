@@ -12,61 +12,68 @@ namespace {
 // built, so their size is not known; strings end at their terminator.
 class Reader {
  public:
-  explicit Reader(const void* data) : base_(static_cast<const unsigned char*>(data)), at_(0) {}
+  explicit Reader(const void* data) : m_base(static_cast<const unsigned char*>(data)), m_at(0) {}
   WORD Word() {
     WORD v;
-    std::memcpy(&v, base_ + at_, 2);
-    at_ += 2;
+    std::memcpy(&v, m_base + m_at, 2);
+    m_at += 2;
     return v;
   }
   DWORD Dword() {
     DWORD v;
-    std::memcpy(&v, base_ + at_, 4);
-    at_ += 4;
+    std::memcpy(&v, m_base + m_at, 4);
+    m_at += 4;
     return v;
   }
   short Short() { return static_cast<short>(Word()); }
-  BYTE Byte() { return base_[at_++]; }
+  BYTE Byte() { return m_base[m_at++]; }
   std::string String() {
     std::string s;
-    const WORD* start = reinterpret_cast<const WORD*>(base_ + at_);
+    const WORD* start = reinterpret_cast<const WORD*>(m_base + m_at);
     // Bounded generously: no dialog string is longer.
     const WORD* end = ReadUtf16String(start, start + 65536, &s);
-    at_ += reinterpret_cast<const unsigned char*>(end) - reinterpret_cast<const unsigned char*>(start);
+    m_at += reinterpret_cast<const unsigned char*>(end) - reinterpret_cast<const unsigned char*>(start);
     return s;
   }
   NameOrOrdinal NameOrNumber() {
     NameOrOrdinal n;
     WORD first;
-    std::memcpy(&first, base_ + at_, 2);
+    std::memcpy(&first, m_base + m_at, 2);
     if (first == 0) {
-      at_ += 2;
+      m_at += 2;
     } else if (first == 0xFFFF) {
-      at_ += 2;
+      m_at += 2;
       n.ordinal = Word();
     } else {
       n.text = String();
     }
     return n;
   }
-  void AlignDword() { at_ = (at_ + 3) & ~static_cast<size_t>(3); }
-  const unsigned char* Here() const { return base_ + at_; }
-  void Skip(size_t n) { at_ += n; }
+  void AlignDword() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
+  const unsigned char* Here() const { return m_base + m_at; }
+  void Skip(size_t n) { m_at += n; }
 
  private:
-  const unsigned char* base_;
-  size_t at_;
+  const unsigned char* m_base;
+  size_t m_at;
 };
 
 std::string PredefinedClass(const NameOrOrdinal& n) {
   switch (n.ordinal) {
-    case 0x80: return "Button";
-    case 0x81: return "Edit";
-    case 0x82: return "Static";
-    case 0x83: return "ListBox";
-    case 0x84: return "ScrollBar";
-    case 0x85: return "ComboBox";
-    default: return n.ordinal >= 0 ? "#" + std::to_string(n.ordinal) : n.text;
+    case 0x80:
+      return "Button";
+    case 0x81:
+      return "Edit";
+    case 0x82:
+      return "Static";
+    case 0x83:
+      return "ListBox";
+    case 0x84:
+      return "ScrollBar";
+    case 0x85:
+      return "ComboBox";
+    default:
+      return n.ordinal >= 0 ? "#" + std::to_string(n.ordinal) : n.text;
   }
 }
 

@@ -154,8 +154,8 @@ void ImageToDib(const QImage& source, const BITMAPINFOHEADER& h, const RGBQUAD* 
       switch (bpp) {
         case 1: {
           const int bit = 7 - (x & 7);
-          row[x >> 3] = static_cast<unsigned char>((row[x >> 3] & ~(1 << bit)) |
-                                                   (NearestColor(p, colors, colorCount) << bit));
+          row[x >> 3] =
+              static_cast<unsigned char>((row[x >> 3] & ~(1 << bit)) | (NearestColor(p, colors, colorCount) << bit));
           break;
         }
         case 4: {
@@ -164,7 +164,9 @@ void ImageToDib(const QImage& source, const BITMAPINFOHEADER& h, const RGBQUAD* 
                                                    (NearestColor(p, colors, colorCount) << shift));
           break;
         }
-        case 8: row[x] = static_cast<unsigned char>(NearestColor(p, colors, colorCount)); break;
+        case 8:
+          row[x] = static_cast<unsigned char>(NearestColor(p, colors, colorCount));
+          break;
         case 16: {
           const uint32_t v = Pack(qRed(p), cr) | Pack(qGreen(p), cg) | Pack(qBlue(p), cb);
           row[2 * x] = v & 0xFF;

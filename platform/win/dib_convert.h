@@ -18,7 +18,6 @@ int DibColorCount(const BITMAPINFOHEADER& header);
 QImage DibToImage(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, const void* bits);
 // Writes an image of the DIB's size into its pixels (nearest colour for
 // palette layouts).
-void ImageToDib(const QImage& image, const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount,
-                void* bits);
+void ImageToDib(const QImage& image, const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, void* bits);
 
 }  // namespace vrwin

@@ -29,8 +29,10 @@ struct EditState : ControlState {
 QString TextOf(EditState& s) {
   QString t;
   RunOnGui([&] {
-    if (s.line) t = s.line->text();
-    else if (s.text) t = s.text->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (s.line)
+      t = s.line->text();
+    else if (s.text)
+      t = s.text->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   });
   return t;
 }
@@ -78,8 +80,10 @@ void Create(HWND w, const CREATESTRUCTA* cs) {
       edit->setText(initial);
       edit->setReadOnly(style & ES_READONLY);
       if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
-      if (style & ES_CENTER) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-      else if (style & ES_RIGHT) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (style & ES_CENTER)
+        edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+      else if (style & ES_RIGHT)
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       QObject::connect(edit, &QLineEdit::textChanged, [w, state = &s] {
         if (state->notify) NotifyParent(w, EN_CHANGE);
       });
@@ -108,8 +112,10 @@ LRESULT SetText(HWND w, EditState& s, const char* text) {
   const QString t = QString::fromUtf8(text ? text : "");
   DefWindowProcA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
   RunOnGui([&] {
-    if (s.line) s.line->setText(t);
-    else if (s.text) s.text->setPlainText(EditorLines(t));
+    if (s.line)
+      s.line->setText(t);
+    else if (s.text)
+      s.text->setPlainText(EditorLines(t));
   });
   return TRUE;
 }
@@ -144,11 +150,14 @@ void SetSelection(EditState& s, int start, int end) {
 
 LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: Create(w, reinterpret_cast<const CREATESTRUCTA*>(lParam)); return 0;
+    case WM_CREATE:
+      Create(w, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+      return 0;
     case WM_NCDESTROY:
       FreeState<EditState>(w);
       return DefWindowProcA(w, message, wParam, lParam);
-    case WM_SETTEXT: return SetText(w, StateOf<EditState>(w), reinterpret_cast<const char*>(lParam));
+    case WM_SETTEXT:
+      return SetText(w, StateOf<EditState>(w), reinterpret_cast<const char*>(lParam));
     case WM_GETTEXT: {
       if (!lParam || !wParam) return 0;
       const std::string text = TextOf(StateOf<EditState>(w)).toStdString();
@@ -157,7 +166,8 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       reinterpret_cast<char*>(lParam)[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(TextOf(StateOf<EditState>(w)).toStdString().size());
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(TextOf(StateOf<EditState>(w)).toStdString().size());
     case WM_SETFONT: {
       EditState& s = StateOf<EditState>(w);
       s.font = reinterpret_cast<HFONT>(wParam);
@@ -171,7 +181,8 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf<EditState>(w).font);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(StateOf<EditState>(w).font);
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if ((GetWindowLongA(w, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
@@ -209,9 +220,15 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       Deliver(s, 0, Qt::NoModifier, text);
       return 0;
     }
-    case WM_SETFOCUS: NotifyParent(w, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: NotifyParent(w, EN_KILLFOCUS); return 0;
-    case EM_SETSEL: SetSelection(StateOf<EditState>(w), static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case WM_SETFOCUS:
+      NotifyParent(w, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      NotifyParent(w, EN_KILLFOCUS);
+      return 0;
+    case EM_SETSEL:
+      SetSelection(StateOf<EditState>(w), static_cast<int>(wParam), static_cast<int>(lParam));
+      return 0;
     case EM_GETSEL: {
       EditState& s = StateOf<EditState>(w);
       int start = 0, end = 0;
@@ -232,8 +249,10 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       EditState& s = StateOf<EditState>(w);
       const QString text = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
       RunOnGui([&] {
-        if (s.line) s.line->insert(text);
-        else if (s.text) s.text->insertPlainText(text);
+        if (s.line)
+          s.line->insert(text);
+        else if (s.text)
+          s.text->insertPlainText(text);
       });
       return 0;
     }
@@ -287,8 +306,10 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       });
       return lines;
     }
-    case WM_CTLCOLOREDIT: return DefWindowProcA(w, message, wParam, lParam);
-    default: return DefWindowProcA(w, message, wParam, lParam);
+    case WM_CTLCOLOREDIT:
+      return DefWindowProcA(w, message, wParam, lParam);
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
   }
 }
 

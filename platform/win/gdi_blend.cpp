@@ -31,8 +31,8 @@ QImage SourceWithAlpha(DeviceContext& s, QPoint* offset) {
 
 }  // namespace
 
-BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, BLENDFUNCTION blend) {
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                BLENDFUNCTION blend) {
   DeviceContext* d = FindDc(dst);
   DeviceContext* s = FindDc(src);
   if (!d || !s || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 || blend.BlendOp != AC_SRC_OVER)

@@ -15,15 +15,25 @@ QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.b
 QPainter::CompositionMode ModeForRop(DWORD rop, bool* supported) {
   *supported = true;
   switch (rop) {
-    case SRCCOPY: return QPainter::CompositionMode_Source;
-    case SRCAND: return QPainter::RasterOp_SourceAndDestination;
-    case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-    case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-    case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
-    case SRCERASE: return QPainter::RasterOp_SourceAndNotDestination;
-    case NOTSRCERASE: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case MERGEPAINT: return QPainter::RasterOp_NotSourceOrDestination;
-    default: *supported = false; return QPainter::CompositionMode_Source;
+    case SRCCOPY:
+      return QPainter::CompositionMode_Source;
+    case SRCAND:
+      return QPainter::RasterOp_SourceAndDestination;
+    case SRCPAINT:
+      return QPainter::RasterOp_SourceOrDestination;
+    case SRCINVERT:
+      return QPainter::RasterOp_SourceXorDestination;
+    case NOTSRCCOPY:
+      return QPainter::RasterOp_NotSource;
+    case SRCERASE:
+      return QPainter::RasterOp_SourceAndNotDestination;
+    case NOTSRCERASE:
+      return QPainter::RasterOp_NotSourceAndNotDestination;
+    case MERGEPAINT:
+      return QPainter::RasterOp_NotSourceOrDestination;
+    default:
+      *supported = false;
+      return QPainter::CompositionMode_Source;
   }
 }
 
@@ -43,14 +53,17 @@ bool PatternOnly(DeviceContext& d, int x, int y, int width, int height, DWORD ro
         p.fillRect(area, brush);
       });
     }
-    case BLACKNESS: return PaintOn(d, [&](QPainter& p) { p.fillRect(area, Qt::black); });
-    case WHITENESS: return PaintOn(d, [&](QPainter& p) { p.fillRect(area, Qt::white); });
+    case BLACKNESS:
+      return PaintOn(d, [&](QPainter& p) { p.fillRect(area, Qt::black); });
+    case WHITENESS:
+      return PaintOn(d, [&](QPainter& p) { p.fillRect(area, Qt::white); });
     case DSTINVERT:
       return PaintOn(d, [&](QPainter& p) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
         p.fillRect(area, Qt::white);
       });
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -70,8 +83,7 @@ BOOL DrawImage(DeviceContext& d, int x, int y, int width, int height, const QIma
   const bool mirrorY = (height < 0) != (from.height() < 0);
   if (mirrorX || mirrorY) part = part.mirrored(mirrorX, mirrorY);
   const QRect target = QRect(x, y, width, height).normalized();
-  if (part.size() != target.size())
-    part = part.scaled(target.size(), Qt::IgnoreAspectRatio, ScalingFor(d));
+  if (part.size() != target.size()) part = part.scaled(target.size(), Qt::IgnoreAspectRatio, ScalingFor(d));
   if (part.format() != QImage::Format_RGB32 && mode == QPainter::CompositionMode_Source)
     part = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return PaintOn(d, [&](QPainter& p) {
@@ -118,8 +130,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     const bool outline = pen.style() != Qt::NoPen;
     const int w = right - left, h = bottom - top;
     if (brush.style() != Qt::NoBrush) {
-      if (outline) p.fillRect(QRect(left, top, w, h), brush);
-      else p.fillRect(QRect(left, top, w - 1, h - 1), brush);
+      if (outline)
+        p.fillRect(QRect(left, top, w, h), brush);
+      else
+        p.fillRect(QRect(left, top, w - 1, h - 1), brush);
     }
     if (outline) {
       const int pw = std::max(pen.width(), 1);
@@ -234,8 +248,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   return StretchBlt(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop) {
   DeviceContext* d = FindDc(dst);
   if (!d) return FALSE;
   bool usesSource;
@@ -264,8 +278,8 @@ int StretchDIBits(HDC dst, int x, int y, int width, int height, int srcX, int sr
 
 int SetDIBitsToDevice(HDC dst, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT, UINT scanLines,
                       const void* bits, const BITMAPINFO* info, UINT usage) {
-  if (!StretchDIBits(dst, x, y, static_cast<int>(width), static_cast<int>(height), srcX, srcY,
-                     static_cast<int>(width), static_cast<int>(height), bits, info, usage, SRCCOPY))
+  if (!StretchDIBits(dst, x, y, static_cast<int>(width), static_cast<int>(height), srcX, srcY, static_cast<int>(width),
+                     static_cast<int>(height), bits, info, usage, SRCCOPY))
     return 0;
   return static_cast<int>(scanLines);
 }
@@ -287,14 +301,18 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
   PaintOn(*d, [&](QPainter& p) {
     QRect box = r;
     if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) {
-      if (edge & BDR_RAISEDOUTER) side(p, box, light, dark);
-      else side(p, box, shadow, highlight);
+      if (edge & BDR_RAISEDOUTER)
+        side(p, box, light, dark);
+      else
+        side(p, box, shadow, highlight);
       box.adjust(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? -1 : 0,
                  flags & BF_BOTTOM ? -1 : 0);
     }
     if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) {
-      if (edge & BDR_RAISEDINNER) side(p, box, highlight, shadow);
-      else side(p, box, dark, light);
+      if (edge & BDR_RAISEDINNER)
+        side(p, box, highlight, shadow);
+      else
+        side(p, box, dark, light);
       box.adjust(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? -1 : 0,
                  flags & BF_BOTTOM ? -1 : 0);
     }
@@ -435,7 +453,8 @@ int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer) {
       LOGBRUSH lb{static_cast<UINT>(b->style), b->sysColor >= 0 ? GetSysColor(b->sysColor) : b->color, 0};
       return give(&lb, sizeof lb);
     }
-    case GdiKind::Font: return give(&static_cast<FontObject*>(o)->logical, sizeof(LOGFONTA));
+    case GdiKind::Font:
+      return give(&static_cast<FontObject*>(o)->logical, sizeof(LOGFONTA));
     case GdiKind::Bitmap: {
       auto* b = static_cast<BitmapObject*>(o);
       DIBSECTION ds{};
@@ -455,7 +474,8 @@ int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer) {
       }
       return give(&ds.dsBm, sizeof(BITMAP));
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -518,8 +538,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
   const BITMAPINFOHEADER& h = info->bmiHeader;
   QImage image = DibToImage(h, info->bmiColors, h.biCompression == BI_BITFIELDS ? 3 : DibColorCount(h), bits);
   if (image.isNull()) return 0;
-  if (image.size() != QSize(b->width(), b->height()))
-    image = image.copy(0, 0, b->width(), b->height());
+  if (image.size() != QSize(b->width(), b->height())) image = image.copy(0, 0, b->width(), b->height());
   b->FromImage(image);
   return static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(std::abs(h.biHeight))));
 }

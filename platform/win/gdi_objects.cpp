@@ -133,11 +133,20 @@ QPen PenFor(DeviceContext& dc) {
   pen.setWidth(std::max(p->width, 1));
   if (p->width <= 1) pen.setCosmetic(true);
   switch (p->style) {
-    case PS_DASH: pen.setStyle(Qt::DashLine); break;
-    case PS_DOT: pen.setStyle(Qt::DotLine); break;
-    case PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
-    case PS_DASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
-    default: break;
+    case PS_DASH:
+      pen.setStyle(Qt::DashLine);
+      break;
+    case PS_DOT:
+      pen.setStyle(Qt::DotLine);
+      break;
+    case PS_DASHDOT:
+      pen.setStyle(Qt::DashDotLine);
+      break;
+    case PS_DASHDOTDOT:
+      pen.setStyle(Qt::DashDotDotLine);
+      break;
+    default:
+      break;
   }
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
@@ -157,7 +166,8 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
   } else {
     BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
     if (!b) return false;
-    if (!b->dibSection) target = &b->image;
+    if (!b->dibSection)
+      target = &b->image;
     else if (b->DirectlyPaintable()) {
       temporary = QImage(b->bits, b->width(), b->height(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
       target = &temporary;
@@ -199,9 +209,8 @@ BitmapObject::~BitmapObject() { delete[] bits; }
 
 bool BitmapObject::DirectlyPaintable() const {
   return dibSection && header.biBitCount == 32 && header.biHeight < 0 &&
-         (header.biCompression == BI_RGB ||
-          (header.biCompression == BI_BITFIELDS && colors.size() >= 3 &&
-           std::memcmp(&colors[0], "\0\0\xff\0\0\xff\0\0\xff\0\0\0", 12) == 0));
+         (header.biCompression == BI_RGB || (header.biCompression == BI_BITFIELDS && colors.size() >= 3 &&
+                                             std::memcmp(&colors[0], "\0\0\xff\0\0\xff\0\0\xff\0\0\0", 12) == 0));
 }
 
 QImage BitmapObject::ToImage() const {
@@ -259,8 +268,10 @@ HGDIOBJ GetStockObject(int index) {
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT:
     case SYSTEM_FIXED_FONT:
-    case DEFAULT_GUI_FONT: return StockFont(index);
-    default: return stock[index];
+    case DEFAULT_GUI_FONT:
+      return StockFont(index);
+    default:
+      return stock[index];
   }
 }
 
@@ -320,12 +331,18 @@ DWORD GetObjectType(HGDIOBJ object) {
   GdiObject* o = FindObject(object);
   if (!o) return 0;
   switch (o->kind) {
-    case GdiKind::Pen: return OBJ_PEN;
-    case GdiKind::Brush: return OBJ_BRUSH;
-    case GdiKind::Font: return OBJ_FONT;
-    case GdiKind::Bitmap: return OBJ_BITMAP;
-    case GdiKind::Region: return OBJ_REGION;
-    case GdiKind::Palette: return OBJ_PAL;
+    case GdiKind::Pen:
+      return OBJ_PEN;
+    case GdiKind::Brush:
+      return OBJ_BRUSH;
+    case GdiKind::Font:
+      return OBJ_FONT;
+    case GdiKind::Bitmap:
+      return OBJ_BITMAP;
+    case GdiKind::Region:
+      return OBJ_REGION;
+    case GdiKind::Palette:
+      return OBJ_PAL;
   }
   return 0;
 }
@@ -439,9 +456,18 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!d || !o) return nullptr;
   HGDIOBJ old = nullptr;
   switch (o->kind) {
-    case GdiKind::Pen: old = d->state.pen; d->state.pen = static_cast<HPEN>(object); break;
-    case GdiKind::Brush: old = d->state.brush; d->state.brush = static_cast<HBRUSH>(object); break;
-    case GdiKind::Font: old = d->state.font; d->state.font = static_cast<HFONT>(object); break;
+    case GdiKind::Pen:
+      old = d->state.pen;
+      d->state.pen = static_cast<HPEN>(object);
+      break;
+    case GdiKind::Brush:
+      old = d->state.brush;
+      d->state.brush = static_cast<HBRUSH>(object);
+      break;
+    case GdiKind::Font:
+      old = d->state.font;
+      d->state.font = static_cast<HFONT>(object);
+      break;
     case GdiKind::Bitmap: {
       if (d->kind != DeviceContext::MemoryDc) return nullptr;
       old = d->state.bitmap;
@@ -453,7 +479,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     case GdiKind::Region:
       SelectClipRgn(dc, static_cast<HRGN>(object));
       return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SIMPLEREGION));
-    case GdiKind::Palette: return object;
+    case GdiKind::Palette:
+      return object;
   }
   return old;
 }
@@ -462,37 +489,50 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
   DeviceContext* d = FindDc(dc);
   if (!d) return nullptr;
   switch (type) {
-    case OBJ_PEN: return d->state.pen;
-    case OBJ_BRUSH: return d->state.brush;
-    case OBJ_FONT: return d->state.font;
-    case OBJ_BITMAP: return d->state.bitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+      return d->state.pen;
+    case OBJ_BRUSH:
+      return d->state.brush;
+    case OBJ_FONT:
+      return d->state.font;
+    case OBJ_BITMAP:
+      return d->state.bitmap;
+    default:
+      return nullptr;
   }
 }
 
 int GetDeviceCaps(HDC, int index) {
   switch (index) {
-    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
-    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP;
+    case HORZRES:
+      return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES:
+      return GetSystemMetrics(SM_CYSCREEN);
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    default:
+      return 0;
   }
 }
 
 // ---- State ---------------------------------------------------------------------------
 
-#define VR_DC_SETTER(Type, Name, field, fail)  \
-  Type Name(HDC dc, Type value) {              \
-    DeviceContext* d = FindDc(dc);             \
-    if (!d) return fail;                       \
-    const Type old = d->state.field;           \
-    d->state.field = value;                    \
-    return old;                                \
+#define VR_DC_SETTER(Type, Name, field, fail) \
+  Type Name(HDC dc, Type value) {             \
+    DeviceContext* d = FindDc(dc);            \
+    if (!d) return fail;                      \
+    const Type old = d->state.field;          \
+    d->state.field = value;                   \
+    return old;                               \
   }
 VR_DC_SETTER(COLORREF, SetTextColor, textColor, CLR_INVALID)
 VR_DC_SETTER(COLORREF, SetBkColor, bkColor, CLR_INVALID)
@@ -569,12 +609,23 @@ int CombineRgn(HRGN out, HRGN a, HRGN b, int mode) {
   RegionObject* rb = AsObject<RegionObject>(b, GdiKind::Region);
   if (!o || !ra || (mode != RGN_COPY && !rb)) return ERROR;
   switch (mode) {
-    case RGN_AND: o->region = ra->region & rb->region; break;
-    case RGN_OR: o->region = ra->region | rb->region; break;
-    case RGN_XOR: o->region = ra->region ^ rb->region; break;
-    case RGN_DIFF: o->region = ra->region - rb->region; break;
-    case RGN_COPY: o->region = ra->region; break;
-    default: return ERROR;
+    case RGN_AND:
+      o->region = ra->region & rb->region;
+      break;
+    case RGN_OR:
+      o->region = ra->region | rb->region;
+      break;
+    case RGN_XOR:
+      o->region = ra->region ^ rb->region;
+      break;
+    case RGN_DIFF:
+      o->region = ra->region - rb->region;
+      break;
+    case RGN_COPY:
+      o->region = ra->region;
+      break;
+    default:
+      return ERROR;
   }
   return RegionKind(o->region);
 }

@@ -25,12 +25,24 @@ struct FaceMapping {
 // that stand in for them. Every machine with the dependency script has them,
 // so dialog-unit metrics are the same everywhere.
 const FaceMapping kFaces[] = {
-    {"MS Sans Serif", "DejaVu Sans"},   {"MS Shell Dlg", "DejaVu Sans"},    {"MS Shell Dlg 2", "DejaVu Sans"},
-    {"Microsoft Sans Serif", "DejaVu Sans"}, {"Tahoma", "DejaVu Sans"},  {"Arial", "DejaVu Sans"},
-    {"Verdana", "DejaVu Sans"},         {"Segoe UI", "DejaVu Sans"},        {"System", "DejaVu Sans"},
-    {"Helvetica", "DejaVu Sans"},       {"Times New Roman", "DejaVu Serif"}, {"Times", "DejaVu Serif"},
-    {"MS Serif", "DejaVu Serif"},       {"Georgia", "DejaVu Serif"},        {"Courier New", "DejaVu Sans Mono"},
-    {"Courier", "DejaVu Sans Mono"},    {"Lucida Console", "DejaVu Sans Mono"}, {"Fixedsys", "DejaVu Sans Mono"},
+    {"MS Sans Serif", "DejaVu Sans"},
+    {"MS Shell Dlg", "DejaVu Sans"},
+    {"MS Shell Dlg 2", "DejaVu Sans"},
+    {"Microsoft Sans Serif", "DejaVu Sans"},
+    {"Tahoma", "DejaVu Sans"},
+    {"Arial", "DejaVu Sans"},
+    {"Verdana", "DejaVu Sans"},
+    {"Segoe UI", "DejaVu Sans"},
+    {"System", "DejaVu Sans"},
+    {"Helvetica", "DejaVu Sans"},
+    {"Times New Roman", "DejaVu Serif"},
+    {"Times", "DejaVu Serif"},
+    {"MS Serif", "DejaVu Serif"},
+    {"Georgia", "DejaVu Serif"},
+    {"Courier New", "DejaVu Sans Mono"},
+    {"Courier", "DejaVu Sans Mono"},
+    {"Lucida Console", "DejaVu Sans Mono"},
+    {"Fixedsys", "DejaVu Sans Mono"},
     {"Terminal", "DejaVu Sans Mono"},
 };
 
@@ -207,11 +219,15 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     y = d->state.position.y;
   }
   int left = x;
-  if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
-  else if (align & TA_RIGHT) left = x - width;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left = x - width / 2;
+  else if (align & TA_RIGHT)
+    left = x - width;
   int top = y;
-  if ((align & TA_BASELINE) == TA_BASELINE) top = y - fm.ascent();
-  else if (align & TA_BOTTOM) top = y - height;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    top = y - fm.ascent();
+  else if (align & TA_BOTTOM)
+    top = y - height;
   if (align & TA_UPDATECP) d->state.position.x = (align & TA_RIGHT) ? left : left + width;
   const QColor textColor = ToQColor(d->state.textColor);
   const QColor bkColor = ToQColor(d->state.bkColor);
@@ -248,11 +264,13 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
   }
   int y = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-    else if (format & DT_BOTTOM) y = rect->bottom - lineHeight;
+    if (format & DT_VCENTER)
+      y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      y = rect->bottom - lineHeight;
   }
-  const int result = (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? y - rect->top + lineHeight
-                                                                                       : total;
+  const int result =
+      (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? y - rect->top + lineHeight : total;
   const QColor textColor = ToQColor(d->state.textColor);
   const QColor bkColor = ToQColor(d->state.bkColor);
   const bool opaqueText = d->state.bkMode == OPAQUE;
@@ -263,8 +281,10 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     int lineTop = y;
     for (const TextLine& line : layout.lines) {
       int x = rect->left;
-      if (format & DT_CENTER) x = rect->left + (box.width() - line.width) / 2;
-      else if (format & DT_RIGHT) x = rect->right - line.width;
+      if (format & DT_CENTER)
+        x = rect->left + (box.width() - line.width) / 2;
+      else if (format & DT_RIGHT)
+        x = rect->right - line.width;
       if (opaqueText) p.fillRect(QRect(x, lineTop, line.width, lineHeight), bkColor);
       DrawTextLine(p, layout, line, x, lineTop, textColor);
       lineTop += lineHeight;

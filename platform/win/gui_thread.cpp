@@ -1,8 +1,8 @@
 #include "platform/win/gui_thread.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QEvent>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -78,16 +78,20 @@ std::shared_ptr<ThreadQueue> GuiQueue() {
   std::call_once(once, [] {
     EnsureApplication();
     auto take = [] { gui = ThreadQueue::Find(ThreadQueue::Current().id()); };
-    if (OnGuiThread()) take();
-    else QMetaObject::invokeMethod(g_waker, take, Qt::BlockingQueuedConnection);
+    if (OnGuiThread())
+      take();
+    else
+      QMetaObject::invokeMethod(g_waker, take, Qt::BlockingQueuedConnection);
   });
   return gui;
 }
 
 void RunOnGui(const std::function<void()>& work) {
   EnsureApplication();
-  if (OnGuiThread()) work();
-  else GuiQueue()->Call(work);
+  if (OnGuiThread())
+    work();
+  else
+    GuiQueue()->Call(work);
 }
 
 void ScreenSize(int* width, int* height) {
@@ -103,7 +107,8 @@ void WakeGuiThread() {
 
 void WaitOnGuiThread(std::chrono::steady_clock::time_point deadline) {
   if (deadline != std::chrono::steady_clock::time_point::max()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     g_deadlineTimer->start(static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
   }

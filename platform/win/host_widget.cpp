@@ -9,14 +9,14 @@
 
 namespace vrwin {
 
-HostWidget::HostWidget(HWND window, QWidget* parent) : QWidget(parent), window_(window) {
+HostWidget::HostWidget(HWND window, QWidget* parent) : QWidget(parent), m_window(window) {
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void HostWidget::paintEvent(QPaintEvent* event) {
-  WindowPtr w = FindWindowObject(window_);
+  WindowPtr w = FindWindowObject(m_window);
   if (!w || w->backing.isNull()) return;
   QPainter painter(this);
   painter.setClipRegion(event->region());
@@ -26,28 +26,28 @@ void HostWidget::paintEvent(QPaintEvent* event) {
 void HostWidget::closeEvent(QCloseEvent* event) {
   // The window decides: the close box becomes SC_CLOSE.
   event->ignore();
-  PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PostMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void HostWidget::resizeEvent(QResizeEvent*) {
-  WindowPtr w = FindWindowObject(window_);
+  WindowPtr w = FindWindowObject(m_window);
   if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
   // A size the window manager chose.
   RECT client = ClientRectInWindow(*w);
   if (Width(client) == width() && Height(client) == height()) return;
   RECT insets = NonClientInsets(w->style, w->exStyle, false);
-  SetWindowPos(window_, nullptr, 0, 0, width() + insets.left + insets.right, height() + insets.top + insets.bottom,
+  SetWindowPos(m_window, nullptr, 0, 0, width() + insets.left + insets.right, height() + insets.top + insets.bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void HostWidget::moveEvent(QMoveEvent*) {
-  WindowPtr w = FindWindowObject(window_);
+  WindowPtr w = FindWindowObject(m_window);
   if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
   POINT origin = ClientOriginOnScreen(*w);
   const QPoint at = geometry().topLeft();
   if (origin.x == at.x() && origin.y == at.y()) return;
   RECT insets = NonClientInsets(w->style, w->exStyle, false);
-  SetWindowPos(window_, nullptr, at.x() - insets.left, at.y() - insets.top, 0, 0,
+  SetWindowPos(m_window, nullptr, at.x() - insets.left, at.y() - insets.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -12,7 +12,7 @@ namespace vrwin {
 class HostWidget : public QWidget {
  public:
   HostWidget(HWND window, QWidget* parent);
-  HWND window() const { return window_; }
+  HWND window() const { return m_window; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -21,7 +21,7 @@ class HostWidget : public QWidget {
   void moveEvent(QMoveEvent* event) override;
 
  private:
-  HWND window_;
+  HWND m_window;
 };
 
 // The window a toolkit widget belongs to (the nearest host widget above it).

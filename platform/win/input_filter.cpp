@@ -25,20 +25,47 @@ struct KeyPair {
   int vk;
 };
 const KeyPair kKeys[] = {
-    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Clear, VK_CLEAR},      {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
-    {Qt::Key_Shift, VK_SHIFT},      {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
-    {Qt::Key_Pause, VK_PAUSE},      {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Help, VK_HELP},
-    {Qt::Key_Meta, VK_LWIN},        {Qt::Key_Menu, VK_APPS},       {Qt::Key_NumLock, VK_NUMLOCK},
-    {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_OEM_PLUS},
-    {Qt::Key_Minus, VK_OEM_MINUS},  {Qt::Key_Comma, VK_OEM_COMMA}, {Qt::Key_Period, VK_OEM_PERIOD},
-    {Qt::Key_Slash, VK_OEM_2},      {Qt::Key_Semicolon, VK_OEM_1}, {Qt::Key_QuoteLeft, VK_OEM_3},
-    {Qt::Key_BracketLeft, VK_OEM_4}, {Qt::Key_Backslash, VK_OEM_5}, {Qt::Key_BracketRight, VK_OEM_6},
-    {Qt::Key_Apostrophe, VK_OEM_7}, {Qt::Key_Equal, VK_OEM_PLUS},
+    {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Clear, VK_CLEAR},
+    {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Help, VK_HELP},
+    {Qt::Key_Meta, VK_LWIN},
+    {Qt::Key_Menu, VK_APPS},
+    {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Period, VK_OEM_PERIOD},
+    {Qt::Key_Slash, VK_OEM_2},
+    {Qt::Key_Semicolon, VK_OEM_1},
+    {Qt::Key_QuoteLeft, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4},
+    {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_BracketRight, VK_OEM_6},
+    {Qt::Key_Apostrophe, VK_OEM_7},
+    {Qt::Key_Equal, VK_OEM_PLUS},
 };
 
 std::mutex g_textLock;
@@ -77,10 +104,17 @@ void NoteModifiers(Qt::KeyboardModifiers modifiers) {
 UINT MouseMessage(QEvent::Type type, Qt::MouseButton button, bool doubleClicks) {
   int base;
   switch (button) {
-    case Qt::LeftButton: base = WM_LBUTTONDOWN; break;
-    case Qt::RightButton: base = WM_RBUTTONDOWN; break;
-    case Qt::MiddleButton: base = WM_MBUTTONDOWN; break;
-    default: return 0;
+    case Qt::LeftButton:
+      base = WM_LBUTTONDOWN;
+      break;
+    case Qt::RightButton:
+      base = WM_RBUTTONDOWN;
+      break;
+    case Qt::MiddleButton:
+      base = WM_MBUTTONDOWN;
+      break;
+    default:
+      return 0;
   }
   if (type == QEvent::MouseButtonPress) return base;
   if (type == QEvent::MouseButtonRelease) return base + 1;
@@ -93,16 +127,20 @@ class InputFilter : public QObject {
     if (t_delivering) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
-      case QEvent::KeyRelease: return OnKey(object, static_cast<QKeyEvent*>(event));
+      case QEvent::KeyRelease:
+        return OnKey(object, static_cast<QKeyEvent*>(event));
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove: return OnMouse(object, static_cast<QMouseEvent*>(event));
-      case QEvent::Wheel: return OnWheel(object, static_cast<QWheelEvent*>(event));
+      case QEvent::MouseMove:
+        return OnMouse(object, static_cast<QMouseEvent*>(event));
+      case QEvent::Wheel:
+        return OnWheel(object, static_cast<QWheelEvent*>(event));
       case QEvent::Enter:
         if (WindowOfWidget(object)) g_hovered = qobject_cast<QWidget*>(object);
         return false;
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -125,8 +163,10 @@ class InputFilter : public QObject {
     LPARAM lParam = 1 | (static_cast<LPARAM>(slot) << 16);
     if (alt) lParam |= 1L << 29;
     lParam |= kRouteToFocus;
-    if (!press) lParam |= (1L << 30) | (1L << 31);
-    else if (key->isAutoRepeat()) lParam |= 1L << 30;
+    if (!press)
+      lParam |= (1L << 30) | (1L << 31);
+    else if (key->isAutoRepeat())
+      lParam |= 1L << 30;
     PostMessageA(target, message, static_cast<WPARAM>(vk), lParam);
     return true;
   }
@@ -157,8 +197,10 @@ class InputFilter : public QObject {
       if (!PtInRect(&client, POINT{at.x(), at.y()})) {
         if (mouse->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
           WPARAM hit = HTBORDER;
-          if ((w->style & WS_VSCROLL) && at.x() >= client.right && at.y() < client.bottom) hit = HTVSCROLL;
-          else if ((w->style & WS_HSCROLL) && at.y() >= client.bottom && at.x() < client.right) hit = HTHSCROLL;
+          if ((w->style & WS_VSCROLL) && at.x() >= client.right && at.y() < client.bottom)
+            hit = HTVSCROLL;
+          else if ((w->style & WS_HSCROLL) && at.y() >= client.bottom && at.x() < client.right)
+            hit = HTHSCROLL;
           PostMessageA(target, WM_NCLBUTTONDOWN, hit,
                        MAKELPARAM(static_cast<WORD>(global.x()), static_cast<WORD>(global.y())));
         }
@@ -181,8 +223,10 @@ class InputFilter : public QObject {
       const HWND root = GetAncestor(target, GA_ROOT);
       if (root != ActiveOfThread(w->thread)) SetActiveWindow(root);
     }
-    if (down) SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, true);
-    else SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, false);
+    if (down)
+      SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, true);
+    else
+      SetKeyDown(mouse->button() == Qt::LeftButton ? VK_LBUTTON : VK_RBUTTON, false);
     const UINT message = MouseMessage(mouse->type(), mouse->button(), (w->cls->style & CS_DBLCLKS) != 0);
     if (message) PostMessageA(target, message, keys, at);
     return true;

@@ -78,8 +78,10 @@ MenuItem* FindItem(HMENU menu, UINT item, UINT flags, MenuObject** owner = nullp
 MenuItem MakeItem(UINT flags, UINT_PTR idOrSubMenu, LPCSTR text) {
   MenuItem it;
   it.flags = flags & ~MF_BYPOSITION;
-  if (flags & MF_POPUP) it.subMenu = reinterpret_cast<HMENU>(idOrSubMenu);
-  else it.id = static_cast<UINT>(idOrSubMenu);
+  if (flags & MF_POPUP)
+    it.subMenu = reinterpret_cast<HMENU>(idOrSubMenu);
+  else
+    it.id = static_cast<UINT>(idOrSubMenu);
   if (text && !(flags & (MF_SEPARATOR | MF_OWNERDRAW))) it.text = text;
   return it;
 }
@@ -178,7 +180,8 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LP
   MenuObject* m = FindMenu(menu);
   if (!m) return FALSE;
   size_t at = m->items.size();
-  if (flags & MF_BYPOSITION) at = std::min<size_t>(position, m->items.size());
+  if (flags & MF_BYPOSITION)
+    at = std::min<size_t>(position, m->items.size());
   else {
     MenuObject* owner = nullptr;
     size_t index = 0;

@@ -27,22 +27,33 @@ struct Button {
 
 std::vector<Button> ButtonsFor(UINT type) {
   switch (type) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL:
+      return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO:
+      return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default:
+      return {{IDOK, "OK"}};
   }
 }
 
 int IconFor(UINT flags) {
   switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: return 32513;
-    case MB_ICONQUESTION: return 32514;
-    case MB_ICONEXCLAMATION: return 32515;
-    case MB_ICONASTERISK: return 32516;
-    default: return 0;
+    case MB_ICONHAND:
+      return 32513;
+    case MB_ICONQUESTION:
+      return 32514;
+    case MB_ICONEXCLAMATION:
+      return 32515;
+    case MB_ICONASTERISK:
+      return 32516;
+    default:
+      return 0;
   }
 }
 
@@ -55,11 +66,11 @@ class TemplateWriter {
     Word(0), Word(0), Word(static_cast<WORD>(cx)), Word(static_cast<WORD>(cy));
     Word(0), Word(0);
     Text(caption);
-    Word(8), Word(FW_NORMAL), words_.push_back(0x0100);  // italic 0, charset 1
+    Word(8), Word(FW_NORMAL), m_words.push_back(0x0100);  // italic 0, charset 1
     Text("MS Shell Dlg");
   }
   void Item(DWORD style, int x, int y, int cx, int cy, DWORD id, WORD classAtom, const std::string& text) {
-    if (words_.size() % 2) words_.push_back(0);
+    if (m_words.size() % 2) m_words.push_back(0);
     Dword(0), Dword(0), Dword(style | WS_CHILD | WS_VISIBLE);
     Word(static_cast<WORD>(x)), Word(static_cast<WORD>(y)), Word(static_cast<WORD>(cx)), Word(static_cast<WORD>(cy));
     Dword(id);
@@ -67,16 +78,16 @@ class TemplateWriter {
     Text(text);
     Word(0);
   }
-  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 
  private:
-  void Word(WORD w) { words_.push_back(w); }
+  void Word(WORD w) { m_words.push_back(w); }
   void Dword(DWORD d) { Word(static_cast<WORD>(d & 0xFFFF)), Word(static_cast<WORD>(d >> 16)); }
   void Text(const std::string& utf8) {
     for (char16_t c : QString::fromUtf8(utf8.c_str()).toStdU16String()) Word(c);
     Word(0);
   }
-  std::vector<WORD> words_;
+  std::vector<WORD> m_words;
 };
 
 struct BoxState {
@@ -111,7 +122,8 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       if (id >= IDOK && id <= IDNO) EndDialog(box, id);
       return TRUE;
     }
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -147,7 +159,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
   const int textX = margin + (icon ? iconWidth + margin : 0);
   const int textWidth = toUnitsX(textRect.right) + 1;
   const int textHeight = toUnitsY(textRect.bottom);
-  const int buttonsWidth = static_cast<int>(buttons.size()) * buttonWidth + (static_cast<int>(buttons.size()) - 1) * gap;
+  const int buttonsWidth =
+      static_cast<int>(buttons.size()) * buttonWidth + (static_cast<int>(buttons.size()) - 1) * gap;
   const int width = std::max(textX + textWidth + margin, buttonsWidth + 2 * margin);
   const int contentHeight = std::max(textHeight, iconHeight);
   const int buttonsY = margin + contentHeight + margin;

@@ -16,9 +16,7 @@ thread_local int t_inCrossThreadSend = 0;
 thread_local DWORD t_messageTime = 0;
 thread_local DWORD t_messagePos = 0;
 
-bool InRange(UINT message, UINT min, UINT max) {
-  return (min == 0 && max == 0) || (message >= min && message <= max);
-}
+bool InRange(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
 
 bool Peek(ThreadQueue& q, MSG* msg, HWND window, UINT min, UINT max, bool remove) {
   q.RunCrossThreadCalls();
@@ -77,8 +75,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT,
-                            DWORD_PTR* result) {
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT, DWORD_PTR* result) {
   if (!IsWindow(window)) return 0;
   const LRESULT r = SendMessageA(window, message, wParam, lParam);
   if (result) *result = static_cast<DWORD_PTR>(r);

@@ -18,10 +18,18 @@ void DrawArrow(HDC dc, RECT r, int direction, bool enabled) {
   const int s = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
   POINT p[3];
   switch (direction) {
-    case 0: p[0] = {cx, cy - s / 2 - 1}, p[1] = {cx - s, cy + s / 2}, p[2] = {cx + s, cy + s / 2}; break;   // up
-    case 1: p[0] = {cx, cy + s / 2 + 1}, p[1] = {cx - s, cy - s / 2}, p[2] = {cx + s, cy - s / 2}; break;   // down
-    case 2: p[0] = {cx - s / 2 - 1, cy}, p[1] = {cx + s / 2, cy - s}, p[2] = {cx + s / 2, cy + s}; break;   // left
-    default: p[0] = {cx + s / 2 + 1, cy}, p[1] = {cx - s / 2, cy - s}, p[2] = {cx - s / 2, cy + s}; break;  // right
+    case 0:
+      p[0] = {cx, cy - s / 2 - 1}, p[1] = {cx - s, cy + s / 2}, p[2] = {cx + s, cy + s / 2};
+      break;  // up
+    case 1:
+      p[0] = {cx, cy + s / 2 + 1}, p[1] = {cx - s, cy - s / 2}, p[2] = {cx + s, cy - s / 2};
+      break;  // down
+    case 2:
+      p[0] = {cx - s / 2 - 1, cy}, p[1] = {cx + s / 2, cy - s}, p[2] = {cx + s / 2, cy + s};
+      break;  // left
+    default:
+      p[0] = {cx + s / 2 + 1, cy}, p[1] = {cx - s / 2, cy - s}, p[2] = {cx - s / 2, cy + s};
+      break;  // right
   }
   HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
@@ -30,9 +38,7 @@ void DrawArrow(HDC dc, RECT r, int direction, bool enabled) {
   SelectObject(dc, oldPen);
 }
 
-int Positions(const SCROLLINFO& si) {
-  return si.nMax - si.nMin + 1 - static_cast<int>(std::max<UINT>(si.nPage, 1));
-}
+int Positions(const SCROLLINFO& si) { return si.nMax - si.nMin + 1 - static_cast<int>(std::max<UINT>(si.nPage, 1)); }
 
 }  // namespace
 
@@ -51,8 +57,9 @@ ScrollGeometry MeasureScrollBar(const RECT& area, bool vertical, const SCROLLINF
   g.thumbLength = std::clamp(g.thumbLength, std::min(8, track), track);
   const int positions = Positions(si);
   const int travel = track - g.thumbLength;
-  g.thumbStart = g.trackStart +
-                 (positions > 0 ? static_cast<int>(static_cast<long long>(travel) * (si.nPos - si.nMin) / positions) : 0);
+  g.thumbStart =
+      g.trackStart +
+      (positions > 0 ? static_cast<int>(static_cast<long long>(travel) * (si.nPos - si.nMin) / positions) : 0);
   return g;
 }
 
@@ -85,11 +92,16 @@ int ScrollPositionAt(const ScrollGeometry& g, const SCROLLINFO& si, int thumbSta
 
 int ScrollCodeOf(ScrollPart part) {
   switch (part) {
-    case ScrollPart::ArrowBack: return SB_LINEUP;
-    case ScrollPart::ArrowForward: return SB_LINEDOWN;
-    case ScrollPart::PageBack: return SB_PAGEUP;
-    case ScrollPart::PageForward: return SB_PAGEDOWN;
-    default: return SB_ENDSCROLL;
+    case ScrollPart::ArrowBack:
+      return SB_LINEUP;
+    case ScrollPart::ArrowForward:
+      return SB_LINEDOWN;
+    case ScrollPart::PageBack:
+      return SB_PAGEUP;
+    case ScrollPart::PageForward:
+      return SB_PAGEDOWN;
+    default:
+      return SB_ENDSCROLL;
   }
 }
 

@@ -49,7 +49,8 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
     case WM_NCDESTROY:
       FreeState<ScrollBarState>(w);
       return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
@@ -57,9 +58,14 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
       EndPaint(w, &ps);
       return 0;
     }
-    case WM_PRINTCLIENT: PaintScrollBar(reinterpret_cast<HDC>(wParam), Measure(w), IsWindowEnabled(w)); return 0;
-    case WM_ENABLE: InvalidateRect(w, nullptr, FALSE); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_PRINTCLIENT:
+      PaintScrollBar(reinterpret_cast<HDC>(wParam), Measure(w), IsWindowEnabled(w));
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN: {
       const ScrollGeometry g = Measure(w);
       const int at = Along(w, lParam);
@@ -94,20 +100,35 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
       const int pos = Info(w).nPos;
       switch (wParam) {
         case VK_UP:
-        case VK_LEFT: Notify(w, SB_LINEUP, pos); break;
+        case VK_LEFT:
+          Notify(w, SB_LINEUP, pos);
+          break;
         case VK_DOWN:
-        case VK_RIGHT: Notify(w, SB_LINEDOWN, pos); break;
-        case VK_PRIOR: Notify(w, SB_PAGEUP, pos); break;
-        case VK_NEXT: Notify(w, SB_PAGEDOWN, pos); break;
-        case VK_HOME: Notify(w, SB_TOP, pos); break;
-        case VK_END: Notify(w, SB_BOTTOM, pos); break;
-        default: return 0;
+        case VK_RIGHT:
+          Notify(w, SB_LINEDOWN, pos);
+          break;
+        case VK_PRIOR:
+          Notify(w, SB_PAGEUP, pos);
+          break;
+        case VK_NEXT:
+          Notify(w, SB_PAGEDOWN, pos);
+          break;
+        case VK_HOME:
+          Notify(w, SB_TOP, pos);
+          break;
+        case VK_END:
+          Notify(w, SB_BOTTOM, pos);
+          break;
+        default:
+          return 0;
       }
       Notify(w, SB_ENDSCROLL, 0);
       return 0;
     }
-    case SBM_SETPOS: return SetScrollPos(w, SB_CTL, static_cast<int>(wParam), static_cast<BOOL>(lParam));
-    case SBM_GETPOS: return GetScrollPos(w, SB_CTL);
+    case SBM_SETPOS:
+      return SetScrollPos(w, SB_CTL, static_cast<int>(wParam), static_cast<BOOL>(lParam));
+    case SBM_GETPOS:
+      return GetScrollPos(w, SB_CTL);
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW:
       SetScrollRange(w, SB_CTL, static_cast<int>(wParam), static_cast<int>(lParam), message == SBM_SETRANGEREDRAW);
@@ -117,8 +138,10 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case SBM_SETSCROLLINFO:
       return SetScrollInfo(w, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
-    case SBM_GETSCROLLINFO: return GetScrollInfo(w, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
-    default: return DefWindowProcA(w, message, wParam, lParam);
+    case SBM_GETSCROLLINFO:
+      return GetScrollInfo(w, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
   }
 }
 

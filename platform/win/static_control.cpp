@@ -30,8 +30,10 @@ HANDLE SetImage(HWND w, HANDLE image, UINT type) {
   StaticState& s = StateOf<StaticState>(w);
   HANDLE old = s.image;
   if (s.ownsImage && old && old != image) {
-    if (s.imageType == IMAGE_BITMAP) DeleteObject(old);
-    else DestroyIcon(static_cast<HICON>(old));
+    if (s.imageType == IMAGE_BITMAP)
+      DeleteObject(old);
+    else
+      DestroyIcon(static_cast<HICON>(old));
     old = nullptr;
   }
   s.image = image;
@@ -63,9 +65,12 @@ void PaintText(HWND w, HDC dc, const RECT& client, LONG type) {
   const LONG style = GetWindowLongA(w, GWL_STYLE);
   const std::string text = ControlText(w);
   UINT format = DT_EXPANDTABS;
-  if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
-  else if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
-  else if (type == SS_LEFT) format |= DT_WORDBREAK;
+  if (type == SS_CENTER)
+    format |= DT_CENTER | DT_WORDBREAK;
+  else if (type == SS_RIGHT)
+    format |= DT_RIGHT | DT_WORDBREAK;
+  else if (type == SS_LEFT)
+    format |= DT_WORDBREAK;
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
   if ((style & SS_WORDELLIPSIS) == SS_ENDELLIPSIS) format = (format & ~DT_WORDBREAK) | DT_END_ELLIPSIS | DT_SINGLELINE;
@@ -88,12 +93,24 @@ void Paint(HWND w, HDC dc) {
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(s));
   HBRUSH background = ParentColors(w, dc, WM_CTLCOLORSTATIC);
   switch (type) {
-    case SS_BLACKRECT: FillRect(dc, &client, GetSysColorBrush(COLOR_3DDKSHADOW)); break;
-    case SS_GRAYRECT: FillRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW)); break;
-    case SS_WHITERECT: FillRect(dc, &client, GetSysColorBrush(COLOR_BTNHIGHLIGHT)); break;
-    case SS_BLACKFRAME: FrameRect(dc, &client, GetSysColorBrush(COLOR_3DDKSHADOW)); break;
-    case SS_GRAYFRAME: FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW)); break;
-    case SS_WHITEFRAME: FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNHIGHLIGHT)); break;
+    case SS_BLACKRECT:
+      FillRect(dc, &client, GetSysColorBrush(COLOR_3DDKSHADOW));
+      break;
+    case SS_GRAYRECT:
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
+      break;
+    case SS_WHITERECT:
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      break;
+    case SS_BLACKFRAME:
+      FrameRect(dc, &client, GetSysColorBrush(COLOR_3DDKSHADOW));
+      break;
+    case SS_GRAYFRAME:
+      FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
+      break;
+    case SS_WHITEFRAME:
+      FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      break;
     case SS_ETCHEDHORZ: {
       RECT r{client.left, client.top, client.right, client.top + 2};
       DrawEdge(dc, &r, EDGE_ETCHED, BF_TOP | BF_BOTTOM);
@@ -151,7 +168,8 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       FreeState<StaticState>(w);
       return DefWindowProcA(w, message, wParam, lParam);
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
@@ -159,12 +177,15 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       EndPaint(w, &ps);
       return 0;
     }
-    case WM_PRINTCLIENT: Paint(w, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_PRINTCLIENT:
+      Paint(w, reinterpret_cast<HDC>(wParam));
+      return 0;
     case WM_SETFONT:
       StateOf<StaticState>(w).font = reinterpret_cast<HFONT>(wParam);
       if (lParam) InvalidateRect(w, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(StateOf<StaticState>(w).font);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(StateOf<StaticState>(w).font);
     case WM_SETTEXT: {
       const LONG type = TypeOf(w);
       if (type == SS_BITMAP || type == SS_ICON) return TRUE;
@@ -172,18 +193,26 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       InvalidateRect(w, nullptr, TRUE);
       return r;
     }
-    case WM_ENABLE: InvalidateRect(w, nullptr, TRUE); return 0;
-    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, TRUE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (GetWindowLongA(w, GWL_STYLE) & SS_NOTIFY)
         NotifyParent(w, message == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
       return 0;
-    case STM_SETIMAGE: return reinterpret_cast<LRESULT>(SetImage(w, reinterpret_cast<HANDLE>(lParam), static_cast<UINT>(wParam)));
-    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(StateOf<StaticState>(w).image);
-    case STM_SETICON: return reinterpret_cast<LRESULT>(SetImage(w, reinterpret_cast<HANDLE>(wParam), IMAGE_ICON));
-    case STM_GETICON: return reinterpret_cast<LRESULT>(StateOf<StaticState>(w).image);
-    default: return DefWindowProcA(w, message, wParam, lParam);
+    case STM_SETIMAGE:
+      return reinterpret_cast<LRESULT>(SetImage(w, reinterpret_cast<HANDLE>(lParam), static_cast<UINT>(wParam)));
+    case STM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(StateOf<StaticState>(w).image);
+    case STM_SETICON:
+      return reinterpret_cast<LRESULT>(SetImage(w, reinterpret_cast<HANDLE>(wParam), IMAGE_ICON));
+    case STM_GETICON:
+      return reinterpret_cast<LRESULT>(StateOf<StaticState>(w).image);
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
   }
 }
 

@@ -76,39 +76,39 @@ std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD threadId) {
 
 void ThreadQueue::Post(const MSG& msg) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    posted_.push_back(msg);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_posted.push_back(msg);
   }
   Wake();
 }
 
 void ThreadQueue::PostFront(const std::vector<MSG>& msgs) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    posted_.insert(posted_.begin(), msgs.begin(), msgs.end());
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_posted.insert(m_posted.begin(), msgs.begin(), msgs.end());
   }
   Wake();
 }
 
 void ThreadQueue::PostQuit(int code) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    quit_ = true;
-    quitCode_ = code;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_quit = true;
+    m_quitCode = code;
   }
   Wake();
 }
 
 void ThreadQueue::Wake() {
-  if (isGui_) {
+  if (m_isGui) {
     WakeGuiThread();
     return;
   }
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    woken_ = true;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_woken = true;
   }
-  cv_.notify_all();
+  m_cv.notify_all();
 }
 
 void ThreadQueue::Call(const std::function<void()>& work) {
@@ -121,14 +121,14 @@ void ThreadQueue::Call(const std::function<void()>& work) {
   call->work = work;
   call->caller = &me;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    calls_.push_back(call);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_calls.push_back(call);
   }
   Wake();
   for (;;) {
     me.RunCrossThreadCalls();
     {
-      std::lock_guard<std::mutex> guard(mutex_);
+      std::lock_guard<std::mutex> guard(m_mutex);
       if (call->done) return;
     }
     me.Wait(Clock::time_point::max());
@@ -140,10 +140,10 @@ bool ThreadQueue::RunCrossThreadCalls() {
   for (;;) {
     std::shared_ptr<CrossThreadCall> call;
     {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (calls_.empty()) return any;
-      call = calls_.front();
-      calls_.pop_front();
+      std::lock_guard<std::mutex> guard(m_mutex);
+      if (m_calls.empty()) return any;
+      call = m_calls.front();
+      m_calls.pop_front();
     }
     any = true;
     try {
@@ -152,7 +152,7 @@ bool ThreadQueue::RunCrossThreadCalls() {
       // A call never carries an exception across threads.
     }
     {
-      std::lock_guard<std::mutex> guard(mutex_);
+      std::lock_guard<std::mutex> guard(m_mutex);
       call->done = true;
     }
     call->caller->Wake();
@@ -160,71 +160,72 @@ bool ThreadQueue::RunCrossThreadCalls() {
 }
 
 bool ThreadQueue::TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
     if (!MessagePassesFilter(*it, filter, min, max)) continue;
     *out = *it;
-    if (remove) posted_.erase(it);
+    if (remove) m_posted.erase(it);
     return true;
   }
   return false;
 }
 
 bool ThreadQueue::TakeQuit(MSG* out, bool remove) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (!quit_) return false;
-  *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, MessageTime(), {0, 0}};
-  if (remove) quit_ = false;
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (!m_quit) return false;
+  *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, MessageTime(), {0, 0}};
+  if (remove) m_quit = false;
   return true;
 }
 
 bool ThreadQueue::HasPosted() {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return !posted_.empty() || quit_;
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return !m_posted.empty() || m_quit;
 }
 
 void ThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(m_mutex);
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(periodMs);
-    for (WindowTimer& t : timers_)
+    for (WindowTimer& t : m_timers)
       if (t.window == window && t.id == id) {
         t.periodMs = periodMs;
         t.proc = proc;
         t.due = due;
         return;
       }
-    timers_.push_back({window, id, periodMs, proc, due});
+    m_timers.push_back({window, id, periodMs, proc, due});
   }
   Wake();
 }
 
 bool ThreadQueue::KillTimer(HWND window, UINT_PTR id) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  auto it = std::find_if(timers_.begin(), timers_.end(),
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto it = std::find_if(m_timers.begin(), m_timers.end(),
                          [&](const WindowTimer& t) { return t.window == window && t.id == id; });
-  if (it == timers_.end()) return false;
-  timers_.erase(it);
+  if (it == m_timers.end()) return false;
+  m_timers.erase(it);
   return true;
 }
 
 void ThreadQueue::KillTimersOf(HWND window) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const WindowTimer& t) { return t.window == window; }),
-                timers_.end());
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_timers.erase(
+      std::remove_if(m_timers.begin(), m_timers.end(), [&](const WindowTimer& t) { return t.window == window; }),
+      m_timers.end());
 }
 
 void ThreadQueue::RemoveMessagesFor(HWND window) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == window; }),
-                posted_.end());
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(), [&](const MSG& m) { return m.hwnd == window; }),
+                 m_posted.end());
 }
 
 bool ThreadQueue::TakeDueTimer(MSG* out, HWND filter, bool remove) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  std::lock_guard<std::mutex> guard(m_mutex);
   const Clock::time_point now = Clock::now();
   WindowTimer* best = nullptr;
-  for (WindowTimer& t : timers_) {
+  for (WindowTimer& t : m_timers) {
     if (t.due > now) continue;
     MSG probe{t.window, WM_TIMER, t.id, 0, 0, {0, 0}};
     if (!MessagePassesFilter(probe, filter, 0, 0)) continue;
@@ -238,22 +239,24 @@ bool ThreadQueue::TakeDueTimer(MSG* out, HWND filter, bool remove) {
 }
 
 Clock::time_point ThreadQueue::NextTimerDue() {
-  std::lock_guard<std::mutex> guard(mutex_);
+  std::lock_guard<std::mutex> guard(m_mutex);
   Clock::time_point next = Clock::time_point::max();
-  for (const WindowTimer& t : timers_) next = std::min(next, t.due);
+  for (const WindowTimer& t : m_timers) next = std::min(next, t.due);
   return next;
 }
 
 void ThreadQueue::Wait(Clock::time_point deadline) {
-  if (isGui_) {
+  if (m_isGui) {
     WaitOnGuiThread(deadline);
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto ready = [&] { return woken_ || !posted_.empty() || !calls_.empty() || quit_; };
-  if (deadline == Clock::time_point::max()) cv_.wait(lock, ready);
-  else cv_.wait_until(lock, deadline, ready);
-  woken_ = false;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto ready = [&] { return m_woken || !m_posted.empty() || !m_calls.empty() || m_quit; };
+  if (deadline == Clock::time_point::max())
+    m_cv.wait(lock, ready);
+  else
+    m_cv.wait_until(lock, deadline, ready);
+  m_woken = false;
 }
 
 }  // namespace vrwin

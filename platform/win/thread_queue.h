@@ -35,13 +35,13 @@ struct WindowTimer {
 
 class ThreadQueue {
  public:
-  explicit ThreadQueue(DWORD id, bool isGuiThread) : id_(id), isGui_(isGuiThread) {}
+  explicit ThreadQueue(DWORD id, bool isGuiThread) : m_id(id), m_isGui(isGuiThread) {}
 
   static ThreadQueue& Current();
   static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
 
-  DWORD id() const { return id_; }
-  bool isGui() const { return isGui_; }
+  DWORD id() const { return m_id; }
+  bool isGui() const { return m_isGui; }
 
   void Post(const MSG& msg);
   // Puts messages ahead of every posted one (characters of a translated key).
@@ -71,16 +71,16 @@ class ThreadQueue {
   void Wake();
 
  private:
-  const DWORD id_;
-  const bool isGui_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<MSG> posted_;
-  std::deque<std::shared_ptr<CrossThreadCall>> calls_;
-  std::vector<WindowTimer> timers_;
-  bool quit_ = false;
-  int quitCode_ = 0;
-  bool woken_ = false;
+  const DWORD m_id;
+  const bool m_isGui;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<MSG> m_posted;
+  std::deque<std::shared_ptr<CrossThreadCall>> m_calls;
+  std::vector<WindowTimer> m_timers;
+  bool m_quit = false;
+  int m_quitCode = 0;
+  bool m_woken = false;
 };
 
 DWORD CurrentThreadId();

@@ -61,8 +61,8 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
     std::memcpy(&h, dib, sizeof h);
     const int colorCount = h.biCompression == BI_BITFIELDS ? 3 : DibColorCount(h);
     const size_t colorsAt = h.biSize;
-    const size_t bitsAt = colorsAt + static_cast<size_t>(colorCount) * 4 -
-                          (h.biCompression == BI_BITFIELDS && h.biSize > 40 ? 12 : 0);
+    const size_t bitsAt =
+        colorsAt + static_cast<size_t>(colorCount) * 4 - (h.biCompression == BI_BITFIELDS && h.biSize > 40 ? 12 : 0);
     const size_t need = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(std::abs(h.biHeight));
     if (h.biWidth > 0 && h.biHeight != 0 && bitsAt + need <= dibSize &&
         (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS)) {
@@ -75,8 +75,8 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
       std::memcpy(info.data() + sizeof plain, colors, static_cast<size_t>(colorCount) * 4);
       if (flags & LR_CREATEDIBSECTION) {
         void* bits = nullptr;
-        HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits,
-                                           nullptr, 0);
+        HBITMAP section =
+            CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
         if (section) std::memcpy(bits, dib + bitsAt, need);
         return section;
       }
@@ -152,8 +152,10 @@ QImage IconImage(const unsigned char* data, size_t size) {
     const int sourceRow = height - 1 - y;
     for (int x = 0; x < width; ++x) {
       int alpha = 255;
-      if (hasAlpha) alpha = xorBits[sourceRow * DibStride(width, 32) + 4 * x + 3];
-      else if (hasMask && ((andBits[sourceRow * andStride + (x >> 3)] >> (7 - (x & 7))) & 1)) alpha = 0;
+      if (hasAlpha)
+        alpha = xorBits[sourceRow * DibStride(width, 32) + 4 * x + 3];
+      else if (hasMask && ((andBits[sourceRow * andStride + (x >> 3)] >> (7 - (x & 7))) & 1))
+        alpha = 0;
       out[x] = qRgba(qRed(out[x]), qGreen(out[x]), qBlue(out[x]), alpha);
     }
   }
@@ -214,19 +216,30 @@ HICON StandardIcon(int id) {
   if (icon) return icon;
   QStyle::StandardPixmap pixmap;
   switch (id) {
-    case 32513: pixmap = QStyle::SP_MessageBoxCritical; break;
-    case 32514: pixmap = QStyle::SP_MessageBoxQuestion; break;
-    case 32515: pixmap = QStyle::SP_MessageBoxWarning; break;
-    case 32516: pixmap = QStyle::SP_MessageBoxInformation; break;
+    case 32513:
+      pixmap = QStyle::SP_MessageBoxCritical;
+      break;
+    case 32514:
+      pixmap = QStyle::SP_MessageBoxQuestion;
+      break;
+    case 32515:
+      pixmap = QStyle::SP_MessageBoxWarning;
+      break;
+    case 32516:
+      pixmap = QStyle::SP_MessageBoxInformation;
+      break;
     case 32512:
-    case 32517: pixmap = QStyle::SP_DesktopIcon; break;
-    default: return nullptr;
+    case 32517:
+      pixmap = QStyle::SP_DesktopIcon;
+      break;
+    default:
+      return nullptr;
   }
   auto* object = new IconObject;
   object->shared = true;
   RunOnGui([&] {
-    object->image = QApplication::style()->standardIcon(pixmap).pixmap(32, 32).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    object->image =
+        QApplication::style()->standardIcon(pixmap).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
   });
   icon = AddIcon(object);
   return icon;
@@ -245,8 +258,10 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int hei
   }
   Bytes bytes;
   bool found;
-  if (flags & LR_LOADFROMFILE) found = ReadFileBytes(name, &bytes);
-  else if (type == IMAGE_BITMAP) found = ReadResource(instance, name, RT_BITMAP, &bytes);
+  if (flags & LR_LOADFROMFILE)
+    found = ReadFileBytes(name, &bytes);
+  else if (type == IMAGE_BITMAP)
+    found = ReadResource(instance, name, RT_BITMAP, &bytes);
   else if (type == IMAGE_ICON)
     found = ReadResource(instance, name, RT_GROUP_ICON, &bytes) || ReadResource(instance, name, RT_ICON, &bytes);
   else

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/win/controls.h"
-#include "platform/win/image_list.h"
-#include "platform/win/message_box.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
+#include "platform/win/image_list.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
 #include "platform/win/scroll.h"

@@ -1,7 +1,7 @@
 // Creation, destruction, longs, tree, state and geometry of windows.
 #include <QPointer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -226,8 +226,15 @@ void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase) {
 void FlushToScreen(const WindowPtr& w) {
   QPointer<HostWidget> widget = w->widget;
   if (!widget) return;
-  if (OnGuiThread()) widget->update();
-  else QMetaObject::invokeMethod(widget, [widget] { if (widget) widget->update(); }, Qt::QueuedConnection);
+  if (OnGuiThread())
+    widget->update();
+  else
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+          if (widget) widget->update();
+        },
+        Qt::QueuedConnection);
 }
 
 HWND FocusOfThread(DWORD thread) {
@@ -299,7 +306,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   }
   CreateWidget(w);
 
-  CREATESTRUCTA cs{param, instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+  CREATESTRUCTA cs{param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                    windowName, className, exStyle};
   if (!Send(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     w->destroying = true;
@@ -337,7 +344,8 @@ BOOL DestroyWindow(HWND window) {
   InputState& input = InputOf(w->thread);
   if (input.capture == window || IsChild(window, input.capture)) ReleaseCapture();
   if (w->parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
-    Send(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(w->id)), reinterpret_cast<LPARAM>(window));
+    Send(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(w->id)),
+         reinterpret_cast<LPARAM>(window));
   if (input.focus == window || IsChild(window, input.focus)) {
     // The focus leaves the window before it goes.
     const HWND old = input.focus;
@@ -358,13 +366,20 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return 0;
   switch (index) {
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWL_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWL_USERDATA: return w->userData;
+    case GWL_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    case GWL_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w->exStyle);
+    case GWL_USERDATA:
+      return w->userData;
     default:
       if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
         LONG_PTR v;
@@ -385,31 +400,42 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
   if (!w) return 0;
   const LONG_PTR old = GetWindowLongPtrA(window, index);
   switch (index) {
-    case GWL_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GWL_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
+    case GWL_WNDPROC:
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GWL_HINSTANCE:
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      break;
     case GWL_HWNDPARENT:
       if (w->parent) return 0;
       w->owner = reinterpret_cast<HWND>(value);
       break;
-    case GWL_ID: w->id = value; break;
+    case GWL_ID:
+      w->id = value;
+      break;
     case GWL_STYLE:
     case GWL_EXSTYLE: {
       STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
       Send(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
       const DWORD visible = w->style & WS_VISIBLE;
-      if (index == GWL_STYLE) w->style = (ss.styleNew & ~WS_VISIBLE) | visible;
-      else w->exStyle = ss.styleNew;
+      if (index == GWL_STYLE)
+        w->style = (ss.styleNew & ~WS_VISIBLE) | visible;
+      else
+        w->exStyle = ss.styleNew;
       Send(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
       break;
     }
-    case GWL_USERDATA: w->userData = value; break;
+    case GWL_USERDATA:
+      w->userData = value;
+      break;
     default:
       if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size())
         memcpy(w->extra.data() + index, &value, sizeof value);
       else if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
         const LONG v = static_cast<LONG>(value);
         memcpy(w->extra.data() + index, &v, sizeof v);
-      } else return 0;
+      } else
+        return 0;
   }
   return old;
 }
@@ -482,18 +508,24 @@ HWND GetWindow(HWND window, UINT relation) {
   if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (relation == GW_OWNER) return w->owner;
   std::vector<HWND> siblings;
-  if (WindowPtr p = FindWindowObject(w->parent)) siblings = p->children;
+  if (WindowPtr p = FindWindowObject(w->parent))
+    siblings = p->children;
   else
     for (const WindowPtr& o : AllWindows())
       if (IsTopLevel(*o)) siblings.push_back(o->handle);
   if (siblings.empty()) return nullptr;
   auto it = std::find(siblings.begin(), siblings.end(), window);
   switch (relation) {
-    case GW_HWNDFIRST: return siblings.front();
-    case GW_HWNDLAST: return siblings.back();
-    case GW_HWNDNEXT: return (it == siblings.end() || it + 1 == siblings.end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return (it == siblings.end() || it == siblings.begin()) ? nullptr : *(it - 1);
-    default: return nullptr;
+    case GW_HWNDFIRST:
+      return siblings.front();
+    case GW_HWNDLAST:
+      return siblings.back();
+    case GW_HWNDNEXT:
+      return (it == siblings.end() || it + 1 == siblings.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+      return (it == siblings.end() || it == siblings.begin()) ? nullptr : *(it - 1);
+    default:
+      return nullptr;
   }
 }
 
@@ -584,8 +616,10 @@ BOOL ShowWindow(HWND window, int command) {
   if (show != wasVisible) {
     Send(window, WM_SHOWWINDOW, show, 0);
     if (!IsWindow(window)) return wasVisible;
-    if (show) w->style |= WS_VISIBLE;
-    else w->style &= ~WS_VISIBLE;
+    if (show)
+      w->style |= WS_VISIBLE;
+    else
+      w->style &= ~WS_VISIBLE;
     if (show) {
       EnsureBacking(*w);
       InvalidateClient(w, QRegion(0, 0, 1 << 20, 1 << 20), true);
@@ -600,8 +634,7 @@ BOOL ShowWindow(HWND window, int command) {
       if (w->parent) SetFocus(w->parent);
     }
   }
-  if (show && IsTopLevel(*w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
-      command != SW_SHOWMINNOACTIVE)
+  if (show && IsTopLevel(*w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE)
     SetActiveWindow(window);
   if (!show && InputOf(w->thread).active == window) {
     InputOf(w->thread).active = nullptr;
@@ -615,8 +648,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   if (!w) return FALSE;
   const bool wasDisabled = (w->style & WS_DISABLED) != 0;
   if (wasDisabled == !enable) return wasDisabled;
-  if (enable) w->style &= ~WS_DISABLED;
-  else w->style |= WS_DISABLED;
+  if (enable)
+    w->style &= ~WS_DISABLED;
+  else
+    w->style |= WS_DISABLED;
   const InputState input = InputOf(w->thread);
   if (!enable && (input.focus == window || IsChild(window, input.focus)) && w->parent) SetFocus(nullptr);
   if (!enable && input.capture == window) ReleaseCapture();
@@ -653,8 +688,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
   if (!(flags & SWP_NOZORDER) && IsTopLevel(*w)) {
     if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
       const bool topmost = insertAfter == HWND_TOPMOST;
-      if (topmost) w->exStyle |= WS_EX_TOPMOST;
-      else w->exStyle &= ~WS_EX_TOPMOST;
+      if (topmost)
+        w->exStyle |= WS_EX_TOPMOST;
+      else
+        w->exStyle &= ~WS_EX_TOPMOST;
       QPointer<HostWidget> widget = w->widget;
       RunOnGui([&] {
         if (!widget) return;
@@ -850,8 +887,10 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 BOOL ValidateRect(HWND window, const RECT* rect) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
-  if (rect) w->invalid -= QRegion(rect->left, rect->top, Width(*rect), Height(*rect));
-  else w->invalid = QRegion();
+  if (rect)
+    w->invalid -= QRegion(rect->left, rect->top, Width(*rect), Height(*rect));
+  else
+    w->invalid = QRegion();
   if (w->invalid.isEmpty()) w->eraseNeeded = false;
   return TRUE;
 }
@@ -985,8 +1024,10 @@ BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b) {
 }
 BOOL UnionRect(LPRECT out, const RECT* a, const RECT* b) {
   if (!out || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) *out = *b;
-  else if (IsRectEmpty(b)) *out = *a;
+  if (IsRectEmpty(a))
+    *out = *b;
+  else if (IsRectEmpty(b))
+    *out = *a;
   else
     *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};

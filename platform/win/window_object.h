@@ -6,10 +6,10 @@
 #include <QRegion>
 
 #include <map>
-#include <utility>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/window.h"
@@ -48,8 +48,8 @@ struct Window {
   LONG_PTR id = 0;  // child id, or the menu of a top-level window
   LONG_PTR userData = 0;
   HINSTANCE instance = nullptr;
-  HWND parent = nullptr;  // null for top-level windows
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr;       // null for top-level windows
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // creation order: the tab order
   std::string text;
   RECT rect{};  // window rectangle: in the parent's client area, on the screen for top-level windows

@@ -136,8 +136,9 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc) return 0;
-  WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                 wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+  WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                 wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                 wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
   return RegisterClassExA(&ex);
 }
 
@@ -172,8 +173,8 @@ BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, WNDCLASSEXA* out) {
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out) {
   WNDCLASSEXA ex{};
   if (!out || !GetClassInfoExA(instance, className, &ex)) return FALSE;
-  *out = WNDCLASSA{ex.style,   ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
-                   ex.hIcon,   ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
+  *out = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
+                   ex.hIcon, ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
   return TRUE;
 }
 
@@ -191,13 +192,20 @@ ULONG_PTR GetClassLongPtrA(HWND window, int index) {
   if (!w) return 0;
   WindowClass& c = *w->cls;
   switch (index) {
-    case GCL_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
-    case GCL_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
-    case GCL_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
-    case GCL_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
-    case GCL_STYLE: return c.style;
-    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c.wndExtra);
-    case GCL_CBCLSEXTRA: return c.classExtra.size();
+    case GCL_HBRBACKGROUND:
+      return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCL_HCURSOR:
+      return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCL_HICON:
+      return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCL_WNDPROC:
+      return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE:
+      return c.style;
+    case GCL_CBWNDEXTRA:
+      return static_cast<ULONG_PTR>(c.wndExtra);
+    case GCL_CBCLSEXTRA:
+      return c.classExtra.size();
     default:
       if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c.classExtra.size()) {
         ULONG_PTR v;
@@ -214,15 +222,26 @@ ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
   const ULONG_PTR old = GetClassLongPtrA(window, index);
   WindowClass& c = *w->cls;
   switch (index) {
-    case GCL_HBRBACKGROUND: c.background = reinterpret_cast<HBRUSH>(value); break;
-    case GCL_HCURSOR: c.cursor = reinterpret_cast<HCURSOR>(value); break;
-    case GCL_HICON: c.icon = reinterpret_cast<HICON>(value); break;
-    case GCL_WNDPROC: c.proc = reinterpret_cast<WNDPROC>(value); break;
-    case GCL_STYLE: c.style = static_cast<UINT>(value); break;
+    case GCL_HBRBACKGROUND:
+      c.background = reinterpret_cast<HBRUSH>(value);
+      break;
+    case GCL_HCURSOR:
+      c.cursor = reinterpret_cast<HCURSOR>(value);
+      break;
+    case GCL_HICON:
+      c.icon = reinterpret_cast<HICON>(value);
+      break;
+    case GCL_WNDPROC:
+      c.proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GCL_STYLE:
+      c.style = static_cast<UINT>(value);
+      break;
     default:
       if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= c.classExtra.size())
         memcpy(c.classExtra.data() + index, &value, sizeof value);
-      else return 0;
+      else
+        return 0;
   }
   return old;
 }

@@ -19,8 +19,7 @@ TEST(Array, CapacityGrowsAndShrinksInStepsOfTheGrowBy) {
   std::vector<UINT> capacities;
   for (int i = 0; i < 25; ++i) {
     array.Add(i);
-    if (capacities.empty() || capacities.back() != array.GetCapacity())
-      capacities.push_back(array.GetCapacity());
+    if (capacities.empty() || capacities.back() != array.GetCapacity()) capacities.push_back(array.GetCapacity());
   }
   EXPECT_EQ(capacities, (std::vector<UINT>{10, 20, 30}));
 
@@ -29,8 +28,7 @@ TEST(Array, CapacityGrowsAndShrinksInStepsOfTheGrowBy) {
   EXPECT_EQ(array.GetCapacity(), 30u);
   array.RemoveAt(19);
   EXPECT_EQ(array.GetCapacity(), 20u);
-  EXPECT_EQ(Contents(array),
-            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(Contents(array), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
 
   ClArray<int> many(10, 25);
   EXPECT_EQ(many.GetCapacity(), 30u);

@@ -14,8 +14,7 @@ class TestFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = std::filesystem::path(VR_BIN_DIR).parent_path() / "test-tmp" /
-            (name + "-" + std::to_string(getpid()));
+    root_ = std::filesystem::path(VR_BIN_DIR).parent_path() / "test-tmp" / (name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     hive_ = root_.string() + ".user.reg";

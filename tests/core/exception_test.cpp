@@ -39,9 +39,8 @@ TEST(Exception, EachClassCarriesTheMostDerivedMessage) {
   ExpectMessage(ClErrConfigKeyMissing(), {"ClErrConfigKeyMissing", 0, "Initialization failed."});
   ExpectMessage(ClErrOutOfMemory(), {"ClErrOutOfMemory", 6101, "Memory allocation failed."});
   ExpectMessage(ClErrBusy(), {"ClErrBusy", 6132, "Application is busy"});
-  ExpectMessage(ClErrVersionIncompatible(),
-                {"ClErrVersionIncompatible", 6134,
-                 "Cannot load file.  The file is incompatible with this application."});
+  ExpectMessage(ClErrVersionIncompatible(), {"ClErrVersionIncompatible", 6134,
+                                             "Cannot load file.  The file is incompatible with this application."});
   ExpectMessage(ClErrCommonComponentsMissing(),
                 {"ClErrCommonComponentsMissing", 6110,
                  "Could not find common components.\nThe installation is incomplete. Please reinstall the "
@@ -49,10 +48,8 @@ TEST(Exception, EachClassCarriesTheMostDerivedMessage) {
   ExpectMessage(ClErrBitmapLoad(), {"ClErrBitmapLoad", 6118, "Could not load image file."});
   ExpectMessage(ClErrSoundLoad(), {"ClErrSoundLoad", 6126, "Could not load audio file."});
   ExpectMessage(ClErrFileSave("a b.vxp"), {"ClErrFileSave", 6125, "Could not save file\n(a b.vxp)"});
-  ExpectMessage(ClErrBitmapLoadFile("p.jpg"),
-                {"ClErrBitmapLoadFile", 6119, "Could not load image file. \n(p.jpg)"});
-  ExpectMessage(ClErrSoundLoadFile("s.wav"),
-                {"ClErrSoundLoadFile", 6127, "Could not load audio file. \n(s.wav)"});
+  ExpectMessage(ClErrBitmapLoadFile("p.jpg"), {"ClErrBitmapLoadFile", 6119, "Could not load image file. \n(p.jpg)"});
+  ExpectMessage(ClErrSoundLoadFile("s.wav"), {"ClErrSoundLoadFile", 6127, "Could not load audio file. \n(s.wav)"});
   ExpectMessage(ClErrDXVersion("9.0c"),
                 {"ClErrDXVersion", 6133,
                  "DirectX version 9.0c is required.  Please update your version of DirectX.\nThis can be "

@@ -16,7 +16,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/win_test_util.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 #include "ui_test_util.h"
 
 using uitest::ClickItem;
@@ -153,9 +153,9 @@ TEST_F(MessageBoxTest, YesNoCancelLayout) {
     saved = VrSaveWindowPng(box, uitest::PicturePath("message_box_yes_no_cancel.png").c_str());
     ClickItem(box, IDCANCEL);
   });
-  EXPECT_EQ(ClModule::MessageBox(nullptr, "Keep the changes made to the show?", "Question",
-                                 MB_YESNOCANCEL | MB_ICONQUESTION),
-            IDCANCEL);
+  EXPECT_EQ(
+      ClModule::MessageBox(nullptr, "Keep the changes made to the show?", "Question", MB_YESNOCANCEL | MB_ICONQUESTION),
+      IDCANCEL);
   EXPECT_EQ(row, (std::vector<int>{IDYES, IDCANCEL, IDNO}));
   for (const RECT& button : {yes, cancel, no}) {
     EXPECT_EQ(button.right - button.left, units.right);
@@ -390,8 +390,8 @@ class MainWindowModule : public uitest::AppModule {
 }  // namespace
 
 TEST(MessageBoxOwner, WithoutAnOwnerTheMainWindowOwnsTheBox) {
-  HWND main = CreateWindowExA(0, "Static", "main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND main =
+      CreateWindowExA(0, "Static", "main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   MainWindowModule module(main);
   ASSERT_EQ(ClModule::GetModuleObject(), &module);
   HWND owner = nullptr;

@@ -4,7 +4,7 @@
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "core_test_folders.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 class ModuleStart : public TestFolder {};
 

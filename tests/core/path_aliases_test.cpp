@@ -33,7 +33,7 @@ TEST(PathAliases, EncodeMatchesWholeFoldersOnly) {
     const char* path;
     const char* encoded;
   } cases[] = {
-      {"/data/Temp", "{TMP}"},                      // the folder itself: just the alias
+      {"/data/Temp", "{TMP}"},  // the folder itself: just the alias
       {"/data/Temp/a/b.wav", "{TMP}\\a\\b.wav"},
       {"/data/Temp\\mixed/sep.wav", "{TMP}\\mixed\\sep.wav"},
       {"/data/Temp2/b.wav", "/data/Temp2/b.wav"},  // a neighbour that starts alike

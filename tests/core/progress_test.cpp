@@ -138,7 +138,7 @@ TEST(ProgressSteps, AnExceptionEndsTheOpenStepsAsFailed) {
   }
   EXPECT_TRUE(progress.IsCancelled());
   EXPECT_DOUBLE_EQ(progress.GetCurrent(), 0.5);  // both steps ended
-  EXPECT_TRUE(progress.IsActive());               // the caller's own range is left
+  EXPECT_TRUE(progress.IsActive());              // the caller's own range is left
   ClProgressSteps none(nullptr);
   EXPECT_TRUE(none.Begin(10));
   EXPECT_TRUE(none.End());

@@ -83,7 +83,8 @@ TEST_F(RegistryAccess, ClassesValuesAreText) {
 
 // Child part of the test below.
 TEST(ChildProcess, WriteUserValues) {
-  if (!std::getenv("VR_CHILD_WRITE_USER")) GTEST_SKIP() << "runs as a child of RegistryAccess.ValuesWrittenByOneProcessAreReadByAnother";
+  if (!std::getenv("VR_CHILD_WRITE_USER"))
+    GTEST_SKIP() << "runs as a child of RegistryAccess.ValuesWrittenByOneProcessAreReadByAnother";
   const DWORD level = 3;
   ASSERT_TRUE(RegWriteUser(REG_DWORD, "GUI\\Playback", "LoopPlayback", &level, sizeof level));
   const char path[] = "/shows/last.vxp";

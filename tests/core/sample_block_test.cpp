@@ -1,6 +1,6 @@
 #include "core/sample_block.h"
 
-#include "playback/plugin_api/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,7 @@ TEST(StringText, MatchWildcard) {
       {"a.jpg", "*.jpg", true}, {"a.JPG", "*.jpg", false}, {"abc", "a**c", true}, {"", "", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<bool>(ClString(c.text).MatchWildcard(c.pattern)), c.matches)
-        << c.text << " " << c.pattern;
+    EXPECT_EQ(static_cast<bool>(ClString(c.text).MatchWildcard(c.pattern)), c.matches) << c.text << " " << c.pattern;
   }
 }
 

@@ -54,8 +54,6 @@ inline std::string BoxText(HWND box) {
 }
 
 // Pictures of the boxes are kept in the test build's temporary folder.
-inline std::string PicturePath(const char* name) {
-  return std::string(VR_BIN_DIR) + "/../test-tmp/" + name;
-}
+inline std::string PicturePath(const char* name) { return std::string(VR_BIN_DIR) + "/../test-tmp/" + name; }
 
 }  // namespace uitest

@@ -94,8 +94,7 @@ TEST(ClWindow, AnotherClassIsSubclassedAndItsOwnProcedureStillWorks) {
 }
 
 TEST(ClWindow, AttachAndDetach) {
-  HWND window = CreateWindowExA(0, WC_STATICA, "plain", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND window = CreateWindowExA(0, WC_STATICA, "plain", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
   const LONG_PTR own = GetWindowLongPtrA(window, GWLP_WNDPROC);
   RecordingWindow object(FALSE, nullptr);
   EXPECT_FALSE(object.Attach(nullptr));

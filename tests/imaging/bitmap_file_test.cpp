@@ -157,8 +157,7 @@ TEST(BitmapFile, DepthsAndAlpha) {
   }
   Owned transparent;
   const Bytes transparentPng = Encode(rgba, FIF_PNG);
-  ASSERT_TRUE(
-      transparent.LoadMemory(transparentPng.data(), uint32_t(transparentPng.size()), -1, nullptr, kBlueFill));
+  ASSERT_TRUE(transparent.LoadMemory(transparentPng.data(), uint32_t(transparentPng.size()), -1, nullptr, kBlueFill));
   EXPECT_EQ(PixelAt(transparent, 5, 3)[3], 255);
   FreeImage_Unload(rgba);
 
@@ -234,11 +233,10 @@ TEST(BitmapFile, FormatFromExtension) {
   const struct {
     std::string path;
     int format;
-  } cases[] = {{"a.bmp", 0},          {"a.JPG", 2},  {"b.jpeg", 2},  {"c.jpegs", 2},  {"d.jng", 3},
-               {"e.koa", 4},          {"f.iff", 5},  {"g.mng", 6},   {"h.pcd", 9},    {"i.pcx", 10},
-               {"j.ras", 16},         {"k.tga", 17}, {"l.TIFF", 18}, {"m.tiffx", 18}, {"n.tif", 18},
-               {"o.wbmp", 19},        {"p.psd", 20}, {"q.cut", 21},  {"r.bmpx", -1},  {"no/such.png", -1},
-               {"dir.jpg\\name", -1}, {png, FIF_PNG}};
+  } cases[] = {{"a.bmp", 0},   {"a.JPG", 2},        {"b.jpeg", 2},         {"c.jpegs", 2}, {"d.jng", 3},  {"e.koa", 4},
+               {"f.iff", 5},   {"g.mng", 6},        {"h.pcd", 9},          {"i.pcx", 10},  {"j.ras", 16}, {"k.tga", 17},
+               {"l.TIFF", 18}, {"m.tiffx", 18},     {"n.tif", 18},         {"o.wbmp", 19}, {"p.psd", 20}, {"q.cut", 21},
+               {"r.bmpx", -1}, {"no/such.png", -1}, {"dir.jpg\\name", -1}, {png, FIF_PNG}};
   for (const auto& c : cases) EXPECT_EQ(ClBitmap::FormatFromExtension(c.path.c_str()), c.format) << c.path;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "playback/plugin_api/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "support/pictures.h"
 
 using testimg::Picture;

@@ -71,8 +71,7 @@ TEST(PixelOps, TintThroughMask) {
   ASSERT_EQ(TintThroughMaskOpaque(&opaque, &mask, color), 1);
   ExpectPixels(opaque, [&](int x, int y) {
     const int w = Wide(*mask.At(x, y));
-    return PerByte(
-        [&](int i) { return (Byte(original.Pixel(x, y), i) * (256 - w) + Byte(colorPixel, i) * w) >> 8; });
+    return PerByte([&](int i) { return (Byte(original.Pixel(x, y), i) * (256 - w) + Byte(colorPixel, i) * w) >> 8; });
   });
   EXPECT_EQ(opaque.Pixel(0, 0), colorPixel) << "mask 255 gives the colour exactly";
   EXPECT_EQ(opaque.Pixel(1, 0), original.Pixel(1, 0)) << "mask 0 leaves the pixel";
@@ -86,8 +85,7 @@ TEST(PixelOps, TintThroughMask) {
     ASSERT_EQ(TintThroughMask(&tinted, &mask, color, opacity), 1);
     ExpectPixels(tinted, [&](int x, int y) {
       const int w = (Wide(opacity) * Wide(*mask.At(x, y)) + 128) >> 8;
-      return PerByte(
-          [&](int i) { return (Byte(original.Pixel(x, y), i) * (256 - w) + Byte(colorPixel, i) * w) >> 8; });
+      return PerByte([&](int i) { return (Byte(original.Pixel(x, y), i) * (256 - w) + Byte(colorPixel, i) * w) >> 8; });
     });
   }
   Picture grey(kW, kH, TPL_FORMAT_GRAY);
@@ -106,9 +104,8 @@ TEST(PixelOps, CompositeThroughMask) {
   EXPECT_TRUE(destination.SameBytes(destinationBefore));
   ExpectPixels(output, [&](int x, int y) {
     const int l = Wide((Byte(source.Pixel(x, y), 3) * *mask.At(x, y) + 255) >> 8);
-    return PerByte([&](int i) {
-      return (Byte(source.Pixel(x, y), i) * l + Byte(destination.Pixel(x, y), i) * (256 - l)) >> 8;
-    });
+    return PerByte(
+        [&](int i) { return (Byte(source.Pixel(x, y), i) * l + Byte(destination.Pixel(x, y), i) * (256 - l)) >> 8; });
   });
   EXPECT_EQ(output.Pixel(0, 0), source.Pixel(0, 0)) << "an opaque overlay gives the source";
 
@@ -131,8 +128,7 @@ TEST(PixelOps, ShiftMask) {
       auto v = [&](int k, int i) { return s(k, i) * (256 - dy) + s(k - 1, i) * dy; };
       for (int k = 0; k < 5; ++k) {
         for (int i = 0; i < 7; ++i) {
-          const int expected =
-              k <= 3 && i <= 5 ? (dx * v(k, i - 1) + (256 - dx) * v(k, i)) >> 16 : *before.At(i, k);
+          const int expected = k <= 3 && i <= 5 ? (dx * v(k, i - 1) + (256 - dx) * v(k, i)) >> 16 : *before.At(i, k);
           ASSERT_EQ(*destination.At(i, k), expected) << dx << "," << dy << " at " << i << "," << k;
         }
       }
@@ -153,9 +149,7 @@ TEST(PixelOps, RampBlends) {
   Picture map = Picture(kW, kH, TPL_FORMAT_GRAY, 1).Randomize(12);
   *map.At(0, 0) = 0;
   *map.At(1, 0) = 255;
-  const struct {
-    int offset, gain;
-  } ramps[] = {{-256, 512}, {0, 256}, {100, 0x10040}, {-1000, 100}, {300, 7}};
+  const struct { int offset, gain; } ramps[] = {{-256, 512}, {0, 256}, {100, 0x10040}, {-1000, 100}, {300, 7}};
   for (const auto& ramp : ramps) {
     SCOPED_TRACE(testing::Message() << ramp.offset << " " << ramp.gain);
     auto position = [&](int x, int y) { return ramp.offset + (((ramp.gain & 0xFFFF) * *map.At(x, y)) >> 8); };
@@ -163,8 +157,7 @@ TEST(PixelOps, RampBlends) {
     ASSERT_EQ(RampBlend(&out, &b, &a, &map, ramp.offset, ramp.gain), 1);
     ExpectPixels(out, [&](int x, int y) {
       const int w = std::clamp(position(x, y), 0, 256);
-      return PerByte(
-          [&](int i) { return (Byte(a.Pixel(x, y), i) * (256 - w) + Byte(b.Pixel(x, y), i) * w) >> 8; });
+      return PerByte([&](int i) { return (Byte(a.Pixel(x, y), i) * (256 - w) + Byte(b.Pixel(x, y), i) * w) >> 8; });
     });
     if (ramp.offset == -256) {
       EXPECT_EQ(out.Pixel(0, 0), a.Pixel(0, 0)) << "map 0 is weight 0";
@@ -246,8 +239,7 @@ TEST(PixelOps, AddTiledTexture) {
           const int ty = ((yOffset + y) % 2 + 2) % 2;
           int o = *texture.At(tx, ty) - 128;
           if (m) o = (o * *m->At(x, y)) >> 8;
-          return PerByte(
-              [&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
+          return PerByte([&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
         });
       }
     }
@@ -267,9 +259,8 @@ TEST(PixelOps, AlphaOverBlendColorLinearCombine) {
   ASSERT_EQ(AlphaOver(&over, &source), 1);
   ExpectPixels(over, [&](int x, int y) {
     const int a = Wide(Byte(source.Pixel(x, y), 3));
-    return PerByte([&](int i) {
-      return (Byte(source.Pixel(x, y), i) * a + Byte(original.Pixel(x, y), i) * (256 - a)) >> 8;
-    });
+    return PerByte(
+        [&](int i) { return (Byte(source.Pixel(x, y), i) * a + Byte(original.Pixel(x, y), i) * (256 - a)) >> 8; });
   });
   EXPECT_EQ(over.Pixel(0, 0), 0xFF123456u);
   EXPECT_EQ(over.Pixel(1, 0), original.Pixel(1, 0));

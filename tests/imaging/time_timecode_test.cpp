@@ -13,8 +13,7 @@ TEST(TimeTimecode, FormatsAndParses) {
                {1.0, -3, 0, "00:00:01:00"},         {60.06, 900900, 0, "00:01:00;02"},
                {-5.0, 1080000, 0, "00:00:00:00"},   {0.5, 1080000, 1, "00:00:00:12"}};
   for (const auto& c : cases) {
-    EXPECT_STREQ(ClTime(c.seconds).ToTimecode(text, sizeof text, ClTime(c.duration), c.mode), c.expected)
-        << c.seconds;
+    EXPECT_STREQ(ClTime(c.seconds).ToTimecode(text, sizeof text, ClTime(c.duration), c.mode), c.expected) << c.seconds;
   }
   EXPECT_EQ(ClTime(1.0).ToTimecode(text, sizeof text, ClTime(1080000), 7), nullptr) << "unknown mode";
 

@@ -21,21 +21,21 @@ namespace {
 class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(VR_BIN_DIR) / ".." / "test-tmp" /
-            ("files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    m_root = fs::path(VR_BIN_DIR) / ".." / "test-tmp" /
+             ("files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              std::to_string(getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { fs::remove_all(m_root); }
   void Touch(const std::string& relative) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative) << relative;
+    fs::create_directories((m_root / relative).parent_path());
+    std::ofstream(m_root / relative) << relative;
   }
   std::vector<std::string> List(const std::string& pattern) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((root_.string() + "\\" + pattern).c_str(), &data);
+    HANDLE search = FindFirstFileA((m_root.string() + "\\" + pattern).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return names;
     do names.push_back(data.cFileName);
     while (FindNextFileA(search, &data));
@@ -43,7 +43,7 @@ class FolderTest : public ::testing::Test {
     FindClose(search);
     return names;
   }
-  fs::path root_;
+  fs::path m_root;
 };
 
 }  // namespace
@@ -54,35 +54,37 @@ TEST(Wildcards, FollowThePlatformRules) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.jpg", "a.jpg", true},       {"*.jpg", "Z.JPG", true},        {"*.jpg", "a.jpeg", false},
-      {"*.jpg", "jpg", false},        {"*.*", "README", true},         {"*.*", "a.b.c", true},
-      {"*", "anything", true},        {"a?c", "abc", true},            {"a?c", "ac", false},
-      {"*.PLG", "Vidmarrow.PLG", true}, {"report.*", "report", true},  {"*a*b", "xxaxxb", true},
-      {"*a*b", "xxaxxbx", false},     {"name.txt", "NAME.TXT", true},  {"*.tar.gz", "x.tar.gz", true},
-      {"?", "", false},
+      {"*.jpg", "a.jpg", true},       {"*.jpg", "Z.JPG", true},
+      {"*.jpg", "a.jpeg", false},     {"*.jpg", "jpg", false},
+      {"*.*", "README", true},        {"*.*", "a.b.c", true},
+      {"*", "anything", true},        {"a?c", "abc", true},
+      {"a?c", "ac", false},           {"*.PLG", "Vidmarrow.PLG", true},
+      {"report.*", "report", true},   {"*a*b", "xxaxxb", true},
+      {"*a*b", "xxaxxbx", false},     {"name.txt", "NAME.TXT", true},
+      {"*.tar.gz", "x.tar.gz", true}, {"?", "", false},
   };
   for (const auto& c : cases) EXPECT_EQ(VrWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST_F(FolderTest, FindListsMatchesSortedWithoutRegardToCase) {
   for (const char* name : {"b.png", "Z.JPG", "a.jpg", "C.jpg", "notes"}) Touch(name);
-  fs::create_directory(root_ / "sub.jpg");
+  fs::create_directory(m_root / "sub.jpg");
   EXPECT_EQ(List("*.jpg"), (std::vector<std::string>{"a.jpg", "C.jpg", "sub.jpg", "Z.JPG"}));
   EXPECT_EQ(List("*.*"), (std::vector<std::string>{"a.jpg", "b.png", "C.jpg", "notes", "sub.jpg", "Z.JPG"}));
   EXPECT_TRUE(List("*.gif").empty());
   WIN32_FIND_DATAA data;
-  EXPECT_EQ(FindFirstFileA((root_.string() + "/*.gif").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileA((m_root.string() + "/*.gif").c_str(), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(FindFirstFileA((root_.string() + "/missing/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileA((m_root.string() + "/missing/*").c_str(), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(FolderTest, EntriesCarryKindSizeAndLinks) {
   Touch("file.txt");  // 8 bytes: its own name
-  fs::create_directory(root_ / "dir");
-  fs::create_directory_symlink(root_ / "dir", root_ / "linked");
+  fs::create_directory(m_root / "dir");
+  fs::create_directory_symlink(m_root / "dir", m_root / "linked");
   WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((root_.string() + "/*").c_str(), &data);
+  HANDLE search = FindFirstFileA((m_root.string() + "/*").c_str(), &data);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   EXPECT_STREQ(data.cFileName, "dir");
   EXPECT_EQ(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
@@ -102,7 +104,7 @@ TEST_F(FolderTest, EntriesCarryKindSizeAndLinks) {
 }
 
 TEST_F(FolderTest, AttributesAndFolderOperations) {
-  const std::string dir = root_.string() + "\\new";
+  const std::string dir = m_root.string() + "\\new";
   EXPECT_EQ(GetFileAttributesA(dir.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));

@@ -55,9 +55,19 @@ TEST(Language, LocaleNamesGiveLanguageIds) {
   const struct {
     const char* locale;
     LANGID id;
-  } cases[] = {{"en_US.UTF-8", 0x0409}, {"en_GB.UTF-8", 0x0809}, {"de_DE.UTF-8", 0x0407}, {"de_AT", 0x0C07},
-               {"fr_CA.UTF-8@euro", 0x0C0C}, {"ja_JP.UTF-8", 0x0411}, {"pt_BR", 0x0416}, {"es_ES.UTF-8", 0x0C0A},
-               {"it", 0x0410}, {"C", 0x0409}, {"POSIX", 0x0409}, {"", 0x0409}, {"xx_YY", 0x0409}};
+  } cases[] = {{"en_US.UTF-8", 0x0409},
+               {"en_GB.UTF-8", 0x0809},
+               {"de_DE.UTF-8", 0x0407},
+               {"de_AT", 0x0C07},
+               {"fr_CA.UTF-8@euro", 0x0C0C},
+               {"ja_JP.UTF-8", 0x0411},
+               {"pt_BR", 0x0416},
+               {"es_ES.UTF-8", 0x0C0A},
+               {"it", 0x0410},
+               {"C", 0x0409},
+               {"POSIX", 0x0409},
+               {"", 0x0409},
+               {"xx_YY", 0x0409}};
   for (const auto& c : cases) EXPECT_EQ(VrLanguageIdFromLocale(c.locale), c.id) << c.locale;
 }
 

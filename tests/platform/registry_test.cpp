@@ -37,14 +37,14 @@ class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    hive_ = TestFolder() + "/registry-" + info->name() + "-" + std::to_string(getpid()) + ".reg";
-    std::remove(hive_.c_str());
-    setenv("VR_REGISTRY_USER", hive_.c_str(), 1);
+    m_hive = TestFolder() + "/registry-" + info->name() + "-" + std::to_string(getpid()) + ".reg";
+    std::remove(m_hive.c_str());
+    setenv("VR_REGISTRY_USER", m_hive.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("VR_REGISTRY_USER");
-    std::remove(hive_.c_str());
-    std::remove((hive_ + ".lock").c_str());
+    std::remove(m_hive.c_str());
+    std::remove((m_hive + ".lock").c_str());
   }
 
   HKEY Create(const char* path) {
@@ -54,7 +54,7 @@ class Registry : public ::testing::Test {
     return key;
   }
 
-  std::string hive_;
+  std::string m_hive;
 };
 
 DWORD QueryDword(HKEY key, const char* name) {
@@ -69,9 +69,9 @@ DWORD QueryDword(HKEY key, const char* name) {
 TEST(RegistryMachine, TheBuildTreeHiveNamesTheBinFolderAndWasReadBeforeMain) {
   EXPECT_EQ(destDirAtStartup, VR_BIN_DIR);
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   const DWORD one = 1;
@@ -96,8 +96,7 @@ TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
   RegCloseKey(key);
 
   // Read back through a new handle, from the document on disk.
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TALVANE\\vistrelle rizurez", 0, KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TALVANE\\vistrelle rizurez", 0, KEY_READ, &key), ERROR_SUCCESS);
   BYTE buffer[64];
   DWORD size = sizeof buffer, type = 0;
   ASSERT_EQ(RegQueryValueExA(key, "TEXT", nullptr, &type, buffer, &size), ERROR_SUCCESS);
@@ -110,8 +109,9 @@ TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
   ASSERT_EQ(RegQueryValueExA(key, "Qword", nullptr, &type, reinterpret_cast<BYTE*>(&q), &size), ERROR_SUCCESS);
   EXPECT_EQ(type, REG_QWORD);
   EXPECT_EQ(q, qword);
-  for (const auto& [name, bytes, length] : {std::tuple{"Blob", blob, sizeof blob},
-                                            std::tuple{"Inner", reinterpret_cast<const BYTE*>(embedded), sizeof embedded}}) {
+  for (const auto& [name, bytes, length] :
+       {std::tuple{"Blob", blob, sizeof blob},
+        std::tuple{"Inner", reinterpret_cast<const BYTE*>(embedded), sizeof embedded}}) {
     size = sizeof buffer;
     ASSERT_EQ(RegQueryValueExA(key, name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, length);
@@ -210,14 +210,14 @@ TEST_F(Registry, DocumentIsReadableTextAndHandEditsAreSeen) {
   const char text[] = "a \"quoted\" \\ path\n";
   RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
   std::stringstream content;
-  content << std::ifstream(hive_).rdbuf();
+  content << std::ifstream(m_hive).rdbuf();
   EXPECT_NE(content.str().find("[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"Path\"=sz:\"a \\\"quoted\\\" \\\\ path\\n\""),
             std::string::npos)
       << content.str();
 
   // Another writer replaces the document: the next read sees its content.
-  std::ofstream(hive_ + ".edit") << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"Edited\"=dword:0000002a\nbroken line\n";
-  ASSERT_EQ(std::rename((hive_ + ".edit").c_str(), hive_.c_str()), 0);
+  std::ofstream(m_hive + ".edit") << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"Edited\"=dword:0000002a\nbroken line\n";
+  ASSERT_EQ(std::rename((m_hive + ".edit").c_str(), m_hive.c_str()), 0);
   EXPECT_EQ(QueryDword(key, "Edited"), 42u);
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExA(key, "Path", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
@@ -243,7 +243,7 @@ TEST(ChildProcess, WriteRegistryValues) {
 
 TEST_F(Registry, TwoProcessesWriteAtOnceAndLoseNothing) {
   const pid_t child = vrtest::StartSelf("ChildProcess.WriteRegistryValues",
-                                        {"VR_CHILD_REGISTRY_PREFIX=child", "VR_REGISTRY_USER=" + hive_});
+                                        {"VR_CHILD_REGISTRY_PREFIX=child", "VR_REGISTRY_USER=" + m_hive});
   ASSERT_GT(child, 0);
   HKEY key = Create("Shared");
   for (DWORD i = 0; i < 40; ++i) {

@@ -154,8 +154,8 @@ TEST(NamedMutexes, AreSeenByOtherProcesses) {
 
   const std::string readyFile = std::string(VR_BIN_DIR) + "/../test-tmp/" + name + ".ready";
   unlink(readyFile.c_str());
-  const pid_t child = vrtest::StartSelf("ChildProcess.HoldNamedMutex",
-                                        {"VR_CHILD_MUTEX=" + name, "VR_CHILD_READY=" + readyFile});
+  const pid_t child =
+      vrtest::StartSelf("ChildProcess.HoldNamedMutex", {"VR_CHILD_MUTEX=" + name, "VR_CHILD_READY=" + readyFile});
   ASSERT_GT(child, 0);
   for (int i = 0; i < 1000 && access(readyFile.c_str(), F_OK) != 0; ++i) Sleep(10);
 

@@ -76,10 +76,14 @@ TEST(Plugin, FilesThatCannotServeFailQuietly) {
   const struct {
     const char* file;
     uint32_t kind;  // a file the host accepts keeps its kind even when its loads fail
-  } cases[] = {{"BadVersion.PLG", 0},         {"OldVersion.PLG", 0},
-               {"KindZero.PLG", 0},           {"ForeignId.PLG", 0},
-               {"NoInit.PLG", PLG_KIND_EXPORTER}, {"RefusesHost.PLG", PLG_KIND_EXPORTER},
-               {"Missing.PLG", 0},            {"SampleLib.DLL", 0}};
+  } cases[] = {{"BadVersion.PLG", 0},
+               {"OldVersion.PLG", 0},
+               {"KindZero.PLG", 0},
+               {"ForeignId.PLG", 0},
+               {"NoInit.PLG", PLG_KIND_EXPORTER},
+               {"RefusesHost.PLG", PLG_KIND_EXPORTER},
+               {"Missing.PLG", 0},
+               {"SampleLib.DLL", 0}};
   for (const auto& c : cases) {
     RecordingHost host;
     ClPlugin plugin(Fixture(c.file).c_str(), &host);

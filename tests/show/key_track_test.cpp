@@ -199,9 +199,14 @@ TEST(KeyTrackTest, EditedTrackAnswersLikeAFreshOne) {
     }
     // Mostly small steps forwards and back, sometimes a jump or a repeat.
     switch (random() % 4) {
-      case 0: t = time(random); break;
-      case 1: break;
-      default: t += (static_cast<int>(random() % 7) - 2) * 0.03; break;
+      case 0:
+        t = time(random);
+        break;
+      case 1:
+        break;
+      default:
+        t += (static_cast<int>(random() % 7) - 2) * 0.03;
+        break;
     }
     if (query % 50 == 0) {
       fresh.reset(new ClKeyTrack3);

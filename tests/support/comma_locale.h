@@ -20,8 +20,7 @@ inline locale_t MakeCommaLocale() {
       std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(getpid()));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const std::string command =
-      "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) == 0 || std::filesystem::exists(folder / "de_DE.UTF-8" / "LC_NUMERIC")) {
     setenv("LOCPATH", folder.c_str(), 1);
     comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));

@@ -15,12 +15,8 @@ Bytes ReadFileResource(Lexer& lexer, const std::string& scriptDir) {
 
 const std::vector<TypeCompiler>& TypeCompilers() {
   static const std::vector<TypeCompiler> compilers = {
-      {"CURSOR", 1, ReadFileResource},
-      {"BITMAP", 2, ReadFileResource},
-      {"ICON", 3, ReadFileResource},
-      {"RCDATA", 10, ReadFileResource},
-      {"MENU", 4, CompileMenu},
-      {"DIALOG", 5, CompileDialog},
+      {"CURSOR", 1, ReadFileResource},  {"BITMAP", 2, ReadFileResource}, {"ICON", 3, ReadFileResource},
+      {"RCDATA", 10, ReadFileResource}, {"MENU", 4, CompileMenu},        {"DIALOG", 5, CompileDialog},
       {"DIALOGEX", 5, CompileDialogEx},
   };
   return compilers;

@@ -47,13 +47,13 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {"LTEXT", "Static", 0x0 | kGroup, true},          {"RTEXT", "Static", 0x2 | kGroup, true},
-    {"CTEXT", "Static", 0x1 | kGroup, true},          {"PUSHBUTTON", "Button", 0x0 | kTabStop, true},
+    {"LTEXT", "Static", 0x0 | kGroup, true},           {"RTEXT", "Static", 0x2 | kGroup, true},
+    {"CTEXT", "Static", 0x1 | kGroup, true},           {"PUSHBUTTON", "Button", 0x0 | kTabStop, true},
     {"DEFPUSHBUTTON", "Button", 0x1 | kTabStop, true}, {"CHECKBOX", "Button", 0x2 | kTabStop, true},
-    {"AUTOCHECKBOX", "Button", 0x3 | kTabStop, true}, {"RADIOBUTTON", "Button", 0x4, true},
-    {"AUTORADIOBUTTON", "Button", 0x9, true},         {"STATE3", "Button", 0x5 | kTabStop, true},
-    {"AUTO3STATE", "Button", 0x6 | kTabStop, true},   {"GROUPBOX", "Button", 0x7, true},
-    {"EDITTEXT", "Edit", kBorder | kTabStop, false},  {"ICON", "Static", 0x3, true},
+    {"AUTOCHECKBOX", "Button", 0x3 | kTabStop, true},  {"RADIOBUTTON", "Button", 0x4, true},
+    {"AUTORADIOBUTTON", "Button", 0x9, true},          {"STATE3", "Button", 0x5 | kTabStop, true},
+    {"AUTO3STATE", "Button", 0x6 | kTabStop, true},    {"GROUPBOX", "Button", 0x7, true},
+    {"EDITTEXT", "Edit", kBorder | kTabStop, false},   {"ICON", "Static", 0x3, true},
 };
 
 int ClassOrdinal(const std::string& name) {
@@ -65,8 +65,10 @@ int ClassOrdinal(const std::string& name) {
 
 // Text or a number naming a picture.
 void ReadTitle(Lexer& lexer, Item* item) {
-  if (lexer.Peek().kind == Token::Text) item->title = lexer.ExpectText();
-  else item->titleOrdinal = static_cast<int>(ParseNumber(lexer));
+  if (lexer.Peek().kind == Token::Text)
+    item->title = lexer.ExpectText();
+  else
+    item->titleOrdinal = static_cast<int>(ParseNumber(lexer));
 }
 
 Item ReadItem(Lexer& lexer, const std::string& word, bool extended) {
@@ -76,8 +78,10 @@ Item ReadItem(Lexer& lexer, const std::string& word, bool extended) {
     lexer.ExpectPunct(',');
     item.id = ParseNumber(lexer);
     lexer.ExpectPunct(',');
-    if (lexer.Peek().kind == Token::Text) item.className = lexer.ExpectText();
-    else item.className = lexer.ExpectWord();
+    if (lexer.Peek().kind == Token::Text)
+      item.className = lexer.ExpectText();
+    else
+      item.className = lexer.ExpectWord();
     lexer.ExpectPunct(',');
     item.style = ParseStyle(lexer).Apply(kChild | kVisible);
     lexer.ExpectPunct(',');
@@ -106,8 +110,10 @@ Item ReadItem(Lexer& lexer, const std::string& word, bool extended) {
     item.cy = static_cast<int>(lexer.ExpectNumber());
   }
   if (lexer.AcceptPunct(',')) {
-    if (strcasecmp(word.c_str(), "CONTROL") == 0) item.exStyle = ParseStyle(lexer).Apply(0);
-    else item.style = ParseStyle(lexer).Apply(item.style);
+    if (strcasecmp(word.c_str(), "CONTROL") == 0)
+      item.exStyle = ParseStyle(lexer).Apply(0);
+    else
+      item.style = ParseStyle(lexer).Apply(item.style);
     if (lexer.AcceptPunct(',')) item.exStyle = ParseStyle(lexer).Apply(0);
     if (extended && lexer.AcceptPunct(',')) item.helpId = static_cast<uint32_t>(lexer.ExpectNumber());
   }
@@ -145,8 +151,10 @@ Bytes Compile(Lexer& lexer, bool extended) {
     } else if (lexer.AcceptWord("CLASS")) {
       className = lexer.ExpectText();
     } else if (lexer.AcceptWord("MENU")) {
-      if (lexer.Peek().kind == Token::Number) menuOrdinal = static_cast<int>(lexer.ExpectNumber());
-      else menuName = lexer.Peek().kind == Token::Text ? lexer.ExpectText() : lexer.ExpectWord();
+      if (lexer.Peek().kind == Token::Number)
+        menuOrdinal = static_cast<int>(lexer.ExpectNumber());
+      else
+        menuName = lexer.Peek().kind == Token::Text ? lexer.ExpectText() : lexer.ExpectWord();
     } else if (lexer.AcceptWord("FONT")) {
       font = true;
       pointSize = static_cast<int>(lexer.ExpectNumber());
@@ -164,7 +172,8 @@ Bytes Compile(Lexer& lexer, bool extended) {
   if (font) style |= kSetFont;
   if (!lexer.AcceptPunct('{') && !lexer.AcceptWord("BEGIN")) lexer.Fail("expected '{'");
   std::vector<Item> items;
-  while (!lexer.AcceptPunct('}') && !lexer.AcceptWord("END")) items.push_back(ReadItem(lexer, lexer.ExpectWord(), extended));
+  while (!lexer.AcceptPunct('}') && !lexer.AcceptWord("END"))
+    items.push_back(ReadItem(lexer, lexer.ExpectWord(), extended));
 
   BinaryWriter w;
   if (extended) {
@@ -179,10 +188,14 @@ Bytes Compile(Lexer& lexer, bool extended) {
   }
   w.Word(static_cast<uint32_t>(items.size()));
   w.Word(x), w.Word(y), w.Word(cx), w.Word(cy);
-  if (menuOrdinal >= 0 || !menuName.empty()) w.NameOrOrdinal(menuName, menuOrdinal);
-  else w.Word(0);
-  if (!className.empty()) w.Text(className);
-  else w.Word(0);
+  if (menuOrdinal >= 0 || !menuName.empty())
+    w.NameOrOrdinal(menuName, menuOrdinal);
+  else
+    w.Word(0);
+  if (!className.empty())
+    w.Text(className);
+  else
+    w.Word(0);
   w.Text(caption);
   if (font) {
     w.Word(static_cast<uint32_t>(pointSize));
@@ -205,8 +218,10 @@ Bytes Compile(Lexer& lexer, bool extended) {
     }
     w.Word(static_cast<uint32_t>(item.x)), w.Word(static_cast<uint32_t>(item.y));
     w.Word(static_cast<uint32_t>(item.cx)), w.Word(static_cast<uint32_t>(item.cy));
-    if (extended) w.Dword(static_cast<uint32_t>(item.id));
-    else w.Word(static_cast<uint32_t>(item.id));
+    if (extended)
+      w.Dword(static_cast<uint32_t>(item.id));
+    else
+      w.Word(static_cast<uint32_t>(item.id));
     w.NameOrOrdinal(item.className, item.classOrdinal);
     w.NameOrOrdinal(item.title, item.titleOrdinal);
     w.Word(0);  // no creation data

@@ -1,14 +1,12 @@
 #include "lexer.h"
 
+#include <strings.h>
 #include <cctype>
 #include <stdexcept>
-#include <strings.h>
 
 namespace rescomp {
 
-Lexer::Lexer(std::string source, std::string fileName) : fileName_(std::move(fileName)) {
-  Tokenize(source);
-}
+Lexer::Lexer(std::string source, std::string fileName) : fileName_(std::move(fileName)) { Tokenize(source); }
 
 void Lexer::Fail(const std::string& message) const {
   throw std::runtime_error(fileName_ + ":" + std::to_string(Peek().line) + ": " + message);
@@ -29,8 +27,15 @@ void Lexer::Tokenize(const std::string& s) {
   };
   while (i < s.size()) {
     const char c = s[i];
-    if (c == '\n') { ++line; ++i; continue; }
-    if (isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+    if (c == '\n') {
+      ++line;
+      ++i;
+      continue;
+    }
+    if (isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
     if (c == '#' || (c == '/' && i + 1 < s.size() && s[i + 1] == '/')) {
       while (i < s.size() && s[i] != '\n') ++i;
       continue;
@@ -44,17 +49,34 @@ void Lexer::Tokenize(const std::string& s) {
         if (i >= s.size() || s[i] == '\n') fail("unterminated text");
         char d = s[i++];
         if (d == '"') break;
-        if (d != '\\') { t.text += d; continue; }
+        if (d != '\\') {
+          t.text += d;
+          continue;
+        }
         if (i >= s.size()) fail("unterminated escape");
         char e = s[i++];
         switch (e) {
-          case 'n': t.text += '\n'; break;
-          case 'r': t.text += '\r'; break;
-          case 't': t.text += '\t'; break;
-          case 'a': t.text += '\a'; break;
-          case '0': t.text += '\0'; break;
-          case '\\': t.text += '\\'; break;
-          case '"': t.text += '"'; break;
+          case 'n':
+            t.text += '\n';
+            break;
+          case 'r':
+            t.text += '\r';
+            break;
+          case 't':
+            t.text += '\t';
+            break;
+          case 'a':
+            t.text += '\a';
+            break;
+          case '0':
+            t.text += '\0';
+            break;
+          case '\\':
+            t.text += '\\';
+            break;
+          case '"':
+            t.text += '"';
+            break;
           case 'x': {
             int v = 0, n = 0;
             while (n < 2 && i < s.size() && HexValue(s[i]) >= 0) v = v * 16 + HexValue(s[i++]), ++n;
@@ -62,7 +84,8 @@ void Lexer::Tokenize(const std::string& s) {
             t.text += static_cast<char>(v);
             break;
           }
-          default: fail(std::string("unknown escape \\") + e);
+          default:
+            fail(std::string("unknown escape \\") + e);
         }
       }
       // Adjacent texts are one text.
@@ -100,12 +123,18 @@ Token Lexer::Next() {
 }
 
 bool Lexer::AcceptPunct(char c) {
-  if (Peek().kind == Token::Punct && Peek().text[0] == c) { Next(); return true; }
+  if (Peek().kind == Token::Punct && Peek().text[0] == c) {
+    Next();
+    return true;
+  }
   return false;
 }
 
 bool Lexer::AcceptWord(const char* word) {
-  if (Peek().kind == Token::Word && strcasecmp(Peek().text.c_str(), word) == 0) { Next(); return true; }
+  if (Peek().kind == Token::Word && strcasecmp(Peek().text.c_str(), word) == 0) {
+    Next();
+    return true;
+  }
   return false;
 }
 

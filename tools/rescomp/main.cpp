@@ -9,13 +9,13 @@
 //   STRINGTABLE { <id> "text" ... }        texts by id (UTF-8, C escapes)
 //   <id|name> <KIND> ...                   one resource of a kind that
 //                                          compilers.cpp knows (BITMAP "f")
+#include <strings.h>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
-#include <strings.h>
 
 #include "compilers.h"
 #include "lexer.h"
@@ -95,12 +95,14 @@ void CompileScript(const std::string& path, std::vector<Resource>& out) {
 std::string CString(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+    if (c == '"' || c == '\\')
+      out += '\\', out += static_cast<char>(c);
     else if (c < 32 || c > 126) {
       char buf[8];
       snprintf(buf, sizeof buf, "\\%03o", c);
       out += buf;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   return out + "\"";
 }
@@ -120,8 +122,8 @@ void Emit(const std::string& path, const std::vector<Resource>& resources) {
   for (size_t i = 0; i < resources.size(); ++i) {
     const Resource& r = resources[i];
     o << "  {" << (r.typeName.empty() ? "nullptr" : CString(r.typeName)) << ", " << r.typeId << "u, "
-      << (r.name.empty() ? "nullptr" : CString(r.name)) << ", " << r.id << "u, " << r.language << ", kData" << i
-      << ", " << r.data.size() << "u},\n";
+      << (r.name.empty() ? "nullptr" : CString(r.name)) << ", " << r.id << "u, " << r.language << ", kData" << i << ", "
+      << r.data.size() << "u},\n";
   }
   if (resources.empty()) o << "  {nullptr, 0u, nullptr, 0u, 0, nullptr, 0u},\n";
   o << "};\n"

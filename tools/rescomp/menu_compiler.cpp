@@ -21,13 +21,20 @@ constexpr uint32_t kPopup = 0x10, kEnd = 0x80;
 uint32_t ReadOptions(Lexer& lexer) {
   uint32_t flags = 0;
   while (lexer.AcceptPunct(',')) {
-    if (lexer.AcceptWord("GRAYED")) flags |= 0x1;
-    else if (lexer.AcceptWord("INACTIVE")) flags |= 0x2;
-    else if (lexer.AcceptWord("CHECKED")) flags |= 0x8;
-    else if (lexer.AcceptWord("MENUBARBREAK")) flags |= 0x20;
-    else if (lexer.AcceptWord("MENUBREAK")) flags |= 0x40;
-    else if (lexer.AcceptWord("HELP")) flags |= 0x4000;
-    else lexer.Fail("unknown menu item option");
+    if (lexer.AcceptWord("GRAYED"))
+      flags |= 0x1;
+    else if (lexer.AcceptWord("INACTIVE"))
+      flags |= 0x2;
+    else if (lexer.AcceptWord("CHECKED"))
+      flags |= 0x8;
+    else if (lexer.AcceptWord("MENUBARBREAK"))
+      flags |= 0x20;
+    else if (lexer.AcceptWord("MENUBREAK"))
+      flags |= 0x40;
+    else if (lexer.AcceptWord("HELP"))
+      flags |= 0x4000;
+    else
+      lexer.Fail("unknown menu item option");
   }
   return flags;
 }

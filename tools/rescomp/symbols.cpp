@@ -6,6 +6,7 @@ namespace rescomp {
 namespace {
 
 const std::map<std::string, int64_t>& Table() {
+  // clang-format off
   static const std::map<std::string, int64_t> table = {
       // Window styles.
       {"WS_OVERLAPPED", 0}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000}, {"WS_MINIMIZE", 0x20000000},
@@ -46,6 +47,7 @@ const std::map<std::string, int64_t>& Table() {
       {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
       {"IDCLOSE", 8}, {"IDHELP", 9}, {"IDC_STATIC", -1},
   };
+  // clang-format on
   return table;
 }
 
@@ -74,8 +76,10 @@ StyleExpr ParseStyle(Lexer& lexer) {
   do {
     const bool remove = lexer.AcceptWord("NOT");
     const uint32_t value = static_cast<uint32_t>(ParseNumber(lexer));
-    if (remove) e.cleared |= value;
-    else e.set |= value;
+    if (remove)
+      e.cleared |= value;
+    else
+      e.set |= value;
   } while (lexer.AcceptPunct('|'));
   return e;
 }

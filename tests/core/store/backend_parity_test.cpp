@@ -85,7 +85,9 @@ TEST_F(BackendParityTest, RandomTreeChangesGiveTheSameTree) {
           results[b] = node && node->SetString(value, text.c_str());
           break;
         }
-        case 1: results[b] = root->DeleteKey(path.c_str()); break;
+        case 1:
+          results[b] = root->DeleteKey(path.c_str());
+          break;
         case 2: {
           CTAFNodeRef node(root->OpenKey(path.c_str()));
           // Onto a taken name the container refuses, the XML form replaces.
@@ -93,8 +95,12 @@ TEST_F(BackendParityTest, RandomTreeChangesGiveTheSameTree) {
           results[b] = node && !node->ValueExists(newName) && node->RenameValue(value, newName);
           break;
         }
-        case 3: results[b] = !otherExists && root->CopyKey(path.c_str(), other.c_str(), nullptr, 1); break;
-        case 4: results[b] = !otherExists && root->MoveKey(path.c_str(), other.c_str(), root, 1); break;
+        case 3:
+          results[b] = !otherExists && root->CopyKey(path.c_str(), other.c_str(), nullptr, 1);
+          break;
+        case 4:
+          results[b] = !otherExists && root->MoveKey(path.c_str(), other.c_str(), root, 1);
+          break;
         case 5: {
           CTAFNodeRef node(root->OpenKey(path.c_str()));
           results[b] = node && node->DeleteValue(value);
@@ -104,8 +110,8 @@ TEST_F(BackendParityTest, RandomTreeChangesGiveTheSameTree) {
     }
     ASSERT_EQ(results[0], results[1]) << "step " << step << ", operation " << operation << " on " << path << ", "
                                       << other;
-    ASSERT_EQ(Dump(container.get()), Dump(xml.get())) << "step " << step << ", operation " << operation << " on "
-                                                      << path << ", " << other;
+    ASSERT_EQ(Dump(container.get()), Dump(xml.get()))
+        << "step " << step << ", operation " << operation << " on " << path << ", " << other;
     if (step % 101 == 100) {
       Reopen();
       ASSERT_EQ(Dump(container.get()), Dump(xml.get())) << "reopened at step " << step;

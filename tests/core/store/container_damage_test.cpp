@@ -101,8 +101,10 @@ TEST(ContainerDamageTest, FlippedBits) {
       // Damage lands more often in the header, the table and the root directory.
       const size_t limit = random() % 2 ? std::min<size_t>(copy.size(), 300) : copy.size();
       const size_t at = random() % limit;
-      if (random() % 4 == 0) copy[at] = uint8_t(random());
-      else copy[at] ^= uint8_t(1u << (random() % 8));
+      if (random() % 4 == 0)
+        copy[at] = uint8_t(random());
+      else
+        copy[at] ^= uint8_t(1u << (random() % 8));
     }
     WriteBytes(damaged, copy);
     ReadDamaged(damaged, round % 5 == 0);

@@ -18,9 +18,9 @@ namespace {
 // The root directory block of a node holding one named item, entry 1.
 Bytes RootWithOneItem(char name) {
   Bytes block;
-  Put32(block, {1, 1, 12 + 96});               // items, named items, names offset
-  Put32(block, {1, 0xFFFFFFFEu, 1});           // entry, number, name offset
-  block.resize(12 + 96, 0);                    // seven unused slots, zeroed
+  Put32(block, {1, 1, 12 + 96});                     // items, named items, names offset
+  Put32(block, {1, 0xFFFFFFFEu, 1});                 // entry, number, name offset
+  block.resize(12 + 96, 0);                          // seven unused slots, zeroed
   block.insert(block.end(), {0, uint8_t(name), 0});  // unused byte, then the name
   return block;
 }
@@ -152,7 +152,8 @@ TEST_F(ContainerFileTest, GrownValuesAreCompactedAtClose) {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
     // Each longer text is appended while the file is open.
-    for (int length = 10; length <= 200; length += 10) ASSERT_TRUE(root->SetString("Title", std::string(length, 'a').c_str()));
+    for (int length = 10; length <= 200; length += 10)
+      ASSERT_TRUE(root->SetString("Title", std::string(length, 'a').c_str()));
   }
   EXPECT_EQ(ReadBytes(path).size(), before + 200 - 7);
   CTAFContainerFilePtr file = OpenContainer(path, 0);

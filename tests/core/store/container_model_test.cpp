@@ -51,8 +51,10 @@ struct Model {
       }
   }
   void Add(const std::string& key, const std::string& value) {
-    if (key[0] == '#') unnamed.emplace_back(key, value);
-    else named[key] = value;
+    if (key[0] == '#')
+      unnamed.emplace_back(key, value);
+    else
+      named[key] = value;
   }
   Items InOrder() const {
     Items items(named.begin(), named.end());
@@ -75,8 +77,24 @@ Items ReadItems(CTAFStoreNode* node) {
 TEST(ContainerModelTest, RandomChangesMatchAPlainModel) {
   TempFolder folder;
   const std::string path = folder.File("model.taf");
-  const char* pool[] = {"a", "b", "ab", "Zed", "x y", "\xc3\xa9t\xc3\xa9", "#10", "#00000011", "#1f", "#3",
-                        "name with a longer text", "c", "d", "e", "f", "g", "h", "i"};
+  const char* pool[] = {"a",
+                        "b",
+                        "ab",
+                        "Zed",
+                        "x y",
+                        "\xc3\xa9t\xc3\xa9",
+                        "#10",
+                        "#00000011",
+                        "#1f",
+                        "#3",
+                        "name with a longer text",
+                        "c",
+                        "d",
+                        "e",
+                        "f",
+                        "g",
+                        "h",
+                        "i"};
   std::mt19937 random(4711);
   Model model;
   CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
@@ -89,8 +107,10 @@ TEST(ContainerModelTest, RandomChangesMatchAPlainModel) {
       case 1: {
         const std::string value(random() % 300, char('a' + step % 26));
         ASSERT_TRUE(root->SetString(name.c_str(), value.c_str())) << step;
-        if (std::string* existing = model.Find(key)) *existing = value;
-        else model.Add(key, value);
+        if (std::string* existing = model.Find(key))
+          *existing = value;
+        else
+          model.Add(key, value);
         break;
       }
       case 2:

@@ -48,8 +48,8 @@ std::string ReadContent(CTAFStoreNode* root) {
     ReadDoubleValue(scene.get(), "Zoom", zoom);
     ReadVector2Value(scene.get(), "Center", center);
     out << child << ":" << scene->GetDword("Length", 0) << "," << std::string(key, keySize > 0 ? keySize : 0) << ","
-        << zoom << "," << center[0] << "," << center[1] << ","
-        << ReadFlagsValue(scene.get(), "Area", kAreaKeywords, 0) << ";";
+        << zoom << "," << center[0] << "," << center[1] << "," << ReadFlagsValue(scene.get(), "Area", kAreaKeywords, 0)
+        << ";";
   }
   return out.str();
 }

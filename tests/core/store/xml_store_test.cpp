@@ -17,9 +17,16 @@ TEST(XmlNameTest, EscapingTable) {
     const char* name;
     const char* xml;
   } cases[] = {
-      {"Name", "Name"},        {"1st", "_31_st"},         {"xmlData", "_78_mlData"}, {"XmLx", "_58_mLx"},
-      {"a b", "a_20_b"},       {"a_41_b", "a_5f_41_b"},   {"a_b", "a_b"},            {"_41_", "_5f_41_"},
-      {"ns:tag.1", "ns:tag.1"}, {"\xc3\xa9t\xc3\xa9", "_c3__a9_t_c3__a9_"},
+      {"Name", "Name"},
+      {"1st", "_31_st"},
+      {"xmlData", "_78_mlData"},
+      {"XmLx", "_58_mLx"},
+      {"a b", "a_20_b"},
+      {"a_41_b", "a_5f_41_b"},
+      {"a_b", "a_b"},
+      {"_41_", "_5f_41_"},
+      {"ns:tag.1", "ns:tag.1"},
+      {"\xc3\xa9t\xc3\xa9", "_c3__a9_t_c3__a9_"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(xml_name::Escape(c.name), c.xml) << c.name;
@@ -186,16 +193,18 @@ TEST_F(XmlStoreTest, NewSaveAndOpen) {
 
 TEST_F(XmlStoreTest, MalformedDocumentsAreRejected) {
   const char* bad[] = {
-      "<Root><a></Root>", "<Root>", "<Root/><Other/>", "text<Root/>", "<Root/>text", "<Root a='1' a='2'/>", "", "\x89PNG",
-      "<Root>a & b</Root>", "<Root v='&bogus;'/>", "<Root>&#;</Root>",
+      "<Root><a></Root>",    "<Root>", "<Root/><Other/>", "text<Root/>",        "<Root/>text",
+      "<Root a='1' a='2'/>", "",       "\x89PNG",         "<Root>a & b</Root>", "<Root v='&bogus;'/>",
+      "<Root>&#;</Root>",
   };
   for (const char* text : bad) EXPECT_FALSE(store.OpenText(text, 0, nullptr)) << text;
 }
 
 TEST_F(XmlStoreTest, ReferencesAreExpanded) {
-  ASSERT_TRUE(store.OpenText("<?xml version='1.0'?><!-- a & b --><Root v='&lt;&#65;&#x42;&apos;'>"
-                             "<![CDATA[&raw]]></Root>",
-                             0, "Root"));
+  ASSERT_TRUE(
+      store.OpenText("<?xml version='1.0'?><!-- a & b --><Root v='&lt;&#65;&#x42;&apos;'>"
+                     "<![CDATA[&raw]]></Root>",
+                     0, "Root"));
   char text[16];
   store.GetString("v", text, sizeof(text), nullptr);
   EXPECT_STREQ(text, "<AB'");
@@ -230,8 +239,11 @@ TEST(Base64Test, EncodeAndDecode) {
     const char* bytes;
     ClBase64::Status status;
   } cases[] = {
-      {"YWJj", "abc", ClBase64::kOk},        {"YWJj\nYQ==", "abca", ClBase64::kOk}, {"YQ==", "a", ClBase64::kOk},
-      {"YWI", "ab", ClBase64::kOk},          {"Y", nullptr, ClBase64::kMalformed},
+      {"YWJj", "abc", ClBase64::kOk},
+      {"YWJj\nYQ==", "abca", ClBase64::kOk},
+      {"YQ==", "a", ClBase64::kOk},
+      {"YWI", "ab", ClBase64::kOk},
+      {"Y", nullptr, ClBase64::kMalformed},
       {"YW\nJj", nullptr, ClBase64::kMalformed},
       {"YQ!A", nullptr, ClBase64::kMalformed},
   };

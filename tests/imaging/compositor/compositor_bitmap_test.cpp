@@ -43,8 +43,7 @@ TEST(CompositorBitmap, AttachTellsKindsByFormat) {
   };
   for (const Case& c :
        {Case{TPL_FORMAT_YUY2, kCompositorKindYuy2, true}, Case{TPL_FORMAT_GRAY, kCompositorKindByte, true},
-        Case{TPL_FORMAT_BGR, kCompositorKindBgra, false},
-        Case{TPL_FORMAT_YUVA, kCompositorKindBgra, false}}) {
+        Case{TPL_FORMAT_BGR, kCompositorKindBgra, false}, Case{TPL_FORMAT_YUVA, kCompositorKindBgra, false}}) {
     OwnedImage image(8, 4, c.format);
     ClCompositorBitmap record;
     EXPECT_EQ(record.Attach(image.image, 0), c.known) << c.format;

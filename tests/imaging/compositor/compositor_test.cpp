@@ -16,8 +16,8 @@ constexpr uint8_t kSentinel = 0x5A;
 
 int32_t Packed(int width, int height) { return width | (height << 16); }
 
-std::vector<ClCompositorVertex> Rectangle(float x0, float y0, float x1, float y1, float u0, float v0,
-                                          float u1, float v1) {
+std::vector<ClCompositorVertex> Rectangle(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                                          float v1) {
   return {{u0, v0, 1, x0, y0}, {u1, v0, 1, x1, y0}, {u1, v1, 1, x1, y1}, {u0, v1, 1, x0, y1}};
 }
 
@@ -42,8 +42,7 @@ TEST(Compositor, CreateMakesFrameSizedSurfacesAndLibraryFlags) {
   compositor.SetTarget(target, 1);
   EXPECT_EQ(compositor.LibraryFlags(), 3);
 
-  ASSERT_TRUE(
-      compositor.Create(Packed(100, 50), 0, kCompositorCreateExtraSurface | kCompositorCreateOption4000));
+  ASSERT_TRUE(compositor.Create(Packed(100, 50), 0, kCompositorCreateExtraSurface | kCompositorCreateOption4000));
   ASSERT_NE(compositor.ExtraSurface(), nullptr);
   EXPECT_EQ(compositor.ExtraSurface()->kind, kCompositorKindMask);
   EXPECT_EQ(compositor.ExtraSurface()->height, 50);
@@ -116,8 +115,7 @@ TEST(Compositor, FinishGivesAlphaWhereThePolygonsWereDrawn) {
     OwnedImage picture(8, 8, TPL_FORMAT_BGRA, 9);
     ClCompositor compositor;
     const int32_t fieldFlag = field != 0 ? kCompositorCreateFields : 0;
-    ASSERT_TRUE(
-        compositor.Create(Packed(64, field != 0 ? 24 : 48), 1, fieldFlag | kCompositorCreateCoverageAlpha));
+    ASSERT_TRUE(compositor.Create(Packed(64, field != 0 ? 24 : 48), 1, fieldFlag | kCompositorCreateCoverageAlpha));
     ClCompositorBitmap target, texture;
     ASSERT_TRUE(target.Attach(field != 0 ? FieldView(frame.image, field) : frame.image, field));
     ASSERT_TRUE(texture.Attach(picture.image, 0));

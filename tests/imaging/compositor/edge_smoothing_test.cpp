@@ -54,8 +54,7 @@ TEST(EdgeSmoothing, HorizontalEdgeBlendsTheRowItCrosses) {
     const std::vector<uint8_t> before = picture.Bytes();
     Smooth(picture, 0, 10.25f, kSize, 10.25f);
     // The 32-bit smoothing leaves the first and the last column alone.
-    const int first = format == TPL_FORMAT_BGRA ? 1 : 0,
-              last = format == TPL_FORMAT_BGRA ? kSize - 2 : kSize - 1;
+    const int first = format == TPL_FORMAT_BGRA ? 1 : 0, last = format == TPL_FORMAT_BGRA ? kSize - 2 : kSize - 1;
     const std::vector<uint8_t> after = picture.Bytes();
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
@@ -204,10 +203,8 @@ TEST(EdgeSmoothing, AnyEdgeStaysInsideThePicture) {
                                                {0, 0, 1, 0.5f, -far},
                                                {0, 0, 1, NAN, 3}};
         smoothing.DrawEdges(extreme, 5, true);
-        const ClCompositorVertex rims[4] = {{0, 0, 1, 0, 0},
-                                            {0, 0, 1, kSize, 0.5f},
-                                            {0, 0, 1, kSize - 0.5f, kSize},
-                                            {0, 0, 1, 0.5f, kSize - 0.5f}};
+        const ClCompositorVertex rims[4] = {
+            {0, 0, 1, 0, 0}, {0, 0, 1, kSize, 0.5f}, {0, 0, 1, kSize - 0.5f, kSize}, {0, 0, 1, 0.5f, kSize - 0.5f}};
         smoothing.DrawEdges(rims, 4, true);
       }
     }

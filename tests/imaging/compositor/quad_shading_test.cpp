@@ -32,8 +32,7 @@ struct Grey {
 };
 
 // u runs from 0 at the left side to 1 at the right side.
-const ClCompositorVertex kQuad[4] = {
-    {0, 0, 1, 10, 2}, {1, 0, 1, 90, 2}, {1, 0, 1, 90, 18}, {0, 0, 1, 10, 18}};
+const ClCompositorVertex kQuad[4] = {{0, 0, 1, 10, 2}, {1, 0, 1, 90, 2}, {1, 0, 1, 90, 18}, {0, 0, 1, 10, 18}};
 
 TEST(QuadShading, MultiplyUsesTheFixedPointRampIndexPerColumn) {
   Grey target;
@@ -84,8 +83,7 @@ TEST(QuadShading, AddSaturatesAndTheLastColumnIsNeverWritten) {
 TEST(QuadShading, RampIndexStaysInsideTheRamp) {
   Grey target;
   const std::vector<uint32_t> ramp = {64, 128, 192, 255};
-  const ClCompositorVertex wide[4] = {
-      {-1, 0, 1, 10, 2}, {2, 0, 1, 90, 2}, {2, 0, 1, 90, 18}, {-1, 0, 1, 10, 18}};
+  const ClCompositorVertex wide[4] = {{-1, 0, 1, 10, 2}, {2, 0, 1, 90, 2}, {2, 0, 1, 90, 18}, {-1, 0, 1, 10, 18}};
   MapQuad(target.record, wide, ramp.data(), int(ramp.size()), 1);
   EXPECT_EQ(target.At(10, 8)[0], (200 * 64) >> 8);
   EXPECT_EQ(target.At(89, 8)[0], (200 * 255) >> 8);

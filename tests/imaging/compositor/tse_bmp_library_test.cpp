@@ -16,20 +16,20 @@ namespace {
 class InstallFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    hive_ = std::string(VR_BIN_DIR) + "/../test-tmp/compositor-machine-" + std::to_string(getpid()) + ".reg";
-    setenv("VR_REGISTRY_MACHINE", hive_.c_str(), 1);
+    m_hive = std::string(VR_BIN_DIR) + "/../test-tmp/compositor-machine-" + std::to_string(getpid()) + ".reg";
+    setenv("VR_REGISTRY_MACHINE", m_hive.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("VR_REGISTRY_MACHINE");
-    std::remove(hive_.c_str());
+    std::remove(m_hive.c_str());
   }
   void SetDestDir(const std::string& folder) {
     std::string escaped;
     for (const char c : folder) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    std::ofstream(hive_) << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << escaped << "\"\n";
+    std::ofstream(m_hive) << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << escaped << "\"\n";
   }
 
-  std::string hive_;
+  std::string m_hive;
 };
 
 TEST_F(InstallFolder, CreateFailsUntilTheCompleteLibraryIsThereAndThenBinds) {
@@ -37,7 +37,7 @@ TEST_F(InstallFolder, CreateFailsUntilTheCompleteLibraryIsThereAndThenBinds) {
   ClCompositor compositor(library);
   const int32_t size = 64 | (48 << 16);
 
-  std::ofstream(hive_) << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n";
+  std::ofstream(m_hive) << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n";
   EXPECT_FALSE(compositor.Create(size, 1, 0));  // no "DestDir"
 
   const std::string empty = std::string(VR_BIN_DIR) + "/../test-tmp/compositor-no-library";

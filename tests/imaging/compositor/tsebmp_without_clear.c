@@ -14,6 +14,5 @@ EXPORT void _bmp_compose(void* dest, const void* source, int x, int y, int flags
 }
 EXPORT void _bmp_map_polygon(void* dest, int reserved1, void* coverage, const void* texture, int reserved2,
                              const float* vertices, int count, int flags) {
-  (void)dest, (void)reserved1, (void)coverage, (void)texture, (void)reserved2, (void)vertices, (void)count,
-      (void)flags;
+  (void)dest, (void)reserved1, (void)coverage, (void)texture, (void)reserved2, (void)vertices, (void)count, (void)flags;
 }

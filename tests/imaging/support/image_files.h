@@ -161,8 +161,7 @@ struct Decoded {
   }
   ~Decoded() { FreeImage_Unload(bitmap); }
   const uint8_t* At(int x, int y) const {
-    return FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - y) +
-           x * (FreeImage_GetBPP(bitmap) / 8);
+    return FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - y) + x * (FreeImage_GetBPP(bitmap) / 8);
   }
   FIBITMAP* bitmap;
 };

@@ -17,12 +17,10 @@ BlurPtr MakeBlur(const TPLBlurPasses& passes) { return BlurPtr(new TPLBlurFilter
 
 // The plain rule written out once more, one pixel at a time over a whole
 // image, to pin the passes: horizontal into a temporary, then vertical.
-std::vector<uint8_t> ReferenceBlur(FilterTestImage& src, const std::vector<int>& tx,
-                                   const std::vector<int>& ty, bool keepAlpha) {
+std::vector<uint8_t> ReferenceBlur(FilterTestImage& src, const std::vector<int>& tx, const std::vector<int>& ty,
+                                   bool keepAlpha) {
   int w = src.image.width, h = src.image.height, bpp = src.image.bitsPerPixel / 8;
-  auto at = [&](const std::vector<uint8_t>& v, int x, int y, int c) {
-    return int(v[(size_t(y) * w + x) * bpp + c]);
-  };
+  auto at = [&](const std::vector<uint8_t>& v, int x, int y, int c) { return int(v[(size_t(y) * w + x) * bpp + c]); };
   std::vector<uint8_t> in = src.Bytes(), mid(in.size()), out(in.size());
   auto filter = [&](const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const std::vector<int>& t,
                     bool horizontal) {

@@ -63,12 +63,12 @@ TEST(CpuDetectTest, OptionsChooseTheTable) {
       {0, &amdMmxExt, TPL_CPU_AMD_MMX, TPL_TABLE_MMX_STREAM},
       {0, &intelSse2, TPL_CPU_SSE2, TPL_TABLE_SSE2_INTEL},
       {0, &amdSse2, TPL_CPU_SSE2, TPL_TABLE_SSE2},
-      {1, &intelSse2, TPL_CPU_PLAIN, TPL_TABLE_PLAIN},        // forced plain code
-      {2, &intelSse2, TPL_CPU_MMX, TPL_TABLE_MMX},            // forced MMX
-      {7, &intelSse2, TPL_CPU_PLAIN, TPL_TABLE_PLAIN},        // level 6 is out of range
-      {5, &intelMmx, TPL_CPU_MMX, TPL_TABLE_MMX},             // never above the processor
+      {1, &intelSse2, TPL_CPU_PLAIN, TPL_TABLE_PLAIN},  // forced plain code
+      {2, &intelSse2, TPL_CPU_MMX, TPL_TABLE_MMX},      // forced MMX
+      {7, &intelSse2, TPL_CPU_PLAIN, TPL_TABLE_PLAIN},  // level 6 is out of range
+      {5, &intelMmx, TPL_CPU_MMX, TPL_TABLE_MMX},       // never above the processor
       {5, &none, TPL_CPU_PLAIN, TPL_TABLE_PLAIN},
-      {0x10000, &intelSse2, TPL_CPU_SSE2, TPL_TABLE_SSE2},    // vendor-neutral tables
+      {0x10000, &intelSse2, TPL_CPU_SSE2, TPL_TABLE_SSE2},  // vendor-neutral tables
   };
   for (const Case& c : cases) {
     const TPLKernelSelection s = TPLChooseKernels(c.options, *c.cpu, 8);
@@ -92,7 +92,7 @@ TEST(CpuDetectTest, ApplyingASelectionSetsTheLibraryState) {
 
 TEST(CpuDetectTest, ThisProcessorRunsTheSse2Tables) {
   const TPLCpuDetection d = TPLDetectFromCpuid(TPLQueryCpuid());
-  EXPECT_EQ(d.level, TPL_CPU_SSE2);  // every x86-64 processor has SSE2
+  EXPECT_EQ(d.level, TPL_CPU_SSE2);                     // every x86-64 processor has SSE2
   EXPECT_GE(TPLInstalledTableIndex(), TPL_TABLE_SSE2);  // chosen during start-up
 }
 
@@ -100,15 +100,15 @@ class CpuOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
-    path_ = std::string(tmp ? tmp : "/tmp") + "/cpu_options_" + std::to_string(::getpid()) + ".reg";
-    std::remove(path_.c_str());
-    setenv("VR_REGISTRY_MACHINE", path_.c_str(), 1);
+    m_path = std::string(tmp ? tmp : "/tmp") + "/cpu_options_" + std::to_string(::getpid()) + ".reg";
+    std::remove(m_path.c_str());
+    setenv("VR_REGISTRY_MACHINE", m_path.c_str(), 1);
     setenv("VR_REGISTRY_MACHINE_WRITABLE", "1", 1);
   }
   void TearDown() override {
     unsetenv("VR_REGISTRY_MACHINE");
     unsetenv("VR_REGISTRY_MACHINE_WRITABLE");
-    std::remove(path_.c_str());
+    std::remove(m_path.c_str());
   }
   void Store(DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
@@ -118,7 +118,7 @@ class CpuOptionsTest : public ::testing::Test {
     ASSERT_EQ(RegSetValueExA(key, "CPUOptions", 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     RegCloseKey(key);
   }
-  std::string path_;
+  std::string m_path;
 };
 
 TEST_F(CpuOptionsTest, ReadsADwordAndFallsBackToTheDefault) {

@@ -72,8 +72,8 @@ TEST(ColorBalanceFilterTest, TablesMapTheirOwnChannel) {
 
   balance->Reset(TPL_TABLES_RGB);
   ASSERT_EQ(balance->SetColorBalance(0, 10, 0, 1), 0);  // decorrelated: green 2.61, blue and red −3.70
-  EXPECT_EQ(balance->Table(1)[100], 103);                // ⌈100 × (1 + 5.21/256)⌉ = ⌈102.04⌉
-  EXPECT_EQ(balance->Table(0)[100], 98);                 // ⌈100 × (1 − 7.39/256)⌉ = ⌈97.1⌉
+  EXPECT_EQ(balance->Table(1)[100], 103);               // ⌈100 × (1 + 5.21/256)⌉ = ⌈102.04⌉
+  EXPECT_EQ(balance->Table(0)[100], 98);                // ⌈100 × (1 − 7.39/256)⌉ = ⌈97.1⌉
   EXPECT_EQ(balance->Table(2)[100], 98);
 
   FilterTestImage bgra(TPL_FORMAT_BGRA, 1, 1);

@@ -37,7 +37,7 @@ struct Target {
 
 TEST(DibImportTest, BottomUpRowsArriveTopFirst) {
   // 3 × 2 pixels of 24 bits: rows of 12 bytes, the bottom row first in memory.
-  std::vector<uint8_t> bits = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,  // bottom row
+  std::vector<uint8_t> bits = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,  // bottom row
                                11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
   Target t(TPL_FORMAT_BGRA);
   ASSERT_EQ(tpl::ImageFromDibSection(&t.image, Dib(3, 2, 24, bits.data()), nullptr, 0), TPL_OK);
@@ -115,8 +115,7 @@ namespace {
 HBITMAP MakeSection(int width, int height, int depth, const RGBQUAD* colors, int colorCount, void** bits) {
   std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
   auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
-  bmi->bmiHeader = {40, width, height, 1, static_cast<WORD>(depth), BI_RGB, 0, 0, 0,
-                    static_cast<DWORD>(colorCount), 0};
+  bmi->bmiHeader = {40, width, height, 1, static_cast<WORD>(depth), BI_RGB, 0, 0, 0, static_cast<DWORD>(colorCount), 0};
   if (colorCount) std::memcpy(bmi->bmiColors, colors, colorCount * sizeof(RGBQUAD));
   return CreateDIBSection(nullptr, bmi, DIB_RGB_COLORS, bits, nullptr, 0);
 }

@@ -198,7 +198,8 @@ TEST(ImageTest, ConvertImageWorksAtTheSmallerSize) {
   EXPECT_EQ(TPLConvertPixels(expected.get(), scaled.get()), TPL_OK);
   EXPECT_EQ(std::memcmp(small->pixels, expected->pixels, 80 * 30), 0);
 
-  OwnedImage large(200, 150, TPL_FORMAT_BGRA), converted(40, 30, TPL_FORMAT_BGRA), expectedLarge(200, 150, TPL_FORMAT_BGRA);
+  OwnedImage large(200, 150, TPL_FORMAT_BGRA), converted(40, 30, TPL_FORMAT_BGRA),
+      expectedLarge(200, 150, TPL_FORMAT_BGRA);
   EXPECT_EQ(TPLConvertImage(large.get(), small.get()), TPL_OK);
   EXPECT_EQ(TPLConvertPixels(converted.get(), small.get()), TPL_OK);
   EXPECT_EQ(TPLScalePixels(expectedLarge.get(), converted.get()), TPL_OK);
@@ -221,7 +222,8 @@ TEST(ImageTest, PhotographRoundTripMatchesTheFormulas) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       // The photograph enlarged by 10 with a little grain, so no two blocks are flat.
-      const uint8_t* p = &photo.bgra[(static_cast<size_t>(y * photo.height / h) * photo.width + x * photo.width / w) * 4];
+      const uint8_t* p =
+          &photo.bgra[(static_cast<size_t>(y * photo.height / h) * photo.width + x * photo.width / w) * 4];
       uint8_t* d = &big[(static_cast<size_t>(y) * w + x) * 4];
       for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Clamp255(p[c] + ((x * 7 + y * 13 + c) % 9) - 4));
       d[3] = 255;

@@ -40,10 +40,18 @@ Pixel Read(int format, const uint8_t* row, int x) {
       p = {0, 0, 0, 255, pair[x % 2 * 2], pair[1], pair[3], true};
       break;
     }
-    case TPL_FORMAT_BGRA: p = {row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]}; break;
-    case TPL_FORMAT_YUVA: p = {0, 0, 0, row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2], true}; break;
-    case TPL_FORMAT_BGR: p = {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]}; break;
-    default: p = {0, 0, 0, 255, row[x], 128, 128, true}; break;  // grey is (g, 128, 128)
+    case TPL_FORMAT_BGRA:
+      p = {row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]};
+      break;
+    case TPL_FORMAT_YUVA:
+      p = {0, 0, 0, row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2], true};
+      break;
+    case TPL_FORMAT_BGR:
+      p = {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+      break;
+    default:
+      p = {0, 0, 0, 255, row[x], 128, 128, true};
+      break;  // grey is (g, 128, 128)
   }
   if (p.isYuv) {
     const RefRgb c = format == TPL_FORMAT_GRAY ? RefRgb{p.y, p.y, p.y} : RefYuvToRgb(p.y, p.u, p.v);
@@ -83,10 +91,18 @@ std::vector<uint8_t> ExpectedRow(int slot, const uint8_t* src, int w) {
   for (int x = 0; x < w; ++x) {
     const Pixel p = Read(f.src, src, x);
     switch (f.dst) {
-      case TPL_FORMAT_BGRA: out.insert(out.end(), {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r), uint8_t(p.a)}); break;
-      case TPL_FORMAT_YUVA: out.insert(out.end(), {uint8_t(p.y), uint8_t(p.u), uint8_t(p.v), uint8_t(p.a)}); break;
-      case TPL_FORMAT_BGR: out.insert(out.end(), {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r)}); break;
-      default: out.push_back(uint8_t(p.y)); break;
+      case TPL_FORMAT_BGRA:
+        out.insert(out.end(), {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r), uint8_t(p.a)});
+        break;
+      case TPL_FORMAT_YUVA:
+        out.insert(out.end(), {uint8_t(p.y), uint8_t(p.u), uint8_t(p.v), uint8_t(p.a)});
+        break;
+      case TPL_FORMAT_BGR:
+        out.insert(out.end(), {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r)});
+        break;
+      default:
+        out.push_back(uint8_t(p.y));
+        break;
     }
   }
   return out;
@@ -106,7 +122,8 @@ TEST(KernelReferenceTest, PlainConversionsFollowTheFormulas) {
       else
         Plain().convertSlot(fromBgra[f.src])(w, 1, photoRow.data(), 0, &photo.bgra[photo.width * 4 * 50], 0);
       std::copy(photoRow.begin(), photoRow.end(), src.begin() + TPLRowBytes(f.src, w));
-      const int srcStride = static_cast<int>(TPLRowBytes(f.src, w)), dstStride = static_cast<int>(TPLRowBytes(f.dst, w));
+      const int srcStride = static_cast<int>(TPLRowBytes(f.src, w)),
+                dstStride = static_cast<int>(TPLRowBytes(f.dst, w));
       std::vector<uint8_t> dst(dstStride * 2);
       Plain().convertSlot(slot)(w, 2, dst.data(), dstStride, src.data(), srcStride);
       for (int y = 0; y < 2; ++y) {
@@ -132,8 +149,7 @@ TEST(KernelReferenceTest, WorkedConversionValues) {
   EXPECT_EQ(ConvertPlain(7, {255, 255, 255, 9}, 1), (std::vector<uint8_t>{255, 128, 128, 9}));
   EXPECT_EQ(ConvertPlain(2, {100, 128, 200, 128}, 2), (std::vector<uint8_t>{100, 100, 100, 255, 200, 200, 200, 255}));
   // A third pixel makes a pair of its own: blue alone gives U 130 + 128, clamped.
-  EXPECT_EQ(ConvertPlain(3, {0, 0, 0, 0, 0, 0, 255, 0, 0}, 3),
-            (std::vector<uint8_t>{0, 128, 0, 128, 29, 255, 0, 107}));
+  EXPECT_EQ(ConvertPlain(3, {0, 0, 0, 0, 0, 0, 255, 0, 0}, 3), (std::vector<uint8_t>{0, 128, 0, 128, 29, 255, 0, 107}));
   EXPECT_EQ(ConvertPlain(17, {10, 20, 30, 40}, 1), (std::vector<uint8_t>{10}));
 }
 
@@ -195,7 +211,8 @@ TEST(KernelReferenceTest, PlainScalersFollowTheAreaRule) {
         d[2] = static_cast<uint8_t>(RefAreaSum(luma, sw, sh, dw, dh, second, y) / area);
         d[3] = static_cast<uint8_t>(chroma(3));
       }
-    EXPECT_EQ(ScalePlain(TPL_FORMAT_YUY2, yuy2, sw, sh, dw, dh), expected) << sw << "x" << sh << " to " << dw << "x" << dh;
+    EXPECT_EQ(ScalePlain(TPL_FORMAT_YUY2, yuy2, sw, sh, dw, dh), expected)
+        << sw << "x" << sh << " to " << dw << "x" << dh;
   }
 }
 

@@ -143,9 +143,8 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
             case Kind::Scale: {
               const int srcHeight = std::max(height, 1) + (width % 3);
               Surface src = MakeSource(photo, shape.srcFormat, width, srcHeight, g.srcLayout, g.srcMisalign, seed);
-              const int dstSizes[3][2] = {{std::max(1, width * 2 / 3), height},
-                                          {width * 2 + 1, height * 3 + 1},
-                                          {(width + 1) / 2 + 2, 1}};
+              const int dstSizes[3][2] = {
+                  {std::max(1, width * 2 / 3), height}, {width * 2 + 1, height * 3 + 1}, {(width + 1) / 2 + 2, 1}};
               for (int v = 0; v < 3; ++v) {
                 const int dw = dstSizes[v][0], dh = dstSizes[v][1];
                 ExpectSameAsPlain(

@@ -85,8 +85,7 @@ TEST(LevelsFilterTest, ApplyMapsTheRightBytesOfEveryFormat) {
       size_t rowBytes = in.size() / 3, group = c.mapped.size();
       for (size_t i = 0; i < in.size(); ++i) {
         size_t inRow = i % rowBytes;
-        bool padding =
-            c.format == TPL_FORMAT_YUY2 && width % 2 && inRow == rowBytes - 2;  // Y1 of a half pair
+        bool padding = c.format == TPL_FORMAT_YUY2 && width % 2 && inRow == rowBytes - 2;  // Y1 of a half pair
         uint8_t expected = c.mapped[inRow % group] && !padding ? uint8_t(in[i] + 1) : in[i];
         ASSERT_EQ(out[i], expected) << "format " << c.format << " width " << width << " byte " << i;
       }
@@ -157,9 +156,8 @@ TEST(HistogramTest, CountsChannelsOfEveryFormat) {
   struct Case {
     FilterTestImage* image;
     int channel, value;
-  } cases[] = {{&bgra, TPL_HISTOGRAM_LUMA, 20}, {&bgra, TPL_HISTOGRAM_ALPHA, 200},
-               {&bgra, TPL_HISTOGRAM_RED, 31},  {&bgr, TPL_HISTOGRAM_GREEN, 20},
-               {&bgr, TPL_HISTOGRAM_BLUE, 10},  {&bgr, TPL_HISTOGRAM_LUMA, 20}};
+  } cases[] = {{&bgra, TPL_HISTOGRAM_LUMA, 20}, {&bgra, TPL_HISTOGRAM_ALPHA, 200}, {&bgra, TPL_HISTOGRAM_RED, 31},
+               {&bgr, TPL_HISTOGRAM_GREEN, 20}, {&bgr, TPL_HISTOGRAM_BLUE, 10},    {&bgr, TPL_HISTOGRAM_LUMA, 20}};
   for (const auto& c : cases) {
     ASSERT_EQ(histogram->Accumulate(&c.image->image, c.channel), 0);
     EXPECT_EQ(histogram->GetCount(c.value), 1u) << c.channel;

@@ -16,9 +16,15 @@ inline int FloorShift21(int64_t v) {  // floor(v / 2^21)
 inline int Clamp255(int v) { return std::clamp(v, 0, 255); }
 
 // Each coefficient × 128 applied to the 8-bit value, + 2^20, >> 21.
-inline int RefLuma(int r, int g, int b) { return FloorShift21(int64_t{128} * (4899 * r + 9617 * g + 1868 * b) + (1 << 20)); }
-inline int RefU(int r, int g, int b) { return FloorShift21(int64_t{128} * (8379 * b - 5551 * g - 2828 * r) + (1 << 20)); }
-inline int RefV(int r, int g, int b) { return FloorShift21(int64_t{128} * (8380 * r - 7017 * g - 1363 * b) + (1 << 20)); }
+inline int RefLuma(int r, int g, int b) {
+  return FloorShift21(int64_t{128} * (4899 * r + 9617 * g + 1868 * b) + (1 << 20));
+}
+inline int RefU(int r, int g, int b) {
+  return FloorShift21(int64_t{128} * (8379 * b - 5551 * g - 2828 * r) + (1 << 20));
+}
+inline int RefV(int r, int g, int b) {
+  return FloorShift21(int64_t{128} * (8380 * r - 7017 * g - 1363 * b) + (1 << 20));
+}
 
 struct RefRgb {
   int r, g, b;
@@ -57,8 +63,8 @@ inline std::vector<uint8_t> RefScalePacked(const std::vector<uint8_t>& src, int 
     for (int x = 0; x < dw; ++x)
       for (int c = 0; c < n; ++c)
         out[(static_cast<size_t>(y) * dw + x) * n + c] = static_cast<uint8_t>(
-            RefAreaSum([&](int i, int j) { return src[(static_cast<size_t>(j) * sw + i) * n + c]; }, sw, sh, dw,
-                       dh, x, y) /
+            RefAreaSum([&](int i, int j) { return src[(static_cast<size_t>(j) * sw + i) * n + c]; }, sw, sh, dw, dh, x,
+                       y) /
             (int64_t{sw} * sh));
   return out;
 }

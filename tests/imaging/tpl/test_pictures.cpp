@@ -39,11 +39,11 @@ Surface::Surface(int rowBytes, int height, Layout layout, int misalign, uint8_t 
   constexpr int kGuard = 64;
   const int pitch = layout == Layout::Tight ? rowBytes : rowBytes + 13;
   const int rows = height > 0 ? height : 1;
-  memory_.assign(static_cast<size_t>(pitch) * rows + 2 * kGuard + 16, fill);
-  uint8_t* base = memory_.data() + kGuard;
+  m_memory.assign(static_cast<size_t>(pitch) * rows + 2 * kGuard + 16, fill);
+  uint8_t* base = m_memory.data() + kGuard;
   base += (16 - reinterpret_cast<uintptr_t>(base) % 16) % 16 + misalign;
-  stride_ = layout == Layout::BottomUp ? -pitch : pitch;
-  top_ = layout == Layout::BottomUp ? base + static_cast<ptrdiff_t>(pitch) * (rows - 1) : base;
+  m_stride = layout == Layout::BottomUp ? -pitch : pitch;
+  m_top = layout == Layout::BottomUp ? base + static_cast<ptrdiff_t>(pitch) * (rows - 1) : base;
 }
 
 TPLImage ImageOver(std::vector<uint8_t>& pixels, int width, int height, int format) {

@@ -25,15 +25,15 @@ enum class Layout { Tight, Padded, BottomUp };
 class Surface {
  public:
   Surface(int rowBytes, int height, Layout layout, int misalign, uint8_t fill);
-  uint8_t* top() { return top_; }
-  int stride() const { return stride_; }
-  uint8_t* row(int y) { return top_ + static_cast<ptrdiff_t>(stride_) * y; }
-  const std::vector<uint8_t>& memory() const { return memory_; }
+  uint8_t* top() { return m_top; }
+  int stride() const { return m_stride; }
+  uint8_t* row(int y) { return m_top + static_cast<ptrdiff_t>(m_stride) * y; }
+  const std::vector<uint8_t>& memory() const { return m_memory; }
 
  private:
-  std::vector<uint8_t> memory_;
-  uint8_t* top_;
-  int stride_;
+  std::vector<uint8_t> m_memory;
+  uint8_t* m_top;
+  int m_stride;
 };
 
 // A TPLImage over a vector the caller keeps.

@@ -18,14 +18,12 @@ constexpr uint8_t kSentinel = 0xA5;
 
 void Map(Picture& target, Picture& texture, const std::vector<Vertex>& vertices,
          ClCompositorBitmapRecord* coverage = nullptr) {
-  _bmp_map_polygon(&target.record, 0, coverage, &texture.record, 0, &vertices[0].u, int32_t(vertices.size()),
-                   0);
+  _bmp_map_polygon(&target.record, 0, coverage, &texture.record, 0, &vertices[0].u, int32_t(vertices.size()), 0);
 }
 
 // An axis-aligned quad from screen (x0, y0)–(x1, y1) showing texture
 // (u0, v0)–(u1, v1), corners clockwise from the top left.
-std::vector<Vertex> Rectangle(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                              float v1) {
+std::vector<Vertex> Rectangle(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
   return {{u0, v0, 1, x0, y0}, {u1, v0, 1, x1, y0}, {u1, v1, 1, x1, y1}, {u0, v1, 1, x0, y1}};
 }
 
@@ -199,8 +197,7 @@ TEST(TseBmpMapPolygon, FieldTargetGetsOnlyItsOwnRows) {
     Map(target, texture, Rectangle(-5, -5, 70, 60, 0, 0, 16, 16));
     for (int y = 0; y < 48; ++y) {
       const bool ownRow = (y & 1) == (mode == kCompositorOddRows ? 1 : 0);
-      for (int x = 0; x < 64; ++x)
-        ASSERT_EQ(IsSentinel(target, x, y), !ownRow) << mode << ":" << x << "," << y;
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(IsSentinel(target, x, y), !ownRow) << mode << ":" << x << "," << y;
     }
   }
 }
@@ -276,8 +273,7 @@ TEST(TseBmpMapPolygon, DestinationCoverageHasOneRowPerPictureRow) {
     ClCompositorBitmapRecord* coverage = destination.coverage;
     ASSERT_NE(coverage, nullptr);
     const std::vector<Vertex> quad = Rectangle(2, 3, 12, 10, 0, 0, 4, 4);
-    _bmp_map_polygon(&destination.target, 0, nullptr, &texture.record, 0, &quad[0].u, 4,
-                     kTseBmpDestinationHasCoverage);
+    _bmp_map_polygon(&destination.target, 0, nullptr, &texture.record, 0, &quad[0].u, 4, kTseBmpDestinationHasCoverage);
     const bool field = mode != kCompositorWholeFrame;
     const int ownParity = mode == kCompositorOddRows ? 1 : 0;
     for (int y = 0; y < 16; ++y) {
@@ -321,8 +317,7 @@ TEST(TseBmpMapPolygon, UndrawablePolygonsLeaveTheTargetAlone) {
 TEST(TseBmpMapPolygon, TargetMayBeItsOwnTextureAndHugeQuadsAreClipped) {
   Picture target(64, 48, kCompositorKindBgra);
   target.FillNoise(6);
-  Map(target, target,
-      {{-50, -50, 1, 30, -900}, {120, 0, 1, 900, 20}, {60, 90, 1, 40, 800}, {0, 60, 1, -700, 30}});
+  Map(target, target, {{-50, -50, 1, 30, -900}, {120, 0, 1, 900, 20}, {60, 90, 1, 40, 800}, {0, 60, 1, -700, 30}});
   Map(target, target, Rectangle(-1e30f, -1e30f, 1e30f, 1e30f, 0, 0, 64, 48));
   Map(target, target, Rectangle(0, 0, 64, 48, -1e30f, -1e30f, 1e30f, 1e30f));
   SUCCEED();

@@ -31,8 +31,8 @@ int CountColor(HDC dc, const RECT& r, COLORREF color) {
 
 TEST(Controls, EachKindShowsInTheSavedPicture) {
   wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
-  HWND panel =
-      CreateWindowExA(0, "VrPanel", "Controls", WS_POPUP | WS_VISIBLE, 0, 0, 300, 160, nullptr, nullptr, nullptr, nullptr);
+  HWND panel = CreateWindowExA(0, "VrPanel", "Controls", WS_POPUP | WS_VISIBLE, 0, 0, 300, 160, nullptr, nullptr,
+                               nullptr, nullptr);
   Child(panel, "Button", "Push", BS_PUSHBUTTON, 10, 10, 80, 24, 1);
   Child(panel, "Button", "Default", BS_DEFPUSHBUTTON, 100, 10, 80, 24, 2);
   HWND check = Child(panel, "Button", "Check", BS_AUTOCHECKBOX, 10, 40, 100, 16, 3);
@@ -55,16 +55,16 @@ TEST(Controls, EachKindShowsInTheSavedPicture) {
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, shot);
   const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
-  EXPECT_EQ(GetPixel(dc, 11, 11), white);              // raised edge of the push button
-  EXPECT_EQ(GetPixel(dc, 89, 33), RGB(64, 64, 64));    // its dark outer shadow
-  EXPECT_EQ(GetPixel(dc, 100, 10), black);             // the default button's frame
-  EXPECT_GT(CountColor(dc, RECT{10, 10, 90, 34}, black), 10);  // "Push"
-  EXPECT_EQ(GetPixel(dc, 13, 44), white);              // inside of the check box
-  EXPECT_GT(CountColor(dc, RECT{12, 43, 22, 53}, black), 5);   // its tick
-  EXPECT_GT(CountColor(dc, RECT{124, 45, 129, 50}, black), 5);  // the radio button's dot
+  EXPECT_EQ(GetPixel(dc, 11, 11), white);                                    // raised edge of the push button
+  EXPECT_EQ(GetPixel(dc, 89, 33), RGB(64, 64, 64));                          // its dark outer shadow
+  EXPECT_EQ(GetPixel(dc, 100, 10), black);                                   // the default button's frame
+  EXPECT_GT(CountColor(dc, RECT{10, 10, 90, 34}, black), 10);                // "Push"
+  EXPECT_EQ(GetPixel(dc, 13, 44), white);                                    // inside of the check box
+  EXPECT_GT(CountColor(dc, RECT{12, 43, 22, 53}, black), 5);                 // its tick
+  EXPECT_GT(CountColor(dc, RECT{124, 45, 129, 50}, black), 5);               // the radio button's dot
   EXPECT_GT(CountColor(dc, RECT{10, 62, 12, 110}, RGB(128, 128, 128)), 20);  // etched group frame
-  EXPECT_GT(CountColor(dc, RECT{200, 10, 290, 26}, black), 10);  // label
-  EXPECT_EQ(GetPixel(dc, 214 + 2, 48 + 2), RGB(255, 0, 0));       // centred picture
+  EXPECT_GT(CountColor(dc, RECT{200, 10, 290, 26}, black), 10);              // label
+  EXPECT_EQ(GetPixel(dc, 214 + 2, 48 + 2), RGB(255, 0, 0));                  // centred picture
   EXPECT_EQ(GetPixel(dc, 214 + 20, 48 + 4), RGB(30, 80, 200));
   EXPECT_EQ(GetPixel(dc, 205, 95), RGB(0, 200, 0));  // owner drawn
   EXPECT_EQ(GetPixel(dc, 10, 120), black);           // edit border
@@ -164,8 +164,8 @@ TEST(Controls, ChildWindowScrollBarsTakeRoomAndReportClicks) {
   wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
   HWND panel =
       CreateWindowExA(0, "VrPanel", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-  HWND view = CreateWindowExA(0, "VrScrolled", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 100, 100, panel,
-                              nullptr, nullptr, nullptr);
+  HWND view = CreateWindowExA(0, "VrScrolled", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 100, 100, panel, nullptr,
+                              nullptr, nullptr);
   RECT client;
   GetClientRect(view, &client);
   EXPECT_EQ(client.right, 100 - GetSystemMetrics(SM_CXVSCROLL));

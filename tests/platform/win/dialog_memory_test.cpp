@@ -50,7 +50,8 @@ INT_PTR CALLBACK BareProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       if (LOWORD(wParam) == IDYES || LOWORD(wParam) == IDNO) EndDialog(dialog, LOWORD(wParam));
       return TRUE;
     }
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -123,8 +124,8 @@ INT_PTR CALLBACK OuterProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == kOpenInner) {
     const BareTemplate inner;
     Bare bare;
-    g_nesting.innerResult = DialogBoxIndirectParamA(nullptr, inner.get(), dialog, BareProc,
-                                                    reinterpret_cast<LPARAM>(&bare));
+    g_nesting.innerResult =
+        DialogBoxIndirectParamA(nullptr, inner.get(), dialog, BareProc, reinterpret_cast<LPARAM>(&bare));
     g_nesting.outerEnabledAfterInner = IsWindowEnabled(dialog);
     EndDialog(dialog, 9);
     return TRUE;

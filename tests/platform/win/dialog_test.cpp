@@ -16,7 +16,9 @@ FormResult g_form;
 
 INT_PTR CALLBACK FormProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: g_form.initParam = lParam; return TRUE;
+    case WM_INITDIALOG:
+      g_form.initParam = lParam;
+      return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (HIWORD(wParam) == BN_CLICKED) g_form.commands.push_back(id);
@@ -30,7 +32,8 @@ INT_PTR CALLBACK FormProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       }
       return FALSE;
     }
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -75,8 +78,8 @@ TEST_F(DialogTest, MissingTemplateGivesMinusOne) {
 }
 
 TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
-  HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND owner =
+      CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   bool ownerEnabledDuring = true;
   VrSetModalLoopHook([&](HWND dialog) {
     ownerEnabledDuring = IsWindowEnabled(owner);
@@ -188,8 +191,8 @@ TEST_F(DialogTest, ItemTextAndCheckCalls) {
     const char* text;
     BOOL isSigned;
   };
-  const NotANumber refused[] = {{"-5", FALSE}, {"4294967296", FALSE}, {"2147483648", TRUE},
-                                {"12x", FALSE}, {"", TRUE}, {"99999999999999999999", TRUE}};
+  const NotANumber refused[] = {{"-5", FALSE}, {"4294967296", FALSE},         {"2147483648", TRUE}, {"12x", FALSE},
+                                {"", TRUE},    {"99999999999999999999", TRUE}};
   for (const NotANumber& n : refused) {
     SCOPED_TRACE(n.text);
     SetDlgItemTextA(dialog, 1001, n.text);

@@ -135,10 +135,10 @@ TEST(Drawing, ShapesPixelsAndBlits) {
   HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
   HGDIOBJ oldPen = SelectObject(canvas.dc, red);
   Rectangle(canvas.dc, 2, 2, 12, 10);
-  EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(255, 0, 0));    // outline
-  EXPECT_EQ(GetPixel(canvas.dc, 11, 9), RGB(255, 0, 0));   // right and bottom edges are inside
+  EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(255, 0, 0));   // outline
+  EXPECT_EQ(GetPixel(canvas.dc, 11, 9), RGB(255, 0, 0));  // right and bottom edges are inside
   EXPECT_EQ(GetPixel(canvas.dc, 12, 10), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(canvas.dc, 5, 5), RGB(0, 0, 255));    // fill
+  EXPECT_EQ(GetPixel(canvas.dc, 5, 5), RGB(0, 0, 255));  // fill
   MoveToEx(canvas.dc, 20, 1, nullptr);
   LineTo(canvas.dc, 30, 1);
   EXPECT_EQ(GetPixel(canvas.dc, 29, 1), RGB(255, 0, 0));

@@ -57,8 +57,8 @@ TEST_F(MessageBoxTest, YesNoBoxCannotBeClosedWithEscape) {
 }
 
 TEST_F(MessageBoxTest, LongTextWrapsAndTheOwnerWaits) {
-  HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr, nullptr,
-                               nullptr);
+  HWND owner =
+      CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr, nullptr, nullptr);
   std::string text;
   for (int i = 0; i < 60; ++i) text += "word ";
   VrSetModalLoopHook([&](HWND box) {
@@ -80,8 +80,7 @@ namespace {
 
 TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
   // This thread's focus stays where it is while the worker's box has its own.
-  HWND main = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND main = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   HWND field = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, main, nullptr, nullptr, nullptr);
   SetFocus(field);
   std::atomic<int> result{0};
@@ -100,10 +99,9 @@ TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
 namespace {
 
 TEST_F(MessageBoxTest, TaskModalBoxWithoutOwnerHoldsTheThreadsWindowsAndGivesBackOnlyWhatItTook) {
-  HWND open = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                              nullptr);
-  HWND alreadyDisabled = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE | WS_DISABLED, 60, 0, 50, 50,
-                                         nullptr, nullptr, nullptr, nullptr);
+  HWND open = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND alreadyDisabled = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE | WS_DISABLED, 60, 0, 50, 50, nullptr,
+                                         nullptr, nullptr, nullptr);
   bool openEnabledDuring = true;
   VrSetModalLoopHook([&](HWND box) {
     openEnabledDuring = IsWindowEnabled(open);

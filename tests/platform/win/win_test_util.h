@@ -63,7 +63,8 @@ inline bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done, int 
 
 // Handles what is queued for a moment.
 inline void Settle(HWND dialog) {
-  PumpDialogUntil(dialog, [] { return false; }, 60);
+  PumpDialogUntil(
+      dialog, [] { return false; }, 60);
 }
 
 inline std::string TempPath(const char* name) {

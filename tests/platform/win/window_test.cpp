@@ -35,8 +35,8 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, CreationSendsNcCreateWithTheParameterThenCreate) {
   int marker = 0;
-  HWND w = CreateWindowExA(0, "VrLogging", "Title", WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, nullptr,
-                           nullptr, &marker);
+  HWND w = CreateWindowExA(0, "VrLogging", "Title", WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, nullptr, nullptr,
+                           &marker);
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(g_log.size(), 2u);
   EXPECT_EQ(g_log[0].message, static_cast<UINT>(WM_NCCREATE));
@@ -288,8 +288,8 @@ LRESULT CALLBACK ClassHook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 TEST(WindowClasses, ReplacedClassProcedureSeesCreationThenPassesItOn) {
   wintest::RegisterTestClass("VrLogging", LoggingProc);
   HWND before = CreateWindowExA(0, "VrLogging", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  g_classOriginal = reinterpret_cast<WNDPROC>(
-      SetClassLongPtrA(before, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClassHook)));
+  g_classOriginal =
+      reinterpret_cast<WNDPROC>(SetClassLongPtrA(before, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClassHook)));
   EXPECT_EQ(g_classOriginal, &LoggingProc);
   g_log.clear();
   g_seenByClassHook.clear();
@@ -403,10 +403,10 @@ LRESULT CALLBACK MouseProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 TEST(WindowInput, ClicksGoToTheWindowUnderThePointerOrToTheCapture) {
   wintest::RegisterTestClass("VrMouse", MouseProc, GetSysColorBrush(COLOR_WINDOW));
-  HWND left = CreateWindowExA(0, "VrMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                              nullptr);
-  HWND right = CreateWindowExA(0, "VrMouse", "", WS_POPUP | WS_VISIBLE, 200, 10, 100, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND left =
+      CreateWindowExA(0, "VrMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND right =
+      CreateWindowExA(0, "VrMouse", "", WS_POPUP | WS_VISIBLE, 200, 10, 100, 100, nullptr, nullptr, nullptr, nullptr);
   g_mouse.clear();
   VrPostClick(right, 5, 6);
   ASSERT_TRUE(wintest::PumpUntil([] { return g_mouse.size() >= 2; }));

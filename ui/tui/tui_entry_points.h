@@ -5,7 +5,7 @@
 // exit.
 #pragma once
 
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 #define TUI_DECLARE_ENTRY(index, result, name, libraryName, fallback, params, args) extern "C" result name params;
 TUI_ENTRY_POINTS(TUI_DECLARE_ENTRY)

@@ -13,9 +13,9 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
-#include "shell/tui/tui_entry_points.h"
-#include "shell/tui/tui_window_class.h"
 #include "skin_library_env.h"
+#include "ui/tui/tui_entry_points.h"
+#include "ui/tui/tui_window_class.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ class TlvnguiTest : public ::testing::Test {
 
 TEST_F(TlvnguiTest, ItIsVersion112AndRegistersItsClassesForEveryone) {
   EXPECT_EQ(TUIGetVersion(), 0x0001000Cu);
-  for (const char* name : {"TUIButton", "TUIStatic", "TUITab", "TUIProgress", "TUIEdit", "TUIScrollBar",
-                           "TUIWindow"}) {
+  for (const char* name : {"TUIButton", "TUIStatic", "TUITab", "TUIProgress", "TUIEdit", "TUIScrollBar", "TUIWindow"}) {
     WNDCLASSA windowClass{};
     EXPECT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), name, &windowClass)) << name;
   }
@@ -151,8 +150,8 @@ TEST_F(TlvnguiTest, ColoursOfTheIndicesCallersPass) {
 }
 
 TEST_F(TlvnguiTest, EnableCloseButtonGreysAndRestoresTheCloseCommand) {
-  HWND window = CreateWindowExA(0, "TUIWindow", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExA(0, "TUIWindow", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   HMENU menu = GetSystemMenu(window, FALSE);
   ASSERT_NE(menu, nullptr);
@@ -188,8 +187,8 @@ TEST(TuiControls, WindowClassesAreCopiedFromTUIWindowOnce) {
   const std::string longName = RegisterTUIWndClass(CS_DBLCLKS, nullptr, brush, nullptr);
   EXPECT_EQ(std::count(longName.begin(), longName.end(), ':'), 5);
   WNDCLASSA windowClass{};
-  ASSERT_TRUE(GetClassInfoA(VrModuleFromAddress(reinterpret_cast<const void*>(&RegisterTUIWndClass)),
-                            longName.c_str(), &windowClass));
+  ASSERT_TRUE(GetClassInfoA(VrModuleFromAddress(reinterpret_cast<const void*>(&RegisterTUIWndClass)), longName.c_str(),
+                            &windowClass));
   EXPECT_EQ(windowClass.style, static_cast<UINT>(CS_DBLCLKS));
   EXPECT_EQ(windowClass.hbrBackground, brush);
   HWND window = CreateWindowExA(0, longName.c_str(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -198,8 +197,8 @@ TEST(TuiControls, WindowClassesAreCopiedFromTUIWindowOnce) {
 }
 
 TEST_F(TlvnguiTest, ScrollCallsReachTheSkinnedScrollBar) {
-  HWND bar = CreateWindowExA(0, "TUIScrollBar", "", WS_POPUP | SBS_VERT, 0, 0, 16, 100, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND bar =
+      CreateWindowExA(0, "TUIScrollBar", "", WS_POPUP | SBS_VERT, 0, 0, 16, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(TUISetScrollRange(bar, SB_CTL, 0, 50, FALSE));
   TUISetScrollPos(bar, SB_CTL, 20, TRUE);

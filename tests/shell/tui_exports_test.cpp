@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/library.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ TEST(TuiExports, TheProgramExportsEveryEntryPointAndEveryFallback) {
   ASSERT_FALSE(exported.empty());
   size_t checked = 0;
 #define TUI_EXPECT_EXPORTED(index, result, name, libraryName, fallback, params, args) \
-  EXPECT_TRUE(exported.count(#name)) << #name;                                       \
-  EXPECT_TRUE(exported.count(#fallback)) << #fallback;                               \
+  EXPECT_TRUE(exported.count(#name)) << #name;                                        \
+  EXPECT_TRUE(exported.count(#fallback)) << #fallback;                                \
   checked += 2;
   TUI_ENTRY_POINTS(TUI_EXPECT_EXPORTED)
 #undef TUI_EXPECT_EXPORTED

@@ -19,11 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/sample_format.h"
-#include "imaging/tpl/image.h"
 #include "platform/dib.h"
 #include "platform/interlocked.h"
 #include "platform/types.h"
+#include "plugin_api/picture.h"
+#include "plugin_api/sample_format.h"
 
 #define PLG_EXPORT __attribute__((visibility("default")))
 
@@ -209,12 +209,12 @@ struct PLGAudioRequest {
 // A frame the exporter asks for (a wire format). The host renders into the
 // exporter's pixels.
 struct PLGVideoRequest {
-  TPLImage image;     // the target picture; the exporter owns the pixels
-  int32_t fieldKind;  // PLG_FIELD_FRAME, PLG_FIELD_EVEN or PLG_FIELD_ODD
-  int32_t reserved;   // not read
-  double scale;       // 1.0
-  int64_t time;       // of the frame or its first field, in 27 MHz ticks
-  int64_t secondTime; // of the second field (the frame time for a whole frame)
+  TPLImage image;      // the target picture; the exporter owns the pixels
+  int32_t fieldKind;   // PLG_FIELD_FRAME, PLG_FIELD_EVEN or PLG_FIELD_ODD
+  int32_t reserved;    // not read
+  double scale;        // 1.0
+  int64_t time;        // of the frame or its first field, in 27 MHz ticks
+  int64_t secondTime;  // of the second field (the frame time for a whole frame)
 };
 
 // The records keep the design's field order with natural alignment; pointer

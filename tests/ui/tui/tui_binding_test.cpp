@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/win/gdi.h"
-#include "shell/tui/tui_entry_points.h"
 #include "skin_library_env.h"
+#include "ui/tui/tui_entry_points.h"
 
 using skintest::SkinLibraryScope;
 

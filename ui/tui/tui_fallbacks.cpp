@@ -1,6 +1,6 @@
 // The plain behaviour of every skinned-UI entry point: the platform's own
 // call where there is one, otherwise nothing (0).
-#include "shell/tui/tui_fallbacks.h"
+#include "ui/tui/tui_fallbacks.h"
 
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"

@@ -4,8 +4,8 @@
 #include "platform/library.h"
 #include "platform/shell_folders.h"
 #include "platform/win/dialog.h"
-#include "shell/tui/tui_entry_points.h"
-#include "shell/tui/tui_fallbacks.h"
+#include "ui/tui/tui_entry_points.h"
+#include "ui/tui/tui_fallbacks.h"
 
 namespace {
 
@@ -50,9 +50,8 @@ BOOL TUIBindLibrary() {
   }
   g_library = library;
   // A name the library lacks keeps its fallback.
-#define TUI_BIND_SLOT(index, result, name, libraryName, fallback, params, args)      \
-  if (FARPROC found = GetProcAddress(library, libraryName))                          \
-    g_table.name = reinterpret_cast<result(*) params>(found);
+#define TUI_BIND_SLOT(index, result, name, libraryName, fallback, params, args) \
+  if (FARPROC found = GetProcAddress(library, libraryName)) g_table.name = reinterpret_cast<result(*) params>(found);
   TUI_ENTRY_POINTS(TUI_BIND_SLOT)
 #undef TUI_BIND_SLOT
   return TRUE;

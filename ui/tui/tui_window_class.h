@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 // Raised when a window class cannot be registered.
 class CResourceException : public std::runtime_error {

@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 namespace skintest {
 
-inline std::string VariantFolder(const char* variant) {
-  return std::string(VR_TEST_FIXTURE_DIR) + "/skin/" + variant;
-}
+inline std::string VariantFolder(const char* variant) { return std::string(VR_TEST_FIXTURE_DIR) + "/skin/" + variant; }
 
 // Unbinds, then makes the next binding look in the variant's folder (or in
 // a folder without the library for "none"). Restores the build tree's

@@ -3,7 +3,7 @@
 // signature.
 #pragma once
 
-#include "shell/tui/tui_api.h"
+#include "ui/tui/tui_api.h"
 
 #define TUI_DECLARE_FALLBACK(index, result, name, libraryName, fallback, params, args) \
   extern "C" result fallback params;

@@ -1,10 +1,10 @@
-#include "shell/tui/tui_window_class.h"
+#include "ui/tui/tui_window_class.h"
 
 #include <cstdio>
 
 #include "platform/resources.h"
 #include "platform/win/window.h"
-#include "shell/tui/tui_entry_points.h"
+#include "ui/tui/tui_entry_points.h"
 
 namespace {
 
