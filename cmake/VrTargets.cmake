@@ -25,6 +25,11 @@ endfunction()
 # that registers its resources with the platform layer for the module the
 # target becomes part of.
 # A folder given as an absolute path (test fixtures) is taken as it is.
+# The ids the scripts define ("NAME = number") form a generated header that
+# code includes by the scripts' folder, e.g.
+# "resources/VistrelleRizurez/resource_ids.h"; code that includes it links
+# <target>_ids, which brings the include folder and generates the header
+# before that code compiles.
 function(vr_add_resources target folder)
   set(dir ${CMAKE_SOURCE_DIR}/resources/${folder})
   if(IS_ABSOLUTE ${folder})
@@ -36,13 +41,23 @@ function(vr_add_resources target folder)
     ${dir}/*.bmp ${dir}/*.png ${dir}/*.ico ${dir}/*.cur ${dir}/*.bin)
   string(MAKE_C_IDENTIFIER ${folder} ident)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/resources_${ident}.cpp)
+  set(includeDir ${CMAKE_BINARY_DIR}/resource_ids)
+  file(RELATIVE_PATH scriptFolder ${CMAKE_SOURCE_DIR} ${dir})
+  set(header ${includeDir}/${scriptFolder}/resource_ids.h)
+  file(MAKE_DIRECTORY ${includeDir}/${scriptFolder})
   add_custom_command(
-    OUTPUT ${out}
-    COMMAND rescomp ${out} ${scripts}
+    OUTPUT ${out} ${header}
+    COMMAND rescomp --header ${header} ${out} ${scripts}
     DEPENDS rescomp ${scripts} ${assets}
     WORKING_DIRECTORY ${dir}
     COMMENT "Compiling resources of ${folder}"
     VERBATIM)
+  add_custom_target(${target}_generate DEPENDS ${out} ${header})
   add_library(${target} OBJECT ${out})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  add_dependencies(${target} ${target}_generate)
+  # Consumers of an interface library follow its dependencies in its place.
+  add_library(${target}_ids INTERFACE)
+  target_include_directories(${target}_ids INTERFACE ${includeDir})
+  add_dependencies(${target}_ids ${target}_generate)
 endfunction()

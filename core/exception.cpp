@@ -1,16 +1,29 @@
 #include "core/exception.h"
 
 #include "core/module.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 
 namespace {
 
-constexpr UINT kInitializationFailed = 6100;
-constexpr UINT kOutOfMemory = 6101;
-// The text of 6101, kept as a constant: when memory has run out, loading
-// and formatting a string is not an option.
+// The text of IDS_ERR_OUT_OF_MEMORY, kept as a constant: when memory has run
+// out, loading and formatting a string is not an option.
 constexpr char kOutOfMemoryText[] = "Memory allocation failed.";
 
 }  // namespace
+
+const UINT ClErrDXVersion::kMessageId = IDS_ERR_DX_VERSION;
+const UINT ClErrBusy::kMessageId = IDS_ERR_BUSY;
+const UINT ClErrVersionIncompatible::kMessageId = IDS_ERR_VERSION_INCOMPATIBLE;
+const UINT ClErrFileLoad::kMessageId = IDS_ERR_FILE_LOAD;
+const UINT ClErrFileSave::kMessageId = IDS_ERR_FILE_SAVE;
+const UINT ClErrBitmapLoad::kMessageId = IDS_ERR_BITMAP_LOAD;
+const UINT ClErrBitmapLoadFile::kMessageId = IDS_ERR_BITMAP_LOAD_FILE;
+const UINT ClErrSoundLoad::kMessageId = IDS_ERR_SOUND_LOAD;
+const UINT ClErrSoundLoadFile::kMessageId = IDS_ERR_SOUND_LOAD_FILE;
+const UINT ClErrMaximumScenesExceeded::kMessageId = IDS_ERR_MAX_SCENES;
+const UINT ClErrMaximumFilesExceeded::kMessageId = IDS_ERR_MAX_FILES;
+const UINT ClErrMaximumProjLengthExceeded::kMessageId = IDS_ERR_MAX_PROJECT_LENGTH;
+const UINT ClErrCommonComponentsMissing::kMessageId = IDS_ERR_COMMON_COMPONENTS;
 
 void ClThrowOutOfMemory() { throw ClErrOutOfMemory(); }
 
@@ -44,7 +57,7 @@ void ClException::SetMessageV(UINT id, va_list arguments) {
   m_messageId = id;
   m_fixedText = nullptr;
   ClString format;
-  if (format.LoadString(id ? id : kInitializationFailed))
+  if (format.LoadString(id ? id : IDS_ERR_INITIALIZATION))
     m_text.FormatV(format.GetText(), arguments);
   else
     m_text.Format("Unknown Error Value: %8x", id);
@@ -57,4 +70,6 @@ void ClException::SetFixedMessage(UINT id, const char* text) {
 
 void ClException::Report(HWND owner) const { ClModule::ShowError(owner, *this); }
 
-ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) { SetFixedMessage(kOutOfMemory, kOutOfMemoryText); }
+ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) {
+  SetFixedMessage(IDS_ERR_OUT_OF_MEMORY, kOutOfMemoryText);
+}

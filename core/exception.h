@@ -7,37 +7,39 @@
 //     ClErrNonFatal                  an operation may skip the item and go on
 //       ClErrError
 //         ClErrSystem
-//           ClErrOutOfMemory         6101
-//           ClErrDXVersion           6133 (version text)
+//           ClErrOutOfMemory         IDS_ERR_OUT_OF_MEMORY
+//           ClErrDXVersion           IDS_ERR_DX_VERSION (version text)
 //         ClErrApp
-//           ClErrBusy                6132
+//           ClErrBusy                IDS_ERR_BUSY
 //       ClErrWarning
 //         ClErrResource
 //           ClErrConfiguration
 //             ClErrConfigKeyMissing
-//             ClErrVersionIncompatible  6134
+//             ClErrVersionIncompatible  IDS_ERR_VERSION_INCOMPATIBLE
 //           ClErrFile
-//             ClErrFileLoad          6124 (path)
-//             ClErrFileSave          6125 (path)
+//             ClErrFileLoad          IDS_ERR_FILE_LOAD (path)
+//             ClErrFileSave          IDS_ERR_FILE_SAVE (path)
 //           ClErrBitmap
-//             ClErrBitmapLoad        6118
-//               ClErrBitmapLoadFile  6119 (path)
+//             ClErrBitmapLoad        IDS_ERR_BITMAP_LOAD
+//               ClErrBitmapLoadFile  IDS_ERR_BITMAP_LOAD_FILE (path)
 //           ClErrSound
-//             ClErrSoundLoad         6126
-//               ClErrSoundLoadFile   6127 (path)
+//             ClErrSoundLoad         IDS_ERR_SOUND_LOAD
+//               ClErrSoundLoadFile   IDS_ERR_SOUND_LOAD_FILE (path)
 //           ClErrSettings
 //           ClErrLimits
-//             ClErrMaximumScenesExceeded      6129 (count)
-//             ClErrMaximumFilesExceeded       6130 (count)
-//             ClErrMaximumProjLengthExceeded  6131 (minutes)
+//             ClErrMaximumScenesExceeded      IDS_ERR_MAX_SCENES (count)
+//             ClErrMaximumFilesExceeded       IDS_ERR_MAX_FILES (count)
+//             ClErrMaximumProjLengthExceeded  IDS_ERR_MAX_PROJECT_LENGTH (minutes)
 //     ClErrFatal                     the installation stops the start-up
 //       ClErrInstallation
-//         ClErrCommonComponentsMissing  6110
+//         ClErrCommonComponentsMissing  IDS_ERR_COMMON_COMPONENTS
 //     ClErrProgram                   the program's own logic
 //       ClErrSynchronize
 //
-// A class without an id of its own carries id 0 and the text of 6100,
-// "Initialization failed.".
+// A class without an id of its own carries id 0 and the text of
+// IDS_ERR_INITIALIZATION, "Initialization failed.". The ids are the names
+// of the application's string table; a class's id is its kMessageId, set in
+// exception.cpp, so only that file includes the table's generated header.
 #pragma once
 
 #include <cstdarg>
@@ -53,8 +55,8 @@ class ClException {
   ClException& operator=(const ClException& other);
   virtual ~ClException();
 
-  // Stores the id and sets the text to its string-table text (that of 6100
-  // for id 0) formatted with the arguments; "Unknown Error Value: %8x" with
+  // Stores the id and sets the text to its string-table text (that of
+  // IDS_ERR_INITIALIZATION for id 0) formatted with the arguments; "Unknown Error Value: %8x" with
   // the id when the string does not exist; "" when formatting fails.
   void SetMessage(UINT id, ...);
   void SetMessageV(UINT id, va_list arguments);
@@ -78,40 +80,51 @@ class ClException {
   const char* m_fixedText = nullptr;
 };
 
-// A class whose message has no placeholder (id 0: it names none).
-#define VR_DECLARE_EXCEPTION_ID(Name, Base, Id)    \
-  class Name : public Base {                       \
-   public:                                         \
-    Name() : Base(NoMessage{}) { SetMessage(Id); } \
-                                                   \
-   protected:                                      \
-    explicit Name(NoMessage tag) : Base(tag) {}    \
+// A class whose message names no id: id 0.
+#define VR_DECLARE_EXCEPTION(Name, Base)          \
+  class Name : public Base {                      \
+   public:                                        \
+    Name() : Base(NoMessage{}) { SetMessage(0); } \
+                                                  \
+   protected:                                     \
+    explicit Name(NoMessage tag) : Base(tag) {}   \
   }
 
-#define VR_DECLARE_EXCEPTION(Name, Base) VR_DECLARE_EXCEPTION_ID(Name, Base, 0)
+// A class whose message has no placeholder.
+#define VR_DECLARE_EXCEPTION_ID(Name, Base)                \
+  class Name : public Base {                               \
+   public:                                                 \
+    static const UINT kMessageId;                          \
+    Name() : Base(NoMessage{}) { SetMessage(kMessageId); } \
+                                                           \
+   protected:                                              \
+    explicit Name(NoMessage tag) : Base(tag) {}            \
+  }
 
 // A class whose message has one placeholder, filled with a text (%s);
 // default-constructed it formats an empty text.
-#define VR_DECLARE_EXCEPTION_TEXT(Name, Base, Id)                                             \
-  class Name : public Base {                                                                  \
-   public:                                                                                    \
-    Name() : Name(static_cast<const char*>(nullptr)) {}                                       \
-    explicit Name(const char* text) : Base(NoMessage{}) { SetMessage(Id, text ? text : ""); } \
-                                                                                              \
-   protected:                                                                                 \
-    explicit Name(NoMessage tag) : Base(tag) {}                                               \
+#define VR_DECLARE_EXCEPTION_TEXT(Name, Base)                                                         \
+  class Name : public Base {                                                                          \
+   public:                                                                                            \
+    static const UINT kMessageId;                                                                     \
+    Name() : Name(static_cast<const char*>(nullptr)) {}                                               \
+    explicit Name(const char* text) : Base(NoMessage{}) { SetMessage(kMessageId, text ? text : ""); } \
+                                                                                                      \
+   protected:                                                                                         \
+    explicit Name(NoMessage tag) : Base(tag) {}                                                       \
   }
 
 // A class whose message has one placeholder, filled with a number (%i);
 // default-constructed it formats 0.
-#define VR_DECLARE_EXCEPTION_NUMBER(Name, Base, Id)                           \
-  class Name : public Base {                                                  \
-   public:                                                                    \
-    Name() : Name(0) {}                                                       \
-    explicit Name(int number) : Base(NoMessage{}) { SetMessage(Id, number); } \
-                                                                              \
-   protected:                                                                 \
-    explicit Name(NoMessage tag) : Base(tag) {}                               \
+#define VR_DECLARE_EXCEPTION_NUMBER(Name, Base)                                       \
+  class Name : public Base {                                                          \
+   public:                                                                            \
+    static const UINT kMessageId;                                                     \
+    Name() : Name(0) {}                                                               \
+    explicit Name(int number) : Base(NoMessage{}) { SetMessage(kMessageId, number); } \
+                                                                                      \
+   protected:                                                                         \
+    explicit Name(NoMessage tag) : Base(tag) {}                                       \
   }
 
 VR_DECLARE_EXCEPTION(ClErrNonFatal, ClException);
@@ -128,31 +141,31 @@ class ClErrOutOfMemory : public ClErrSystem {
   explicit ClErrOutOfMemory(NoMessage tag) : ClErrSystem(tag) {}
 };
 
-VR_DECLARE_EXCEPTION_TEXT(ClErrDXVersion, ClErrSystem, 6133);
+VR_DECLARE_EXCEPTION_TEXT(ClErrDXVersion, ClErrSystem);
 VR_DECLARE_EXCEPTION(ClErrApp, ClErrError);
-VR_DECLARE_EXCEPTION_ID(ClErrBusy, ClErrApp, 6132);
+VR_DECLARE_EXCEPTION_ID(ClErrBusy, ClErrApp);
 VR_DECLARE_EXCEPTION(ClErrWarning, ClErrNonFatal);
 VR_DECLARE_EXCEPTION(ClErrResource, ClErrWarning);
 VR_DECLARE_EXCEPTION(ClErrConfiguration, ClErrResource);
 VR_DECLARE_EXCEPTION(ClErrConfigKeyMissing, ClErrConfiguration);
-VR_DECLARE_EXCEPTION_ID(ClErrVersionIncompatible, ClErrConfiguration, 6134);
+VR_DECLARE_EXCEPTION_ID(ClErrVersionIncompatible, ClErrConfiguration);
 VR_DECLARE_EXCEPTION(ClErrFile, ClErrResource);
-VR_DECLARE_EXCEPTION_TEXT(ClErrFileLoad, ClErrFile, 6124);
-VR_DECLARE_EXCEPTION_TEXT(ClErrFileSave, ClErrFile, 6125);
+VR_DECLARE_EXCEPTION_TEXT(ClErrFileLoad, ClErrFile);
+VR_DECLARE_EXCEPTION_TEXT(ClErrFileSave, ClErrFile);
 VR_DECLARE_EXCEPTION(ClErrBitmap, ClErrResource);
-VR_DECLARE_EXCEPTION_ID(ClErrBitmapLoad, ClErrBitmap, 6118);
-VR_DECLARE_EXCEPTION_TEXT(ClErrBitmapLoadFile, ClErrBitmapLoad, 6119);
+VR_DECLARE_EXCEPTION_ID(ClErrBitmapLoad, ClErrBitmap);
+VR_DECLARE_EXCEPTION_TEXT(ClErrBitmapLoadFile, ClErrBitmapLoad);
 VR_DECLARE_EXCEPTION(ClErrSound, ClErrResource);
-VR_DECLARE_EXCEPTION_ID(ClErrSoundLoad, ClErrSound, 6126);
-VR_DECLARE_EXCEPTION_TEXT(ClErrSoundLoadFile, ClErrSoundLoad, 6127);
+VR_DECLARE_EXCEPTION_ID(ClErrSoundLoad, ClErrSound);
+VR_DECLARE_EXCEPTION_TEXT(ClErrSoundLoadFile, ClErrSoundLoad);
 VR_DECLARE_EXCEPTION(ClErrSettings, ClErrResource);
 VR_DECLARE_EXCEPTION(ClErrLimits, ClErrResource);
-VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumScenesExceeded, ClErrLimits, 6129);
-VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumFilesExceeded, ClErrLimits, 6130);
-VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumProjLengthExceeded, ClErrLimits, 6131);
+VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumScenesExceeded, ClErrLimits);
+VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumFilesExceeded, ClErrLimits);
+VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumProjLengthExceeded, ClErrLimits);
 VR_DECLARE_EXCEPTION(ClErrFatal, ClException);
 VR_DECLARE_EXCEPTION(ClErrInstallation, ClErrFatal);
-VR_DECLARE_EXCEPTION_ID(ClErrCommonComponentsMissing, ClErrInstallation, 6110);
+VR_DECLARE_EXCEPTION_ID(ClErrCommonComponentsMissing, ClErrInstallation);
 VR_DECLARE_EXCEPTION(ClErrProgram, ClException);
 VR_DECLARE_EXCEPTION(ClErrSynchronize, ClErrProgram);
 

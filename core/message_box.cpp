@@ -9,6 +9,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/ui_resources.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui/tui/tui_entry_points.h"
 
 namespace {
@@ -22,20 +23,23 @@ struct ButtonKind {
 // Display order: OK, Yes, Abort, Retry, Ignore, Cancel, No; then Help and
 // Details.
 constexpr ButtonKind kAnswerButtons[] = {
-    {1u << 20, IDOK, 6010},     {1u << 22, IDYES, 6012},    {1u << 24, IDABORT, 6014}, {1u << 25, IDRETRY, 6015},
-    {1u << 26, IDIGNORE, 6016}, {1u << 21, IDCANCEL, 6011}, {1u << 23, IDNO, 6013},
+    {1u << 20, IDOK, IDS_BUTTON_OK},         {1u << 22, IDYES, IDS_BUTTON_YES},
+    {1u << 24, IDABORT, IDS_BUTTON_ABORT},   {1u << 25, IDRETRY, IDS_BUTTON_RETRY},
+    {1u << 26, IDIGNORE, IDS_BUTTON_IGNORE}, {1u << 21, IDCANCEL, IDS_BUTTON_CANCEL},
+    {1u << 23, IDNO, IDS_BUTTON_NO},
 };
-constexpr ButtonKind kExtraButtons[] = {{1u << 28, IDHELP, 6017}, {1u << 29, 1025, 6019}};
+constexpr ButtonKind kExtraButtons[] = {{1u << 28, IDHELP, IDS_BUTTON_HELP}, {1u << 29, 1025, IDS_BUTTON_DETAILS}};
 constexpr UINT kOkBit = 1u << 20;
 
 // The default buttons that bits 4 to 7 of the options name (0x10 to 0x70).
 constexpr int kOptionButtons[] = {0, IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE};
 
 // Category captions (filled with the title) and pictures.
-constexpr UINT kCaptionIds[] = {6003, 6002, 6001, 6004, 6005};
-constexpr WORD kBitmapIds[] = {3110, 3111, 3112, 3113, 3114};
+constexpr UINT kCaptionIds[] = {IDS_CAPTION_QUESTION, IDS_CAPTION_WARNING, IDS_CAPTION_ERROR, IDS_CAPTION_INFO,
+                                IDS_CAPTION_GUIDE};
+constexpr WORD kBitmapIds[] = {IDB_QUESTION, IDB_WARNING, IDB_ERROR, IDB_INFO, IDB_GUIDE};
 constexpr UINT kCategoryCount = 5;
-constexpr UINT kDontShowText = 6018;
+constexpr UINT kDontShowText = IDS_DONT_SHOW_AGAIN;
 
 constexpr DWORD kBoxStyle =
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND | DS_CENTER;

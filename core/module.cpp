@@ -13,6 +13,7 @@
 #include "platform/resources.h"
 #include "platform/win/message_box.h"
 #include "platform/win/ui_resources.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui/tui/tui_entry_points.h"
 
 // FreeImage names the basic types itself unless told they exist.
@@ -25,7 +26,6 @@ std::atomic<HINSTANCE> g_instance{nullptr};
 std::atomic<ClModule*> g_moduleObject{nullptr};
 char g_logPath[MAX_PATH] = "";
 const TUIDIALOGINFO kDefaultDialogInfo{12, 0x7F7F, 4};
-constexpr UINT kErrorCaption = 6001;  // "%s - Error"
 
 }  // namespace
 
@@ -65,7 +65,7 @@ void ClModule::ShowError(HWND owner, const ClException& exception) {
   ClString title;
   if (ClModule* module = GetModuleObject()) module->GetTitle(title);
   ClString caption;
-  if (caption.LoadString(kErrorCaption)) caption.Format(caption.GetText(), title.GetText());
+  if (caption.LoadString(IDS_CAPTION_ERROR)) caption.Format(caption.GetText(), title.GetText());
   const UINT flags = MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND;
   if (TUIGetVersion() != 0)
     MessageBox(owner, exception.GetText(), caption, flags);

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/module.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(Exception, FileLoadCaughtAsNonFatalKeepsItsIdAndText) {
   try {
     throw ClErrFileLoad("/tmp/x.vxp");
   } catch (const ClErrNonFatal& e) {
-    EXPECT_EQ(e.GetMessageId(), 6124u);
+    EXPECT_EQ(e.GetMessageId(), UINT{IDS_ERR_FILE_LOAD});
     EXPECT_STREQ(e.GetText(), "Could not load file\n(/tmp/x.vxp)");
   }
 }
@@ -37,36 +38,38 @@ TEST(Exception, EachClassCarriesTheMostDerivedMessage) {
   ExpectMessage(ClErrNonFatal(), {"ClErrNonFatal", 0, "Initialization failed."});
   ExpectMessage(ClErrSynchronize(), {"ClErrSynchronize", 0, "Initialization failed."});
   ExpectMessage(ClErrConfigKeyMissing(), {"ClErrConfigKeyMissing", 0, "Initialization failed."});
-  ExpectMessage(ClErrOutOfMemory(), {"ClErrOutOfMemory", 6101, "Memory allocation failed."});
-  ExpectMessage(ClErrBusy(), {"ClErrBusy", 6132, "Application is busy"});
-  ExpectMessage(ClErrVersionIncompatible(), {"ClErrVersionIncompatible", 6134,
+  ExpectMessage(ClErrOutOfMemory(), {"ClErrOutOfMemory", IDS_ERR_OUT_OF_MEMORY, "Memory allocation failed."});
+  ExpectMessage(ClErrBusy(), {"ClErrBusy", IDS_ERR_BUSY, "Application is busy"});
+  ExpectMessage(ClErrVersionIncompatible(), {"ClErrVersionIncompatible", IDS_ERR_VERSION_INCOMPATIBLE,
                                              "Cannot load file.  The file is incompatible with this application."});
   ExpectMessage(ClErrCommonComponentsMissing(),
-                {"ClErrCommonComponentsMissing", 6110,
+                {"ClErrCommonComponentsMissing", IDS_ERR_COMMON_COMPONENTS,
                  "Could not find common components.\nThe installation is incomplete. Please reinstall the "
                  "software."});
-  ExpectMessage(ClErrBitmapLoad(), {"ClErrBitmapLoad", 6118, "Could not load image file."});
-  ExpectMessage(ClErrSoundLoad(), {"ClErrSoundLoad", 6126, "Could not load audio file."});
-  ExpectMessage(ClErrFileSave("a b.vxp"), {"ClErrFileSave", 6125, "Could not save file\n(a b.vxp)"});
-  ExpectMessage(ClErrBitmapLoadFile("p.jpg"), {"ClErrBitmapLoadFile", 6119, "Could not load image file. \n(p.jpg)"});
-  ExpectMessage(ClErrSoundLoadFile("s.wav"), {"ClErrSoundLoadFile", 6127, "Could not load audio file. \n(s.wav)"});
+  ExpectMessage(ClErrBitmapLoad(), {"ClErrBitmapLoad", IDS_ERR_BITMAP_LOAD, "Could not load image file."});
+  ExpectMessage(ClErrSoundLoad(), {"ClErrSoundLoad", IDS_ERR_SOUND_LOAD, "Could not load audio file."});
+  ExpectMessage(ClErrFileSave("a b.vxp"), {"ClErrFileSave", IDS_ERR_FILE_SAVE, "Could not save file\n(a b.vxp)"});
+  ExpectMessage(ClErrBitmapLoadFile("p.jpg"),
+                {"ClErrBitmapLoadFile", IDS_ERR_BITMAP_LOAD_FILE, "Could not load image file. \n(p.jpg)"});
+  ExpectMessage(ClErrSoundLoadFile("s.wav"),
+                {"ClErrSoundLoadFile", IDS_ERR_SOUND_LOAD_FILE, "Could not load audio file. \n(s.wav)"});
   ExpectMessage(ClErrDXVersion("9.0c"),
-                {"ClErrDXVersion", 6133,
+                {"ClErrDXVersion", IDS_ERR_DX_VERSION,
                  "DirectX version 9.0c is required.  Please update your version of DirectX.\nThis can be "
                  "done using Windows Update."});
   ExpectMessage(ClErrMaximumScenesExceeded(200),
-                {"ClErrMaximumScenesExceeded", 6129, "Maximum number of images exceeded (200)"});
+                {"ClErrMaximumScenesExceeded", IDS_ERR_MAX_SCENES, "Maximum number of images exceeded (200)"});
   ExpectMessage(ClErrMaximumFilesExceeded(10),
-                {"ClErrMaximumFilesExceeded", 6130, "Maximum number of files exceeded (10)"});
-  ExpectMessage(ClErrMaximumProjLengthExceeded(30),
-                {"ClErrMaximumProjLengthExceeded", 6131, "Maximum project length exceeded (30 minutes)"});
+                {"ClErrMaximumFilesExceeded", IDS_ERR_MAX_FILES, "Maximum number of files exceeded (10)"});
+  ExpectMessage(ClErrMaximumProjLengthExceeded(30), {"ClErrMaximumProjLengthExceeded", IDS_ERR_MAX_PROJECT_LENGTH,
+                                                     "Maximum project length exceeded (30 minutes)"});
 }
 
 TEST(Exception, DefaultConstructedPlaceholdersFormatEmptyOrZero) {
-  ExpectMessage(ClErrFileLoad(), {"ClErrFileLoad", 6124, "Could not load file\n()"});
-  ExpectMessage(ClErrFileLoad(nullptr), {"ClErrFileLoad(null)", 6124, "Could not load file\n()"});
+  ExpectMessage(ClErrFileLoad(), {"ClErrFileLoad", IDS_ERR_FILE_LOAD, "Could not load file\n()"});
+  ExpectMessage(ClErrFileLoad(nullptr), {"ClErrFileLoad(null)", IDS_ERR_FILE_LOAD, "Could not load file\n()"});
   ExpectMessage(ClErrMaximumScenesExceeded(),
-                {"ClErrMaximumScenesExceeded", 6129, "Maximum number of images exceeded (0)"});
+                {"ClErrMaximumScenesExceeded", IDS_ERR_MAX_SCENES, "Maximum number of images exceeded (0)"});
 }
 
 TEST(Exception, TheTreeGroupsKindsOfFailure) {
@@ -88,7 +91,7 @@ TEST(Exception, TheTreeGroupsKindsOfFailure) {
     throw ClErrMaximumProjLengthExceeded(30);
   } catch (const ClErrResource& e) {
     const ClException copy = e;
-    EXPECT_EQ(copy.GetMessageId(), 6131u);
+    EXPECT_EQ(copy.GetMessageId(), UINT{IDS_ERR_MAX_PROJECT_LENGTH});
     EXPECT_STREQ(copy.GetText(), "Maximum project length exceeded (30 minutes)");
   }
   EXPECT_THROW(throw ClErrSynchronize(), ClErrProgram);
@@ -109,16 +112,16 @@ TEST(Exception, SetMessageReplacesTheTextOfAnOutOfMemoryError) {
   const ClErrOutOfMemory copy = e;
   // The text is a constant shared by every copy: no memory is needed.
   EXPECT_EQ(copy.GetText(), e.GetText());
-  e.SetMessage(6124, "f");
-  EXPECT_EQ(e.GetMessageId(), 6124u);
+  e.SetMessage(IDS_ERR_FILE_LOAD, "f");
+  EXPECT_EQ(e.GetMessageId(), UINT{IDS_ERR_FILE_LOAD});
   EXPECT_STREQ(e.GetText(), "Could not load file\n(f)");
   EXPECT_STREQ(copy.GetText(), "Memory allocation failed.");
 }
 
 TEST(Exception, AFormattingFailureLeavesTheTextEmptyAndKeepsTheId) {
   ClException e;
-  e.SetMessage(6124, std::string(40000, 'p').c_str());
-  EXPECT_EQ(e.GetMessageId(), 6124u);
+  e.SetMessage(IDS_ERR_FILE_LOAD, std::string(40000, 'p').c_str());
+  EXPECT_EQ(e.GetMessageId(), UINT{IDS_ERR_FILE_LOAD});
   EXPECT_STREQ(e.GetText(), "");
 }
 
@@ -126,7 +129,7 @@ namespace {
 
 class TitledModule : public ClModule {
  public:
-  void GetTitle(ClString& title) override { title.LoadString(200); }
+  void GetTitle(ClString& title) override { title.LoadString(IDS_APP_TITLE); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/win_test_util.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui/tui/tui_entry_points.h"
 #include "ui_test_util.h"
 
@@ -25,7 +26,7 @@ using uitest::WindowText;
 
 namespace {
 
-constexpr UINT kSaveChanges = 0x00C1013C;  // warning, Yes and No, string 316
+constexpr UINT kSaveChanges = 0x00C10000 | IDS_SAVE_CHANGES;  // warning, Yes and No
 
 class MessageBoxTest : public TestFolder {
  protected:
@@ -209,7 +210,7 @@ TEST_F(MessageBoxTest, EscapeClosesOnlyBoxesWithCancelOrOnlyOkAndIsNeverRemember
   // Yes, No and Cancel: Esc answers Cancel, which is not stored.
   const DWORD before = Stored("GUI\\Messages\\0001", "013c");
   VrSetModalLoopHook([](HWND) { VrPostKey(VK_ESCAPE, "\x1b"); });
-  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, 0x00E1013C, 0), IDCANCEL);
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, 0x00E10000 | IDS_SAVE_CHANGES, 0), IDCANCEL);
   EXPECT_EQ(Stored("GUI\\Messages\\0001", "013c"), before);
 
   // OK alone: Esc answers OK.
@@ -222,9 +223,9 @@ TEST_F(MessageBoxTest, TheCloseBoxActsOnlyWhereCancelOrOnlyOkIsShownAndIsNeverRe
     bool closable;
     int answer;
   } cases[] = {
-      {0x00E1013C, true, IDCANCEL},  // Yes, No and Cancel
-      {0x0011013C, true, IDOK},      // OK alone
-      {kSaveChanges, false, IDNO},   // Yes and No: the user must answer (here: No)
+      {0x00E10000 | IDS_SAVE_CHANGES, true, IDCANCEL},  // Yes, No and Cancel
+      {0x00110000 | IDS_SAVE_CHANGES, true, IDOK},      // OK alone
+      {kSaveChanges, false, IDNO},                      // Yes and No: the user must answer (here: No)
   };
   for (const auto& c : cases) {
     bool closeGreyed = false, stillShown = false;
@@ -366,7 +367,7 @@ TEST_F(MessageBoxTest, FourButtonsAndTheCheckBoxWidenTheBoxToSevenButtonsAndFive
     ClickItem(box, IDNO);
   });
   // Category 5: no picture, the title alone as caption; OK, Cancel, Yes, No.
-  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, 0x00F5013C, 0), IDNO);
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, 0x00F50000 | IDS_SAVE_CHANGES, 0), IDNO);
   EXPECT_EQ(caption, "Vistrelle Rizurez");
   EXPECT_EQ(row, (std::vector<int>{IDOK, IDYES, IDCANCEL, IDNO}));
   const int bw = units.right, mx = margin.right;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 
 TEST(Module, TheFirstModuleObjectIsTheProcesssOne) {
   ASSERT_EQ(ClModule::GetModuleObject(), nullptr);
@@ -22,7 +23,7 @@ TEST(Module, TheFirstModuleObjectIsTheProcesssOne) {
 
 TEST(Module, LoadStringReadsTheModulesTable) {
   char buffer[8];
-  EXPECT_EQ(ClModule::LoadString(200, buffer, sizeof buffer), 7);
+  EXPECT_EQ(ClModule::LoadString(IDS_APP_TITLE, buffer, sizeof buffer), 7);
   EXPECT_STREQ(buffer, "Vistrel");
   EXPECT_EQ(ClModule::LoadString(0x1234, buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "");
@@ -30,6 +31,6 @@ TEST(Module, LoadStringReadsTheModulesTable) {
   // A module instance without a string table has no texts.
   const HINSTANCE saved = ClModule::GetInstance();
   ClModule::SetInstance(VrModuleFromAddress(reinterpret_cast<const void*>(&LoadStringA)));
-  EXPECT_EQ(ClModule::LoadString(200, buffer, sizeof buffer), 0);
+  EXPECT_EQ(ClModule::LoadString(IDS_APP_TITLE, buffer, sizeof buffer), 0);
   ClModule::SetInstance(saved);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "support/comma_locale.h"
 #include "test_strings.h"
 
@@ -103,7 +104,7 @@ TEST(String, LoadStringTakesEntriesOfAnyLength) {
   }
   // Only the low 16 bits name the string.
   ClString s;
-  EXPECT_TRUE(s.LoadString(0x10000u | 200));
+  EXPECT_TRUE(s.LoadString(0x10000u | IDS_APP_TITLE));
   EXPECT_STREQ(s, "Vistrelle Rizurez");
   EXPECT_FALSE(s.LoadString(0x1234));
   EXPECT_STREQ(s, "");

@@ -9,13 +9,14 @@
 #include "core/string.h"
 #include "platform/win/dialog.h"
 #include "platform/win/test_support.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 
 namespace uitest {
 
-// The application's module object: its title is string 200.
+// The application's module object: its title is the string IDS_APP_TITLE.
 class AppModule : public ClModule {
  public:
-  void GetTitle(ClString& title) override { title.LoadString(200); }
+  void GetTitle(ClString& title) override { title.LoadString(IDS_APP_TITLE); }
 };
 
 // Clicks the middle of a dialog's control (posted: the modal loop runs it).

@@ -7,6 +7,7 @@
 #include "core/dialog.h"
 #include "platform/win/controls.h"
 #include "platform/win/message_loop.h"
+#include "tests/data/core/resource_ids.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST_F(ClDialogTest, DoModalEndsWithOneForOkAndZeroForCancel) {
     INT_PTR result;
   } cases[] = {{IDOK, 1}, {IDCANCEL, 0}};
   for (const auto& c : cases) {
-    TestDialog dialog(MAKEINTRESOURCEA(500));
+    TestDialog dialog(MAKEINTRESOURCEA(IDD_WRAPPER));
     VrSetModalLoopHook([&](HWND window) {
       EXPECT_EQ(dialog.GetHwnd(), window);
       EXPECT_EQ(uitest::WindowText(window), "Wrapper");
@@ -161,7 +162,7 @@ TEST_F(ClDialogTest, AMissingTemplateShowsNothing) {
 }
 
 TEST_F(ClDialogTest, AModelessDialogIsAttachedAndDetachedWithItsWindow) {
-  TestDialog dialog(MAKEINTRESOURCEA(500));
+  TestDialog dialog(MAKEINTRESOURCEA(IDD_WRAPPER));
   ASSERT_TRUE(dialog.CreateModeless(nullptr));
   EXPECT_FALSE(dialog.IsModal());
   EXPECT_TRUE(dialog.initialised);
@@ -177,7 +178,8 @@ TEST_F(ClDialogTest, MessagesWithoutTheObjectGetTheDialogDefaults) {
   // procedure leaves every message to the dialog manager, as it does before
   // WM_INITDIALOG. Answered by DefWindowProcA, the text calls would count as
   // handled and give the dialog's message result, 0.
-  HWND dialog = CreateDialogParamA(ClModule::GetInstance(), MAKEINTRESOURCEA(500), nullptr, &SharedWindowProc, 0);
+  HWND dialog =
+      CreateDialogParamA(ClModule::GetInstance(), MAKEINTRESOURCEA(IDD_WRAPPER), nullptr, &SharedWindowProc, 0);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(GetWindowLongPtrA(dialog, GWLP_USERDATA), 0);
   EXPECT_EQ(GetWindowTextLengthA(dialog), 7);

@@ -6,9 +6,9 @@
 //   CLASS "name"  MENU id
 //   {
 //     LTEXT "&Name:", IDC_STATIC, 7, 9, 40, 8
-//     EDITTEXT 1001, 50, 7, 100, 12, ES_AUTOHSCROLL
+//     EDITTEXT IDC_NAME = 1001, 50, 7, 100, 12, ES_AUTOHSCROLL
 //     AUTOCHECKBOX "&Remember", 1002, 7, 25, 80, 10
-//     CONTROL 300, 1003, "Static", SS_BITMAP, 150, 30, 20, 20
+//     CONTROL IDB_PICTURE, 1003, "Static", SS_BITMAP, 150, 30, 20, 20
 //     DEFPUSHBUTTON "OK", IDOK, 90, 80, 50, 14
 //   }
 //
@@ -76,7 +76,7 @@ Item ReadItem(Lexer& lexer, const std::string& word, bool extended) {
   if (strcasecmp(word.c_str(), "CONTROL") == 0) {
     ReadTitle(lexer, &item);
     lexer.ExpectPunct(',');
-    item.id = ParseNumber(lexer);
+    item.id = ParseId(lexer);
     lexer.ExpectPunct(',');
     if (lexer.Peek().kind == Token::Text)
       item.className = lexer.ExpectText();
@@ -96,7 +96,7 @@ Item ReadItem(Lexer& lexer, const std::string& word, bool extended) {
       ReadTitle(lexer, &item);
       lexer.ExpectPunct(',');
     }
-    item.id = ParseNumber(lexer);
+    item.id = ParseId(lexer);
     lexer.ExpectPunct(',');
   }
   item.x = static_cast<int>(lexer.ExpectNumber());
@@ -151,8 +151,8 @@ Bytes Compile(Lexer& lexer, bool extended) {
     } else if (lexer.AcceptWord("CLASS")) {
       className = lexer.ExpectText();
     } else if (lexer.AcceptWord("MENU")) {
-      if (lexer.Peek().kind == Token::Number)
-        menuOrdinal = static_cast<int>(lexer.ExpectNumber());
+      if (IsIdAhead(lexer))
+        menuOrdinal = static_cast<int>(ParseId(lexer));
       else
         menuName = lexer.Peek().kind == Token::Text ? lexer.ExpectText() : lexer.ExpectWord();
     } else if (lexer.AcceptWord("FONT")) {

@@ -6,7 +6,10 @@
 
 namespace rescomp {
 
-Lexer::Lexer(std::string source, std::string fileName) : fileName_(std::move(fileName)) { Tokenize(source); }
+Lexer::Lexer(std::string source, std::string fileName, ScriptSymbols* symbols)
+    : fileName_(std::move(fileName)), symbols_(symbols) {
+  Tokenize(source);
+}
 
 void Lexer::Fail(const std::string& message) const {
   throw std::runtime_error(fileName_ + ":" + std::to_string(Peek().line) + ": " + message);

@@ -8,6 +8,8 @@
 
 namespace rescomp {
 
+class ScriptSymbols;
+
 struct Token {
   enum Kind { Number, Word, Text, Punct, End } kind = End;
   std::string text;  // word, decoded text or punctuation character
@@ -17,9 +19,13 @@ struct Token {
 
 class Lexer {
  public:
-  Lexer(std::string source, std::string fileName);
+  // `symbols` holds the ids the deliverable's scripts define; a script read
+  // without it may only use built-in names.
+  Lexer(std::string source, std::string fileName, ScriptSymbols* symbols = nullptr);
 
   const Token& Peek() const { return tokens_[pos_]; }
+  // The token after the next one.
+  const Token& PeekAfter() const { return tokens_[pos_ + 1 < tokens_.size() ? pos_ + 1 : pos_]; }
   Token Next();
   bool AcceptPunct(char c);
   bool AcceptWord(const char* word);  // case-insensitive
@@ -30,12 +36,14 @@ class Lexer {
 
   [[noreturn]] void Fail(const std::string& message) const;
   const std::string& fileName() const { return fileName_; }
+  ScriptSymbols* symbols() const { return symbols_; }
 
  private:
   void Tokenize(const std::string& source);
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   std::string fileName_;
+  ScriptSymbols* symbols_ = nullptr;
 };
 
 }  // namespace rescomp

@@ -4,7 +4,7 @@
 //   {
 //     POPUP "&File"
 //     {
-//       MENUITEM "&Open", 100
+//       MENUITEM "&Open", IDM_OPEN = 100
 //       MENUITEM SEPARATOR
 //       MENUITEM "E&xit", 101, GRAYED
 //     }
@@ -62,7 +62,7 @@ void ReadLevel(Lexer& lexer, BinaryWriter& w) {
       } else {
         const std::string text = lexer.ExpectText();
         lexer.ExpectPunct(',');
-        const uint32_t id = static_cast<uint32_t>(ParseNumber(lexer));
+        const uint32_t id = static_cast<uint32_t>(ParseId(lexer));
         item.Word(ReadOptions(lexer));
         item.Word(id);
         item.Text(text);

@@ -51,24 +51,72 @@ const std::map<std::string, int64_t>& Table() {
   return table;
 }
 
-}  // namespace
+// Symbolic ids are 16-bit words, as string, resource, control and menu ids are.
+constexpr int64_t kLargestId = 0xFFFF;
 
-bool LookUpSymbol(const std::string& name, int64_t* value) {
+bool LookUpBuiltIn(const std::string& name, int64_t* value) {
   auto it = Table().find(name);
   if (it == Table().end()) return false;
   *value = it->second;
   return true;
 }
 
+}  // namespace
+
+void ScriptSymbols::Define(const Lexer& lexer, const std::string& name, int64_t value) {
+  int64_t known;
+  if (LookUpBuiltIn(name, &known)) lexer.Fail(name + " is a built-in name");
+  if (value < 0 || value > kLargestId) lexer.Fail("id of " + name + " out of range");
+  auto [it, added] = m_values.emplace(name, value);
+  if (added)
+    m_definitions.emplace_back(name, value);
+  else if (it->second != value)
+    lexer.Fail(name + " is defined as " + std::to_string(it->second) + " already");
+}
+
+bool ScriptSymbols::Find(const std::string& name, int64_t* value) const {
+  auto it = m_values.find(name);
+  if (it == m_values.end()) return false;
+  *value = it->second;
+  return true;
+}
+
+bool LookUpSymbol(const Lexer& lexer, const std::string& name, int64_t* value) {
+  return LookUpBuiltIn(name, value) || (lexer.symbols() && lexer.symbols()->Find(name, value));
+}
+
 int64_t ParseNumber(Lexer& lexer) {
   if (lexer.Peek().kind == Token::Word) {
     const std::string name = lexer.Peek().text;
     int64_t value;
-    if (!LookUpSymbol(name, &value)) lexer.Fail("unknown name " + name);
+    if (!LookUpSymbol(lexer, name, &value)) lexer.Fail("unknown name " + name);
     lexer.Next();
     return value;
   }
   return lexer.ExpectNumber();
+}
+
+int64_t ParseId(Lexer& lexer) {
+  if (lexer.Peek().kind != Token::Word) return lexer.ExpectNumber();
+  const std::string name = lexer.Next().text;
+  int64_t value;
+  if (lexer.AcceptPunct('=')) {
+    if (!lexer.symbols()) lexer.Fail("no ids can be defined here");
+    value = lexer.ExpectNumber();
+    lexer.symbols()->Define(lexer, name, value);
+  } else if (!LookUpSymbol(lexer, name, &value)) {
+    lexer.Fail("unknown name " + name);
+  }
+  return value;
+}
+
+bool IsIdAhead(const Lexer& lexer) {
+  const Token& next = lexer.Peek();
+  if (next.kind == Token::Number) return true;
+  if (next.kind != Token::Word) return false;
+  const Token& after = lexer.PeekAfter();
+  int64_t value;
+  return (after.kind == Token::Punct && after.text == "=") || LookUpSymbol(lexer, next.text, &value);
 }
 
 StyleExpr ParseStyle(Lexer& lexer) {

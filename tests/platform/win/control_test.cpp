@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/data/platform/resource_ids.h"
 #include "win_test_util.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(Controls, EachKindShowsInTheSavedPicture) {
   Child(panel, "Edit", "Edit", WS_BORDER, 10, 120, 120, 20, 9);
   SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
   SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
-  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(300));
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE));
   EXPECT_EQ(SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)), 0);
   EXPECT_EQ(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bitmap));
 

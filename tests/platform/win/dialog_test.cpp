@@ -2,6 +2,7 @@
 
 #include "platform/resources.h"
 #include "platform/win/controls.h"
+#include "tests/data/platform/resource_ids.h"
 #include "win_test_util.h"
 
 namespace {
@@ -24,9 +25,9 @@ INT_PTR CALLBACK FormProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       if (HIWORD(wParam) == BN_CLICKED) g_form.commands.push_back(id);
       if (id == IDOK || id == IDCANCEL) {
         char text[64];
-        GetDlgItemTextA(dialog, 1001, text, sizeof text);
+        GetDlgItemTextA(dialog, IDC_NAME, text, sizeof text);
         g_form.name = text;
-        g_form.remember = IsDlgButtonChecked(dialog, 1002);
+        g_form.remember = IsDlgButtonChecked(dialog, IDC_REMEMBER);
         EndDialog(dialog, id);
         return TRUE;
       }
@@ -49,13 +50,13 @@ TEST_F(DialogTest, ModalFormTakesTypedKeysAndEnterEndsItWithOk) {
   HWND seen = nullptr;
   VrSetModalLoopHook([&](HWND dialog) {
     seen = dialog;
-    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1001));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_NAME));
     VrTypeText("Alice B");
     VrPostKey(VK_TAB);
     VrPostKey(VK_SPACE, " ");
     VrPostKey(VK_RETURN, "\r");
   });
-  const INT_PTR result = DialogBoxParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 42);
+  const INT_PTR result = DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 42);
   EXPECT_EQ(result, IDOK);
   EXPECT_NE(seen, nullptr);
   EXPECT_FALSE(IsWindow(seen));
@@ -69,7 +70,7 @@ TEST_F(DialogTest, EscapeEndsWithCancel) {
     VrTypeText("x");
     VrPostKey(VK_ESCAPE, "\x1b");
   });
-  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0), IDCANCEL);
+  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0), IDCANCEL);
   EXPECT_EQ(g_form.name, "x");
 }
 
@@ -86,14 +87,14 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
     EXPECT_EQ(GetParent(dialog), owner);
     EndDialog(dialog, 7);
   });
-  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(100), owner, FormProc, 0), 7);
+  EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), owner, FormProc, 0), 7);
   EXPECT_FALSE(ownerEnabledDuring);
   EXPECT_TRUE(IsWindowEnabled(owner));
   DestroyWindow(owner);
 }
 
 TEST_F(DialogTest, DialogUnitsComeFromTheTemplateFont) {
-  HWND plain = CreateDialogParamA(Module(), MAKEINTRESOURCEA(101), nullptr, FormProc, 0);
+  HWND plain = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_PLAIN), nullptr, FormProc, 0);
   ASSERT_NE(plain, nullptr);
   RECT r{0, 0, 4, 8};
   MapDialogRect(plain, &r);
@@ -104,7 +105,7 @@ TEST_F(DialogTest, DialogUnitsComeFromTheTemplateFont) {
   GetClientRect(plain, &client);
   EXPECT_EQ(client.right, MulDiv(100, LOWORD(units), 4));
 
-  HWND form = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  HWND form = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
   RECT unit{0, 0, 4, 8};
   MapDialogRect(form, &unit);
   EXPECT_GT(unit.right, 3);
@@ -120,12 +121,12 @@ TEST_F(DialogTest, DialogUnitsComeFromTheTemplateFont) {
 }
 
 TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
-  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
   ASSERT_NE(dialog, nullptr);
   ShowWindow(dialog, SW_SHOW);
-  HWND edit = GetDlgItem(dialog, 1001);
+  HWND edit = GetDlgItem(dialog, IDC_NAME);
   EXPECT_EQ(GetFocus(), edit);
-  EXPECT_EQ(GetNextDlgTabItem(dialog, edit, FALSE), GetDlgItem(dialog, 1002));
+  EXPECT_EQ(GetNextDlgTabItem(dialog, edit, FALSE), GetDlgItem(dialog, IDC_REMEMBER));
   EXPECT_EQ(GetNextDlgTabItem(dialog, edit, TRUE), GetDlgItem(dialog, IDCANCEL));
 
   // Keys arrive through the toolkit's queue: each step waits for its effect.
@@ -134,19 +135,19 @@ TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL));
 
   VrPostKey('R', "r", false, true);  // Alt+R ticks "Remember me"
-  wintest::PumpDialogUntil(dialog, [&] { return IsDlgButtonChecked(dialog, 1002) == BST_CHECKED; });
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 1002), static_cast<UINT>(BST_CHECKED));
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));
+  wintest::PumpDialogUntil(dialog, [&] { return IsDlgButtonChecked(dialog, IDC_REMEMBER) == BST_CHECKED; });
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_REMEMBER), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_REMEMBER));
 
   VrPostKey('N', "n", false, true);  // Alt+N: the label hands the focus to the edit
   wintest::PumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
   EXPECT_EQ(GetFocus(), edit);
 
   VrPostKey('T', "t", false, true);  // Alt+T picks the second radio button
-  wintest::PumpDialogUntil(dialog, [&] { return IsDlgButtonChecked(dialog, 1006) == BST_CHECKED; });
+  wintest::PumpDialogUntil(dialog, [&] { return IsDlgButtonChecked(dialog, IDC_TWO) == BST_CHECKED; });
   wintest::Settle(dialog);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 1006), static_cast<UINT>(BST_CHECKED));
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 1005), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_TWO), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_ONE), static_cast<UINT>(BST_UNCHECKED));
 
   EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
   SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
@@ -161,7 +162,7 @@ TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
 }
 
 TEST_F(DialogTest, CloseBoxAndEscapeDoNothingWhileClosingIsDisabled) {
-  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
   ShowWindow(dialog, SW_SHOW);
   HMENU system = GetSystemMenu(dialog, FALSE);
   ASSERT_NE(system, nullptr);
@@ -179,13 +180,13 @@ TEST_F(DialogTest, CloseBoxAndEscapeDoNothingWhileClosingIsDisabled) {
 }
 
 TEST_F(DialogTest, ItemTextAndCheckCalls) {
-  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
-  EXPECT_TRUE(SetDlgItemTextA(dialog, 1001, "123"));
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
+  EXPECT_TRUE(SetDlgItemTextA(dialog, IDC_NAME, "123"));
   BOOL ok = FALSE;
-  EXPECT_EQ(GetDlgItemInt(dialog, 1001, &ok, FALSE), 123u);
+  EXPECT_EQ(GetDlgItemInt(dialog, IDC_NAME, &ok, FALSE), 123u);
   EXPECT_TRUE(ok);
-  SetDlgItemInt(dialog, 1001, static_cast<UINT>(-5), TRUE);
-  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dialog, 1001, &ok, TRUE)), -5);
+  SetDlgItemInt(dialog, IDC_NAME, static_cast<UINT>(-5), TRUE);
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dialog, IDC_NAME, &ok, TRUE)), -5);
   // Texts that are no number of the asked kind.
   struct NotANumber {
     const char* text;
@@ -195,18 +196,18 @@ TEST_F(DialogTest, ItemTextAndCheckCalls) {
                                 {"", TRUE},    {"99999999999999999999", TRUE}};
   for (const NotANumber& n : refused) {
     SCOPED_TRACE(n.text);
-    SetDlgItemTextA(dialog, 1001, n.text);
+    SetDlgItemTextA(dialog, IDC_NAME, n.text);
     ok = TRUE;
-    EXPECT_EQ(GetDlgItemInt(dialog, 1001, &ok, n.isSigned), 0u);
+    EXPECT_EQ(GetDlgItemInt(dialog, IDC_NAME, &ok, n.isSigned), 0u);
     EXPECT_FALSE(ok);
   }
-  SetDlgItemTextA(dialog, 1001, " 4294967295");
-  EXPECT_EQ(GetDlgItemInt(dialog, 1001, &ok, FALSE), 4294967295u);
+  SetDlgItemTextA(dialog, IDC_NAME, " 4294967295");
+  EXPECT_EQ(GetDlgItemInt(dialog, IDC_NAME, &ok, FALSE), 4294967295u);
   EXPECT_TRUE(ok);
-  CheckRadioButton(dialog, 1005, 1006, 1005);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, 1005), static_cast<UINT>(BST_CHECKED));
-  CheckDlgButton(dialog, 1002, BST_CHECKED);
-  EXPECT_EQ(SendDlgItemMessageA(dialog, 1002, BM_GETCHECK, 0, 0), BST_CHECKED);
+  CheckRadioButton(dialog, IDC_ONE, IDC_TWO, IDC_ONE);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_ONE), static_cast<UINT>(BST_CHECKED));
+  CheckDlgButton(dialog, IDC_REMEMBER, BST_CHECKED);
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_REMEMBER, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(GetDlgItem(dialog, 4242), nullptr);
   char text[8] = "x";
   EXPECT_EQ(GetDlgItemTextA(dialog, 4242, text, sizeof text), 0u);
@@ -226,7 +227,7 @@ INT_PTR CALLBACK AnswerProc(HWND dialog, UINT message, WPARAM, LPARAM) {
 }
 
 TEST_F(DialogTest, ProcedureResultsFollowTheDialogConvention) {
-  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(101), nullptr, AnswerProc, 0);
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_PLAIN), nullptr, AnswerProc, 0);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(SendMessageA(dialog, WM_USER + 50, 0, 0), 99);
   EXPECT_EQ(SendMessageA(dialog, WM_CTLCOLORDLG, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
@@ -243,13 +244,13 @@ TEST_F(DialogTest, ProcedureResultsFollowTheDialogConvention) {
 // EN_CHANGE reaches the dialog when the text changes.
 int g_changes = 0;
 INT_PTR CALLBACK ChangeProc(HWND, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == 1001 && HIWORD(wParam) == EN_CHANGE) ++g_changes;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDC_NAME && HIWORD(wParam) == EN_CHANGE) ++g_changes;
   return message == WM_INITDIALOG;
 }
 
 TEST_F(DialogTest, EditReportsChanges) {
   g_changes = 0;
-  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, ChangeProc, 0);
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, ChangeProc, 0);
   ShowWindow(dialog, SW_SHOW);
   EXPECT_EQ(g_changes, 0);
   VrTypeText("ab");
@@ -261,17 +262,17 @@ TEST_F(DialogTest, EditReportsChanges) {
   wintest::Settle(dialog);
   EXPECT_EQ(g_changes, 3);
   char text[8];
-  GetDlgItemTextA(dialog, 1001, text, sizeof text);
+  GetDlgItemTextA(dialog, IDC_NAME, text, sizeof text);
   EXPECT_STREQ(text, "a");
   DestroyWindow(dialog);
 }
 
 TEST_F(DialogTest, ScreenshotOfTheTemplatedFormShowsItsParts) {
-  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
   ShowWindow(dialog, SW_SHOW);
-  SetDlgItemTextA(dialog, 1001, "Alice");
-  CheckDlgButton(dialog, 1002, BST_CHECKED);
-  CheckRadioButton(dialog, 1005, 1006, 1005);
+  SetDlgItemTextA(dialog, IDC_NAME, "Alice");
+  CheckDlgButton(dialog, IDC_REMEMBER, BST_CHECKED);
+  CheckRadioButton(dialog, IDC_ONE, IDC_TWO, IDC_ONE);
   wintest::Settle(dialog);
   const std::string path = wintest::TempPath("form.png");
   ASSERT_TRUE(VrSaveWindowPng(dialog, path.c_str()));
@@ -290,13 +291,13 @@ TEST_F(DialogTest, ScreenshotOfTheTemplatedFormShowsItsParts) {
   // The dialog face, the picture's red corner, the white edit field.
   EXPECT_EQ(GetPixel(dc, 2, 2), GetSysColor(COLOR_BTNFACE));
   RECT picture;
-  GetWindowRect(GetDlgItem(dialog, 1003), &picture);
+  GetWindowRect(GetDlgItem(dialog, IDC_PICTURE), &picture);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&picture), 2);
   EXPECT_EQ(picture.right - picture.left, 32);  // the control took the picture's size
   EXPECT_EQ(GetPixel(dc, picture.left + 2, picture.top + 2), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(dc, picture.left + 20, picture.top + 4), RGB(30, 80, 200));
   RECT edit;
-  GetWindowRect(GetDlgItem(dialog, 1001), &edit);
+  GetWindowRect(GetDlgItem(dialog, IDC_NAME), &edit);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&edit), 2);
   EXPECT_EQ(GetPixel(dc, edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
   // The default button's black frame, the other button's raised edge.

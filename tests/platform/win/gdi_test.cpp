@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/resources.h"
+#include "tests/data/platform/resource_ids.h"
 #include "win_test_util.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST(Dib, StretchDIBitsDrawsBottomUpPixelsTheRightWayUp) {
 
 TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   HINSTANCE module = GetModuleHandleA(nullptr);
-  HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(300));
+  HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(IDB_PICTURE));
   ASSERT_NE(picture, nullptr);
   BITMAP bm{};
   GetObjectA(picture, sizeof bm, &bm);
@@ -220,7 +221,7 @@ TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
 
   // An 8-bit BMP stays an 8-bit DIB section with its colour table.
   HBITMAP palette =
-      static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(301), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+      static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(IDB_PALETTE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   ASSERT_NE(palette, nullptr);
   DIBSECTION ds{};
   ASSERT_EQ(GetObjectA(palette, sizeof ds, &ds), static_cast<int>(sizeof ds));
@@ -237,14 +238,14 @@ TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   DeleteObject(palette);
   EXPECT_EQ(LoadBitmapA(module, MAKEINTRESOURCEA(999)), nullptr);
 
-  HICON icon = LoadIconA(module, MAKEINTRESOURCEA(310));
+  HICON icon = LoadIconA(module, MAKEINTRESOURCEA(IDI_PICTURE));
   ASSERT_NE(icon, nullptr);
   Canvas canvas(40, 40);
   EXPECT_TRUE(DrawIconEx(canvas.dc, 0, 0, icon, 32, 24, 0, nullptr, DI_NORMAL));
   EXPECT_EQ(GetPixel(canvas.dc, 2, 2), RGB(255, 0, 0));
   DestroyIcon(icon);
   EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
-  HCURSOR pointer = LoadCursorA(module, MAKEINTRESOURCEA(320));
+  HCURSOR pointer = LoadCursorA(module, MAKEINTRESOURCEA(IDCUR_POINTER));
   ASSERT_NE(pointer, nullptr);
   ICONINFO ii{};
   ASSERT_TRUE(GetIconInfo(pointer, &ii));
@@ -262,19 +263,19 @@ TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   DestroyCursor(pointer);
   EXPECT_NE(LoadIconA(nullptr, IDI_QUESTION), nullptr);
 
-  HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(200));
+  HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(IDR_MENU));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(GetMenuItemCount(menu), 2);
   HMENU file = GetSubMenu(menu, 0);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(GetMenuItemCount(file), 3);
-  EXPECT_EQ(GetMenuItemID(file, 0), 100u);
-  EXPECT_TRUE(GetMenuState(menu, 101, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(IDM_OPEN));
+  EXPECT_TRUE(GetMenuState(menu, IDM_EXIT, MF_BYCOMMAND) & MF_GRAYED);
   char text[16];
-  GetMenuStringA(menu, 102, text, sizeof text, MF_BYCOMMAND);
+  GetMenuStringA(menu, IDM_HELP, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "&Help");
-  VrSetPopupMenuHook([](HMENU) { return 100u; });
-  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr), 100);
+  VrSetPopupMenuHook([](HMENU) { return static_cast<UINT>(IDM_OPEN); });
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr), IDM_OPEN);
   VrSetPopupMenuHook(nullptr);
   DestroyMenu(menu);
 }

@@ -14,6 +14,7 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
 #include "skin_library_env.h"
+#include "tests/data/ui/resource_ids.h"
 #include "ui/tui/tui_entry_points.h"
 #include "ui/tui/tui_window_class.h"
 
@@ -65,7 +66,7 @@ TEST_F(TlvnguiTest, ItIsVersion112AndRegistersItsClassesForEveryone) {
 }
 
 TEST_F(TlvnguiTest, PatchedTemplatesUseTheSkinnedClassesAndStayUsable) {
-  for (int id : {600, 601}) {
+  for (int id : {IDD_SKINNED, IDD_CLASSIC}) {
     const DLGTEMPLATE* original = TestTemplate(id);
     ASSERT_NE(original, nullptr);
     const UINT size = _TUIPatchDialog(original, nullptr, &kInfo);
@@ -75,19 +76,19 @@ TEST_F(TlvnguiTest, PatchedTemplatesUseTheSkinnedClassesAndStayUsable) {
     HWND dialog = CreateDialogIndirectParamA(nullptr, reinterpret_cast<const DLGTEMPLATE*>(patched.data()), nullptr,
                                              QuietProc, 0);
     ASSERT_NE(dialog, nullptr) << id;
-    if (id == 600) {
-      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6001)), "TUIStatic");
-      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6002)), "TUIEdit");
-      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6003)), "TUIButton");
-      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6004)), "TUIProgress");
-      EXPECT_EQ(GetDlgItem(dialog, 6005), nullptr);  // an unknown class is kept, and fails as it would
+    if (id == IDD_SKINNED) {
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDC_LABEL)), "TUIStatic");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDC_EDIT)), "TUIEdit");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDC_CHECK)), "TUIButton");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDC_PROGRESS)), "TUIProgress");
+      EXPECT_EQ(GetDlgItem(dialog, IDC_CUSTOM), nullptr);  // an unknown class is kept, and fails as it would
       EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDOK)), "TUIButton");
       char text[16];
       GetDlgItemTextA(dialog, IDCANCEL, text, sizeof text);
       EXPECT_STREQ(text, "Cancel");
     } else {
-      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6101)), "TUIStatic");
-      EXPECT_EQ(ClassOf(GetDlgItem(dialog, 6102)), "TUIButton");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDC_CLASSIC_TEXT)), "TUIStatic");
+      EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDC_GO)), "TUIButton");
     }
     DestroyWindow(dialog);
   }
@@ -100,24 +101,24 @@ TEST_F(TlvnguiTest, SkinnedModalDialogRunsWithItsProcedure) {
     seen = dialog;
     EXPECT_EQ(ClassOf(GetDlgItem(dialog, IDOK)), "TUIButton");
     // The check box is skinned and still a check box.
-    SendDlgItemMessageA(dialog, 6003, BM_SETCHECK, BST_CHECKED, 0);
-    EXPECT_EQ(IsDlgButtonChecked(dialog, 6003), static_cast<UINT>(BST_CHECKED));
-    SendDlgItemMessageA(dialog, 6004, WM_USER + 2, 60, 0);  // progress at 60 of 100
-    EXPECT_EQ(SendDlgItemMessageA(dialog, 6004, WM_USER + 8, 0, 0), 60);
-    SendDlgItemMessageA(dialog, 6004, TUI_PM_SETSKIN, 0, 1);
+    SendDlgItemMessageA(dialog, IDC_CHECK, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CHECK), static_cast<UINT>(BST_CHECKED));
+    SendDlgItemMessageA(dialog, IDC_PROGRESS, WM_USER + 2, 60, 0);  // progress at 60 of 100
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PROGRESS, WM_USER + 8, 0, 0), 60);
+    SendDlgItemMessageA(dialog, IDC_PROGRESS, TUI_PM_SETSKIN, 0, 1);
     // The skin's background, behind the dialog and behind its labels.
     UpdateWindow(dialog);
     HDC dc = GetDC(dialog);
     background = GetPixel(dc, 1, 1);
     RECT label;
-    GetWindowRect(GetDlgItem(dialog, 6001), &label);
+    GetWindowRect(GetDlgItem(dialog, IDC_LABEL), &label);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&label), 2);
     labelBackground = GetPixel(dc, label.right - 1, label.bottom - 1);
     ReleaseDC(dialog, dc);
     VrSaveWindowPng(dialog, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_dialog.png").c_str());
     EndDialog(dialog, 77);
   });
-  EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, TestTemplate(600), nullptr, QuietProc, 0, &kInfo), 77);
+  EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, TestTemplate(IDD_SKINNED), nullptr, QuietProc, 0, &kInfo), 77);
   EXPECT_NE(seen, nullptr);
   EXPECT_EQ(background, TUIGetColor(0, 0));
   EXPECT_EQ(labelBackground, TUIGetColor(0, 0));
