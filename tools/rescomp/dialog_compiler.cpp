@@ -1,14 +1,14 @@
 // DIALOG and DIALOGEX statements compiled to binary dialog templates:
 //
-//   <id> DIALOGEX x, y, cx, cy
+//   IDD_FORM = 100 DIALOGEX x, y, cx, cy
 //   STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
 //   EXSTYLE ...   CAPTION "text"   FONT 8, "MS Sans Serif"[, weight, italic, charset]
 //   CLASS "name"  MENU id
 //   {
 //     LTEXT "&Name:", IDC_STATIC, 7, 9, 40, 8
 //     EDITTEXT IDC_NAME = 1001, 50, 7, 100, 12, ES_AUTOHSCROLL
-//     AUTOCHECKBOX "&Remember", 1002, 7, 25, 80, 10
-//     CONTROL IDB_PICTURE, 1003, "Static", SS_BITMAP, 150, 30, 20, 20
+//     AUTOCHECKBOX "&Remember", IDC_REMEMBER = 1002, 7, 25, 80, 10
+//     CONTROL IDB_PICTURE, IDC_PICTURE = 1003, "Static", SS_BITMAP, 150, 30, 20, 20
 //     DEFPUSHBUTTON "OK", IDOK, 90, 80, 50, 14
 //   }
 //

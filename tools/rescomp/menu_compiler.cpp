@@ -1,12 +1,12 @@
 // MENU statements compiled to binary menu templates:
 //
-//   <id> MENU
+//   IDR_MENU = 200 MENU
 //   {
 //     POPUP "&File"
 //     {
 //       MENUITEM "&Open", IDM_OPEN = 100
 //       MENUITEM SEPARATOR
-//       MENUITEM "E&xit", 101, GRAYED
+//       MENUITEM "E&xit", IDM_EXIT = 101, GRAYED
 //     }
 //   }
 #include "binary_writer.h"
