@@ -114,9 +114,11 @@ bool IsIdAhead(const Lexer& lexer) {
   const Token& next = lexer.Peek();
   if (next.kind == Token::Number) return true;
   if (next.kind != Token::Word) return false;
+  // Only the scripts' own names: a built-in name stays a resource's name.
   const Token& after = lexer.PeekAfter();
   int64_t value;
-  return (after.kind == Token::Punct && after.text == "=") || LookUpSymbol(lexer, next.text, &value);
+  return (after.kind == Token::Punct && after.text == "=") ||
+         (lexer.symbols() && lexer.symbols()->Find(next.text, &value));
 }
 
 StyleExpr ParseStyle(Lexer& lexer) {

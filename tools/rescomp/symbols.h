@@ -47,7 +47,8 @@ int64_t ParseNumber(Lexer& lexer);
 // An id where one is given: a number, a known name, or "NAME = number".
 int64_t ParseId(Lexer& lexer);
 // Whether ParseId reads what follows, where a resource may also be named
-// by a word or a text.
+// by a word or a text: a number, or a name the scripts define here or
+// defined before.
 bool IsIdAhead(const Lexer& lexer);
 // A built-in name or one the lexer's scripts defined.
 bool LookUpSymbol(const Lexer& lexer, const std::string& name, int64_t* value);
