@@ -1,6 +1,7 @@
 #include "core/exception.h"
 
-#include "core/module.h"
+#include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -9,6 +10,8 @@ constexpr UINT kOutOfMemory = 6101;
 // The text of 6101, kept as a constant: when memory has run out, loading
 // and formatting a string is not an option.
 constexpr char kOutOfMemoryText[] = "Memory allocation failed.";
+
+std::atomic<ClException::ReportHandler> g_reportHandler{nullptr};
 
 }  // namespace
 
@@ -55,6 +58,13 @@ void ClException::SetFixedMessage(UINT id, const char* text) {
   m_fixedText = text;
 }
 
-void ClException::Report(HWND owner) const { ClModule::ShowError(owner, *this); }
+void ClException::Report(HWND owner) const {
+  if (const ReportHandler handler = g_reportHandler.load())
+    handler(owner, *this);
+  else
+    std::fprintf(stderr, "%s\n", GetText());
+}
+
+void ClException::SetReportHandler(ReportHandler handler) { g_reportHandler.store(handler); }
 
 ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) { SetFixedMessage(kOutOfMemory, kOutOfMemoryText); }

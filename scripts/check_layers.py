@@ -126,6 +126,8 @@ def check(root):
                     continue
                 if source == "platform":
                     why = "platform/ includes no program header"
+                elif source in STANDING_ON:
+                    why = f"{source}/ stands on {', '.join(sorted(STANDING_ON[source]))} only"
                 else:
                     why = f"{target}/ is not below {source}/"
                 faults.append(f"{path}:{number}: includes {name}: {why}")
@@ -138,7 +140,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layer check: {len(faults)} include(s) run against the layer order", file=sys.stderr)
+        print(f"layer check: {len(faults)} fault(s) against the layer order", file=sys.stderr)
         return 1
     return 0
 

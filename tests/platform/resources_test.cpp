@@ -34,7 +34,7 @@ TEST(Resources, StringsBelongToTheModuleThatAsks) {
   EXPECT_NE(platformModule, GetModuleHandleA(nullptr));
   char buffer[64];
   EXPECT_EQ(LoadStringA(platformModule, 200, buffer, sizeof buffer), 0);
-  EXPECT_EQ(GetModuleHandleA("libvrplatform.so"), platformModule);
+  EXPECT_EQ(GetModuleHandleA("libvrplatform_base.so"), platformModule);
 }
 
 TEST(Resources, FindResourceByTypeAndId) {
