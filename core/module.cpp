@@ -30,14 +30,16 @@ struct LibraryStart {
   void (*end)();
 };
 
-// Function-local statics: libraries register during static initialisation.
+// Function-local statics: libraries register during static initialisation,
+// and a module object that is itself static may end them during static
+// destruction, so the list is never destroyed.
 std::mutex& LibraryStartsLock() {
   static std::mutex lock;
   return lock;
 }
 std::vector<LibraryStart>& LibraryStarts() {
-  static std::vector<LibraryStart> starts;
-  return starts;
+  static auto* const starts = new std::vector<LibraryStart>;
+  return *starts;
 }
 
 }  // namespace
