@@ -1,14 +1,25 @@
 # Helpers shared by the subsystem folders.
 
-# vr_subsystem_library(<name> [SHARED] [DEPS <targets...>])
+# vr_subsystem_library(<name> [SHARED] [FILES <files...> | EXCLUDE <files...>]
+#                      [DEPS <targets...>])
 # One library per top-level folder, named after it, made of every source
-# file below the folder (tests and benchmarks live elsewhere).
+# file below the folder (tests and benchmarks live elsewhere). A folder whose
+# plain part must stand without the window layer builds that part as a
+# library of its own: FILES names the sources of one part, EXCLUDE leaves
+# them out of the other (paths relative to the folder).
 function(vr_subsystem_library name)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;FILES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # A folder's main.cpp is the entry of its executable, not library code.
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(ARG_FILES)
+    list(TRANSFORM ARG_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  endif()
+  if(ARG_EXCLUDE)
+    list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(ARG_SHARED)
     add_library(${name} SHARED ${sources})
   else()

@@ -1,6 +1,8 @@
 #include "core/exception.h"
 
-#include "core/module.h"
+#include <atomic>
+#include <cstdio>
+
 #include "resources/VistrelleRizurez/resource_ids.h"
 
 namespace {
@@ -8,6 +10,8 @@ namespace {
 // The text of IDS_ERR_OUT_OF_MEMORY, kept as a constant: when memory has run
 // out, loading and formatting a string is not an option.
 constexpr char kOutOfMemoryText[] = "Memory allocation failed.";
+
+std::atomic<ClException::ReportHandler> g_reportHandler{nullptr};
 
 }  // namespace
 
@@ -68,7 +72,14 @@ void ClException::SetFixedMessage(UINT id, const char* text) {
   m_fixedText = text;
 }
 
-void ClException::Report(HWND owner) const { ClModule::ShowError(owner, *this); }
+void ClException::Report(HWND owner) const {
+  if (const ReportHandler handler = g_reportHandler.load())
+    handler(owner, *this);
+  else
+    std::fprintf(stderr, "%s\n", GetText());
+}
+
+void ClException::SetReportHandler(ReportHandler handler) { g_reportHandler.store(handler); }
 
 ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) {
   SetFixedMessage(IDS_ERR_OUT_OF_MEMORY, kOutOfMemoryText);

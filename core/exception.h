@@ -61,8 +61,13 @@ class ClException {
   void SetMessage(UINT id, ...);
   void SetMessageV(UINT id, va_list arguments);
 
-  // Shows the exception in the module object's error box over the owner.
+  // Shows the exception in the module object's error box over the owner
+  // (ClModule::ShowError, which the module object installs as the report
+  // handler; the plain classes know no box). Without a handler the text goes
+  // to the standard error stream.
   void Report(HWND owner) const;
+  using ReportHandler = void (*)(HWND owner, const ClException& exception);
+  static void SetReportHandler(ReportHandler handler);
 
   UINT GetMessageId() const { return m_messageId; }
   const char* GetText() const { return m_fixedText ? m_fixedText : m_text.GetText(); }

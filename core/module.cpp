@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/message_box.h"
+#include "core/module_instance.h"
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "core/string.h"
@@ -16,28 +19,44 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui/tui/tui_entry_points.h"
 
-// FreeImage names the basic types itself unless told they exist.
-#define _WINDOWS_
-#include <FreeImage.h>
-
 namespace {
 
-std::atomic<HINSTANCE> g_instance{nullptr};
 std::atomic<ClModule*> g_moduleObject{nullptr};
 char g_logPath[MAX_PATH] = "";
 const TUIDIALOGINFO kDefaultDialogInfo{12, 0x7F7F, 4};
+
+struct LibraryStart {
+  void (*start)();
+  void (*end)();
+};
+
+// Function-local statics: libraries register during static initialisation,
+// and a module object that is itself static may end them during static
+// destruction, so the list is never destroyed.
+std::mutex& LibraryStartsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<LibraryStart>& LibraryStarts() {
+  static auto* const starts = new std::vector<LibraryStart>;
+  return *starts;
+}
 
 }  // namespace
 
 ClModule::ClModule() {
   ClModule* none = nullptr;
   g_moduleObject.compare_exchange_strong(none, this);
-  HINSTANCE unset = nullptr;
-  g_instance.compare_exchange_strong(unset, GetModuleHandleA(nullptr));
+  ClModuleInstance::SetDefault(GetModuleHandleA(nullptr));
+  ClException::SetReportHandler(&ClModule::ShowError);
 }
 
 ClModule::~ClModule() {
-  if (m_freeImageStarted) FreeImage_DeInitialise();
+  if (m_librariesStarted) {
+    std::lock_guard<std::mutex> guard(LibraryStartsLock());
+    const std::vector<LibraryStart>& starts = LibraryStarts();
+    for (auto library = starts.rbegin(); library != starts.rend(); ++library) library->end();
+  }
   ClModule* self = this;
   if (g_moduleObject.compare_exchange_strong(self, nullptr)) ClUiThreadRelay::Stop();
 }
@@ -53,12 +72,19 @@ void ClModule::Initialize(HINSTANCE instance) {
   char logPath[MAX_PATH];
   if (RegReadUser(REG_SZ, nullptr, "Logfile", logPath, sizeof logPath, ""))
     std::snprintf(g_logPath, sizeof g_logPath, "%s", logPath);
-  if (!m_freeImageStarted) {
-    FreeImage_Initialise(FALSE);
-    m_freeImageStarted = true;
+  if (!m_librariesStarted) {
+    std::lock_guard<std::mutex> guard(LibraryStartsLock());
+    for (const LibraryStart& library : LibraryStarts()) library.start();
+    m_librariesStarted = true;
   }
   DefinePathAliases();
   ClUiThreadRelay::Start();
+}
+
+bool ClModule::AddLibraryStart(void (*start)(), void (*end)()) {
+  std::lock_guard<std::mutex> guard(LibraryStartsLock());
+  LibraryStarts().push_back({start, end});
+  return true;
 }
 
 void ClModule::ShowError(HWND owner, const ClException& exception) {
@@ -122,9 +148,9 @@ int ClModule::ShowRememberedMessage(HWND owner, UINT word, UINT options, ...) {
 
 ClModule* ClModule::GetModuleObject() { return g_moduleObject.load(); }
 
-HINSTANCE ClModule::GetInstance() { return g_instance.load(); }
+HINSTANCE ClModule::GetInstance() { return ClModuleInstance::Get(); }
 
-void ClModule::SetInstance(HINSTANCE instance) { g_instance.store(instance); }
+void ClModule::SetInstance(HINSTANCE instance) { ClModuleInstance::Set(instance); }
 
 const TUIDIALOGINFO& ClModule::GetDialogInfo() {
   if (ClModule* module = GetModuleObject()) return module->m_dialogInfo;
@@ -133,7 +159,7 @@ const TUIDIALOGINFO& ClModule::GetDialogInfo() {
 
 const char* ClModule::GetLogPath() { return g_logPath; }
 
-int ClModule::LoadString(UINT id, char* buffer, int size) { return LoadStringA(g_instance.load(), id, buffer, size); }
+int ClModule::LoadString(UINT id, char* buffer, int size) { return ClModuleInstance::LoadString(id, buffer, size); }
 
 HBITMAP ClModule::LoadBitmap(LPCSTR name) {
   return static_cast<HBITMAP>(LoadImageA(GetInstance(), name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));

@@ -31,9 +31,17 @@ class ClModule {
   // The library start, on the user-interface thread: initialises the
   // skinned controls (throws ClErrCommonComponentsMissing without the
   // skinned-UI library), stores the instance when one is given, reads the
-  // log path, initialises FreeImage and defines the path aliases. Boxes
-  // asked for from other threads are shown on this thread from then on.
+  // log path, starts the registered libraries (FreeImage) and defines the
+  // path aliases. Boxes asked for from other threads are shown on this thread
+  // from then on.
   void Initialize(HINSTANCE instance);
+
+  // A library that the library start starts, once per module object, and
+  // that the module object ends with itself, the last registered first.
+  // Registered during static initialisation by the folder that uses the
+  // library (imaging/ registers FreeImage), so the foundation links none of
+  // them. Returns true.
+  static bool AddLibraryStart(void (*start)(), void (*end)());
 
   // Shows the exception's text in the error box, captioned "<title> - Error"
   // (the plain system box without the skinned-UI library).
@@ -70,5 +78,5 @@ class ClModule {
 
  private:
   TUIDIALOGINFO m_dialogInfo{12, 0x7F7F, 4};
-  bool m_freeImageStarted = false;
+  bool m_librariesStarted = false;
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/ascii.h"
-#include "core/module.h"
+#include "core/module_instance.h"
 
 ClString::ClString() : ClBuffer(1) { SetText("", 0); }
 
@@ -151,7 +151,7 @@ BOOL ClString::LoadString(UINT id) {
   int length = 0;
   for (;;) {
     SetCount(offset + 256);
-    length = ClModule::LoadString(id & 0xFFFF, GetBuffer(), static_cast<int>(offset + 256));
+    length = ClModuleInstance::LoadString(id & 0xFFFF, GetBuffer(), static_cast<int>(offset + 256));
     if (length < static_cast<int>(offset + 255)) break;
     offset += 256;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/module.h"
 #include "core/path_aliases.h"
 #include "core/progress.h"
 #include "imaging/bitmap.h"
@@ -11,6 +12,12 @@
 #include "platform/native_path.h"
 
 namespace {
+
+// FreeImage starts with the module object's library start and ends with the
+// module object. Registered beside the loaders, so every program that reads
+// or writes pictures starts it.
+void StartFreeImage() { FreeImage_Initialise(FALSE); }
+[[maybe_unused]] const bool g_freeImageStartAdded = ClModule::AddLibraryStart(&StartFreeImage, &FreeImage_DeInitialise);
 
 // Load flags: JPEG files are decoded accurately, everything else by default.
 int LoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }

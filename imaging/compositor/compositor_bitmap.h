@@ -5,8 +5,8 @@
 // converted copy or a bitmap calls Release once.
 #pragma once
 
-#include "imaging/compositor/compositor_bitmap_record.h"
 #include "imaging/tpl/image.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 class ClCompositorBitmap : public ClCompositorBitmapRecord {
  public:

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
 #include "imaging/compositor/compositor_vertex.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 class ClEdgeSmoothing {
  public:

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
 #include "imaging/compositor/compositor_vertex.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 // vertices: four corners in order around the quad; ramp: rampLength 32-bit
 // entries of which the low byte is the shading value.

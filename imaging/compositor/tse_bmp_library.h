@@ -9,8 +9,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
 #include "platform/library.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 class TseBmpLibrary {
  public:

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
 #include "libs/tsebmp/span_fill_avx2.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 namespace tsebmp {
 namespace {

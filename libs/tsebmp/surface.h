@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 namespace tsebmp {
 

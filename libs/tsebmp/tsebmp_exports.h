@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 #define TSEBMP_EXPORT extern "C" __attribute__((visibility("default")))
 

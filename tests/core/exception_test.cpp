@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
-#include "core/module.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
-#include "ui_test_util.h"
 
 namespace {
 
@@ -127,23 +126,29 @@ TEST(Exception, AFormattingFailureLeavesTheTextEmptyAndKeepsTheId) {
 
 namespace {
 
-class TitledModule : public ClModule {
- public:
-  void GetTitle(ClString& title) override { title.LoadString(IDS_APP_TITLE); }
+struct ReportSeen {
+  HWND owner;
+  std::string text;
 };
+ReportSeen g_reportSeen;
+
+void KeepReport(HWND owner, const ClException& exception) { g_reportSeen = {owner, exception.GetText()}; }
 
 }  // namespace
 
-TEST(Exception, ReportShowsTheTextCaptionedWithTheTitle) {
-  TitledModule module;
-  std::string caption, text;
-  VrSetModalLoopHook([&](HWND box) {
-    caption = uitest::WindowText(box);
-    text = uitest::BoxText(box);
-    uitest::ClickItem(box, IDOK);
-  });
+// The plain classes know no box: a report goes to the handler the module
+// object installs, and to the standard error stream while none is installed.
+TEST(Exception, ReportGoesToTheInstalledHandlerElseToStandardError) {
+  testing::internal::CaptureStderr();
   ClErrFileSave("/tmp/y.vxp").Report(nullptr);
-  VrSetModalLoopHook(nullptr);
-  EXPECT_EQ(caption, "Vistrelle Rizurez - Error");
-  EXPECT_EQ(text, "Could not save file\n(/tmp/y.vxp)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save file\n(/tmp/y.vxp)\n");
+
+  ClException::SetReportHandler(&KeepReport);
+  HWND owner = reinterpret_cast<HWND>(uintptr_t{0x1234});
+  testing::internal::CaptureStderr();
+  ClErrFileLoad("/tmp/x.vxp").Report(owner);
+  ClException::SetReportHandler(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(g_reportSeen.owner, owner);
+  EXPECT_EQ(g_reportSeen.text, "Could not load file\n(/tmp/x.vxp)");
 }

@@ -26,3 +26,32 @@ TEST_F(ModuleStart, InitializeStartsTheControlsReadsTheLogPathAndDefinesTheAlias
   EXPECT_EQ(info.mask, 0x7F7Fu);
   EXPECT_EQ(info.style, 4u);
 }
+
+namespace {
+
+int g_libraryStarts = 0;
+int g_libraryEnds = 0;
+[[maybe_unused]] const bool g_libraryAdded =
+    ClModule::AddLibraryStart([] { ++g_libraryStarts; }, [] { ++g_libraryEnds; });
+
+}  // namespace
+
+TEST_F(ModuleStart, RegisteredLibrariesStartOncePerModuleObjectAndEndWithIt) {
+  const int starts = g_libraryStarts;
+  const int ends = g_libraryEnds;
+  {
+    ClModule module;
+    EXPECT_EQ(g_libraryStarts, starts);  // the object alone starts nothing
+    module.Initialize(nullptr);
+    module.Initialize(nullptr);
+    EXPECT_EQ(g_libraryStarts, starts + 1);
+    EXPECT_EQ(g_libraryEnds, ends);
+  }
+  EXPECT_EQ(g_libraryEnds, ends + 1);
+}
+
+TEST_F(ModuleStart, LibrariesNotStartedAreNotEnded) {
+  const int ends = g_libraryEnds;
+  { ClModule module; }
+  EXPECT_EQ(g_libraryEnds, ends);
+}

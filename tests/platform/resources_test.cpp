@@ -35,7 +35,7 @@ TEST(Resources, StringsBelongToTheModuleThatAsks) {
   EXPECT_NE(platformModule, GetModuleHandleA(nullptr));
   char buffer[64];
   EXPECT_EQ(LoadStringA(platformModule, IDS_APP_TITLE, buffer, sizeof buffer), 0);
-  EXPECT_EQ(GetModuleHandleA("libvrplatform.so"), platformModule);
+  EXPECT_EQ(GetModuleHandleA("libvrplatform_base.so"), platformModule);
 }
 
 TEST(Resources, FindResourceByTypeAndId) {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 namespace tsebmp_test {
 

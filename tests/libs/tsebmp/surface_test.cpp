@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "imaging/compositor/compositor_bitmap_record.h"
 #include "libs/tsebmp/tsebmp_exports.h"
+#include "plugin_api/compositor_bitmap_record.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // exchange, and the entry points of that library. Both sides include this one
 // declaration, so the field order cannot drift between them. The library reads
 // only plain data from it; the operations on the record live in
-// ClCompositorBitmap (compositor_bitmap.h).
+// ClCompositorBitmap (imaging/compositor/compositor_bitmap.h).
 #pragma once
 
 #include <cstdint>
 
-#include "imaging/tpl/image.h"
 #include "platform/dib.h"
+#include "plugin_api/picture.h"
 
 // Pixel kinds of a record.
 enum : int32_t {
