@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,25 +17,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBytesPerFrame = 4;
+constexpr size_t kPatternSeconds = 10;
 
 // A soundtrack whose every frame tells its own position: left = low 16
 // bits, right = high 16 bits of the frame index.
 class PatternSoundtrack : public ClSoundtrackSource {
  public:
-  explicit PatternSoundtrack(int rate, double endSeconds = 60.0) : m_rate(rate), m_end(endSeconds) {}
+  explicit PatternSoundtrack(int rate, double endSeconds = 60.0) : m_rate(rate), m_end(endSeconds) {
+    Extend(static_cast<size_t>(rate) * kPatternSeconds);
+  }
+  void Extend(size_t frames) {
+    const size_t old = m_pattern.size();
+    m_pattern.resize(frames);
+    for (size_t frame = old; frame < frames; ++frame)
+      m_pattern[frame] = static_cast<uint32_t>(frame);  // little-endian: left = low half, right = high half
+  }
 
   void Layout() override { ++m_layouts; }
   void MixBlock(ClSampleBlock* block, int flags) override {
     if (m_failAfter >= 0 && m_mixes >= m_failAfter) throw ClErrSoundLoad();
     ++m_mixes;
     m_flags = flags;
-    uint16_t* samples = reinterpret_cast<uint16_t*>(block->GetData());
-    const int64_t first = block->GetPosition();
-    for (int32_t f = 0; f < block->GetCount(); ++f) {
-      const uint32_t frame = static_cast<uint32_t>(first + f);
-      samples[2 * f] = static_cast<uint16_t>(frame & 0xFFFF);
-      samples[2 * f + 1] = static_cast<uint16_t>(frame >> 16);
-    }
+    // Copied from a table made once, so that mixing is quick in every build.
+    const size_t first = static_cast<size_t>(block->GetPosition());
+    const size_t count = static_cast<size_t>(block->GetCount());
+    if (m_pattern.size() < first + count) Extend(first + count);
+    std::memcpy(block->GetData(), m_pattern.data() + first, count * kBytesPerFrame);
   }
   void GetOutputFormat(ClSampleFormat* format) override { *format = ClSampleFormat::Pcm(2, m_rate, 16); }
   ClTime GetEnd(int) override { return ClTime(m_end); }
@@ -47,6 +55,7 @@ class PatternSoundtrack : public ClSoundtrackSource {
   std::atomic<int> m_flags{0};
   std::atomic<int> m_cacheResets{0};
   std::atomic<int> m_failAfter{-1};
+  std::vector<uint32_t> m_pattern;
 };
 
 uint32_t FrameAt(const std::vector<uint8_t>& bytes, size_t frame) {
