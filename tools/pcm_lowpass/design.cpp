@@ -15,6 +15,9 @@ constexpr int kCutOffScale = 576;        // thresholds count 1/576 of the sample
 constexpr int kNarrowestThreshold = 22;  // the last row (threshold 0) is designed for 22/576
 constexpr double kPassRippleDb = 0.1;
 constexpr double kStopAttenuationDb = 96.0;
+// The exchange weighs the bands for a slightly tighter pass band than the
+// recorded 0.1 dB, so that the DC gain stays within 1 +- 0.0111.
+constexpr double kDesignPassRippleDb = 0.09;
 constexpr double kPassEdge = 0.82, kStopEdge = 1.02;
 constexpr double kWidePassEdge = 0.81, kWideStopEdge = 1.04;
 constexpr int kGridDensity = 24;
@@ -211,7 +214,7 @@ Check Measure(const std::vector<double>& taps, double pass, double stop) {
 }  // namespace
 
 int main() {
-  double passDeviation = std::pow(10.0, kPassRippleDb / 20.0) - 1.0;
+  double passDeviation = std::pow(10.0, kDesignPassRippleDb / 20.0) - 1.0;
   double stopDeviation = std::pow(10.0, -kStopAttenuationDb / 20.0);
   std::printf(
       "// Generated once by scripts/make-pcm-lowpass-table.sh (tools/pcm_lowpass/design.cpp);\n"
