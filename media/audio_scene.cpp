@@ -1,6 +1,7 @@
 #include "media/audio_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -352,6 +353,12 @@ void ClAudioScene::ApplyEnvelope(ClSampleBlock& block, double t0, double t1, boo
   const double in = Seconds(m_inPt);
   const double outPoint = Seconds(m_outPt);
   // Silence is written frame by frame; 8-bit silence is 128.
+  // Frames of the block that lie before the time (a frame at the time
+  // itself counts as after it; rounding noise is ignored).
+  auto framesBefore = [&](double t) {
+    constexpr double kNoise = 1e-6;
+    return std::clamp<int64_t>(static_cast<int64_t>(std::ceil((t - t0) / span * frames - kNoise)), 0, frames);
+  };
   auto silence = [&](int64_t from, int64_t count) {
     if (count <= 0) return;
     std::memset(data + from * frameBytes, bits == 8 ? 0x80 : 0, static_cast<size_t>(count * frameBytes));
@@ -361,11 +368,8 @@ void ClAudioScene::ApplyEnvelope(ClSampleBlock& block, double t0, double t1, boo
       silence(0, frames);
       return;
     }
-    if (t0 < in) silence(0, std::min(frames, static_cast<int64_t>((in - t0) / span * frames)));
-    if (t1 > outPoint) {
-      int64_t trailing = std::min(frames, static_cast<int64_t>((t1 - outPoint) / span * frames));
-      silence(frames - trailing, trailing);
-    }
+    if (t0 < in) silence(0, framesBefore(in));
+    if (t1 > outPoint) silence(framesBefore(outPoint), frames - framesBefore(outPoint));
   }
   const double fadeIn = Seconds(m_fadeInLn);
   if (fadeIn != 0) {
@@ -375,8 +379,7 @@ void ClAudioScene::ApplyEnvelope(ClSampleBlock& block, double t0, double t1, boo
       if (u1 < fadeIn) {
         ApplyGainRamp(data, frames, channels, bits, g0, u1 / fadeIn);
       } else {
-        int64_t k = std::min(frames, static_cast<int64_t>((fadeIn - u0) / (u1 - u0) * frames));
-        ApplyGainRamp(data, k, channels, bits, g0, 1.0);
+        ApplyGainRamp(data, framesBefore(in + fadeIn), channels, bits, g0, 1.0);
       }
     }
   }
@@ -388,7 +391,7 @@ void ClAudioScene::ApplyEnvelope(ClSampleBlock& block, double t0, double t1, boo
       if (t0 >= s) {
         ApplyGainRamp(data, frames, channels, bits, 1 - (t0 - s) / fadeOut, g1);
       } else {
-        int64_t untouched = std::min(frames, static_cast<int64_t>((s - t0) / span * frames));
+        const int64_t untouched = framesBefore(s);
         ApplyGainRamp(data + untouched * frameBytes, frames - untouched, channels, bits, 1.0, g1);
       }
     }
