@@ -44,6 +44,7 @@ ClAudioTrack::ClAudioTrack(ClResourceManager* manager, ClAudioProject* project)
     : m_manager(manager), m_project(project) {}
 
 ClAudioTrack::~ClAudioTrack() {
+  Stop();  // no thread mixes the clips while they go
   for (ClAudioScene* clip : m_clips) clip->Release();
 }
 

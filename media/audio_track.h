@@ -11,6 +11,7 @@
 
 #include "core/ref_object.h"
 #include "core/time.h"
+#include "media/soundtrack_playback.h"
 
 class ClAudioProject;
 class ClAudioScene;
@@ -73,6 +74,15 @@ class ClAudioTrack : public ClRefObject {
   ClTime GetEndFadeLength() const { return m_endFade; }
   void SetEndFadeLength(ClTime length) { m_endFade = length; }
 
+  // Playback and scrubbing (audio_track_playback.cpp).
+  void Play(double start, int flags);
+  bool Scrub(double position, int ignored, int envelope, int playSpan);
+  void Stop();
+  double GetClock() { return m_playback.GetClock(); }
+  // 16-bit stereo PCM at the highest rate of the clips' and voice-overs'
+  // sources, at least 22,050 and at most 44,100 Hz.
+  void GetOutputFormat(ClSampleFormat* format);
+
   virtual bool Load(CTAFStoreNode* node);
   virtual bool Save(CTAFStoreNode* node);
   virtual void PrefetchResources() {}
@@ -91,6 +101,22 @@ class ClAudioTrack : public ClRefObject {
   int m_inOverlap = 0;
   int m_updates = 1;
   ClTime m_endFade{kDefaultEndFadeTicks};
+
+  // What the playback threads see of the track.
+  class PlaybackSource : public ClSoundtrackSource {
+   public:
+    explicit PlaybackSource(ClAudioTrack* track) : m_track(track) {}
+    void Layout() override;
+    void MixBlock(ClSampleBlock* block, int flags) override;
+    void GetOutputFormat(ClSampleFormat* format) override;
+    ClTime GetEnd(int includeVoiceOvers) override;
+    void ResetSampleCaches() override;
+
+   private:
+    ClAudioTrack* m_track;
+  };
+  PlaybackSource m_playbackSource{this};
+  ClSoundtrackPlayback m_playback{&m_playbackSource};
 };
 
 // Switches the soundtrack's current-clip updates off for a scope and on

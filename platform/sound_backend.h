@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -14,9 +15,10 @@
 class VrWaveOutBackend {
  public:
   virtual ~VrWaveOutBackend() = default;
-  // Plays (null) or hands over (ALSA) the bytes; returns early when
-  // Interrupt is called. The number of bytes that were taken.
-  virtual size_t Play(const uint8_t* data, size_t bytes) = 0;
+  // Plays (null) or hands over (ALSA) the bytes, queued by the program at
+  // the time given; returns early when Interrupt is called. The number of
+  // bytes that were taken.
+  virtual size_t Play(const uint8_t* data, size_t bytes, std::chrono::steady_clock::time_point queued) = 0;
   // Called when the queue has run empty: start what is held back.
   virtual void Drain() {}
   // Makes a running Play return soon; cleared by the next Reset.

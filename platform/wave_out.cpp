@@ -1,5 +1,6 @@
 #include "platform/wave_out.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -18,6 +19,11 @@ constexpr int kMillisecondsPerSecond = 1000;
 // One open output: a queue of buffers and the thread that plays them
 // through the backend and reports each finished buffer.
 class WaveOutDevice {
+  struct Queued {
+    LPWAVEHDR header;
+    std::chrono::steady_clock::time_point time;
+  };
+
  public:
   WaveOutDevice(std::unique_ptr<VrWaveOutBackend> backend, const WAVEFORMATEX& format, LPWAVEOUTCALLBACK callback,
                 DWORD_PTR instance)
@@ -47,7 +53,7 @@ class WaveOutDevice {
       if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
       if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
       header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-      m_queue.push_back(header);
+      m_queue.push_back({header, std::chrono::steady_clock::now()});
     }
     m_changed.notify_all();
     return MMSYSERR_NOERROR;
@@ -91,13 +97,13 @@ class WaveOutDevice {
   }
 
   void ResetOnDeviceThread() {
-    std::deque<LPWAVEHDR> dropped;
+    std::deque<Queued> dropped;
     {
       std::lock_guard<std::mutex> guard(m_lock);
       dropped.swap(m_queue);
     }
     m_backend->Reset();
-    for (LPWAVEHDR header : dropped) Finish(header);
+    for (const Queued& queued : dropped) Finish(queued.header);
     {
       std::lock_guard<std::mutex> guard(m_lock);
       m_resetRequested = false;
@@ -118,9 +124,10 @@ class WaveOutDevice {
         continue;
       }
       if (m_closing) break;
-      LPWAVEHDR header = m_queue.front();
+      const Queued next = m_queue.front();
+      LPWAVEHDR header = next.header;
       lock.unlock();
-      m_backend->Play(reinterpret_cast<const uint8_t*>(header->lpData), header->dwBufferLength);
+      m_backend->Play(reinterpret_cast<const uint8_t*>(header->lpData), header->dwBufferLength, next.time);
       lock.lock();
       // A reset that came meanwhile finishes this buffer with the others.
       if (m_resetRequested || m_closing) continue;
@@ -142,7 +149,7 @@ class WaveOutDevice {
   HWAVEOUT m_handle = nullptr;
   std::mutex m_lock;
   std::condition_variable m_changed;
-  std::deque<LPWAVEHDR> m_queue;
+  std::deque<Queued> m_queue;
   bool m_resetRequested = false;
   uint64_t m_resetsDone = 0;
   bool m_closing = false;

@@ -23,7 +23,7 @@ class AlsaWaveOut : public VrWaveOutBackend {
       : m_pcm(pcm), m_bytesPerFrame(format.nBlockAlign), m_rate(format.nSamplesPerSec) {}
   ~AlsaWaveOut() override { snd_pcm_close(m_pcm); }
 
-  size_t Play(const uint8_t* data, size_t bytes) override {
+  size_t Play(const uint8_t* data, size_t bytes, std::chrono::steady_clock::time_point) override {
     const size_t frames = bytes / m_bytesPerFrame;
     size_t done = 0;
     while (done < frames && !m_interrupted.load()) {

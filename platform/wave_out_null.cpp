@@ -10,10 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A buffer that follows the previous one this closely continues it on the
-// same time line; a later one starts when it comes (the device ran dry).
-constexpr auto kContinuity = std::chrono::milliseconds(10);
-
 std::mutex sinkLock;
 VrNullWaveOutSink sinkFunction = nullptr;
 void* sinkContext = nullptr;
@@ -35,14 +31,16 @@ class NullWaveOut : public VrWaveOutBackend {
     if (lastOpened == this) lastOpened = nullptr;
   }
 
-  size_t Play(const uint8_t* data, size_t bytes) override {
+  size_t Play(const uint8_t* data, size_t bytes, Clock::time_point queued) override {
     const uint64_t frames = bytes / m_bytesPerFrame;
     uint64_t played = 0;
     {
       std::unique_lock<std::mutex> lock(m_lock);
       if (m_interrupted) return 0;
-      const Clock::time_point now = Clock::now();
-      m_start = m_continues && now - m_previousEnd < kContinuity ? m_previousEnd : now;
+      // A buffer queued before the previous one ended follows it without a
+      // gap, however late this thread comes to it; one queued later starts
+      // when it came (the device had run dry).
+      m_start = m_continues && queued <= m_previousEnd ? m_previousEnd : queued;
       m_frames = frames;
       m_playing = true;
       const Clock::time_point end = m_start + FramesToDuration(frames);

@@ -36,6 +36,7 @@ class PatternSoundtrack : public ClSoundtrackSource {
   void Layout() override { ++m_layouts; }
   void MixBlock(ClSampleBlock* block, int flags) override {
     if (m_failAfter >= 0 && m_mixes >= m_failAfter) throw ClErrSoundLoad();
+    if (m_mixes.load() == 0) m_firstMix = Clock::now();
     ++m_mixes;
     m_flags = flags;
     // Copied from a table made once, so that mixing is quick in every build.
@@ -56,6 +57,7 @@ class PatternSoundtrack : public ClSoundtrackSource {
   std::atomic<int> m_cacheResets{0};
   std::atomic<int> m_failAfter{-1};
   std::vector<uint32_t> m_pattern;
+  Clock::time_point m_firstMix;  // written by the playback thread before its first write
 };
 
 uint32_t FrameAt(const std::vector<uint8_t>& bytes, size_t frame) {
@@ -87,10 +89,11 @@ class SoundtrackPlaybackTest : public ::testing::Test {
 TEST_F(SoundtrackPlaybackTest, PlaysConsecutiveBlocksAndItsClockFollowsThePlayedSound) {
   PatternSoundtrack track(44100, 3.0);
   ClSoundtrackPlayback playback(&track);
-  const Clock::time_point start = Clock::now();
   playback.Play(0.0, 7);
   EXPECT_TRUE(playback.IsThreadAlive());
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(1500));
+  // The sound (and the clock) start with the first mixed block.
+  while (track.m_mixes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_until(track.m_firstMix + std::chrono::milliseconds(1500));
   EXPECT_NEAR(playback.GetClock(), 1.5, 0.05);
   EXPECT_NEAR(VrGetNullWaveOutPlayedSeconds(), 1.5, 0.05);
   const Clock::time_point stopping = Clock::now();
