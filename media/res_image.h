@@ -71,6 +71,7 @@ class ClResImage : public ClResource {
   // Counts decodes of every image resource (tests check that a reopened
   // project shows its thumbnails without decoding).
   static int GetDecodeCount();
+  static void CountDecode();
 
  protected:
   // Shrinks the own decoded bitmap to the store's picture-side limit.
@@ -94,6 +95,9 @@ class ClResImage : public ClResource {
   char m_tempStorePath[MAX_PATH] = {};
   int64_t m_modifiedTime = 0;
   ClBitmap m_bitmap;
+  // Mode 3: the picture as it was given; the decoded bitmap is a copy of
+  // it, so corrections applied at each decode never pile up.
+  ClBitmap m_inMemory;
   int64_t m_memorySize = 0;
   int m_bufferWidth = 0;
   int m_bufferHeight = 0;
