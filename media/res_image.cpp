@@ -82,7 +82,7 @@ void ClResImage::GetTempStorePath(char* buffer) {
   CopyName(buffer, m_sourceMode == IMAGE_SOURCE_TEMP ? m_tempStorePath : "");
 }
 
-int64_t ClResImage::GetMemorySize() { return GetLoadState() != RESOURCE_NOT_LOADED ? m_memorySize : 0; }
+int64_t ClResImage::GetMemorySize() { return GetLoadState() != RESOURCE_NOT_LOADED ? m_memorySize.load() : 0; }
 
 ClBitmap* ClResImage::GetBitmap() {
   if (!m_bitmap.HasPixels()) throw ClErrBitmap();

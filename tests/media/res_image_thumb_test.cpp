@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/store/store_node.h"
@@ -158,13 +159,13 @@ TEST_F(MediaTest, RotationTurnsTheDecodedPictureAndItsThumbnail) {
 
 TEST_F(MediaTest, ReopenedProjectShowsStoredThumbnailsWithoutDecoding) {
   const std::string project = Path("thumbs.vxp");
-  std::vector<std::vector<uint8_t>> saved;
+  std::map<std::string, std::vector<uint8_t>> saved;
   {
     Store store;
     for (int i = 0; i < 3; ++i) {
       const std::string path = WriteJpeg("p" + std::to_string(i) + ".jpg", 300 + i * 40, 200);
       const ClBitmap& thumbnail = store.GetThumbImageByFile(path.c_str(), nullptr)->GetThumbnail();
-      saved.emplace_back(thumbnail.pixels, thumbnail.pixels + thumbnail.height * thumbnail.stride);
+      saved[path].assign(thumbnail.pixels, thumbnail.pixels + thumbnail.height * thumbnail.stride);
     }
     Document document(project);
     store.SaveAll(project.c_str(), document.Root(), nullptr);
@@ -182,7 +183,9 @@ TEST_F(MediaTest, ReopenedProjectShowsStoredThumbnailsWithoutDecoding) {
     ClResThumbView view(thumb, &bitmap, 100, true);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(view.UsedThumbnail());
-    EXPECT_EQ(std::vector<uint8_t>(bitmap->pixels, bitmap->pixels + bitmap->height * bitmap->stride), saved[i]);
+    char name[MAX_PATH];
+    thumb->GetFileName(name);
+    EXPECT_EQ(std::vector<uint8_t>(bitmap->pixels, bitmap->pixels + bitmap->height * bitmap->stride), saved[name]);
   }
   EXPECT_EQ(ClResImage::GetDecodeCount(), decodes) << "no picture was decoded";
 }
