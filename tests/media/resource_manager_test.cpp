@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "media/background_loading_pause.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
 #include "support/media_fixture.h"
@@ -241,4 +242,25 @@ TEST_F(MediaTest, CreationFailureLeavesTheListAsItWas) {
   EXPECT_THROW(manager.CreatePrepImage(&picture, nullptr), ClErrFileSave);
   picture.Free();
   EXPECT_EQ(manager.GetCount(ClResourceManager::kPrepList), 0);
+}
+
+TEST(ResourceBackgroundLoading, PausesRestoreWhatWasBefore) {
+  testmedia::Store manager;
+  EXPECT_FALSE(manager.IsBackgroundLoading()) << "off until start-up ends";
+  {
+    ClBackgroundLoadingPause pause(&manager);
+    EXPECT_FALSE(manager.IsBackgroundLoading());
+  }
+  EXPECT_FALSE(manager.IsBackgroundLoading()) << "a pause never switches it on";
+  manager.SetBackgroundLoading(true);
+  {
+    ClBackgroundLoadingPause outer(&manager);
+    {
+      ClBackgroundLoadingPause inner(&manager);
+      EXPECT_FALSE(manager.IsBackgroundLoading());
+    }
+    EXPECT_FALSE(manager.IsBackgroundLoading()) << "still inside the outer pause";
+  }
+  EXPECT_TRUE(manager.IsBackgroundLoading());
+  ClBackgroundLoadingPause none(nullptr);
 }
