@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "core/path_aliases.h"
 #include "core/sample_block.h"
 #include "media/audio_project.h"
 #include "media/audio_scene.h"
@@ -80,16 +79,6 @@ const Music& GetMusic() {
   return music;
 }
 
-void SetUpTempAlias() {
-  static const bool done = [] {
-    const std::string folder = TempFolder() + "/sound_bench";
-    std::filesystem::create_directories(folder);
-    ClPathAliases::Get().Define("TMP", folder.c_str());
-    return true;
-  }();
-  (void)done;
-}
-
 void DiscardBytes(const uint8_t*, size_t, void*) {}
 
 double StraightDecodeSeconds(const std::string& path) {
@@ -113,7 +102,6 @@ BENCHMARK(BM_LibraryStraightDecode)->Unit(benchmark::kMillisecond);
 // our time over its time.
 void BM_ResourceReadAtWholeFile(benchmark::State& state) {
   const Music& music = GetMusic();
-  SetUpTempAlias();
   ClResourceManager manager;
   ClResAudio* audio = ClResAudio::GetByFile(&manager, music.path.c_str(), false);
   ClSampleFormat format{};
@@ -158,7 +146,6 @@ class BenchProject : public ClAudioProject {
 // mixes them; x_realtime is sound seconds per second of one core.
 void BM_MixTenClipSoundtrack(benchmark::State& state) {
   const Music& music = GetMusic();
-  SetUpTempAlias();
   std::vector<std::string> files;
   for (int i = 0; i < kClips; ++i) {
     files.push_back(TempFolder() + "/sound_bench_clip" + std::to_string(i) + ".mp3");
@@ -195,5 +182,3 @@ void BM_MixTenClipSoundtrack(benchmark::State& state) {
 BENCHMARK(BM_MixTenClipSoundtrack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
