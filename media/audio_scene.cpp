@@ -406,13 +406,16 @@ void ClAudioScene::ApplyEnvelope(ClSampleBlock& block, double t0, double t1, boo
 
 bool ClAudioScene::Load(CTAFStoreNode* node) {
   ClResource* slot = m_audio;
-  if (!m_manager || !m_manager->LoadChildResource(&slot, node, "AudioRes") || !slot ||
-      slot->GetType() != RESOURCE_TYPE_AUDIO) {
-    throw ClErrConfiguration();
-  }
+  if (!m_manager || !m_manager->LoadChildResource(&slot, node, "AudioRes")) throw ClErrConfiguration();
   if (slot != m_audio) {
-    m_audio = static_cast<ClResAudio*>(slot);  // the store gave the old one's use back
+    // The store gave back the old source's use and holds one of the new.
+    m_audio = nullptr;
     FreeConverter();
+    if (!slot || slot->GetType() != RESOURCE_TYPE_AUDIO) {
+      if (slot) slot->RemoveUser();
+      throw ClErrConfiguration();
+    }
+    m_audio = static_cast<ClResAudio*>(slot);
   }
   SetStartTime(ClTime(static_cast<int64_t>(node->GetQword("StartTime", 0))));
   SetOvlpLength(ClTime(static_cast<int64_t>(node->GetQword("OvlpLength", 0))));

@@ -8,7 +8,7 @@
 #include "imaging/bitmap.h"
 
 // Decodes into a new 32-bit B,G,R,A picture no smaller than minSide on its
-// shorter side (unless the picture is smaller); the full size of the file's
+// longer side (unless the picture is smaller); the full size of the file's
 // picture comes back in fullWidth and fullHeight. False when the file or
 // block is not a JPEG or cannot be decoded.
 bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight);

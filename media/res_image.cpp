@@ -60,12 +60,15 @@ int64_t PictureBytes(const ClBitmap& bitmap) {
 
 int ClResImage::GetDecodeCount() { return g_decodeCount.load(); }
 
+void ClResImage::CountDecode() { g_decodeCount.fetch_add(1); }
+
 ClResImage::ClResImage(ClResourceManager* manager) : ClResource(manager) {}
 
 ClResImage::~ClResImage() {
   CloseStore();
   if (m_sourceMode == IMAGE_SOURCE_TEMP && m_tempStorePath[0]) DeleteFileA(m_tempStorePath);
   m_bitmap.Free();
+  m_inMemory.Free();
 }
 
 int ClResImage::MaxPictureSide() const {
@@ -79,7 +82,7 @@ void ClResImage::GetTempStorePath(char* buffer) {
   CopyName(buffer, m_sourceMode == IMAGE_SOURCE_TEMP ? m_tempStorePath : "");
 }
 
-int64_t ClResImage::GetMemorySize() { return GetLoadState() != RESOURCE_NOT_LOADED ? m_memorySize : 0; }
+int64_t ClResImage::GetMemorySize() { return GetLoadState() != RESOURCE_NOT_LOADED ? m_memorySize.load() : 0; }
 
 ClBitmap* ClResImage::GetBitmap() {
   if (!m_bitmap.HasPixels()) throw ClErrBitmap();
@@ -116,10 +119,10 @@ void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, boo
     TPLConvertImage(&copy, bitmap);
     m_name[0] = 0;
     m_bitmap.Free();
-    m_bitmap = copy;
+    m_inMemory.Free();
+    m_inMemory = copy;
     m_bufferWidth = copy.width;
     m_bufferHeight = copy.height;
-    m_memorySize = PictureBytes(copy);
     m_sourceMode = IMAGE_SOURCE_MEMORY;
     return;
   }
@@ -224,14 +227,18 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
-    if (own) return;  // the in-memory picture is its own decode
     ClBitmap copy;
-    if (TPLCreateImage(&copy, m_bitmap.width, m_bitmap.height, m_bitmap.format) != TPL_OK || !copy.HasPixels()) {
+    if (TPLCreateImage(&copy, m_inMemory.width, m_inMemory.height, m_inMemory.format) != TPL_OK || !copy.HasPixels()) {
       throw ClErrOutOfMemory();
     }
-    TPLConvertImage(&copy, &m_bitmap);
+    TPLConvertImage(&copy, &m_inMemory);
     target.Free();
     static_cast<TPLImage&>(target) = copy;
+    if (own) {
+      m_bufferWidth = copy.width;
+      m_bufferHeight = copy.height;
+      m_memorySize = PictureBytes(copy);
+    }
     return;
   }
   if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_TEMP) {
@@ -300,7 +307,6 @@ void ClResImage::LoadData(ClProgress* progress) {
 }
 
 void ClResImage::UnloadData() {
-  if (m_sourceMode == IMAGE_SOURCE_MEMORY) return;
   std::lock_guard<std::recursive_mutex> hold(m_imageLock);
   m_bitmap.Free();
 }
@@ -343,8 +349,14 @@ bool ClResImage::ReadOriginalBytes(ClDataBuffer& buffer) {
 
 bool ClResImage::StoreBitmap() {
   switch (m_sourceMode) {
-    case IMAGE_SOURCE_MEMORY:
+    case IMAGE_SOURCE_MEMORY: {
+      // The edited pixels become the picture kept in memory.
+      std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+      if (m_bitmap.HasPixels() && m_bitmap.width == m_inMemory.width && m_bitmap.height == m_inMemory.height) {
+        TPLConvertImage(&m_inMemory, &m_bitmap);
+      }
       return true;
+    }
     case IMAGE_SOURCE_LINKED:
     case IMAGE_SOURCE_PROJECT:
     case IMAGE_SOURCE_TEMP: {

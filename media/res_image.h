@@ -5,6 +5,7 @@
 // project file, optionally carrying the image file's bytes inside it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -71,6 +72,7 @@ class ClResImage : public ClResource {
   // Counts decodes of every image resource (tests check that a reopened
   // project shows its thumbnails without decoding).
   static int GetDecodeCount();
+  static void CountDecode();
 
  protected:
   // Shrinks the own decoded bitmap to the store's picture-side limit.
@@ -94,9 +96,13 @@ class ClResImage : public ClResource {
   char m_tempStorePath[MAX_PATH] = {};
   int64_t m_modifiedTime = 0;
   ClBitmap m_bitmap;
-  int64_t m_memorySize = 0;
-  int m_bufferWidth = 0;
-  int m_bufferHeight = 0;
+  // Mode 3: the picture as it was given; the decoded bitmap is a copy of
+  // it, so corrections applied at each decode never pile up.
+  ClBitmap m_inMemory;
+  // Written under the image lock, read by the store's trimming without it.
+  std::atomic<int64_t> m_memorySize{0};
+  std::atomic<int> m_bufferWidth{0};
+  std::atomic<int> m_bufferHeight{0};
   int m_sourceMode = IMAGE_SOURCE_UNSET;
   // The open store (temporary container or project file) and its data
   // node: valid during one operation on the bytes.

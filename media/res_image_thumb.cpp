@@ -27,6 +27,9 @@ constexpr double kExportReduceRatio = 0.9;
 // The smallest width an export decodes.
 constexpr int kSmallestExportWidth = 50;
 constexpr DWORD kViewWaitMs = 5;
+// A reduced decode is at least this many times the thumbnail's side, so
+// that scaling it down still averages several pixels into one.
+constexpr int kReducedDecodeFactor = 2;
 
 // A new B,G,R,A picture of the size converted from the source.
 bool MakeScaledCopy(ClBitmap& out, const ClBitmap& source, int width, int height) {
@@ -175,15 +178,19 @@ void ClResImageThumb::MakeThumbnail(const ClBitmap& source, int fullWidth, int f
 bool ClResImageThumb::DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fullHeight) {
   // A JPEG decodes at a reduced size, a few times the thumbnail's, in a
   // fraction of the time a full decode takes.
-  const int minSide = kThumbnailSide;
+  const int minSide = kThumbnailSide * kReducedDecodeFactor;
   if (GetSourceMode() == IMAGE_SOURCE_LINKED) {
     char name[MAX_PATH];
     GetFileName(name);
-    if (DecodeReducedJpegFile(name, minSide, copy, fullWidth, fullHeight)) return true;
+    if (DecodeReducedJpegFile(name, minSide, copy, fullWidth, fullHeight)) {
+      CountDecode();
+      return true;
+    }
   } else if (GetSourceMode() == IMAGE_SOURCE_TEMP || GetSourceMode() == IMAGE_SOURCE_PROJECT) {
     ClDataBuffer bytes;
     if (ReadOriginalBytes(bytes) &&
         DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, copy, fullWidth, fullHeight)) {
+      CountDecode();
       return true;
     }
   }

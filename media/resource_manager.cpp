@@ -122,8 +122,12 @@ void ClResourceManager::Acquire(ClResource* resource, ClProgress* progress) {
   if (!resource) return;
   // The load runs before the list lock is taken, so lookups on other
   // threads never wait behind a decode.
+  const bool decoded = resource->GetLoadState() == RESOURCE_NOT_LOADED;
   resource->AddLoad(progress);
   MoveToFront(resource);
+  // A picture just decoded may have taken the store over its budget: the
+  // least recent ones make room now rather than at the next release.
+  if (decoded) TrimDefault();
 }
 
 void ClResourceManager::Release(ClResource* resource) {

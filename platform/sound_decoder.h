@@ -72,3 +72,11 @@ class VrSoundDecoder {
 // Used to make test and benchmark material; false when it cannot be done.
 bool VrWriteSoundFile(const char* path, const int16_t* samples, int64_t frames, int channels, int samplesPerSecond,
                       int bitRate);
+
+// Decodes the whole file's best audio stream to 16-bit interleaved PCM in
+// the plainest way the decoding library offers (packets in, frames
+// converted, bytes handed to the sink), as its own command-line tool does
+// when it writes raw s16le. Returns the decoded bytes, or -1 when the file
+// cannot be decoded. Benchmarks time the program's decoding against it.
+int64_t VrDecodeFileStraight(const char* path, void (*sink)(const uint8_t* bytes, size_t size, void* context),
+                             void* context);

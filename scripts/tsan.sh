@@ -4,8 +4,7 @@
 # Usage: scripts/tsan.sh [test folder...]   (default: show media)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -eq 0 ] && set -- show media
-folders=("$@")
+if [ $# -gt 0 ]; then folders=("$@"); else folders=(show media); fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null
 jobs=${VR_JOBS:-$(nproc)}

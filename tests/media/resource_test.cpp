@@ -181,7 +181,7 @@ TEST(ResourceUse, CountsUsers) {
 TEST(ResourceLock, NullResourceIsAProgramError) { EXPECT_THROW(ClResourceLock(nullptr, nullptr), ClErrProgram); }
 
 TEST(BackgroundLoad, SwitchedOffOrLoadedStartsNothing) {
-  ClResourceManager manager;
+  testmedia::Store manager;
   auto* resource = new TestResource(&manager);
   EXPECT_FALSE(resource->StartBackgroundLoad());  // switch off
   manager.RequestBackgroundLoad(resource);
@@ -195,7 +195,7 @@ TEST(BackgroundLoad, SwitchedOffOrLoadedStartsNothing) {
 }
 
 TEST(BackgroundLoad, HoldersWaitForTheLoaderAndOneLoadRunsAtATime) {
-  ClResourceManager manager;
+  testmedia::Store manager;
   manager.SetBackgroundLoading(true);
   TestResource* first = new TestResource(&manager);
   TestResource* second = new TestResource(&manager);
@@ -237,7 +237,7 @@ TEST(BackgroundLoad, HoldersWaitForTheLoaderAndOneLoadRunsAtATime) {
 
 TEST(BackgroundLoad, FailuresAreQueuedForTheUserInterface) {
   for (bool foreign : {false, true}) {
-    ClResourceManager manager;
+    testmedia::Store manager;
     manager.SetBackgroundLoading(true);
     TestResource* resource = new TestResource(&manager);
     resource->m_failures = 1;

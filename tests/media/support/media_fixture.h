@@ -56,6 +56,20 @@ class MediaTest : public ::testing::Test {
   std::string m_tempFolder;
 };
 
+// A store whose resources give back their uses when it goes, as a
+// project's owners do before their store is destroyed.
+class Store : public ClResourceManager {
+ public:
+  ~Store() override {
+    for (int list = 0; list < kListCount; ++list) {
+      for (int i = 0; i < GetCount(list); ++i) {
+        ClResource* resource = GetAt(list, i);
+        while (resource->IsInUse() > 0) resource->RemoveUser();
+      }
+    }
+  }
+};
+
 inline Bytes ReadAll(const std::string& path) {
   Bytes bytes;
   FILE* file = fopen(path.c_str(), "rb");
