@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/media_fixture.h"
 
