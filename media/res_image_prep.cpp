@@ -1,6 +1,6 @@
 // Prepared pictures: converted in place to the size and format last asked
 // for and shared by the views that ask for exactly that.
-#include "media/res_image_thumb.h"
+#include "media/res_image_prep.h"
 
 #include "core/exception.h"
 #include "media/resource_manager.h"
@@ -130,48 +130,5 @@ ClResImageView::~ClResImageView() {
     manager->Release(m_resource);
   } else {
     m_resource->DropLoad();
-  }
-}
-
-ClResThumbView::ClResThumbView(ClResImageThumb* resource, ClBitmap** out, int width, bool noLoad)
-    : m_resource(resource), m_noLoad(noLoad ? 1 : 0) {
-  if (!resource) return;
-  ClResourceManager* manager = resource->GetManager();
-  if (!noLoad) {
-    if (manager) {
-      manager->Acquire(resource, nullptr);
-    } else {
-      resource->AddLoad(nullptr);
-    }
-  }
-  try {
-    ClBitmap* bitmap = resource->GetBitmapForSize(width, noLoad, &m_usedThumb);
-    m_borrowed = 1;
-    if (out) *out = bitmap;
-  } catch (...) {
-    if (!noLoad) {
-      if (manager) {
-        manager->Release(resource);
-      } else {
-        resource->DropLoad();
-      }
-    }
-    if (out) *out = nullptr;
-    m_resource = nullptr;
-    throw;
-  }
-}
-
-ClResThumbView::~ClResThumbView() {
-  if (!m_resource) return;
-  // The bitmap goes back before the load: an unload waiting for views
-  // must never wait behind this view's release.
-  if (m_borrowed) m_resource->ReturnBitmap();
-  if (!m_noLoad) {
-    if (ClResourceManager* manager = m_resource->GetManager()) {
-      manager->Release(m_resource);
-    } else {
-      m_resource->DropLoad();
-    }
   }
 }

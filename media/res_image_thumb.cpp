@@ -142,9 +142,10 @@ void ClResImageThumb::UnloadData() {
 bool ClResImageThumb::TryUnloadData() {
   std::unique_lock<std::recursive_mutex> hold(m_dataLock, std::try_to_lock);
   if (!hold.owns_lock()) return false;
-  std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
-  // Trimming never waits for a view to come back: it skips the picture.
-  if (m_levelUses.load() != 0) return false;
+  // Trimming never waits, neither for a view to come back nor for a
+  // rebuild that holds the gate: it skips the picture.
+  std::unique_lock<std::recursive_mutex> gate(m_borrowGate, std::try_to_lock);
+  if (!gate.owns_lock() || m_levelUses.load() != 0) return false;
   std::lock_guard<std::recursive_mutex> image(ImageLock());
   ClResImage::UnloadData();
   FreeLevels();
@@ -231,22 +232,24 @@ void ClResImageThumb::EnsureThumbnail(ClProgress* progress, bool force) {
 
 void ClResImageThumb::Rebuild(ClProgress* progress) {
   ClProgressSteps steps(progress);
-  steps.Begin(10);
   bool wasLoaded;
   {
-    std::lock_guard<std::recursive_mutex> image(ImageLock());
-    wasLoaded = OwnBitmap().HasPixels();
-  }
-  UnloadData();
-  steps.End();
-  steps.Begin(75);
-  LoadData(progress);
-  steps.End();
-  steps.Begin(15);
-  {
-    std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+    // No view starts while the picture, its levels and its thumbnail are
+    // remade: the load state stays "loaded" throughout.
+    std::lock_guard<std::recursive_mutex> thumbnail(m_thumbLock);
     std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
     while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+    steps.Begin(10);
+    {
+      std::lock_guard<std::recursive_mutex> image(ImageLock());
+      wasLoaded = OwnBitmap().HasPixels();
+    }
+    UnloadData();
+    steps.End();
+    steps.Begin(75);
+    LoadData(progress);
+    steps.End();
+    steps.Begin(15);
     FreeBitmap(m_thumbnail);
     const int level = FindLevel(kThumbnailSide);
     const ClBitmap& source = level > 0 ? m_levels[level - 1] : OwnBitmap();

@@ -1,6 +1,3 @@
-// Storyboard photos and prepared pictures, the two ways the program draws a
-// picture resource.
-//
 // A thumbnail image (ClResImageThumb) is the picture of a scene. Besides the
 // decoded picture it keeps a thumbnail of at most 200 x 200 pixels that
 // survives unloading and is saved in the project file, a pyramid of up to
@@ -8,12 +5,6 @@
 // from the smallest copy wide enough), and the picture's corrections, which
 // are applied whenever it is decoded. During an export it decodes pictures
 // only as wide as the output needs.
-//
-// A prepared image (ClResImagePrep) is a picture used at the frame's own
-// size and format (masks, maps, title images, the background): it converts
-// its decoded picture in place to the size and format last asked for and
-// shares that copy among concurrent views; other requests get private
-// converted copies.
 #pragma once
 
 #include <atomic>
@@ -93,53 +84,6 @@ class ClResImageThumb : public ClResImage {
   std::atomic<int> m_exportWidth{-1};
   std::atomic<int> m_exportMark{0};
   std::atomic<int> m_orientationApplied{0};
-};
-
-class ClResImagePrep : public ClResImage {
- public:
-  explicit ClResImagePrep(ClResourceManager* manager);
-  ~ClResImagePrep() override;
-
-  int GetType() const override { return RESOURCE_TYPE_PREP_IMAGE; }
-  void LoadData(ClProgress* progress) override;
-
-  // Fills the view with the picture at w x h in the format (-1, -1: its
-  // current size): the shared in-place copy or a private one.
-  void Prepare(class ClResImageView* view, int width, int height, int format);
-  // Set by users that edit the picture: a mismatching request always
-  // reloads and converts in place.
-  void SetReprepare(bool on) { m_reprepare.store(on ? 1 : 0); }
-  void DropShare();
-  int GetShareCount();
-
- private:
-  void ConvertInPlace(int width, int height, int format);
-  void WaitForNoSharers();
-
-  int m_loadedWidth = 0;
-  int m_loadedHeight = 0;
-  int m_loadedFormat = -2;
-  std::recursive_mutex m_prepareLock;
-  std::atomic<int> m_reprepare{0};
-  std::mutex m_shareLock;
-  int m_shareCount = 0;
-};
-
-// Borrows a prepared picture at a size and format for a scope, read-only.
-class ClResImageView {
- public:
-  // A null resource gives a null bitmap.
-  ClResImageView(ClResImagePrep* resource, ClBitmap** out, int width, int height, int format);
-  ClResImageView(const ClResImageView&) = delete;
-  ClResImageView& operator=(const ClResImageView&) = delete;
-  virtual ~ClResImageView();
-
- private:
-  friend class ClResImagePrep;
-  ClResImagePrep* m_resource = nullptr;
-  ClBitmap m_bitmap;
-  int m_owned = 0;
-  int m_shared = 0;
 };
 
 // Borrows a storyboard photo's best bitmap for drawing a width, read-only.

@@ -4,6 +4,7 @@
 
 #include "core/progress.h"
 #include "core/store/store_node.h"
+#include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
 

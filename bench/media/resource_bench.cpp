@@ -13,6 +13,7 @@
 #include "bench/media/bench_corpus.h"
 #include "imaging/free_image.h"
 #include "media/reduced_jpeg.h"
+#include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/store/store_node.h"
+#include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
 #include "support/media_fixture.h"

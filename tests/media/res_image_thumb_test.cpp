@@ -1,4 +1,5 @@
 #include "media/res_image_thumb.h"
+#include "media/res_image_prep.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/background_loading_pause.h"
+#include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
 #include "support/media_fixture.h"

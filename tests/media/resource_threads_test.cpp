@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/media_fixture.h"
 
@@ -115,4 +116,32 @@ TEST_F(ResourceThreads, LookupsAndPurgeWhileTheLoaderRuns) {
   while (store.IsBusy()) std::this_thread::yield();
   store.PurgeUnused();
   EXPECT_EQ(store.GetCount(ClResourceManager::kThumbList), 0);
+}
+
+TEST_F(ResourceThreads, RebuildWhileWorkersDraw) {
+  Store store;
+  ClResImageThumb* photo = Photo(store, 320, 200, 90);
+  photo->AddLoad(nullptr);
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      while (!done.load()) {
+        ClBitmap* bitmap = nullptr;
+        ClResThumbView view(photo, &bitmap, 150, w % 2 == 0);
+        // Either orientation, always with pixels.
+        if (!bitmap || !bitmap->HasPixels() || bitmap->width == bitmap->height) failures.fetch_add(1);
+      }
+    });
+  }
+  for (int turn = 1; turn <= 4; ++turn) {
+    photo->SetRotation(turn & 3);
+    photo->Rebuild(nullptr);
+  }
+  done = true;
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(photo->GetThumbnail().width, 200);
+  photo->DropLoad();
 }
