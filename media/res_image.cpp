@@ -1,0 +1,512 @@
+// Image resources: source modes, decoding with the size limit, the
+// temporary store and the project file entry.
+#include "media/res_image.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/exception.h"
+#include "core/path_aliases.h"
+#include "core/path_files.h"
+#include "core/progress.h"
+#include "core/store/store_file.h"
+#include "core/store/store_node.h"
+#include "media/resource_manager.h"
+#include "platform/files.h"
+#include "platform/native_path.h"
+
+namespace {
+
+// Extra bytes after the encoded file in the block the decoder reads.
+constexpr DWORD kDecodePadding = 8192;
+// FreeImage's save flag for its highest JPEG quality.
+constexpr int kJpegQualitySuperb = 128;
+// Ratio above which a picture larger than the limit stays at full size.
+constexpr double kKeepFullSizeRatio = 0.9;
+// File times: 100-ns units since 1601-01-01.
+constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
+constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
+constexpr int64_t kNanosecondsPerUnit = 100;
+
+const ClRgb kOpaqueBlack(0, 0, 0, 255);
+
+std::atomic<int> g_decodeCount{0};
+
+void CopyName(char* destination, const char* source) {
+  std::snprintf(destination, MAX_PATH, "%s", source ? source : "");
+}
+
+// The last-write time of a file in the platform's 64-bit file-time units;
+// false when the file cannot be read.
+bool LastWriteTime(const char* path, int64_t* out) {
+  struct stat info;
+  if (stat(VrNativePath(path).c_str(), &info) != 0) return false;
+  *out = (static_cast<int64_t>(info.st_mtim.tv_sec) + kEpochDifferenceSeconds) * kFileTimeUnitsPerSecond +
+         info.st_mtim.tv_nsec / kNanosecondsPerUnit;
+  return true;
+}
+
+// The picture's bytes: height x |stride|.
+int64_t PictureBytes(const ClBitmap& bitmap) {
+  return static_cast<int64_t>(bitmap.height) * std::abs(static_cast<int64_t>(bitmap.stride));
+}
+
+}  // namespace
+
+int ClResImage::GetDecodeCount() { return g_decodeCount.load(); }
+
+void ClResImage::CountDecode() { g_decodeCount.fetch_add(1); }
+
+ClResImage::ClResImage(ClResourceManager* manager) : ClResource(manager) {}
+
+ClResImage::~ClResImage() {
+  CloseStore();
+  if (m_sourceMode == IMAGE_SOURCE_TEMP && m_tempStorePath[0]) DeleteFileA(m_tempStorePath);
+  m_bitmap.Free();
+  m_inMemory.Free();
+}
+
+int ClResImage::MaxPictureSide() const {
+  ClResourceManager* manager = GetManager();
+  return manager ? manager->GetMaxPictureSide() : ClResourceManager::kDefaultMaxPictureSide;
+}
+
+void ClResImage::GetFileName(char* buffer) { CopyName(buffer, m_name); }
+
+void ClResImage::GetTempStorePath(char* buffer) {
+  CopyName(buffer, m_sourceMode == IMAGE_SOURCE_TEMP ? m_tempStorePath : "");
+}
+
+int64_t ClResImage::GetMemorySize() { return GetLoadState() != RESOURCE_NOT_LOADED ? m_memorySize.load() : 0; }
+
+ClBitmap* ClResImage::GetBitmap() {
+  if (!m_bitmap.HasPixels()) throw ClErrBitmap();
+  return &m_bitmap;
+}
+
+void ClResImage::SetFromFile(const char* path, ClProgress*) {
+  int64_t time;
+  if (m_sourceMode == IMAGE_SOURCE_LINKED && path && LastWriteTime(path, &time)) m_modifiedTime = time;
+  CopyName(m_name, path);
+}
+
+void ClResImage::Relink(const char* path) {
+  m_sourceMode = IMAGE_SOURCE_LINKED;
+  SetFromFile(path, nullptr);
+  if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
+}
+
+void ClResImage::EnsureTempStorePath(const char* extension) {
+  if (m_tempStorePath[0]) return;
+  ClResourceManager* manager = GetManager();
+  if (!manager) throw ClErrProgram();
+  manager->MakeTempFile(extension, m_tempStorePath);
+}
+
+void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
+  if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  if (keepInMemory) {
+    ClBitmap copy;
+    if (TPLCreateImage(&copy, bitmap->width, bitmap->height, bitmap->format) != TPL_OK || !copy.HasPixels()) {
+      throw ClErrOutOfMemory();
+    }
+    TPLConvertImage(&copy, bitmap);
+    m_name[0] = 0;
+    m_bitmap.Free();
+    m_inMemory.Free();
+    m_inMemory = copy;
+    m_bufferWidth = copy.width;
+    m_bufferHeight = copy.height;
+    m_sourceMode = IMAGE_SOURCE_MEMORY;
+    return;
+  }
+  m_sourceMode = IMAGE_SOURCE_TEMP;
+  m_name[0] = 0;
+  m_bufferWidth = m_bufferHeight = 0;
+  EnsureTempStorePath(".ivp");
+  ClProgressSteps steps(progress);
+  ClBuffer encoded;
+  try {
+    steps.Begin(10);
+    OpenStore(true);
+    steps.End();
+    steps.Begin(90);
+    if (!bitmap->SaveMemory(encoded, BITMAP_FILE_JPEG, kJpegQualitySuperb)) throw ClErrBitmap();
+    if (!m_storeData->SetDword("FreeImageFormat", BITMAP_FILE_JPEG) ||
+        !m_storeData->SetDword("OrigImgSize", encoded.GetCount()) ||
+        !m_storeData->SetBinary("OrigImgData", encoded.GetData(), encoded.GetCount())) {
+      throw ClErrConfiguration();
+    }
+    steps.End();
+    CloseStore();
+  } catch (const ClErrNonFatal&) {
+    CloseStore();
+    throw;
+  }
+  SetEmbedded();
+}
+
+void ClResImage::OpenStore(bool create) {
+  CloseStore();
+  m_store = new CTAFStoreFile();
+  if (m_sourceMode == IMAGE_SOURCE_TEMP) {
+    const BOOL opened = create ? m_store->Create(m_tempStorePath, kStoreTagTAF, 1, nullptr)
+                               : m_store->Open(m_tempStorePath, 1, nullptr);
+    if (!opened || !m_store->GetRoot()) {
+      CloseStore();
+      throw ClErrConfiguration();
+    }
+    m_storeData = m_store->GetRoot()->CreateKey("ResImage");
+    if (!m_storeData) {
+      CloseStore();
+      throw ClErrConfiguration();
+    }
+    return;
+  }
+  char path[MAX_PATH] = {};
+  if (ClResourceManager* manager = GetManager()) manager->GetProjectPath(path);
+  if (!m_store->Open(path, 1, nullptr) || !m_store->GetRoot()) {
+    CloseStore();
+    throw ClErrConfiguration();
+  }
+  CTAFNodeRef resources(m_store->GetRoot()->OpenKey("Resources"));
+  if (!resources) {
+    CloseStore();
+    throw ClErrConfiguration();
+  }
+  ClResID id;
+  GetResID(id);
+  char name[kResIDTextSize];
+  GuidToText(id, name);
+  m_storeData = resources->OpenKey(name);  // may be missing: a picture without data
+}
+
+void ClResImage::CloseStore() {
+  if (m_storeData) {
+    m_storeData->Release();
+    m_storeData = nullptr;
+  }
+  if (m_store) {
+    m_store->Close();
+    delete m_store;
+    m_store = nullptr;
+  }
+}
+
+void ClResImage::DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress) {
+  if (!node) throw ClErrProgram();
+  const DWORD size = node->GetDword("OrigImgSize", 0);
+  if (size == 0) throw ClErrConfiguration();
+  ClProgressSteps steps(progress);
+  steps.Begin(10);
+  void* block = std::malloc(static_cast<size_t>(size) + kDecodePadding);
+  if (!block) throw ClErrOutOfMemory();
+  try {
+    if (node->GetBinary("OrigImgData", block, size, nullptr) < 0) throw ClErrConfiguration();
+    const int format = static_cast<int>(node->GetDword("FreeImageFormat", static_cast<DWORD>(BITMAP_FILE_UNKNOWN)));
+    steps.End();
+    target.Free();
+    steps.Begin(45);
+    target.LoadMemory(block, size, format, progress, kOpaqueBlack);
+    steps.End();
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
+  std::free(block);
+}
+
+void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  const bool own = &target == &m_bitmap;
+  g_decodeCount.fetch_add(1);
+  if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
+    ClBitmap copy;
+    if (TPLCreateImage(&copy, m_inMemory.width, m_inMemory.height, m_inMemory.format) != TPL_OK || !copy.HasPixels()) {
+      throw ClErrOutOfMemory();
+    }
+    TPLConvertImage(&copy, &m_inMemory);
+    target.Free();
+    static_cast<TPLImage&>(target) = copy;
+    if (own) {
+      m_bufferWidth = copy.width;
+      m_bufferHeight = copy.height;
+      m_memorySize = PictureBytes(copy);
+    }
+    return;
+  }
+  if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_TEMP) {
+    OpenStore(false);
+    try {
+      DecodeFromNode(target, m_storeData, progress);
+    } catch (...) {
+      CloseStore();
+      throw;
+    }
+    CloseStore();
+  } else if (m_sourceMode == IMAGE_SOURCE_LINKED) {
+    target.Free();
+    if (!target.LoadFile(m_name, BITMAP_FILE_UNKNOWN, progress, kOpaqueBlack)) throw ClErrBitmapLoadFile(m_name);
+  }
+  if (!target.HasPixels()) {
+    if (m_name[0]) throw ClErrBitmapLoadFile(m_name);
+    throw ClErrBitmapLoad();
+  }
+  if (own) {
+    LimitSize();
+    m_bufferWidth = m_bitmap.width;
+    m_bufferHeight = m_bitmap.height;
+    m_memorySize = PictureBytes(m_bitmap);
+  }
+}
+
+void ClResImage::LimitSize() {
+  const int limit = MaxPictureSide();
+  const int w = m_bitmap.width;
+  const int h = m_bitmap.height;
+  int newWidth = w;
+  int newHeight = h;
+  if (w > h) {
+    if (w <= limit) return;
+    const double r = static_cast<double>(limit) / w;
+    if (r > kKeepFullSizeRatio) return;
+    newWidth = limit;
+    newHeight = std::max(1, static_cast<int>(h * r));
+  } else {
+    if (h <= limit) return;
+    const double r = static_cast<double>(limit) / h;
+    if (r > kKeepFullSizeRatio) return;
+    newWidth = std::max(1, static_cast<int>(w * r));
+    newHeight = limit;
+  }
+  ClBitmap reduced;
+  if (TPLCreateImage(&reduced, newWidth, newHeight, TPL_FORMAT_BGRA) != TPL_OK || !reduced.HasPixels()) {
+    throw ClErrOutOfMemory();
+  }
+  TPLConvertImage(&reduced, &m_bitmap);
+  m_bitmap.Free();
+  m_bitmap = reduced;
+}
+
+void ClResImage::LoadCopy(ClBitmap& target) {
+  target.Free();
+  target.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+  target.pixels = nullptr;
+  DecodeInto(target, nullptr);
+}
+
+void ClResImage::LoadData(ClProgress* progress) {
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  if (!m_bitmap.HasPixels()) DecodeInto(m_bitmap, progress);
+}
+
+void ClResImage::UnloadData() {
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  m_bitmap.Free();
+}
+
+bool ClResImage::ReadOriginalBytes(ClDataBuffer& buffer) {
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  if (m_sourceMode == IMAGE_SOURCE_MEMORY || m_sourceMode == IMAGE_SOURCE_UNSET) return false;
+  if (m_sourceMode == IMAGE_SOURCE_LINKED) {
+    FILE* file = std::fopen(VrNativePath(m_name).c_str(), "rb");
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    ok = ok && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+      buffer.SetCount(static_cast<UINT>(length));
+      ok = std::fread(buffer.GetData(), 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
+    }
+    std::fclose(file);
+    return ok;
+  }
+  try {
+    OpenStore(false);
+    if (!m_storeData) {
+      CloseStore();
+      return false;
+    }
+    const DWORD size = m_storeData->GetDword("OrigImgSize", 0);
+    if (size == 0) throw ClErrConfiguration();
+    // The decoder's padding is not part of the file: the buffer holds
+    // exactly its bytes.
+    buffer.SetCount(size);
+    if (m_storeData->GetBinary("OrigImgData", buffer.GetData(), size, nullptr) < 0) throw ClErrConfiguration();
+    CloseStore();
+    return true;
+  } catch (const ClErrNonFatal&) {
+    CloseStore();
+    return false;
+  }
+}
+
+bool ClResImage::StoreBitmap() {
+  switch (m_sourceMode) {
+    case IMAGE_SOURCE_MEMORY: {
+      // The edited pixels become the picture kept in memory.
+      std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+      if (m_bitmap.HasPixels() && m_bitmap.width == m_inMemory.width && m_bitmap.height == m_inMemory.height) {
+        TPLConvertImage(&m_inMemory, &m_bitmap);
+      }
+      return true;
+    }
+    case IMAGE_SOURCE_LINKED:
+    case IMAGE_SOURCE_PROJECT:
+    case IMAGE_SOURCE_TEMP: {
+      // A linked file is the user's original: the edited picture goes into
+      // a temporary store of its own instead. The decoded pixels are kept.
+      std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+      ClBitmap* picture = GetBitmap();
+      if (m_sourceMode != IMAGE_SOURCE_TEMP) m_tempStorePath[0] = 0;
+      ClResImage::SetFromBitmap(picture, nullptr, false);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ClResImage::ReadBufferSize(CTAFStoreNode* node) {
+  node->GetDword("ResImgBufferSize", 0);  // read and ignored
+  m_bufferWidth = static_cast<int>(node->GetDword("ResImgBufferWidth", 0));
+  m_bufferHeight = static_cast<int>(node->GetDword("ResImgBufferHeight", 0));
+}
+
+bool ClResImage::LoadInfo(CTAFStoreNode* node) {
+  if (!node) return false;
+  if (m_sourceMode == IMAGE_SOURCE_PROJECT) return true;
+  ClResource::LoadInfo(node);
+  ReadBufferSize(node);
+  if (!node->ValueExists("OrigImgData")) {
+    if (m_sourceMode == IMAGE_SOURCE_UNSET) m_sourceMode = IMAGE_SOURCE_LINKED;
+    ClString name;
+    name.ReadValue(node, "ResImgName");
+    const ClString expanded = ExpandPath(name);
+    if (!expanded.IsEmpty()) SetFromFile(expanded, nullptr);
+    return true;
+  }
+  if (m_sourceMode != IMAGE_SOURCE_TEMP) {
+    std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+    m_sourceMode = IMAGE_SOURCE_TEMP;
+    m_tempStorePath[0] = 0;
+    try {
+      EnsureTempStorePath(".tmp");
+      OpenStore(true);
+      if (!node->CopyValue("FreeImageFormat", "FreeImageFormat", m_storeData) ||
+          !node->CopyValue("OrigImgSize", "OrigImgSize", m_storeData) ||
+          !node->CopyValue("OrigImgData", "OrigImgData", m_storeData)) {
+        throw ClErrFile();
+      }
+      CloseStore();
+    } catch (const ClErrNonFatal&) {
+      CloseStore();
+      throw ClErrFile();
+    }
+  }
+  return true;
+}
+
+void ClResImage::Load(CTAFStoreNode* node) {
+  ClResource::LoadInfo(node);
+  ReadBufferSize(node);
+  m_modifiedTime = static_cast<int64_t>(node->GetQword("ResImgModifTime", 0));
+  ClString name;
+  name.ReadValue(node, "ResImgName");
+  const ClString expanded = ExpandPath(name);
+  if (node->ValueExists("OrigImgData")) {
+    SetEmbedded();
+    if (m_sourceMode != IMAGE_SOURCE_TEMP) {
+      m_sourceMode = IMAGE_SOURCE_PROJECT;
+      CopyName(m_name, expanded);
+    }
+  } else if (!expanded.IsEmpty()) {
+    m_sourceMode = IMAGE_SOURCE_LINKED;
+    SetFromFile(expanded, nullptr);
+    if (!FileExists(expanded)) throw ClErrBitmapLoadFile(expanded);
+  }
+}
+
+bool ClResImage::SaveInfo(CTAFStoreNode* node) {
+  if (!node) return false;
+  node->SetString("ResImgName", EncodePath(m_name));
+  node->SetDword("ResImgBufferWidth", static_cast<DWORD>(m_bufferWidth));
+  node->SetDword("ResImgBufferHeight", static_cast<DWORD>(m_bufferHeight));
+  return ClResource::SaveInfo(node);
+}
+
+void ClResImage::Save(CTAFStoreNode* node) {
+  if (!node) throw ClErrProgram();
+  ClResource::SaveInfo(node);
+  node->SetString("ResImgName", EncodePath(m_name));
+  node->SetQword("ResImgModifTime", static_cast<QWORD>(m_modifiedTime));
+  if (m_sourceMode == IMAGE_SOURCE_TEMP) SetEmbedded();
+  node->SetDword("ResImgBufferWidth", static_cast<DWORD>(m_bufferWidth));
+  node->SetDword("ResImgBufferHeight", static_cast<DWORD>(m_bufferHeight));
+  if (!IsEmbedded()) return;
+  if (m_sourceMode == IMAGE_SOURCE_LINKED) {
+    EmbedLinkedFile(node, nullptr);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  OpenStore(false);
+  try {
+    if (!m_storeData || !m_storeData->CopyValue("FreeImageFormat", "FreeImageFormat", node) ||
+        !m_storeData->CopyValue("OrigImgSize", "OrigImgSize", node) ||
+        !m_storeData->CopyValue("OrigImgData", "OrigImgData", node)) {
+      throw ClErrConfiguration();
+    }
+  } catch (...) {
+    CloseStore();
+    throw;
+  }
+  CloseStore();
+}
+
+void ClResImage::EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress) {
+  if (!node || !m_name[0]) throw ClErrProgram();
+  node->SetDword("FreeImageFormat", static_cast<DWORD>(ClBitmap::FormatFromExtension(m_name)));
+  FILE* file = std::fopen(VrNativePath(m_name).c_str(), "rb");
+  if (!file) throw ClErrBitmapLoadFile(m_name);
+  void* block = nullptr;
+  ClProgressSteps steps(progress);
+  try {
+    steps.Begin(20);
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) throw ClErrBitmapLoadFile(m_name);
+    block = std::malloc(length ? static_cast<size_t>(length) : 1);
+    if (!block) throw ClErrOutOfMemory();
+    steps.End();
+    steps.Begin(80);
+    if (std::fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) throw ClErrProgram();
+    if (progress) progress->Set(50);
+    if (!node->SetBinary("OrigImgData", block, static_cast<DWORD>(length))) throw ClErrProgram();
+    if (!node->SetDword("OrigImgSize", static_cast<DWORD>(length))) throw ClErrProgram();
+    if (progress) progress->Set(100);
+    steps.End();
+  } catch (...) {
+    std::fclose(file);
+    std::free(block);
+    throw;
+  }
+  std::fclose(file);
+  std::free(block);
+}
+
+bool ClResImage::MatchesNode(CTAFStoreNode* node, bool includePrivate) {
+  if (!node) return false;
+  if (IsPrivate() && !includePrivate) return false;
+  if (ClResource::MatchesNode(node, includePrivate)) return true;
+  if (!m_name[0]) return false;
+  ClString name;
+  if (!name.ReadValue(node, "ResImgName")) return false;
+  // File names compare exactly: this system's file names keep their case.
+  return std::strcmp(ExpandPath(name).GetText(), m_name) == 0;
+}

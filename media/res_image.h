@@ -1,0 +1,112 @@
+// An image resource: one picture of the project. It knows where the
+// picture's encoded bytes are (its source mode), decodes them on demand into
+// a bitmap no larger than the store's picture-side limit, drops the pixels
+// when the store trims its cache, and reads and writes its entry of the
+// project file, optionally carrying the image file's bytes inside it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/buffer.h"
+#include "imaging/bitmap.h"
+#include "media/resource.h"
+
+class CTAFStoreFile;
+
+// Where the encoded bytes live.
+enum : int {
+  IMAGE_SOURCE_PROJECT = 0,  // "OrigImgData" of this resource's node in the project file
+  IMAGE_SOURCE_TEMP = 1,     // "OrigImgData" of "ResImage" in a temporary container file
+  IMAGE_SOURCE_LINKED = 2,   // the linked image file
+  IMAGE_SOURCE_MEMORY = 3,   // nowhere: the decoded bitmap is the only copy
+  IMAGE_SOURCE_UNSET = 1000,
+};
+
+class ClResImage : public ClResource {
+ public:
+  explicit ClResImage(ClResourceManager* manager);
+  // Deletes the temporary store file.
+  ~ClResImage() override;
+
+  bool LoadInfo(CTAFStoreNode* node) override;
+  bool SaveInfo(CTAFStoreNode* node) override;
+  int64_t GetMemorySize() override;
+  void GetFileName(char* buffer) override;
+  int GetType() const override { return RESOURCE_TYPE_IMAGE; }
+  bool MatchesNode(CTAFStoreNode* node, bool includePrivate) override;
+  void Load(CTAFStoreNode* node) override;
+  void Save(CTAFStoreNode* node) override;
+  void LoadData(ClProgress* progress) override;
+  void UnloadData() override;
+  // Takes a copy of the bitmap: kept in memory (mode 3), or encoded as JPEG
+  // into a temporary store (mode 1).
+  virtual void SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory);
+  // Links the file (the caller set mode 2 first).
+  virtual void SetFromFile(const char* path, ClProgress* progress);
+  // Links the replacement file; ClErrBitmapLoadFile when it does not exist.
+  void Relink(const char* path) override;
+
+  // The decoded picture; ClErrBitmap when it has no pixels.
+  ClBitmap* GetBitmap();
+  // Decodes the source into the target descriptor (its format is kept for
+  // file sources).
+  void DecodeInto(ClBitmap& target, ClProgress* progress);
+  // A private full-size 32-bit B,G,R,A copy of the picture.
+  void LoadCopy(ClBitmap& target);
+  // Exactly the encoded file's bytes; false when there are none.
+  bool ReadOriginalBytes(ClDataBuffer& buffer);
+  // Writes the edited decoded picture back to its source; a linked file is
+  // never overwritten: the picture moves into a temporary store instead.
+  bool StoreBitmap();
+  void GetTempStorePath(char* buffer);
+
+  int GetSourceMode() const { return m_sourceMode; }
+  void SetSourceMode(int mode) { m_sourceMode = mode; }
+  int GetBufferWidth() const { return m_bufferWidth; }
+  int GetBufferHeight() const { return m_bufferHeight; }
+  // The linked file's last-write time in 100-ns units since 1601.
+  int64_t GetModifiedTime() const { return m_modifiedTime; }
+
+  // Counts decodes of every image resource (tests check that a reopened
+  // project shows its thumbnails without decoding).
+  static int GetDecodeCount();
+  static void CountDecode();
+
+ protected:
+  // Shrinks the own decoded bitmap to the store's picture-side limit.
+  void LimitSize();
+  std::recursive_mutex& ImageLock() { return m_imageLock; }
+  // The own bitmap, under the image lock of the caller.
+  ClBitmap& OwnBitmap() { return m_bitmap; }
+  void SetMemorySize(int64_t bytes) { m_memorySize = bytes; }
+  int64_t GetMemorySizeField() const { return m_memorySize; }
+  int MaxPictureSide() const;
+
+ private:
+  void OpenStore(bool create);
+  void CloseStore();
+  void DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress);
+  void EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress);
+  void EnsureTempStorePath(const char* extension);
+  void ReadBufferSize(CTAFStoreNode* node);
+
+  char m_name[MAX_PATH] = {};
+  char m_tempStorePath[MAX_PATH] = {};
+  int64_t m_modifiedTime = 0;
+  ClBitmap m_bitmap;
+  // Mode 3: the picture as it was given; the decoded bitmap is a copy of
+  // it, so corrections applied at each decode never pile up.
+  ClBitmap m_inMemory;
+  // Written under the image lock, read by the store's trimming without it.
+  std::atomic<int64_t> m_memorySize{0};
+  std::atomic<int> m_bufferWidth{0};
+  std::atomic<int> m_bufferHeight{0};
+  int m_sourceMode = IMAGE_SOURCE_UNSET;
+  // The open store (temporary container or project file) and its data
+  // node: valid during one operation on the bytes.
+  CTAFStoreFile* m_store = nullptr;
+  CTAFStoreNode* m_storeData = nullptr;
+  std::recursive_mutex m_imageLock;
+};

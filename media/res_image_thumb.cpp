@@ -1,0 +1,389 @@
+// Storyboard photos: thumbnail, pyramid, corrections and the export's
+// reduced decode.
+#include "media/res_image_thumb.h"
+
+#include <algorithm>
+
+#include "core/exception.h"
+#include "core/progress.h"
+#include "core/store/store_node.h"
+#include "media/reduced_jpeg.h"
+#include "media/resource_manager.h"
+#include "platform/thread.h"
+
+namespace {
+
+// Each pyramid level is this fraction of the one before.
+constexpr double kLevelFactor = 0.72;
+// Levels stop once a side would be this small or smaller.
+constexpr int kSmallestLevelSide = 50;
+// Sum of kLevelFactor^k for k = 0..8: the picture and its levels.
+constexpr double kPyramidMemoryFactor = 1 + 0.72 + 0.72 * 0.72 + 0.72 * 0.72 * 0.72 + 0.72 * 0.72 * 0.72 * 0.72 +
+                                        0.72 * 0.72 * 0.72 * 0.72 * 0.72 + 0.72 * 0.72 * 0.72 * 0.72 * 0.72 * 0.72 +
+                                        0.72 * 0.72 * 0.72 * 0.72 * 0.72 * 0.72 * 0.72 +
+                                        0.72 * 0.72 * 0.72 * 0.72 * 0.72 * 0.72 * 0.72 * 0.72;
+// An export reduces a picture only when it needs less than this share.
+constexpr double kExportReduceRatio = 0.9;
+// The smallest width an export decodes.
+constexpr int kSmallestExportWidth = 50;
+constexpr DWORD kViewWaitMs = 5;
+// A reduced decode is at least this many times the thumbnail's side, so
+// that scaling it down still averages several pixels into one.
+constexpr int kReducedDecodeFactor = 2;
+
+// A new B,G,R,A picture of the size converted from the source.
+bool MakeScaledCopy(ClBitmap& out, const ClBitmap& source, int width, int height) {
+  if (TPLCreateImage(&out, width, height, TPL_FORMAT_BGRA) != TPL_OK || !out.HasPixels()) return false;
+  if (TPLConvertImage(&out, &source) != TPL_OK) {
+    out.Free();
+    return false;
+  }
+  return true;
+}
+
+void FreeBitmap(ClBitmap& bitmap) {
+  bitmap.Free();
+  bitmap.pixels = nullptr;
+  bitmap.width = bitmap.height = 0;
+}
+
+}  // namespace
+
+ClResImageThumb::ClResImageThumb(ClResourceManager* manager) : ClResImage(manager), m_correction(NewImageCorrection()) {
+  if (manager && manager->GetProject()) m_correction->SetAutoLevels(manager->GetProject()->GetDefaultAutoLevels());
+}
+
+ClResImageThumb::~ClResImageThumb() {
+  FreeLevels();
+  FreeBitmap(m_thumbnail);
+}
+
+void ClResImageThumb::ThumbnailSize(int width, int height, int* thumbWidth, int* thumbHeight) {
+  if (width > height) {
+    *thumbWidth = kThumbnailSide;
+    *thumbHeight = static_cast<int>(static_cast<int64_t>(height) * kThumbnailSide / width);
+  } else {
+    *thumbWidth = height > 0 ? static_cast<int>(static_cast<int64_t>(width) * kThumbnailSide / height) : 0;
+    *thumbHeight = kThumbnailSide;
+  }
+  // A very long, thin picture still gets a visible thumbnail.
+  *thumbWidth = std::max(1, *thumbWidth);
+  *thumbHeight = std::max(1, *thumbHeight);
+}
+
+int64_t ClResImageThumb::GetMemorySize() {
+  return static_cast<int64_t>(static_cast<double>(ClResImage::GetMemorySize()) * kPyramidMemoryFactor);
+}
+
+void ClResImageThumb::FreeLevels() {
+  for (ClBitmap& level : m_levels) FreeBitmap(level);
+}
+
+void ClResImageThumb::BuildPyramid(ClProgress* progress) {
+  FreeLevels();
+  const ClBitmap* previous = &OwnBitmap();
+  int w = previous->width;
+  int h = previous->height;
+  ClProgressSteps steps(progress);
+  const double levelShare = 100.0 / kPyramidLevels;
+  for (ClBitmap& level : m_levels) {
+    steps.Begin(levelShare);
+    w = static_cast<int>(w * kLevelFactor);
+    h = static_cast<int>(h * kLevelFactor);
+    if (w <= kSmallestLevelSide || h <= kSmallestLevelSide) break;
+    if (!MakeScaledCopy(level, *previous, w, h)) throw ClErrOutOfMemory();
+    previous = &level;
+    steps.End();
+  }
+}
+
+void ClResImageThumb::ReduceForExport() {
+  ClBitmap& picture = OwnBitmap();
+  const int exportWidth = m_exportWidth.load();
+  if (!m_exportMark.load() || exportWidth <= 0 || picture.width <= 0) return;
+  const double r = static_cast<double>(exportWidth) / picture.width;
+  if (r >= kExportReduceRatio) return;
+  ClBitmap reduced;
+  const int height = std::max(1, static_cast<int>(picture.height * r));
+  if (TPLCreateImage(&reduced, exportWidth, height, picture.format) != TPL_OK || !reduced.HasPixels()) {
+    throw ClErrOutOfMemory();
+  }
+  TPLConvertImage(&reduced, &picture);
+  picture.Free();
+  picture = reduced;
+}
+
+void ClResImageThumb::LoadData(ClProgress* progress) {
+  std::lock_guard<std::recursive_mutex> hold(m_dataLock);
+  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  if (OwnBitmap().HasPixels()) return;
+  ClResImage::LoadData(nullptr);
+  try {
+    ReduceForExport();
+    m_correction->ApplyRotation(&OwnBitmap());
+    m_correction->Apply(&OwnBitmap());
+    BuildPyramid(progress);
+  } catch (...) {
+    FreeLevels();
+    ClResImage::UnloadData();
+    throw;
+  }
+}
+
+void ClResImageThumb::UnloadData() {
+  std::lock_guard<std::recursive_mutex> hold(m_dataLock);
+  std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+  while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  ClResImage::UnloadData();
+  FreeLevels();
+}
+
+bool ClResImageThumb::TryUnloadData() {
+  std::unique_lock<std::recursive_mutex> hold(m_dataLock, std::try_to_lock);
+  if (!hold.owns_lock()) return false;
+  // Trimming never waits, neither for a view to come back nor for a
+  // rebuild that holds the gate: it skips the picture.
+  std::unique_lock<std::recursive_mutex> gate(m_borrowGate, std::try_to_lock);
+  if (!gate.owns_lock() || m_levelUses.load() != 0) return false;
+  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  ClResImage::UnloadData();
+  FreeLevels();
+  return true;
+}
+
+void ClResImageThumb::MakeThumbnail(const ClBitmap& source, int fullWidth, int fullHeight, bool applyCorrection,
+                                    ClProgress* progress) {
+  if (m_thumbnail.HasPixels()) return;
+  int w, h;
+  ThumbnailSize(fullWidth, fullHeight, &w, &h);
+  ClProgressSteps steps(progress);
+  steps.Begin(15);
+  ClBitmap thumbnail;
+  if (TPLCreateImage(&thumbnail, w, h, TPL_FORMAT_BGRA) != TPL_OK || !thumbnail.HasPixels()) {
+    throw ClErrOutOfMemory();
+  }
+  steps.End();
+  steps.Begin(70);
+  if (source.HasPixels()) TPLConvertImage(&thumbnail, &source);
+  steps.End();
+  steps.Begin(15);
+  if (applyCorrection) {
+    m_correction->ApplyRotation(&thumbnail);
+    m_correction->Apply(&thumbnail);
+  }
+  steps.End();
+  m_thumbnail = thumbnail;
+}
+
+bool ClResImageThumb::DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fullHeight) {
+  // A JPEG decodes at a reduced size, a few times the thumbnail's, in a
+  // fraction of the time a full decode takes.
+  const int minSide = kThumbnailSide * kReducedDecodeFactor;
+  if (GetSourceMode() == IMAGE_SOURCE_LINKED) {
+    char name[MAX_PATH];
+    GetFileName(name);
+    if (DecodeReducedJpegFile(name, minSide, copy, fullWidth, fullHeight)) {
+      CountDecode();
+      return true;
+    }
+  } else if (GetSourceMode() == IMAGE_SOURCE_TEMP || GetSourceMode() == IMAGE_SOURCE_PROJECT) {
+    ClDataBuffer bytes;
+    if (ReadOriginalBytes(bytes) &&
+        DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, copy, fullWidth, fullHeight)) {
+      CountDecode();
+      return true;
+    }
+  }
+  copy.Free();
+  copy.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+  copy.pixels = nullptr;
+  DecodeInto(copy, nullptr);
+  *fullWidth = copy.width;
+  *fullHeight = copy.height;
+  return true;
+}
+
+void ClResImageThumb::EnsureThumbnail(ClProgress* progress, bool force) {
+  std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+  if (force) {
+    std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+    while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+    FreeBitmap(m_thumbnail);
+  }
+  if (m_thumbnail.HasPixels()) return;
+  ClProgressSteps steps(progress);
+  ClBitmap copy;
+  int fullWidth = 0;
+  int fullHeight = 0;
+  steps.Begin(50);
+  DecodeForThumbnail(copy, &fullWidth, &fullHeight);
+  steps.End();
+  try {
+    steps.Begin(50);
+    MakeThumbnail(copy, fullWidth, fullHeight, true, progress);
+    steps.End();
+  } catch (...) {
+    copy.Free();
+    throw;
+  }
+  copy.Free();
+}
+
+void ClResImageThumb::Rebuild(ClProgress* progress) {
+  ClProgressSteps steps(progress);
+  bool wasLoaded;
+  {
+    // No view starts while the picture, its levels and its thumbnail are
+    // remade: the load state stays "loaded" throughout.
+    std::lock_guard<std::recursive_mutex> thumbnail(m_thumbLock);
+    std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+    while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+    steps.Begin(10);
+    {
+      std::lock_guard<std::recursive_mutex> image(ImageLock());
+      wasLoaded = OwnBitmap().HasPixels();
+    }
+    UnloadData();
+    steps.End();
+    steps.Begin(75);
+    LoadData(progress);
+    steps.End();
+    steps.Begin(15);
+    FreeBitmap(m_thumbnail);
+    const int level = FindLevel(kThumbnailSide);
+    const ClBitmap& source = level > 0 ? m_levels[level - 1] : OwnBitmap();
+    MakeThumbnail(source, source.width, source.height, false, nullptr);
+  }
+  ClResourceManager* manager = GetManager();
+  if (ClResourceProject* project = manager ? manager->GetProject() : nullptr) {
+    for (int scene = 0; scene < project->GetSceneCount(); ++scene) {
+      if (project->GetScenePicture(scene) == this) project->RecheckMotion(scene);
+    }
+  }
+  steps.End();
+  if (!wasLoaded) UnloadData();
+}
+
+int ClResImageThumb::GetRotation() const { return m_correction->GetRotation(); }
+
+int ClResImageThumb::SetRotation(int quarterTurns) { return m_correction->SetRotation(quarterTurns); }
+
+int ClResImageThumb::FindLevel(int width) {
+  for (int k = kPyramidLevels; k >= 1; --k) {
+    const ClBitmap& level = m_levels[k - 1];
+    if (level.HasPixels() && level.width >= width) return k;
+  }
+  return -1;
+}
+
+ClBitmap* ClResImageThumb::GetBitmapForSize(int width, bool noLoad, int* usedThumb) {
+  *usedThumb = 0;
+  {
+    // Counted while the gate is held: an unload that holds the gate sees
+    // every view that got past it.
+    std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+    m_levelUses.fetch_add(1);
+  }
+  try {
+    if (noLoad) {
+      if (GetLoadState() != RESOURCE_LOADED) {
+        EnsureThumbnail(nullptr, false);
+        *usedThumb = 1;
+        return &m_thumbnail;
+      }
+      if (ClResourceManager* manager = GetManager()) manager->MoveToFront(this);
+    }
+    const int level = FindLevel(width);
+    return level > 0 ? &m_levels[level - 1] : &OwnBitmap();
+  } catch (...) {
+    m_levelUses.fetch_sub(1);
+    throw;
+  }
+}
+
+void ClResImageThumb::ReturnBitmap() { m_levelUses.fetch_sub(1); }
+
+void ClResImageThumb::ComputeExportSize(int outputWidth, int) {
+  m_exportWidth.store(-1);
+  ClResourceManager* manager = GetManager();
+  ClResourceProject* project = manager ? manager->GetProject() : nullptr;
+  if (!project) return;
+  double largestScale = 0.0;
+  bool shown = false;
+  for (int scene = 0; scene < project->GetSceneCount(); ++scene) {
+    if (project->GetScenePicture(scene) != this) continue;
+    const int count = project->GetKeyframeCount(scene);
+    // A scene without keyframes may show the whole picture: no reduction.
+    if (count <= 0) return;
+    shown = true;
+    for (int key = 0; key < count; ++key) largestScale = std::max(largestScale, project->GetKeyframeScale(scene, key));
+  }
+  if (!shown) return;
+  m_exportWidth.store(std::max(kSmallestExportWidth, static_cast<int>(outputWidth * largestScale)));
+}
+
+void ClResImageThumb::Load(CTAFStoreNode* node) {
+  if (!node) throw ClErrProgram();
+  {
+    CTAFNodeRef corrections(node->OpenKey("ImagePrep"));
+    if (corrections) m_correction->Load(corrections.get());
+  }
+  {
+    CTAFNodeRef thumbnail(node->OpenKey("ResImgThmb"));
+    if (thumbnail) {
+      std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+      FreeBitmap(m_thumbnail);
+      m_thumbnail.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+      m_thumbnail.pixels = nullptr;
+      if (!m_thumbnail.LoadNode(thumbnail.get(), nullptr)) FreeBitmap(m_thumbnail);
+    }
+  }
+  ClResImage::Load(node);
+  SetOrientationApplied(true);
+}
+
+void ClResImageThumb::Save(CTAFStoreNode* node) {
+  if (!node) throw ClErrProgram();
+  {
+    CTAFNodeRef thumbnail(node->CreateKey("ResImgThmb"));
+    std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+    if (thumbnail && m_thumbnail.HasPixels()) m_thumbnail.SaveNode(thumbnail.get(), 0, 0);
+  }
+  ClResImage::Save(node);
+  CTAFNodeRef corrections(node->CreateKey("ImagePrep"));
+  if (corrections) m_correction->Save(corrections.get());
+}
+
+bool ClResImageThumb::LoadInfo(CTAFStoreNode* node) {
+  if (!node) return false;
+  ClResImage::LoadInfo(node);
+  EnsureThumbnail(nullptr, false);
+  return true;
+}
+
+void ClResImageThumb::SetFromFile(const char* path, ClProgress* progress) {
+  ClProgressSteps steps(progress);
+  steps.Begin(20);
+  ClResImage::SetFromFile(path, progress);
+  steps.End();
+  steps.Begin(80);
+  EnsureThumbnail(progress, false);
+  steps.End();
+}
+
+void ClResImageThumb::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
+  ClProgressSteps steps(progress);
+  steps.Begin(20);
+  ClResImage::SetFromBitmap(bitmap, progress, keepInMemory);
+  steps.End();
+  steps.Begin(80);
+  EnsureThumbnail(progress, false);
+  steps.End();
+}
+
+void ClResImageThumb::Relink(const char* path) {
+  SetSourceMode(IMAGE_SOURCE_LINKED);
+  ClResImage::SetFromFile(path, nullptr);
+  EnsureThumbnail(nullptr, true);
+}

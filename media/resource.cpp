@@ -1,0 +1,216 @@
+#include "media/resource.h"
+
+#include <new>
+
+#include "core/exception.h"
+#include "core/store/store_node.h"
+#include "media/resource_manager.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace {
+// Waits while another thread finishes a load.
+constexpr DWORD kLoadWaitMs = 10;
+constexpr DWORD kDestroyWaitMs = 50;
+}  // namespace
+
+ClResource::ClResource(ClResourceManager* manager) : m_manager(manager) {}
+
+ClResource::~ClResource() {
+  m_manager.store(nullptr);
+  while (GetLoadState() == RESOURCE_LOADING) Sleep(kDestroyWaitMs);
+  if (m_loaderThread) CloseHandle(m_loaderThread);
+}
+
+bool ClResource::LoadInfo(CTAFStoreNode* node) {
+  if (!node) return false;
+  ClResID id{};
+  const ClResID none{};
+  node->GetGuid("ResID", &id, &none);
+  if (!IsNullResID(id)) SetResID(id);
+  node->GetDword("ResourceType", RESOURCE_TYPE_NONE);  // read for its own sake, ignored
+  return true;
+}
+
+bool ClResource::SaveInfo(CTAFStoreNode* node) {
+  if (!node) return false;
+  ClResID id;
+  GetResID(id);
+  node->SetGuid("ResID", id);
+  node->SetDword("ResourceType", static_cast<DWORD>(GetType()));
+  return true;
+}
+
+bool ClResource::MatchesNode(CTAFStoreNode* node, bool includePrivate) {
+  if (!node) return false;
+  if (IsPrivate() && !includePrivate) return false;
+  if (!node->ValueExists("ResID")) return false;
+  ClResID id{};
+  const ClResID none{};
+  node->GetGuid("ResID", &id, &none);
+  ClResID own;
+  GetResID(own);
+  return id == own;
+}
+
+void ClResource::Relink(const char*) { throw ClErrConfiguration(); }
+
+void ClResource::GetResID(ClResID& out) const {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  out = m_resId;
+}
+
+void ClResource::SetResID(const ClResID& id) {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  if (IsNullResID(m_resId)) m_resId = id;
+}
+
+void ClResource::AddUser() {
+  std::lock_guard<std::recursive_mutex> hold(m_useLock);
+  ++m_useCount;
+}
+
+void ClResource::RemoveUser() {
+  std::lock_guard<std::recursive_mutex> hold(m_useLock);
+  --m_useCount;
+}
+
+int ClResource::IsInUse() const {
+  std::lock_guard<std::recursive_mutex> hold(m_useLock);
+  return m_useCount;
+}
+
+void ClResource::AddLoad(ClProgress* progress) {
+  std::lock_guard<std::recursive_mutex> hold(m_loadLock);
+  if (m_loadCount++ != 0) return;
+  try {
+    switch (GetLoadState()) {
+      case RESOURCE_NOT_LOADED:
+        LoadData(progress);
+        SetLoadState(RESOURCE_LOADED);
+        break;
+      case RESOURCE_LOADING:
+        // The loader thread takes no resource lock, so waiting here with
+        // the load lock held keeps later holders behind this one.
+        while (GetLoadState() == RESOURCE_LOADING) Sleep(kLoadWaitMs);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    --m_loadCount;
+    throw;
+  }
+}
+
+void ClResource::DropLoad() {
+  std::lock_guard<std::recursive_mutex> hold(m_loadLock);
+  if (m_loadCount > 0) --m_loadCount;
+}
+
+int ClResource::GetLoadState() const {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  return m_loadState;
+}
+
+void ClResource::SetLoadState(int state) {
+  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  m_loadState = state;
+}
+
+int ClResource::TryGetLoadCount() {
+  std::unique_lock<std::recursive_mutex> hold(m_loadLock, std::try_to_lock);
+  return hold.owns_lock() ? m_loadCount : -1;
+}
+
+void ClResource::UnloadIfIdle() {
+  std::unique_lock<std::recursive_mutex> hold(m_loadLock, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  const int state = GetLoadState();
+  SetLoadState(RESOURCE_NOT_LOADED);
+  if (!TryUnloadData()) SetLoadState(state);
+}
+
+bool ClResource::StartBackgroundLoad() {
+  ClResourceManager* manager = GetManager();
+  if (!manager || !manager->IsBackgroundLoading()) return false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    if (m_loadState != RESOURCE_NOT_LOADED) return false;
+    m_loadState = RESOURCE_LOADING;
+    if (m_loaderThread) {
+      CloseHandle(m_loaderThread);
+      m_loaderThread = nullptr;
+    }
+  }
+  // The thread keeps the resource alive and out of the purge until it ends.
+  AddUser();
+  AddRef();
+  HANDLE thread = CreateThread(nullptr, 0, &ClResource::BackgroundLoad, this, CREATE_SUSPENDED, nullptr);
+  if (!thread) {
+    SetLoadState(RESOURCE_NOT_LOADED);
+    RemoveUser();
+    Release();
+    return false;
+  }
+  SetThreadPriority(thread, manager->IsExportMode() ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_BELOW_NORMAL);
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    m_loaderThread = thread;
+  }
+  ResumeThread(thread);
+  return true;
+}
+
+DWORD ClResource::BackgroundLoad(LPVOID parameter) {
+  static_cast<ClResource*>(parameter)->RunBackgroundLoad();
+  return 0;
+}
+
+void ClResource::RunBackgroundLoad() {
+  // Every failure is caught here: a loader thread must never end the
+  // process, and it hands errors on without waiting for anyone.
+  bool failed = true;
+  ClException error;
+  try {
+    LoadData(nullptr);
+    failed = false;
+  } catch (const ClException& e) {
+    error = e;
+  } catch (const std::bad_alloc&) {
+    error = ClErrOutOfMemory();
+  } catch (...) {
+    error = ClErrProgram();
+  }
+  SetLoadState(RESOURCE_LOADED);
+  ClResourceManager* manager = GetManager();
+  if (manager) {
+    if (failed) manager->QueueLoadError(error);
+    if (ClResourceProject* project = manager->GetProject()) {
+      project->OnResourceChanged();
+      if (failed) project->OnLoadErrorQueued();
+    }
+  }
+  RemoveUser();
+  // The busy mark goes last: a store being destroyed waits for it, so the
+  // store is still there for everything above.
+  if (manager) manager->ClearBusy();
+  Release();
+}
+
+ClResourceLock::ClResourceLock(ClResource* resource, ClProgress* progress) : m_resource(resource) {
+  if (!resource) throw ClErrProgram();
+  if (ClResourceManager* manager = resource->GetManager()) {
+    manager->Acquire(resource, progress);
+  } else {
+    resource->AddLoad(progress);
+  }
+}
+
+ClResourceLock::~ClResourceLock() {
+  if (ClResourceManager* manager = m_resource->GetManager()) {
+    manager->Release(m_resource);
+  } else {
+    m_resource->DropLoad();
+  }
+}

@@ -1,0 +1,161 @@
+// The resource store: the one owner of a project's resources. It makes
+// resources for files, bitmaps and project nodes, finds an existing one
+// again instead of making a second, keeps each kind in a list ordered by
+// last use (most recent first), loads data on demand (on the caller's
+// thread or on one background loader thread at a time), unloads pictures
+// when a memory budget is exceeded, deletes resources nothing uses any
+// more, reads and writes the project file's "Resources" node, and names the
+// program's temporary files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "core/array.h"
+#include "core/exception.h"
+#include "media/resource.h"
+#include "media/resource_project.h"
+
+class ClBitmap;
+class ClResImage;
+class ClResImagePrep;
+class ClResImageThumb;
+
+// Makes an empty resource of a kind that lives outside the store's own
+// code (the audio resource registers itself this way).
+typedef ClResource* (*ClResourceFactory)(ClResourceManager* manager);
+
+class ClResourceManager {
+ public:
+  // Lists by kind, in the order the store walks them.
+  enum : int { kImageList, kAudioList, kThumbList, kSpareList, kPrepList, kListCount };
+
+  // Default limit of a decoded picture's longer side.
+  static constexpr int kDefaultMaxPictureSide = 2500;
+  // Recent pictures that the default trim never unloads, by kind.
+  static constexpr int kKeepImages = 4;
+  static constexpr int kKeepPrepared = 7;
+  static constexpr int kKeepThumbs = 3;
+  // What a thumbnail costs in the budget besides its picture.
+  static constexpr int64_t kThumbnailBytes = 120000;
+
+  ClResourceManager();
+  ClResourceManager(const ClResourceManager&) = delete;
+  ClResourceManager& operator=(const ClResourceManager&) = delete;
+  // Waits for the background loader, purges, and lets go of the rest.
+  virtual ~ClResourceManager();
+
+  void SetProject(ClResourceProject* project) { m_project = project; }
+  ClResourceProject* GetProject() const { return m_project; }
+  // Registers the maker of a kind the store does not build itself.
+  static void RegisterFactory(int type, ClResourceFactory factory);
+
+  // Creation and lookup; each returns a resource with one use for the caller.
+  ClResource* GetOrCreate(CTAFStoreNode* node, bool withInfo);
+  ClResource* CreateByType(int type);
+  ClResImagePrep* GetPrepImageByFile(const char* path, ClProgress* progress);
+  ClResImageThumb* GetThumbImageByFile(const char* path, ClProgress* progress);
+  ClResImage* CreateImageFromBitmap(const ClBitmap* bitmap);
+  // Null for a null bitmap or one without pixels.
+  ClResImagePrep* CreatePrepImage(const ClBitmap* bitmap, ClProgress* progress);
+  ClResImageThumb* CreateThumbImage(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory);
+  // Replaces the resource in the slot by the one the named reference child
+  // of the parent describes; false when there is none or it fails.
+  bool LoadChildResource(ClResource** slot, CTAFStoreNode* parent, const char* childName);
+  // The thumbnail image linked to the path, with one more reference that
+  // the caller releases; null when there is none.
+  ClResImageThumb* FindThumbImageByFile(const char* path);
+  // A resource of the list whose file name is the path; null when none.
+  ClResource* FindByFile(int list, const char* path);
+
+  // Data and caching.
+  void Acquire(ClResource* resource, ClProgress* progress);
+  void Release(ClResource* resource);
+  void MoveToFront(ClResource* resource);
+  void TrimDefault() { Trim(kKeepImages, kKeepPrepared, kKeepThumbs, true); }
+  void Trim(int keepImages, int keepPrepared, int keepThumbs, bool budgetCheck);
+  // Bytes of decoded data held, with the thumbnails' share.
+  int64_t GetMemoryInUse();
+  void RequestBackgroundLoad(ClResource* resource);
+  void ClearBusy();
+  bool IsBusy();
+  void SetBackgroundLoading(bool on) { m_backgroundLoading.store(on ? 1 : 0); }
+  bool IsBackgroundLoading() const { return m_backgroundLoading.load() != 0; }
+  // Releases every resource that has no use, no load and no view out.
+  void PurgeUnused();
+  void BeginExportMode(int outputWidth, int outputHeight);
+  void EndExportMode();
+  bool IsExportMode() const { return m_exportMode.load() != 0; }
+  void TouchEffect(ClCachedEffect* effect);
+  void ForgetEffect(ClCachedEffect* effect);
+
+  // Errors of background loads wait here for the user-interface thread.
+  void QueueLoadError(const ClException& error);
+  // Shows the queued errors in the error box (user-interface thread);
+  // returns how many there were.
+  int ReportLoadErrors(HWND owner);
+  // Takes the oldest queued error; false when there is none.
+  bool TakeLoadError(ClException& out);
+
+  // The project file.
+  void LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
+  void SaveAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
+  void ClearProjectPath();
+  void GetProjectPath(char* buffer);
+  void SetProjectPath(const char* path);
+
+  // Temporary files: new empty files in the temporary folder, whose names
+  // are returned in a buffer of MAX_PATH characters. Throw ClErrFileSave
+  // when no file can be made.
+  void MakeTempFile(const char* extension, char* buffer);
+  void MakeTempFileLike(const char* fileName, char* buffer);
+  static void GetTempFolder(char* buffer);
+
+  // The budget the machine's physical memory gives.
+  static int64_t MemoryBudget();
+  static int64_t BudgetForPhysicalMemory(int64_t physicalBytes);
+  // Where the physical memory is read from (null: the system's); for tests.
+  static void SetPhysicalMemoryQuery(int64_t (*query)());
+  int64_t GetBudget() const { return m_budget.load(); }
+  void SetBudget(int64_t bytes) { m_budget.store(bytes); }
+  int GetMaxPictureSide() const { return m_maxPictureSide; }
+  void SetMaxPictureSide(int side) { m_maxPictureSide = side; }
+
+  // The list's resources in order (for tests and the export).
+  int GetCount(int list);
+  ClResource* GetAt(int list, int index);
+
+ private:
+  static int ListOfType(int type);
+  static ClResourceFactory FactoryOf(int type);
+  ClResource* FindByNode(CTAFStoreNode* node, bool includePrivate);
+  ClResource* CopyOfPrivate(ClResource* source, int type);
+  void Append(ClResource* resource);
+  void RemoveFromList(ClResource* resource);
+  // Appends a new picture resource, runs the setup, and takes it out again
+  // when that throws.
+  template <typename Kind, typename Setup>
+  Kind* CreatePicture(Setup setup);
+  bool Relink(ClResource* resource);
+
+  ClArray<ClResource*> m_lists[kListCount];
+  // The counter and the project path have locks of their own, taken last:
+  // pictures ask for them while they hold their own locks.
+  std::mutex m_tempLock;
+  int m_tempCounter = 0;
+  std::mutex m_pathLock;
+  char m_projectPath[MAX_PATH] = {};
+  ClResourceProject* m_project = nullptr;
+  std::recursive_mutex m_listLock;
+  std::mutex m_busyLock;
+  int m_busy = 0;
+  static constexpr int kCachedEffects = 3;
+  ClCachedEffect* m_effects[kCachedEffects] = {};
+  std::atomic<int> m_backgroundLoading{0};
+  std::atomic<int64_t> m_budget;
+  int m_maxPictureSide = kDefaultMaxPictureSide;
+  std::atomic<int> m_exportMode{0};
+  std::mutex m_errorLock;
+  std::deque<ClException> m_loadErrors;
+};

@@ -1,0 +1,302 @@
+// Making and finding resources, and the project file's "Resources" node.
+#include <cstring>
+#include <new>
+
+#include "core/progress.h"
+#include "core/store/store_node.h"
+#include "media/res_image_prep.h"
+#include "media/res_image_thumb.h"
+#include "media/resource_manager.h"
+
+namespace {
+
+// Gives a use back and lets go of the resource when its creation failed.
+void Discard(ClResource* resource) {
+  resource->DetachManager();
+  resource->Release();
+}
+
+}  // namespace
+
+ClResource* ClResourceManager::FindByFile(int list, const char* path) {
+  if (!path || !*path) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  char name[MAX_PATH];
+  for (ClResource* resource : m_lists[list]) {
+    resource->GetFileName(name);
+    // File names compare exactly: this system's file names keep their case.
+    if (std::strcmp(name, path) == 0) return resource;
+  }
+  return nullptr;
+}
+
+ClResource* ClResourceManager::CreateByType(int type) {
+  ClResource* resource = nullptr;
+  switch (type) {
+    case RESOURCE_TYPE_IMAGE:
+      resource = new (std::nothrow) ClResImage(this);
+      break;
+    case RESOURCE_TYPE_THUMB_IMAGE:
+      resource = new (std::nothrow) ClResImageThumb(this);
+      break;
+    case RESOURCE_TYPE_PREP_IMAGE:
+      resource = new (std::nothrow) ClResImagePrep(this);
+      break;
+    default: {
+      const int list = ListOfType(type);
+      ClResourceFactory factory = nullptr;
+      if (list >= 0) factory = ClResourceManager::FactoryOf(type);
+      if (!factory) throw ClErrConfiguration();
+      resource = factory(this);
+      break;
+    }
+  }
+  if (!resource) throw ClErrOutOfMemory();
+  Append(resource);
+  return resource;
+}
+
+template <typename Kind, typename Setup>
+Kind* ClResourceManager::CreatePicture(Setup setup) {
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  Kind* resource = new (std::nothrow) Kind(this);
+  if (!resource) throw ClErrOutOfMemory();
+  Append(resource);
+  try {
+    setup(resource);
+    ClResID id;
+    resource->GetResID(id);
+    if (IsNullResID(id)) {
+      NewResID(resource, id);
+      resource->SetResID(id);
+    }
+  } catch (...) {
+    RemoveFromList(resource);
+    Discard(resource);
+    throw;
+  }
+  return resource;
+}
+
+ClResImagePrep* ClResourceManager::GetPrepImageByFile(const char* path, ClProgress* progress) {
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  if (ClResource* found = FindByFile(kPrepList, path)) {
+    found->AddUser();
+    return static_cast<ClResImagePrep*>(found);
+  }
+  return CreatePicture<ClResImagePrep>([&](ClResImagePrep* resource) {
+    resource->SetSourceMode(IMAGE_SOURCE_LINKED);
+    resource->SetFromFile(path, progress);
+  });
+}
+
+ClResImageThumb* ClResourceManager::GetThumbImageByFile(const char* path, ClProgress* progress) {
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  if (ClResource* found = FindByFile(kThumbList, path)) {
+    found->AddUser();
+    return static_cast<ClResImageThumb*>(found);
+  }
+  return CreatePicture<ClResImageThumb>([&](ClResImageThumb* resource) {
+    resource->SetSourceMode(IMAGE_SOURCE_LINKED);
+    resource->SetFromFile(path, progress);
+  });
+}
+
+ClResImage* ClResourceManager::CreateImageFromBitmap(const ClBitmap* bitmap) {
+  return CreatePicture<ClResImage>([&](ClResImage* resource) {
+    resource->SetSourceMode(IMAGE_SOURCE_TEMP);
+    resource->SetFromBitmap(bitmap, nullptr, false);
+  });
+}
+
+ClResImagePrep* ClResourceManager::CreatePrepImage(const ClBitmap* bitmap, ClProgress* progress) {
+  if (!bitmap || !bitmap->HasPixels()) return nullptr;
+  return CreatePicture<ClResImagePrep>([&](ClResImagePrep* resource) {
+    resource->SetSourceMode(IMAGE_SOURCE_TEMP);
+    resource->SetFromBitmap(bitmap, progress, false);
+  });
+}
+
+ClResImageThumb* ClResourceManager::CreateThumbImage(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
+  if (!bitmap || !bitmap->HasPixels()) return nullptr;
+  return CreatePicture<ClResImageThumb>([&](ClResImageThumb* resource) {
+    resource->SetSourceMode(IMAGE_SOURCE_TEMP);
+    resource->SetFromBitmap(bitmap, progress, keepInMemory);
+  });
+}
+
+ClResImageThumb* ClResourceManager::FindThumbImageByFile(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  ClResource* found = FindByFile(kThumbList, path);
+  if (found) found->AddRef();
+  return static_cast<ClResImageThumb*>(found);
+}
+
+ClResource* ClResourceManager::FindByNode(CTAFStoreNode* node, bool includePrivate) {
+  const int list = ListOfType(static_cast<int>(node->GetDword("ResourceType", RESOURCE_TYPE_NONE)));
+  if (list < 0) throw ClErrConfiguration();
+  for (ClResource* resource : m_lists[list]) {
+    if (resource->MatchesNode(node, includePrivate)) return resource;
+  }
+  return nullptr;
+}
+
+ClResource* ClResourceManager::CopyOfPrivate(ClResource* source, int type) {
+  // The picture an owner edited for itself is never shared: others get a
+  // copy of it as it is now.
+  ClResourceLock hold(source, nullptr);
+  const ClBitmap* picture = static_cast<ClResImage*>(source)->GetBitmap();
+  switch (type) {
+    case RESOURCE_TYPE_IMAGE:
+      return CreateImageFromBitmap(picture);
+    case RESOURCE_TYPE_THUMB_IMAGE:
+      return CreateThumbImage(picture, nullptr, false);
+    default:
+      return CreatePrepImage(picture, nullptr);
+  }
+}
+
+ClResource* ClResourceManager::GetOrCreate(CTAFStoreNode* node, bool withInfo) {
+  if (!node) throw ClErrProgram();
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  if (ClResource* found = FindByNode(node, false)) {
+    found->AddUser();
+    return found;
+  }
+  const int type = static_cast<int>(node->GetDword("ResourceType", RESOURCE_TYPE_NONE));
+  ClResource* resource = nullptr;
+  if (type == RESOURCE_TYPE_IMAGE || type == RESOURCE_TYPE_THUMB_IMAGE || type == RESOURCE_TYPE_PREP_IMAGE) {
+    if (ClResource* edited = FindByNode(node, true)) resource = CopyOfPrivate(edited, type);
+  }
+  if (!resource) resource = CreateByType(type);
+  if (withInfo) {
+    try {
+      resource->LoadInfo(node);
+      ClResID id;
+      resource->GetResID(id);
+      if (IsNullResID(id)) {
+        NewResID(resource, id);
+        resource->SetResID(id);
+      }
+    } catch (...) {
+      RemoveFromList(resource);
+      Discard(resource);
+      throw;
+    }
+  }
+  return resource;
+}
+
+bool ClResourceManager::LoadChildResource(ClResource** slot, CTAFStoreNode* parent, const char* childName) {
+  if (!slot || !parent) return false;
+  CTAFNodeRef child(parent->OpenKey(childName));
+  if (!child) return false;
+  ClResource* resource;
+  try {
+    resource = GetOrCreate(child.get(), true);
+  } catch (const ClErrNonFatal&) {
+    return false;
+  }
+  if (*slot) (*slot)->RemoveUser();
+  *slot = resource;
+  return true;
+}
+
+bool ClResourceManager::Relink(ClResource* resource) {
+  ClResourceProject* project = m_project;
+  if (!project) return false;
+  char oldName[MAX_PATH];
+  resource->GetFileName(oldName);
+  const bool audio = resource->GetType() == RESOURCE_TYPE_AUDIO;
+  for (int retry = 0;; retry = 1) {
+    ClString path(oldName);
+    const int answer = audio ? project->LocateAudioFile(path, retry) : project->LocateImageFile(path, retry);
+    if (answer == LOCATE_GAVE_UP) return false;
+    try {
+      resource->Relink(path);
+    } catch (const ClErrConfiguration&) {
+      throw;  // a kind that cannot be relinked
+    } catch (const ClErrNonFatal&) {
+      continue;
+    }
+    if (answer == LOCATE_CHOSEN) project->AddPathRelocation(oldName, path);
+    return true;
+  }
+}
+
+void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress) {
+  if (!root) throw ClErrProgram();
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  SetProjectPath(path);
+  CTAFNodeRef resources(root->CreateKey("Resources"));
+  if (!resources) throw ClErrConfigKeyMissing();
+  DWORD count = 0;
+  char name[kStoreNameBufferSize];
+  while (resources->GetChildName(count, name, sizeof name)) ++count;
+  ClProgressSteps steps(progress);
+  steps.Begin(100);
+  for (DWORD i = 0; i < count; ++i) {
+    if (progress) progress->Set(static_cast<double>(i) * 100 / count);
+    if (!resources->GetChildName(i, name, sizeof name)) throw ClErrProgram();
+    CTAFNodeRef child(resources->OpenKey(name));
+    if (!child) throw ClErrProgram();
+    ClResource* resource = GetOrCreate(child.get(), false);
+    try {
+      try {
+        resource->Load(child.get());
+      } catch (const ClErrNonFatal&) {
+        if (resource->GetType() == RESOURCE_TYPE_AUDIO || resource->GetType() == RESOURCE_TYPE_IMAGE ||
+            resource->GetType() == RESOURCE_TYPE_THUMB_IMAGE || resource->GetType() == RESOURCE_TYPE_PREP_IMAGE) {
+          if (!Relink(resource)) throw ClErrResource();
+        } else {
+          throw ClErrConfiguration();
+        }
+      }
+    } catch (...) {
+      resource->RemoveUser();
+      throw;
+    }
+    resource->RemoveUser();
+  }
+  steps.End();
+}
+
+void ClResourceManager::SaveAll(const char* path, CTAFStoreNode* root, ClProgress* progress) {
+  if (!root) throw ClErrProgram();
+  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  ClProgressSteps steps(progress);
+  steps.Begin(10);
+  PurgeUnused();
+  if (m_project) m_project->InvalidateStoreFileCache();
+  CTAFNodeRef resources(root->CreateKey("Resources"));
+  if (!resources) throw ClErrConfigKeyMissing();
+  steps.End();
+  steps.Begin(10);
+  ClArray<ClResource*> snapshot;
+  const int order[] = {kImageList, kPrepList, kAudioList, kThumbList, kSpareList};
+  for (int list : order) {
+    for (ClResource* resource : m_lists[list]) snapshot.Add(resource);
+  }
+  steps.End();
+  steps.Begin(80);
+  bool failed = false;
+  const UINT count = snapshot.GetCount();
+  for (UINT i = 0; i < count; ++i) {
+    if (progress) progress->Set(static_cast<double>(i) * 100 / count);
+    ClResource* resource = snapshot[i];
+    ClResID id;
+    resource->GetResID(id);
+    char name[kResIDTextSize];
+    GuidToText(id, name);
+    try {
+      CTAFNodeRef child(resources->CreateKey(name));
+      if (!child) throw ClErrConfiguration();
+      resource->Save(child.get());
+    } catch (const ClErrNonFatal&) {
+      failed = true;  // the others are still saved
+    }
+  }
+  steps.End();
+  SetProjectPath(path);
+  if (failed) throw ClErrFileSave(path);
+}

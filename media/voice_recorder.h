@@ -1,0 +1,91 @@
+// Records voice-overs: lists the capture devices, captures 16-bit PCM from
+// the chosen one on a thread of its own into a RIFF/WAVE file and keeps the
+// current input peak for the level meters. A recorder records once: Stop
+// empties its device list, and the dialogs make a new one per recording.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "core/sync.h"
+#include "platform/sound_capture.h"
+
+class ClRiffWaveFile;
+
+struct ClCaptureDeviceEntry {
+  GUID guid;  // zero for the default entry
+  char description[MAX_PATH];
+  char module[MAX_PATH];
+};
+
+class ClVoiceRecorder {
+ public:
+  static constexpr int kNotificationCount = 16;
+
+  ClVoiceRecorder();
+  ClVoiceRecorder(const ClVoiceRecorder&) = delete;
+  ClVoiceRecorder& operator=(const ClVoiceRecorder&) = delete;
+  virtual ~ClVoiceRecorder();
+
+  int GetDeviceCount() const { return static_cast<int>(m_devices.GetCount()); }
+  // The description, or an empty text for a bad index.
+  void GetDeviceName(int index, char* buffer) const;
+  // All zero for a bad index.
+  GUID GetDeviceGuid(int index) const;
+  // An index out of range selects device 1. A running capture is stopped
+  // first, and started again for a valid index.
+  void SelectDevice(int index);
+  bool SelectDeviceByGuid(const GUID& guid);
+  int GetSelectedDevice() const { return m_deviceIndex; }
+
+  // The file to write; empty: capture without a file.
+  void SetOutputPath(const char* path);
+
+  void Start();
+  void Stop();
+  // The peak level of the last processed data while running, else 0.
+  double GetLevel();
+  bool IsRunning() const { return m_running != 0; }
+  // Set by the capture thread when it has ended.
+  bool IsStopped();
+
+  static BOOL EnumDeviceCallback(GUID* guid, LPCSTR description, LPCSTR module, LPVOID context);
+
+ private:
+  static DWORD CaptureThread(LPVOID parameter);
+  void RunCapture();
+  // Opens the device and its buffer and the output file; false on failure.
+  bool OpenCapture();
+  // Takes the whole chunks captured since the last call; false when writing failed.
+  bool ProcessCaptured(float* level);
+  void CloseCapture();
+  void ReleaseCapture();
+  bool IsStopRequested();
+  void SetStopped();
+  void SetLevel(float level);
+
+  IDirectSoundCapture* m_capture = nullptr;
+  IDirectSoundCaptureBuffer* m_captureBuffer = nullptr;
+  IDirectSoundNotify* m_notify = nullptr;
+  WAVEFORMATEX m_format{};
+  DSBPOSITIONNOTIFY m_positions[kNotificationCount]{};
+  HANDLE m_event = nullptr;
+  uint32_t m_bufferSize = 0;
+  uint32_t m_readOffset = 0;
+  uint32_t m_chunk = 0;
+  ClRiffWaveFile* m_file = nullptr;
+  char m_outputPath[MAX_PATH] = {};
+  int32_t m_deviceIndex = 1;
+  int32_t m_bitsPerSample = 16;
+  int32_t m_samplesPerSecond = 22050;
+  int32_t m_channels = 1;
+  HANDLE m_thread = nullptr;
+  ClCriticalSection m_stateLock;
+  ClCriticalSection m_levelLock;
+  int32_t m_stopRequest = 0;
+  int32_t m_stopped = 0;
+  ClArray<ClCaptureDeviceEntry> m_devices{10};
+  float m_level = 0;
+  int32_t m_running = 0;
+  ClVoiceRecorder* m_self = this;
+};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Designs the PCM converter's low-pass rows and writes media/pcm_lowpass_table.cpp.
+# Run once; the output is committed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tool=$(mktemp)
+trap 'rm -f "$tool"' EXIT
+c++ -O2 -std=c++20 -o "$tool" tools/pcm_lowpass/design.cpp
+"$tool" > media/pcm_lowpass_table.cpp

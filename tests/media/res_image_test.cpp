@@ -1,0 +1,377 @@
+#include "media/res_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "core/store/store_node.h"
+#include "media/res_image_prep.h"
+#include "media/res_image_thumb.h"
+#include "support/fake_project.h"
+#include "support/media_fixture.h"
+
+using testmedia::Document;
+using testmedia::FakeProject;
+using testmedia::MediaTest;
+using testmedia::Store;
+
+namespace {
+
+// Whether two pictures have the same size and the same pixels.
+bool SamePixels(const ClBitmap& a, const ClBitmap& b) {
+  if (a.width != b.width || a.height != b.height || a.format != b.format) return false;
+  const size_t rowBytes = static_cast<size_t>(a.width) * (a.bitsPerPixel / 8);
+  for (int y = 0; y < a.height; ++y) {
+    if (std::memcmp(a.pixels + static_cast<ptrdiff_t>(y) * a.stride, b.pixels + static_cast<ptrdiff_t>(y) * b.stride,
+                    rowBytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ClResImage* LinkImage(Store& store, const std::string& path) {
+  ClResImage* image = static_cast<ClResImage*>(store.CreateByType(RESOURCE_TYPE_IMAGE));
+  image->SetSourceMode(IMAGE_SOURCE_LINKED);
+  image->SetFromFile(path.c_str(), nullptr);
+  ClResID id;
+  NewResID(image, id);
+  image->SetResID(id);
+  return image;
+}
+
+std::vector<uint8_t> Binary(CTAFStoreNode* node, const char* name) {
+  const int size = node->GetValueSize(name);
+  std::vector<uint8_t> bytes(size > 0 ? size : 0);
+  if (size > 0) node->GetBinary(name, bytes.data(), static_cast<DWORD>(size), nullptr);
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(MediaTest, LinkedPicturesDecodeWithinTheSideLimit) {
+  const struct {
+    int width, height;
+    int decodedWidth, decodedHeight;
+  } kCases[] = {
+      {3000, 2000, 2500, 1666},  // r = 0.833
+      {2000, 3000, 1666, 2500},
+      {2700, 1000, 2700, 1000},  // r = 0.926: kept whole
+  };
+  for (const auto& c : kCases) {
+    Store store;
+    const std::string path = WriteJpeg("picture.jpg", c.width, c.height);
+    ClResImage* image = LinkImage(store, path);
+    {
+      ClResourceLock hold(image, nullptr);
+      const ClBitmap* picture = image->GetBitmap();
+      EXPECT_EQ(picture->width, c.decodedWidth);
+      EXPECT_EQ(picture->height, c.decodedHeight);
+      EXPECT_EQ(picture->format, TPL_FORMAT_BGRA);
+      EXPECT_EQ(image->GetBufferWidth(), c.decodedWidth);
+      EXPECT_EQ(image->GetMemorySize(), int64_t{c.decodedWidth} * c.decodedHeight * 4);
+    }
+    // The private copy is the whole picture and leaves the sizes alone.
+    ClBitmap copy;
+    image->LoadCopy(copy);
+    EXPECT_EQ(copy.width, c.width);
+    EXPECT_EQ(copy.height, c.height);
+    EXPECT_EQ(copy.format, TPL_FORMAT_BGRA);
+    EXPECT_EQ(image->GetBufferWidth(), c.decodedWidth);
+    copy.Free();
+    // The last-write time is kept in the platform's file-time units.
+    const auto written = std::filesystem::last_write_time(path);
+    const int64_t unixSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+            .count();
+    EXPECT_EQ(image->GetModifiedTime() / 10000000, unixSeconds + 11644473600LL);
+  }
+}
+
+TEST_F(MediaTest, MissingLinkedFileFailsWithItsName) {
+  Store store;
+  ClResImage* image = LinkImage(store, Path("gone.jpg"));
+  try {
+    ClResourceLock hold(image, nullptr);
+    FAIL() << "decoded a missing file";
+  } catch (const ClErrBitmapLoadFile& e) {
+    EXPECT_EQ(e.GetMessageId(), 6119u);
+    EXPECT_NE(std::strstr(e.GetText(), "gone.jpg"), nullptr);
+  }
+  EXPECT_EQ(image->TryGetLoadCount(), 0);
+  EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED);
+}
+
+TEST_F(MediaTest, PictureFromABitmapLivesInATemporaryStore) {
+  Store store;
+  ClBitmap source(120, 80, TPL_FORMAT_BGRA);
+  source.Fill(ClRgb(200, 100, 50, 255).GetValue(), TPL_COLOR_RGBA);
+  ClResImage* image = store.CreateImageFromBitmap(&source);
+  source.Free();
+  char name[MAX_PATH], temp[MAX_PATH];
+  image->GetFileName(name);
+  image->GetTempStorePath(temp);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(image->GetSourceMode(), IMAGE_SOURCE_TEMP);
+  EXPECT_EQ(image->GetBufferWidth(), 0);
+  EXPECT_TRUE(image->IsEmbedded());
+  ASSERT_NE(std::strstr(temp, ".ivp"), nullptr);
+  {
+    Document document(temp, false);
+    CTAFNodeRef data(document.Root()->OpenKey("ResImage"));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->GetDword("FreeImageFormat", 99), DWORD{BITMAP_FILE_JPEG});
+    EXPECT_EQ(data->GetDword("OrigImgSize", 0), Binary(data.get(), "OrigImgData").size());
+  }
+  ClDataBuffer bytes;
+  ASSERT_TRUE(image->ReadOriginalBytes(bytes));
+  EXPECT_EQ(bytes.GetData()[0], 0xFF);
+  EXPECT_EQ(bytes.GetData()[1], 0xD8);
+  {
+    ClResourceLock hold(image, nullptr);
+    const ClBitmap* picture = image->GetBitmap();
+    EXPECT_EQ(picture->width, 120);
+    EXPECT_NEAR(picture->pixels[2], 200, 3);  // R of B,G,R,A after a JPEG round trip
+  }
+  EXPECT_EQ(image->GetBufferWidth(), 120);
+}
+
+TEST_F(MediaTest, InMemoryPictureIsKeptAsGiven) {
+  Store store;
+  ClBitmap source(30, 20, TPL_FORMAT_BGR);
+  source.Fill(ClRgb(1, 2, 3, 255).GetValue(), TPL_COLOR_RGBA);
+  ClResImageThumb* thumb = store.CreateThumbImage(&source, nullptr, true);
+  EXPECT_EQ(thumb->GetSourceMode(), IMAGE_SOURCE_MEMORY);
+  EXPECT_EQ(thumb->GetThumbnail().width, 200);
+  ClDataBuffer bytes;
+  EXPECT_FALSE(thumb->ReadOriginalBytes(bytes));
+  ClBitmap copy;
+  thumb->LoadCopy(copy);
+  EXPECT_TRUE(SamePixels(copy, source));
+  copy.Free();
+  source.Free();
+  EXPECT_TRUE(thumb->StoreBitmap());
+}
+
+TEST_F(MediaTest, OriginalBytesAreExactlyTheFile) {
+  Store store;
+  const std::string path = WriteJpeg("exact.jpg", 90, 60);
+  const testimg::Bytes file = testmedia::ReadAll(path);
+  ClResImage* linked = LinkImage(store, path);
+  ClDataBuffer bytes;
+  ASSERT_TRUE(linked->ReadOriginalBytes(bytes));
+  EXPECT_EQ(testimg::Bytes(bytes.GetData(), bytes.GetData() + bytes.GetCount()), file);
+
+  // The same bytes carried by a node: copied into a ".tmp" store.
+  Document document(Path("node.taf"));
+  CTAFNodeRef node(document.Root()->CreateKey("Picture"));
+  node->SetDword("ResourceType", RESOURCE_TYPE_IMAGE);
+  node->SetDword("FreeImageFormat", BITMAP_FILE_JPEG);
+  node->SetDword("OrigImgSize", static_cast<DWORD>(file.size()));
+  node->SetBinary("OrigImgData", file.data(), static_cast<DWORD>(file.size()));
+  ClResource* copied = store.GetOrCreate(node.get(), true);
+  ClResImage* image = static_cast<ClResImage*>(copied);
+  EXPECT_EQ(image->GetSourceMode(), IMAGE_SOURCE_TEMP);
+  char temp[MAX_PATH];
+  image->GetTempStorePath(temp);
+  EXPECT_NE(std::strstr(temp, ".tmp"), nullptr);
+  bytes.SetCount(0);
+  ASSERT_TRUE(image->ReadOriginalBytes(bytes));
+  EXPECT_EQ(testimg::Bytes(bytes.GetData(), bytes.GetData() + bytes.GetCount()), file);
+}
+
+TEST_F(MediaTest, EmbeddedPictureRoundTripsThroughAProjectFile) {
+  const std::string path = WriteJpeg("holiday.jpg", 320, 240);
+  const testimg::Bytes file = testmedia::ReadAll(path);
+  const std::string project = Path("show.vxp");
+  ClBitmap before;
+  ClResID id;
+  {
+    Store store;
+    ClResImageThumb* thumb = store.GetThumbImageByFile(path.c_str(), nullptr);
+    thumb->SetEmbedded();
+    thumb->GetResID(id);
+    thumb->LoadCopy(before);
+    Document document(project);
+    store.SaveAll(project.c_str(), document.Root(), nullptr);
+    ASSERT_TRUE(document.Close());
+  }
+  {
+    Document document(project, false);
+    CTAFNodeRef resources(document.Root()->OpenKey("Resources"));
+    ASSERT_TRUE(resources);
+    char name[kResIDTextSize];
+    GuidToText(id, name);
+    CTAFNodeRef entry(resources->OpenKey(name));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(Binary(entry.get(), "OrigImgData"), file);
+    EXPECT_EQ(entry->GetDword("OrigImgSize", 0), file.size());
+    EXPECT_EQ(entry->GetDword("FreeImageFormat", 99), DWORD{BITMAP_FILE_JPEG});
+    EXPECT_EQ(entry->GetDword("ResourceType", 99), DWORD{RESOURCE_TYPE_THUMB_IMAGE});
+  }
+  std::filesystem::remove(path);
+  {
+    Store store;
+    Document document(project, false);
+    store.LoadAll(project.c_str(), document.Root(), nullptr);
+    ASSERT_EQ(store.GetCount(ClResourceManager::kThumbList), 1);
+    auto* thumb = static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, 0));
+    EXPECT_EQ(thumb->GetSourceMode(), IMAGE_SOURCE_PROJECT);
+    EXPECT_EQ(thumb->IsInUse(), 0) << "unclaimed until an owner asks";
+    ClBitmap after;
+    thumb->LoadCopy(after);
+    EXPECT_TRUE(SamePixels(before, after));
+    after.Free();
+    ClDataBuffer bytes;
+    ASSERT_TRUE(thumb->ReadOriginalBytes(bytes));
+    EXPECT_EQ(testimg::Bytes(bytes.GetData(), bytes.GetData() + bytes.GetCount()), file);
+  }
+  before.Free();
+}
+
+TEST_F(MediaTest, SavedLinkWritesOnlyItsDescription) {
+  const std::string path = WriteJpeg("link.jpg", 64, 48);
+  Store store;
+  ClResImage* image = LinkImage(store, path);
+  Document document(Path("link.taf"));
+  CTAFNodeRef node(document.Root()->CreateKey("Entry"));
+  image->Save(node.get());
+  char valueName[64];
+  std::vector<std::string> names;
+  for (DWORD i = 0; node->GetValueName(i, valueName, sizeof valueName); ++i) names.push_back(valueName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ResID", "ResImgBufferHeight", "ResImgBufferWidth", "ResImgModifTime",
+                                             "ResImgName", "ResourceType"}));
+  EXPECT_EQ(node->GetQword("ResImgModifTime", 0), static_cast<QWORD>(image->GetModifiedTime()));
+
+  // A node written for the same file finds this resource by its name.
+  CTAFNodeRef other(document.Root()->CreateKey("Other"));
+  other->SetString("ResImgName", path.c_str());
+  EXPECT_TRUE(image->MatchesNode(other.get(), false));
+  other->SetString("ResImgName", (path + "x").c_str());
+  EXPECT_FALSE(image->MatchesNode(other.get(), false));
+}
+
+TEST_F(MediaTest, StoringAnEditedLinkedPictureKeepsTheOriginal) {
+  const std::string path = WriteJpeg("original.jpg", 80, 60);
+  const testimg::Bytes file = testmedia::ReadAll(path);
+  Store store;
+  ClResImage* image = LinkImage(store, path);
+  ClResourceLock hold(image, nullptr);
+  ClBitmap* picture = image->GetBitmap();
+  picture->Fill(ClRgb(0, 0, 255, 255).GetValue(), TPL_COLOR_RGBA);
+  ASSERT_TRUE(image->StoreBitmap());
+  EXPECT_EQ(testmedia::ReadAll(path), file) << "the user's file is never overwritten";
+  EXPECT_EQ(image->GetSourceMode(), IMAGE_SOURCE_TEMP);
+  EXPECT_TRUE(image->IsEmbedded());
+  ClBitmap copy;
+  image->LoadCopy(copy);
+  EXPECT_NEAR(copy.pixels[0], 255, 3);  // blue
+  EXPECT_NEAR(copy.pixels[2], 0, 3);
+  copy.Free();
+}
+
+TEST_F(MediaTest, ProjectLoadAsksForMovedFiles) {
+  const std::string path = WriteJpeg("moved.jpg", 64, 48);
+  const std::string project = Path("moved.vxp");
+  {
+    Store store;
+    store.GetThumbImageByFile(path.c_str(), nullptr);
+    store.GetPrepImageByFile(path.c_str(), nullptr);
+    LinkImage(store, path);
+    Document document(project);
+    store.SaveAll(project.c_str(), document.Root(), nullptr);
+    ASSERT_TRUE(document.Close());
+  }
+  const std::string moved = Path("elsewhere.jpg");
+  std::filesystem::rename(path, moved);
+  {
+    // Every picture kind is relinked: the first answer fails, the retry
+    // names the file.
+    FakeProject host;
+    host.m_answers = {{LOCATE_CHOSEN, Path("nothing.jpg")},
+                      {LOCATE_CHOSEN, moved},
+                      {LOCATE_RELOCATED, moved},
+                      {LOCATE_RELOCATED, moved}};
+    Store store;
+    store.SetProject(&host);
+    Document document(project, false);
+    store.LoadAll(project.c_str(), document.Root(), nullptr);
+    ASSERT_EQ(host.m_asked.size(), 4u);
+    EXPECT_EQ(host.m_asked[0], std::make_pair(path, 0));
+    EXPECT_EQ(host.m_asked[1], std::make_pair(path, 1));
+    EXPECT_EQ(host.m_relocations, (std::vector<std::pair<std::string, std::string>>{{path, moved}}));
+    for (int list : {ClResourceManager::kImageList, ClResourceManager::kThumbList, ClResourceManager::kPrepList}) {
+      ClResource* resource = store.GetAt(list, 0);
+      char name[MAX_PATH];
+      resource->GetFileName(name);
+      EXPECT_EQ(std::string(name), moved);
+    }
+    EXPECT_EQ(static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, 0))->GetThumbnail().width, 200);
+  }
+  {
+    FakeProject host;  // gives up
+    Store store;
+    store.SetProject(&host);
+    Document document(project, false);
+    EXPECT_THROW(store.LoadAll(project.c_str(), document.Root(), nullptr), ClErrResource);
+  }
+}
+
+TEST_F(MediaTest, SaveGoesOnPastAFailedResource) {
+  const std::string kept = WriteJpeg("kept.jpg", 40, 30);
+  const std::string lost = WriteJpeg("lost.jpg", 40, 30);
+  const std::string project = Path("partial.vxp");
+  Store store;
+  ClResImage* first = LinkImage(store, lost);
+  first->SetEmbedded();
+  ClResImage* second = LinkImage(store, kept);
+  second->SetEmbedded();
+  std::filesystem::remove(lost);
+  Document document(project);
+  try {
+    store.SaveAll(project.c_str(), document.Root(), nullptr);
+    FAIL() << "a resource could not be saved";
+  } catch (const ClErrFileSave& e) {
+    EXPECT_EQ(e.GetMessageId(), 6125u);
+    EXPECT_NE(std::strstr(e.GetText(), "partial.vxp"), nullptr);
+  }
+  ClResID id;
+  second->GetResID(id);
+  char name[kResIDTextSize];
+  GuidToText(id, name);
+  CTAFNodeRef resources(document.Root()->OpenKey("Resources"));
+  CTAFNodeRef entry(resources->OpenKey(name));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(Binary(entry.get(), "OrigImgData"), testmedia::ReadAll(kept));
+}
+
+TEST_F(MediaTest, OwnersFindTheirResourcesAgain) {
+  const std::string path = WriteJpeg("owner.jpg", 64, 48);
+  Store store;
+  ClResImageThumb* thumb = store.GetThumbImageByFile(path.c_str(), nullptr);
+  Document document(Path("owner.taf"));
+  CTAFNodeRef scene(document.Root()->CreateKey("Scene"));
+  {
+    CTAFNodeRef reference(scene->CreateKey("ResImage"));
+    thumb->SaveInfo(reference.get());
+  }
+  ClResource* slot = nullptr;
+  ASSERT_TRUE(store.LoadChildResource(&slot, scene.get(), "ResImage"));
+  EXPECT_EQ(slot, thumb);
+  EXPECT_EQ(thumb->IsInUse(), 2);
+  EXPECT_FALSE(store.LoadChildResource(&slot, scene.get(), "Missing"));
+
+  // A private picture is not shared: the reference gets a copy of it.
+  thumb->SetPrivate();
+  ClResource* copy = nullptr;
+  ASSERT_TRUE(store.LoadChildResource(&copy, scene.get(), "ResImage"));
+  EXPECT_NE(copy, thumb);
+  EXPECT_EQ(copy->GetType(), RESOURCE_TYPE_THUMB_IMAGE);
+  EXPECT_EQ(static_cast<ClResImage*>(copy)->GetSourceMode(), IMAGE_SOURCE_TEMP);
+  ClResID a, b;
+  thumb->GetResID(a);
+  copy->GetResID(b);
+  EXPECT_FALSE(a == b);
+}

@@ -1,0 +1,267 @@
+#include "media/resource_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "media/background_loading_pause.h"
+#include "media/res_image_prep.h"
+#include "media/res_image_thumb.h"
+#include "support/fake_project.h"
+#include "support/media_fixture.h"
+
+using testmedia::MediaTest;
+
+namespace {
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+int64_t g_physical = 0;
+int64_t InjectedMemory() { return g_physical; }
+
+// Restores the system's physical memory after a test that injected one.
+struct InjectedPhysicalMemory {
+  explicit InjectedPhysicalMemory(int64_t bytes) {
+    g_physical = bytes;
+    ClResourceManager::SetPhysicalMemoryQuery(&InjectedMemory);
+  }
+  ~InjectedPhysicalMemory() { ClResourceManager::SetPhysicalMemoryQuery(nullptr); }
+};
+
+// A small in-memory picture of one grey level.
+ClBitmap Grey(int width, int height, uint8_t level) {
+  ClBitmap bitmap(width, height, TPL_FORMAT_BGRA);
+  bitmap.Fill(ClRgb(level, level, level, 255).GetValue(), TPL_COLOR_RGBA);
+  return bitmap;
+}
+
+class CountingEffect : public ClCachedEffect {
+ public:
+  void ReleaseCache() override { ++m_released; }
+  int m_released = 0;
+};
+
+}  // namespace
+
+TEST(ResourceBudget, FollowsThePhysicalMemory) {
+  const struct {
+    int64_t physical;
+    int64_t budget;
+  } kCases[] = {{2048 * kMiB, 475 * kMiB}, {750 * kMiB, 475 * kMiB}, {749 * kMiB, 350 * kMiB}, {512 * kMiB, 350 * kMiB},
+                {350 * kMiB, 275 * kMiB},  {256 * kMiB, 200 * kMiB}, {255 * kMiB, 150 * kMiB}, {0, 150 * kMiB}};
+  for (const auto& c : kCases) {
+    InjectedPhysicalMemory memory(c.physical);
+    EXPECT_EQ(ClResourceManager::MemoryBudget(), c.budget) << c.physical / kMiB << " MiB";
+    testmedia::Store manager;
+    EXPECT_EQ(manager.GetBudget(), c.budget);
+  }
+  EXPECT_GE(ClResourceManager::MemoryBudget(), 150 * kMiB) << "the system's own memory";
+}
+
+TEST(ResourceBudget, ExportModeUsesSixtyFivePercent) {
+  InjectedPhysicalMemory memory(1024 * kMiB);
+  testmedia::Store manager;
+  manager.BeginExportMode(720, 576);
+  EXPECT_TRUE(manager.IsExportMode());
+  EXPECT_EQ(manager.GetBudget(), 323747840);
+  manager.EndExportMode();
+  EXPECT_FALSE(manager.IsExportMode());
+  EXPECT_EQ(manager.GetBudget(), 475 * kMiB);
+}
+
+TEST_F(MediaTest, TrimUnloadsFromTheEndAndKeepsTheRecentOnes) {
+  constexpr int kImages = 10;
+  constexpr int64_t kPictureBytes = 64 * 64 * 4;
+  const struct {
+    int64_t budget;
+    int firstUnloaded;  // indices from here on are unloaded
+  } kCases[] = {
+      {6 * kPictureBytes + 1, 6},              // under budget once four are gone
+      {0, 4},                                  // never under budget: all but the four kept
+      {kImages * kPictureBytes + 1, kImages},  // under budget: nothing
+  };
+  for (const auto& c : kCases) {
+    testmedia::Store manager;
+    std::vector<ClResImage*> images;
+    for (int i = 0; i < kImages; ++i) {
+      const ClBitmap picture = Grey(64, 64, static_cast<uint8_t>(i * 20));
+      images.push_back(manager.CreateImageFromBitmap(&picture));
+      ClBitmap(picture).Free();
+    }
+    for (ClResImage* image : images) {
+      image->AddLoad(nullptr);
+      image->DropLoad();
+    }
+    ASSERT_EQ(manager.GetMemoryInUse(), kImages * kPictureBytes);
+    manager.SetBudget(c.budget);
+    manager.TrimDefault();
+    for (int i = 0; i < kImages; ++i) {
+      EXPECT_EQ(images[i]->GetLoadState(), i < c.firstUnloaded ? RESOURCE_LOADED : RESOURCE_NOT_LOADED)
+          << "index " << i << ", budget " << c.budget;
+    }
+  }
+}
+
+TEST_F(MediaTest, TrimLeavesHeldPicturesAlone) {
+  testmedia::Store manager;
+  manager.SetBudget(0);
+  std::vector<ClResImage*> images;
+  for (int i = 0; i < 6; ++i) {
+    ClBitmap picture = Grey(16, 16, 100);
+    images.push_back(manager.CreateImageFromBitmap(&picture));
+    picture.Free();
+    images.back()->AddLoad(nullptr);
+  }
+  images[5]->DropLoad();
+  manager.Trim(1, 1, 1, false);
+  EXPECT_EQ(images[5]->GetLoadState(), RESOURCE_NOT_LOADED);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(images[i]->GetLoadState(), RESOURCE_LOADED) << i;
+  for (int i = 0; i < 5; ++i) images[i]->DropLoad();
+}
+
+TEST_F(MediaTest, AcquireMovesToTheFront) {
+  testmedia::Store manager;
+  std::vector<ClResImage*> images;
+  for (int i = 0; i < 3; ++i) {
+    ClBitmap picture = Grey(8, 8, 50);
+    images.push_back(manager.CreateImageFromBitmap(&picture));
+    picture.Free();
+  }
+  {
+    ClResourceLock hold(images[2], nullptr);
+    EXPECT_EQ(manager.GetAt(ClResourceManager::kImageList, 0), images[2]);
+    EXPECT_EQ(manager.GetAt(ClResourceManager::kImageList, 1), images[0]);
+    EXPECT_EQ(images[2]->TryGetLoadCount(), 1);
+  }
+  EXPECT_EQ(images[2]->TryGetLoadCount(), 0);
+}
+
+TEST_F(MediaTest, PurgeReleasesOnlyWhatNobodyUsesOrHolds) {
+  testmedia::Store manager;
+  ClBitmap picture = Grey(8, 8, 50);
+  ClResImage* unused = manager.CreateImageFromBitmap(&picture);
+  ClResImage* held = manager.CreateImageFromBitmap(&picture);
+  ClResImage* used = manager.CreateImageFromBitmap(&picture);
+  picture.Free();
+  char tempStore[MAX_PATH];
+  unused->GetTempStorePath(tempStore);
+  ASSERT_TRUE(std::filesystem::exists(tempStore));
+  unused->RemoveUser();
+  held->RemoveUser();
+  held->AddLoad(nullptr);
+  manager.PurgeUnused();
+  EXPECT_EQ(manager.GetCount(ClResourceManager::kImageList), 2);
+  EXPECT_FALSE(std::filesystem::exists(tempStore)) << "the temporary store goes with its resource";
+  held->DropLoad();
+  manager.PurgeUnused();
+  EXPECT_EQ(manager.GetCount(ClResourceManager::kImageList), 1);
+  EXPECT_EQ(manager.GetAt(ClResourceManager::kImageList, 0), used);
+}
+
+TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
+  testmedia::Store manager;
+  testimg::WriteFile(TempFile("tlvtmp0.ivp"), {1});
+  testimg::WriteFile(TempFile("tlvtmp1.ivp"), {1});
+  char name[MAX_PATH];
+  manager.MakeTempFile(".ivp", name);
+  EXPECT_EQ(std::string(name), TempFile("tlvtmp2.ivp"));
+  EXPECT_TRUE(std::filesystem::exists(name));
+  manager.MakeTempFile(nullptr, name);
+  EXPECT_EQ(std::string(name), TempFile("tlvtmp3.tmp"));
+  // The counter belongs to the store: another store starts again at 0.
+  testmedia::Store other;
+  other.MakeTempFile(".tmp", name);
+  EXPECT_EQ(std::string(name), TempFile("tlvtmp0.tmp"));
+
+  testimg::WriteFile(TempFile("photo.jpg"), {1, 2, 3});
+  manager.MakeTempFileLike("photo.jpg", name);
+  EXPECT_EQ(std::string(name), TempFile("photo_1.jpg"));
+  EXPECT_EQ(std::filesystem::file_size(name), 0u);
+  EXPECT_EQ(testmedia::ReadAll(TempFile("photo.jpg")).size(), 3u) << "the existing file is left alone";
+  manager.MakeTempFileLike("photo.jpg", name);
+  EXPECT_EQ(std::string(name), TempFile("photo_2.jpg"));
+  manager.MakeTempFileLike("notes", name);
+  EXPECT_EQ(std::string(name), TempFile("notes"));
+}
+
+TEST_F(MediaTest, TempFilesFailInAMissingFolder) {
+  testmedia::Store manager;
+  std::filesystem::remove_all(m_tempFolder);
+  char name[MAX_PATH];
+  EXPECT_THROW(manager.MakeTempFile(".ivp", name), ClErrFileSave);
+  EXPECT_THROW(manager.MakeTempFileLike("photo.jpg", name), ClErrFileSave);
+}
+
+TEST(ResourceEffects, OnlyThreeKeepTheirCaches) {
+  testmedia::Store manager;
+  CountingEffect a, b, c, d;
+  manager.TouchEffect(&a);
+  manager.TouchEffect(&b);
+  manager.TouchEffect(&c);  // c, b, a
+  manager.TouchEffect(&b);  // b, c, a: nobody asked
+  EXPECT_EQ(a.m_released + b.m_released + c.m_released, 0);
+  manager.TouchEffect(&d);  // a, the oldest, drops its cache
+  EXPECT_EQ(a.m_released, 1);
+  EXPECT_EQ(b.m_released + c.m_released + d.m_released, 0);
+  manager.TouchEffect(&a);  // d, b, c -> a, d, b: c drops
+  EXPECT_EQ(c.m_released, 1);
+  manager.ForgetEffect(&b);
+  manager.TouchEffect(&c);  // the place b left is not asked to drop anything
+  EXPECT_EQ(b.m_released, 0);
+}
+
+TEST_F(MediaTest, ByFileLookupsFindTheSameResourceByExactName) {
+  testmedia::Store manager;
+  const std::string path = WriteJpeg("Photo.jpg", 64, 48);
+  ClResImageThumb* first = manager.GetThumbImageByFile(path.c_str(), nullptr);
+  ClResImageThumb* again = manager.GetThumbImageByFile(path.c_str(), nullptr);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(first->IsInUse(), 2);
+  // Another letter case names another file on this system.
+  std::string lower = path;
+  lower.replace(lower.size() - 9, 9, "photo.jpg");
+  EXPECT_EQ(manager.FindThumbImageByFile(lower.c_str()), nullptr);
+  ClResImageThumb* found = manager.FindThumbImageByFile(path.c_str());
+  ASSERT_EQ(found, first);
+  EXPECT_EQ(found->GetRefCount(), 2);
+  found->Release();
+  EXPECT_EQ(manager.FindThumbImageByFile(""), nullptr);
+  EXPECT_EQ(manager.GetPrepImageByFile(path.c_str(), nullptr)->GetType(), RESOURCE_TYPE_PREP_IMAGE);
+}
+
+TEST_F(MediaTest, CreationFailureLeavesTheListAsItWas) {
+  testmedia::Store manager;
+  EXPECT_THROW(manager.CreateByType(2), ClErrConfiguration);
+  EXPECT_THROW(manager.CreateImageFromBitmap(nullptr), ClErrProgram);
+  EXPECT_EQ(manager.GetCount(ClResourceManager::kImageList), 0);
+  EXPECT_EQ(manager.CreatePrepImage(nullptr, nullptr), nullptr);
+  ClBitmap empty;
+  EXPECT_EQ(manager.CreateThumbImage(&empty, nullptr, true), nullptr);
+  // Without its temporary folder, a picture cannot be stored.
+  std::filesystem::remove_all(m_tempFolder);
+  ClBitmap picture = Grey(8, 8, 1);
+  EXPECT_THROW(manager.CreatePrepImage(&picture, nullptr), ClErrFileSave);
+  picture.Free();
+  EXPECT_EQ(manager.GetCount(ClResourceManager::kPrepList), 0);
+}
+
+TEST(ResourceBackgroundLoading, PausesRestoreWhatWasBefore) {
+  testmedia::Store manager;
+  EXPECT_FALSE(manager.IsBackgroundLoading()) << "off until start-up ends";
+  {
+    ClBackgroundLoadingPause pause(&manager);
+    EXPECT_FALSE(manager.IsBackgroundLoading());
+  }
+  EXPECT_FALSE(manager.IsBackgroundLoading()) << "a pause never switches it on";
+  manager.SetBackgroundLoading(true);
+  {
+    ClBackgroundLoadingPause outer(&manager);
+    {
+      ClBackgroundLoadingPause inner(&manager);
+      EXPECT_FALSE(manager.IsBackgroundLoading());
+    }
+    EXPECT_FALSE(manager.IsBackgroundLoading()) << "still inside the outer pause";
+  }
+  EXPECT_TRUE(manager.IsBackgroundLoading());
+  ClBackgroundLoadingPause none(nullptr);
+}
