@@ -1,13 +1,13 @@
 // The plain message box, made from a dialog template built at run time and
 // laid out from the measured text.
-#include <QString>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/utf16.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/dialog_template_format.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon_object.h"
@@ -84,7 +84,7 @@ class TemplateWriter {
   void Word(WORD w) { m_words.push_back(w); }
   void Dword(DWORD d) { Word(static_cast<WORD>(d & 0xFFFF)), Word(static_cast<WORD>(d >> 16)); }
   void Text(const std::string& utf8) {
-    for (char16_t c : QString::fromUtf8(utf8.c_str()).toStdU16String()) Word(c);
+    for (char16_t c : VrUtf8ToUtf16(utf8)) Word(c);
     Word(0);
   }
   std::vector<WORD> m_words;
@@ -169,12 +169,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
   TemplateWriter t;
   t.Header(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_SETFOREGROUND,
            static_cast<int>(buttons.size()) + 1 + (icon ? 1 : 0), width, height, title);
-  if (icon) t.Item(SS_ICON, margin, margin, iconWidth, iconHeight, 0xFFFE, 0x82, "");
-  t.Item(SS_LEFT | SS_NOPREFIX, textX, margin + (contentHeight - textHeight) / 2, textWidth, textHeight, 0xFFFF, 0x82,
-         body);
+  if (icon) t.Item(SS_ICON, margin, margin, iconWidth, iconHeight, 0xFFFE, dialog_format::kStaticAtom, "");
+  t.Item(SS_LEFT | SS_NOPREFIX, textX, margin + (contentHeight - textHeight) / 2, textWidth, textHeight, 0xFFFF,
+         dialog_format::kStaticAtom, body);
   int x = (width - buttonsWidth) / 2;
   for (const Button& b : buttons) {
-    t.Item(BS_PUSHBUTTON | WS_TABSTOP, x, buttonsY, buttonWidth, buttonHeight, static_cast<DWORD>(b.id), 0x80, b.text);
+    t.Item(BS_PUSHBUTTON | WS_TABSTOP, x, buttonsY, buttonWidth, buttonHeight, static_cast<DWORD>(b.id),
+           dialog_format::kButtonAtom, b.text);
     x += buttonWidth + gap;
   }
 
