@@ -27,8 +27,6 @@ inline uint8_t* Row(const TPLImage* image, int y) { return image->pixels + stati
 
 inline int Widen(int byte) { return byte + (byte >> 7); }
 
-inline uint8_t Clamp255(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
-
 // The colour as the four bytes of a format-1 pixel (B, G, R, A).
 inline uint32_t PixelOf(uint32_t value, int kind) {
   uint8_t bytes[4] = {0, 0, 0, 0};

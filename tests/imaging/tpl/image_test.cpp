@@ -225,7 +225,7 @@ TEST(ImageTest, PhotographRoundTripMatchesTheFormulas) {
       const uint8_t* p =
           &photo.bgra[(static_cast<size_t>(y * photo.height / h) * photo.width + x * photo.width / w) * 4];
       uint8_t* d = &big[(static_cast<size_t>(y) * w + x) * 4];
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Clamp255(p[c] + ((x * 7 + y * 13 + c) % 9) - 4));
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(ClampByte(p[c] + ((x * 7 + y * 13 + c) % 9) - 4));
       d[3] = 255;
     }
   const TPLImage src = ImageOver(big, w, h, TPL_FORMAT_BGRA);

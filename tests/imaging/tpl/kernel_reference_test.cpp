@@ -58,8 +58,8 @@ Pixel Read(int format, const uint8_t* row, int x) {
     p.r = c.r, p.g = c.g, p.b = c.b;
   } else {
     p.y = RefLuma(p.r, p.g, p.b);
-    p.u = Clamp255(RefU(p.r, p.g, p.b) + 128);
-    p.v = Clamp255(RefV(p.r, p.g, p.b) + 128);
+    p.u = ClampByte(RefU(p.r, p.g, p.b) + 128);
+    p.v = ClampByte(RefV(p.r, p.g, p.b) + 128);
   }
   return p;
 }
@@ -81,8 +81,8 @@ std::vector<uint8_t> ExpectedRow(int slot, const uint8_t* src, int w) {
       if (a.isYuv) {
         u = (a.u + b.u) >> 1, v = (a.v + b.v) >> 1;
       } else {
-        u = Clamp255(((RefU(a.r, a.g, a.b) + RefU(b.r, b.g, b.b)) >> 1) + 128);
-        v = Clamp255(((RefV(a.r, a.g, a.b) + RefV(b.r, b.g, b.b)) >> 1) + 128);
+        u = ClampByte(((RefU(a.r, a.g, a.b) + RefU(b.r, b.g, b.b)) >> 1) + 128);
+        v = ClampByte(((RefV(a.r, a.g, a.b) + RefV(b.r, b.g, b.b)) >> 1) + 128);
       }
       out.insert(out.end(), {uint8_t(a.y), uint8_t(u), uint8_t(b.y), uint8_t(v)});
     }
