@@ -23,8 +23,8 @@ class TPLChannelTablesFilter : public TPLFilter {
   // Applies the three tables after the ones composed before.
   virtual void Compose(const uint8_t* t0, const uint8_t* t1, const uint8_t* t2);
 
-  int Mode() const { return m_mode; }
-  const uint8_t* Table(int index) const { return m_tables[index]; }
+  int GetMode() const { return m_mode; }
+  const uint8_t* GetTable(int index) const { return m_tables[index]; }
 
  protected:
   explicit TPLChannelTablesFilter(int mode) { Reset(mode); }

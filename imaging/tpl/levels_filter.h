@@ -38,7 +38,7 @@ class TPLLevelsFilter : public TPLFilter {
   virtual void Reset();
   virtual void Compose(const uint8_t* table);
 
-  const uint8_t* Table() const { return m_table; }
+  const uint8_t* GetTable() const { return m_table; }
 
  private:
   uint8_t m_table[kTPLTableSize];

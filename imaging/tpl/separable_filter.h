@@ -44,7 +44,7 @@ class TPLSeparableFilter : public TPLFilter {
   int ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes, uint8_t** scratch);
   TPLBlurPassArgs ArgsX(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
   TPLBlurPassArgs ArgsY(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
-  const TPLBlurPasses& Passes() const { return m_passes; }
+  const TPLBlurPasses& GetPasses() const { return m_passes; }
 
  private:
   int Reserve(uint8_t** taps, int32_t* length, int count);
