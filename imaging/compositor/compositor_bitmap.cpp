@@ -66,7 +66,7 @@ bool ClCompositorBitmap::ConvertKind(int wanted) {
 }
 
 void ClCompositorBitmap::Release() {
-  if (converted.pixels != nullptr) TPLFreeImage(&converted);
+  if (converted.pixels != nullptr) (void)TPLFreeImage(&converted);  // it has pixels: cannot fail
   if (bitmap != nullptr) {
     DeleteObject(bitmap);
     bitmap = nullptr;

@@ -207,7 +207,7 @@ int TPLConvertImage(TPLImage* dst, const TPLImage* src) {
     r = TPLConvertPixels(&temp, src);
     if (r == TPL_OK) r = TPLScalePixels(dst, &temp);
   }
-  TPLFreeImage(&temp);
+  (void)TPLFreeImage(&temp);  // made above: freeing cannot fail
   return r;
 }
 
