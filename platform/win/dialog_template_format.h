@@ -15,14 +15,7 @@ inline constexpr uint16_t kExtendedSignature = 0xFFFF;
 // the word after it.
 inline constexpr uint16_t kOrdinalMark = 0xFFFF;
 
-enum : uint16_t {
-  kButtonAtom = 0x80,
-  kEditAtom = 0x81,
-  kStaticAtom = 0x82,
-  kListBoxAtom = 0x83,
-  kScrollBarAtom = 0x84,
-  kComboBoxAtom = 0x85,
-};
+enum : uint16_t { kButtonAtom = 0x80, kEditAtom, kStaticAtom, kListBoxAtom, kScrollBarAtom, kComboBoxAtom };
 
 struct BuiltinClass {
   uint16_t atom;
