@@ -61,7 +61,7 @@ int IconFor(UINT flags) {
 class TemplateWriter {
  public:
   void Header(DWORD style, int count, int cx, int cy, const std::string& caption) {
-    Word(1), Word(0xFFFF), Dword(0), Dword(0), Dword(style);
+    Word(dialog_format::kExtendedVersion), Word(dialog_format::kExtendedSignature), Dword(0), Dword(0), Dword(style);
     Word(static_cast<WORD>(count));
     Word(0), Word(0), Word(static_cast<WORD>(cx)), Word(static_cast<WORD>(cy));
     Word(0), Word(0);
@@ -74,7 +74,7 @@ class TemplateWriter {
     Dword(0), Dword(0), Dword(style | WS_CHILD | WS_VISIBLE);
     Word(static_cast<WORD>(x)), Word(static_cast<WORD>(y)), Word(static_cast<WORD>(cx)), Word(static_cast<WORD>(cy));
     Dword(id);
-    Word(0xFFFF), Word(classAtom);
+    Word(dialog_format::kOrdinalMark), Word(classAtom);
     Text(text);
     Word(0);
   }
