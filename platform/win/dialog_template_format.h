@@ -1,6 +1,6 @@
-// Facts of the binary dialog template shared by its readers: the mark of
-// the extended layout, the mark of a field given by number, and the
-// built-in control classes that items name by atom.
+// Facts of the binary dialog template shared by the code that reads and
+// writes templates: the mark of the extended layout, the mark of a field
+// given by number, and the built-in control classes that items name by atom.
 #pragma once
 
 #include <cstdint>
