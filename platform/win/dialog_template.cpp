@@ -51,7 +51,7 @@ class Reader {
     return n;
   }
   void AlignDword() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
-  const unsigned char* Here() const { return m_base + m_at; }
+  const unsigned char* GetPosition() const { return m_base + m_at; }
   void Skip(size_t n) { m_at += n; }
 
  private:
@@ -122,7 +122,7 @@ bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
     item.title = r.NameOrNumber();
     const WORD extra = r.Word();
     if (extra) {
-      item.creationData.assign(r.Here(), r.Here() + extra);
+      item.creationData.assign(r.GetPosition(), r.GetPosition() + extra);
       r.Skip(extra);
     }
     t.items.push_back(std::move(item));

@@ -78,7 +78,7 @@ class TemplateWriter {
     Text(text);
     Word(0);
   }
-  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
+  const DLGTEMPLATE* GetData() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 
  private:
   void Word(WORD w) { m_words.push_back(w); }
@@ -189,7 +189,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
         disabled.push_back(w->handle);
       }
   }
-  const INT_PTR result = DialogBoxIndirectParamA(nullptr, t.Data(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
+  const INT_PTR result =
+      DialogBoxIndirectParamA(nullptr, t.GetData(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
   for (HWND w : disabled)
     if (IsWindow(w)) EnableWindow(w, TRUE);
   return static_cast<int>(result);
