@@ -197,19 +197,37 @@ bool ClMessageBox::IsClosable() const {
   return IsShown(IDCANCEL) || (m_buttonCount == 1 && LOWORD(m_buttons[0]) == IDOK);
 }
 
+namespace {
+
+// The box's measures in dialog units: the margin runs around the contents
+// and between the buttons; the "don't show" check box stands level with the
+// buttons' bottom edge.
+constexpr int kMarginUnits = 8;
+constexpr int kButtonWidthUnits = 60;
+constexpr int kButtonHeightUnits = 14;
+constexpr int kCheckBoxHeightUnits = 12;
+// The check box is as wide as this many buttons.
+constexpr int kCheckBoxWidthInButtons = 3;
+// Margins between the text (or picture) and the row of buttons.
+constexpr int kMarginsAboveButtons = 2;
+// The text wraps within two thirds of the screen width.
+constexpr int kTextWidthShare = 2, kTextWidthParts = 3;
+
+}  // namespace
+
 void ClMessageBox::Layout(HWND window) {
   // Esc and the close box answer only where Cancel is offered, or close a
   // box that shows nothing but OK; elsewhere the user must choose.
   EnableCloseButton(window, IsClosable());
-  const RECT margin = DialogUnits(window, 8, 8);
+  const RECT margin = DialogUnits(window, kMarginUnits, kMarginUnits);
   const int mx = margin.right, my = margin.bottom;
-  const RECT buttonSize = DialogUnits(window, 60, 14);
+  const RECT buttonSize = DialogUnits(window, kButtonWidthUnits, kButtonHeightUnits);
   const int buttonWidth = buttonSize.right, buttonHeight = buttonSize.bottom;
-  const int checkHeight = DialogUnits(window, 0, 12).bottom;
+  const int checkHeight = DialogUnits(window, 0, kCheckBoxHeightUnits).bottom;
+  const int checkWidth = kCheckBoxWidthInButtons * buttonWidth;
 
-  // The text, wrapped within two thirds of the screen width.
   HFONT systemFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-  RECT text{0, 0, GetSystemMetrics(SM_CXSCREEN) * 2 / 3, 0};
+  RECT text{0, 0, GetSystemMetrics(SM_CXSCREEN) * kTextWidthShare / kTextWidthParts, 0};
   HDC dc = GetDC(window);
   HGDIOBJ oldFont = SelectObject(dc, systemFont);
   DrawTextA(dc, m_text, -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
@@ -233,7 +251,7 @@ void ClMessageBox::Layout(HWND window) {
   // Widen to the row of buttons (and the check box) and grow the box to it.
   const bool checkBox = (m_options & kNoCheckBox) == 0;
   int needed = m_buttonCount * buttonWidth + (m_buttonCount + 1) * mx;
-  if (checkBox) needed += 3 * buttonWidth;
+  if (checkBox) needed += checkWidth;
   if (text.right - text.left < needed) text.right = text.left + needed;
   RECT client, frame;
   GetClientRect(window, &client);
@@ -246,7 +264,7 @@ void ClMessageBox::Layout(HWND window) {
     grown = true;
   }
 
-  const int buttonTop = text.bottom + 2 * my;
+  const int buttonTop = text.bottom + kMarginsAboveButtons * my;
   const int buttonBottom = buttonTop + buttonHeight;
   int x = client.right - mx - m_buttonCount * buttonWidth - (m_buttonCount - 1) * mx;
   HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -264,7 +282,7 @@ void ClMessageBox::Layout(HWND window) {
   if (checkBox) {
     ClString label;
     label.LoadString(kDontShowText);
-    const RECT at{mx, buttonBottom - checkHeight, mx + 3 * buttonWidth, buttonBottom};
+    const RECT at{mx, buttonBottom - checkHeight, mx + checkWidth, buttonBottom};
     HWND check = CreateControl(window, "TUIButton", "BUTTON", label,
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, at, kDontShowCheckBox);
     SendMessageA(check, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont), FALSE);

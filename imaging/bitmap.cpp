@@ -33,7 +33,7 @@ void ClBitmap::Free() {
   if (!pixels) return;
   TPLImage block = *this;
   block.pixels = BufferStart();
-  TPLFreeImage(&block);
+  (void)TPLFreeImage(&block);  // it has pixels: freeing cannot fail
   pixels = nullptr;
 }
 

@@ -23,12 +23,13 @@ HBITMAP ClBitmap::CreateDIBSection() const {
   HBITMAP section = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!section || !bits) return section;
   TPLImage view;
-  TPLInitImage(&view, width, height, bgr ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA, static_cast<int>(rowBytes), bits);
-  if (header.biHeight > 0) {  // bottom-up rows, viewed from the last
+  const int viewFormat = bgr ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA;
+  const bool viewed = TPLInitImage(&view, width, height, viewFormat, static_cast<int>(rowBytes), bits) == TPL_OK;
+  if (viewed && header.biHeight > 0) {  // bottom-up rows, viewed from the last
     view.pixels += (height - 1) * rowBytes;
     view.stride = -view.stride;
   }
-  if (TPLConvertImage(&view, this) != TPL_OK) {
+  if (!viewed || TPLConvertImage(&view, this) != TPL_OK) {
     DeleteObject(section);
     return nullptr;
   }

@@ -57,11 +57,13 @@ FIBITMAP* ConvertDepth(FIBITMAP* bitmap, bool toBgr) {
 
 // A top-row-first view of FreeImage's rows (stored bottom-up) in place.
 TPLImage ViewOf(FIBITMAP* bitmap, int format) {
-  TPLImage view;
+  TPLImage view{};
   const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
   const int pitch = static_cast<int>(FreeImage_GetPitch(bitmap));
   uint8_t* bits = FreeImage_GetBits(bitmap);
-  TPLInitImage(&view, static_cast<int>(FreeImage_GetWidth(bitmap)), height, format, pitch, bits);
+  // A view that cannot be made stays without pixels, and converting it fails.
+  if (TPLInitImage(&view, static_cast<int>(FreeImage_GetWidth(bitmap)), height, format, pitch, bits) != TPL_OK)
+    return TPLImage{};
   if (FreeImage_GetInfoHeader(bitmap)->biHeight > 0 && height > 0) {
     view.pixels = bits + static_cast<ptrdiff_t>(height - 1) * pitch;
     view.stride = -pitch;
@@ -148,7 +150,9 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
     const double sourceAspect = source.height ? static_cast<double>(source.width) / source.height : 0;
     const double destinationAspect = height ? static_cast<double>(width) / height : 0;
     if (sourceAspect != destinationAspect && sourceAspect != 0) {
-      TPLFillImage(this, fill.GetValue(), fill.kind);
+      // A colour of a kind the library does not convert leaves the bars as
+      // they were; the picture itself is still placed.
+      (void)TPLFillImage(this, fill.GetValue(), fill.kind);
       if (sourceAspect > destinationAspect) {
         destination.height = std::max(1, static_cast<int>(width / sourceAspect + 0.5));
         destination.pixels += static_cast<ptrdiff_t>((height - destination.height) / 2) * stride;

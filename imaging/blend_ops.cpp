@@ -5,6 +5,7 @@
 
 #include "imaging/pixel_ops.h"
 #include "imaging/pixel_ops_support.h"
+#include "imaging/tpl/clamp_byte.h"
 
 using namespace pixelops;
 
@@ -155,8 +156,7 @@ int LinearCombine(TPLImage* destination, const TPLImage* source, double a, doubl
     }
     for (; i < bytes; ++i) {
       const int64_t sum = int64_t{fa} * d[i] + int64_t{fb} * s[i];
-      const int64_t shifted = sum >> 8;
-      d[i] = static_cast<uint8_t>(shifted < 0 ? 0 : shifted > 255 ? 255 : shifted);
+      d[i] = tpl::ClampByte(sum >> 8);
     }
   }
   return 1;
@@ -182,9 +182,9 @@ int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImag
     for (int x = 0; x < destination->width; ++x, tx = tx + 1 == tw ? 0 : tx + 1) {
       int o = t[tx] - 128;
       if (m) o = (o * m[x]) >> 8;
-      d[4 * x] = Clamp255(s[4 * x] + o);
-      d[4 * x + 1] = Clamp255(s[4 * x + 1] + o);
-      d[4 * x + 2] = Clamp255(s[4 * x + 2] + o);
+      d[4 * x] = tpl::ClampByte(s[4 * x] + o);
+      d[4 * x + 1] = tpl::ClampByte(s[4 * x + 1] + o);
+      d[4 * x + 2] = tpl::ClampByte(s[4 * x + 2] + o);
       d[4 * x + 3] = s[4 * x + 3];
     }
   }

@@ -35,45 +35,47 @@ struct ClPixelRect {
 };
 
 // destination = max(destination - source, 0) per byte; masks of one size.
-int MaskSubtract(TPLImage* destination, const TPLImage* source);
+[[nodiscard]] int MaskSubtract(TPLImage* destination, const TPLImage* source);
 // Tints the picture toward the colour where the mask is set, scaled by the
 // opacity: 0 changes nothing, 255 is TintThroughMaskOpaque.
-int TintThroughMask(TPLImage* picture, const TPLImage* mask, ClRgb color, int opacity);
+[[nodiscard]] int TintThroughMask(TPLImage* picture, const TPLImage* mask, ClRgb color, int opacity);
 // pixel = (pixel x (256 - mask') + colour x mask') >> 8.
-int TintThroughMaskOpaque(TPLImage* picture, const TPLImage* mask, ClRgb color);
+[[nodiscard]] int TintThroughMaskOpaque(TPLImage* picture, const TPLImage* mask, ClRgb color);
 // Lays the source over the destination where the mask and the source's
 // alpha allow: l = (alpha x mask + 255) >> 8, output = (source x l' +
 // destination x (256 - l')) >> 8; output null: into the destination. The
 // destination, mask and source are at least the output's size.
-int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source, TPLImage* output);
+[[nodiscard]] int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLImage* source,
+                                       TPLImage* output);
 // Writes the source mask shifted right by dx/256 and down by dy/256 pixel
 // (bilinear, 0 <= dx, dy <= 255) into the top-left (width + 1) x
 // (height + 1) pixels of the destination, which is wider and higher.
-int ShiftMask(TPLImage* destination, const TPLImage* source, int dx, int dy);
+[[nodiscard]] int ShiftMask(TPLImage* destination, const TPLImage* source, int dx, int dy);
 // output = (A x (256 - w) + B x w) >> 8 with w = clamp(offset + ((gain AND
 // 0xFFFF) x map) >> 8, 0, 256): the map sweeps from A (weight 0) to B.
 // B, A and the map are at least the output's size.
-int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset, int gain);
+[[nodiscard]] int RampBlend(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
+                            int gain);
 // The same sweep passing through a colour (packed R,G,B,A, first byte
 // lowest) half way; alpha takes no colour part.
-int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map, int offset,
-                          int gain, uint32_t color);
+[[nodiscard]] int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a, const TPLImage* map,
+                                        int offset, int gain, uint32_t color);
 // The source turned or mirrored by a rotation code into the destination
 // (width and height exchanged for quarter turns); formats 1 and 4.
-int RotateImage(TPLImage* destination, const TPLImage* source, int code);
-int RotateImage32(TPLImage* destination, const TPLImage* source, int code);
-int RotateImage8(TPLImage* destination, const TPLImage* source, int code);
+[[nodiscard]] int RotateImage(TPLImage* destination, const TPLImage* source, int code);
+[[nodiscard]] int RotateImage32(TPLImage* destination, const TPLImage* source, int code);
+[[nodiscard]] int RotateImage8(TPLImage* destination, const TPLImage* source, int code);
 // destination = source + (texture - 128) per colour byte (scaled by the mask
 // when given: ((texture - 128) x mask) >> 8), clamped; the texture is tiled
 // from the offsets; alpha is copied from the source.
-int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset, int yOffset,
-                    const TPLImage* mask);
+[[nodiscard]] int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset,
+                                  int yOffset, const TPLImage* mask);
 // destination = (source x a' + destination x (256 - a')) >> 8, a the source's alpha.
-int AlphaOver(TPLImage* destination, const TPLImage* source);
+[[nodiscard]] int AlphaOver(TPLImage* destination, const TPLImage* source);
 // pixel = (pixel x (256 - d) + colour x d) >> 8 with d = trunc(weight x 256 + 0.5), weight 0..1.
-int BlendColor(TPLImage* picture, ClRgb color, double weight);
+[[nodiscard]] int BlendColor(TPLImage* picture, ClRgb color, double weight);
 // destination = clamp((trunc(a x 256 + 0.5) x destination + trunc(b x 256 + 0.5) x source) >> 8).
-int LinearCombine(TPLImage* destination, const TPLImage* source, double a, double b);
+[[nodiscard]] int LinearCombine(TPLImage* destination, const TPLImage* source, double a, double b);
 
 // Redness of a B,G,R pixel: R - max(G, B) when red dominates, else 0.
 inline int Redness(const uint8_t* bgr) {
@@ -82,10 +84,10 @@ inline int Redness(const uint8_t* bgr) {
 }
 // Moves (x, y), strictly inside the picture, to the reddest pixel near it;
 // 1 when that pixel is red enough to be an eye.
-int FindRedEyeSeed(const TPLImage* picture, int* x, int* y);
+[[nodiscard]] int FindRedEyeSeed(const TPLImage* picture, int* x, int* y);
 // Grows a rectangle of red pixels around the seed (0 < x < width - 1,
 // 0 < y < height - 1) and gives the reduction factor for it.
-int GrowRedEyeRegion(const TPLImage* picture, int x, int y, ClPixelRect* rectangle, int* factor);
+[[nodiscard]] int GrowRedEyeRegion(const TPLImage* picture, int x, int y, ClPixelRect* rectangle, int* factor);
 // Takes the red out of the rectangle (0 < left < right < width, 0 < top <
 // bottom < height): R moves toward min(G, B) by the pixel's redness x factor.
-int ReduceRedEye(TPLImage* destination, const TPLImage* source, const ClPixelRect& rectangle, int factor);
+[[nodiscard]] int ReduceRedEye(TPLImage* destination, const TPLImage* source, const ClPixelRect& rectangle, int factor);

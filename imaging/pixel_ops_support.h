@@ -27,12 +27,10 @@ inline uint8_t* Row(const TPLImage* image, int y) { return image->pixels + stati
 
 inline int Widen(int byte) { return byte + (byte >> 7); }
 
-inline uint8_t Clamp255(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
-
 // The colour as the four bytes of a format-1 pixel (B, G, R, A).
 inline uint32_t PixelOf(uint32_t value, int kind) {
   uint8_t bytes[4] = {0, 0, 0, 0};
-  TPLConvertColor(bytes, TPL_FORMAT_BGRA, value, kind);
+  (void)TPLConvertColor(bytes, TPL_FORMAT_BGRA, value, kind);  // an unknown kind leaves 0
   return bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
 }
 

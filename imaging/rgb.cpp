@@ -1,12 +1,13 @@
 #include "imaging/rgb.h"
 
+#include "imaging/tpl/clamp_byte.h"
+
 namespace {
 
 uint8_t AddClamped(uint8_t value, int amount) {
   if (amount > 255) amount = 255;
   if (amount < -255) amount = -255;
-  const int sum = value + amount;
-  return static_cast<uint8_t>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+  return tpl::ClampByte(value + amount);
 }
 
 }  // namespace

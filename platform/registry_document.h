@@ -16,7 +16,7 @@ class VrRegistryDocument {
  public:
   explicit VrRegistryDocument(std::string path) : m_path(std::move(path)) {}
 
-  const std::string& Path() const { return m_path; }
+  const std::string& GetPath() const { return m_path; }
 
   // Runs the reader on the current content.
   void Read(const std::function<void(VrRegistryHive&)>& reader);

@@ -27,9 +27,12 @@ void BlurFrame(benchmark::State& state, const TPLBlurPasses& passes, int format,
   const int bytesPerPixel = format == TPL_FORMAT_GRAY ? 1 : 4;
   Frame src(width, height, format, bytesPerPixel), dst(width, height, format, bytesPerPixel);
   TPLBlurFilter* blur = new TPLBlurFilter(passes);
-  blur->SetRadius(radius);
+  if (blur->SetRadius(radius) != TPL_OK) state.SkipWithError("radius refused");
   for (auto _ : state) {
-    blur->Apply(&dst.image, &src.image);
+    if (blur->Apply(&dst.image, &src.image) != TPL_OK) {
+      state.SkipWithError("blur failed");
+      break;
+    }
     benchmark::DoNotOptimize(dst.pixels.data());
   }
   blur->Release();

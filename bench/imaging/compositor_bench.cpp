@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
@@ -78,8 +79,9 @@ std::vector<ClCompositorVertex> Mesh(int n) {
 struct Pictures {
   TPLImage picture{}, frame{};
   Pictures() {
-    TPLCreateImage(&picture, kPictureWidth, kPictureHeight, TPL_FORMAT_BGRA);
-    TPLCreateImage(&frame, kFrameWidth, kFrameHeight, TPL_FORMAT_BGRA);
+    if (TPLCreateImage(&picture, kPictureWidth, kPictureHeight, TPL_FORMAT_BGRA) != TPL_OK ||
+        TPLCreateImage(&frame, kFrameWidth, kFrameHeight, TPL_FORMAT_BGRA) != TPL_OK)
+      throw std::bad_alloc();
     std::mt19937 random(1);
     for (int y = 0; y < kPictureHeight; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(picture.pixels + intptr_t{y} * picture.stride);
@@ -87,8 +89,9 @@ struct Pictures {
     }
   }
   ~Pictures() {
-    TPLFreeImage(&picture);
-    TPLFreeImage(&frame);
+    // Either may never have been made; nothing else can fail.
+    (void)TPLFreeImage(&picture);
+    (void)TPLFreeImage(&frame);
   }
 };
 

@@ -16,11 +16,14 @@ void LevelsFrame(benchmark::State& state, int format, int bytesPerPixel) {
   for (auto& b : pixels) b = uint8_t(rng());
   TPLImage image{format, width, height, width * bytesPerPixel, bytesPerPixel * 8, pixels.data()};
   TPLLevelsFilter* levels = TPLCreateLevelsFilter();
-  levels->SetBrightness(0.2);
-  levels->SetContrast(0.3);
-  levels->SetLevels(1.4, 10, 240, 0, 255);
+  if (levels->SetBrightness(0.2) != TPL_OK || levels->SetContrast(0.3) != TPL_OK ||
+      levels->SetLevels(1.4, 10, 240, 0, 255) != TPL_OK)
+    state.SkipWithError("levels refused");
   for (auto _ : state) {
-    levels->Apply(&image, &image);
+    if (levels->Apply(&image, &image) != TPL_OK) {
+      state.SkipWithError("levels failed");
+      break;
+    }
     benchmark::DoNotOptimize(pixels.data());
   }
   levels->Release();

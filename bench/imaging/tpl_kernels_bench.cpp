@@ -25,7 +25,8 @@ struct Frame {
     // Smooth gradients with noise, like a photograph's content.
     for (size_t i = 0; i < bytes.size(); ++i)
       bytes[i] = static_cast<uint8_t>((i / 7 + (i / (w * 4 + 1)) / 3) + (random() & 15));
-    TPLInitImage(&image, w, h, format, 0, bytes.data());
+    // A failure leaves the image empty, and the timed call then reports it.
+    (void)TPLInitImage(&image, w, h, format, 0, bytes.data());
   }
 };
 
@@ -61,7 +62,10 @@ void Convert(benchmark::State& state, int srcFormat, int dstFormat, int sw, int 
   } else {
     TPLInstallKernels(table);
     for (auto _ : state) {
-      TPLConvertImage(&dst.image, &src.image);
+      if (TPLConvertImage(&dst.image, &src.image) != TPL_OK) {
+        state.SkipWithError("conversion failed");
+        break;
+      }
       benchmark::DoNotOptimize(dst.bytes.data());
     }
   }
@@ -111,7 +115,10 @@ void ByteMix(benchmark::State& state) {
   TPLInstallKernels(static_cast<int>(state.range(0)));
   Frame a(1920, 1080, TPL_FORMAT_BGRA), b(1920, 1080, TPL_FORMAT_BGRA), out(1920, 1080, TPL_FORMAT_BGRA);
   for (auto _ : state) {
-    TPLMixImages(&out.image, &a.image, &b.image, 1500, 0);
+    if (TPLMixImages(&out.image, &a.image, &b.image, 1500, 0) != TPL_OK) {
+      state.SkipWithError("mix failed");
+      break;
+    }
     benchmark::DoNotOptimize(out.bytes.data());
   }
   state.SetLabel(state.range(0) == TPL_TABLE_PLAIN ? "plain" : "sse2");
@@ -121,7 +128,10 @@ void Blend(benchmark::State& state) {
   TPLInstallKernels(static_cast<int>(state.range(0)));
   Frame dst(1920, 1080, TPL_FORMAT_BGRA), src(1920, 1080, TPL_FORMAT_BGRA);
   for (auto _ : state) {
-    TPLBlendImage(&dst.image, &src.image, 3000);
+    if (TPLBlendImage(&dst.image, &src.image, 3000) != TPL_OK) {
+      state.SkipWithError("blend failed");
+      break;
+    }
     benchmark::DoNotOptimize(dst.bytes.data());
   }
   state.SetLabel(state.range(0) == TPL_TABLE_PLAIN ? "plain" : "sse2");

@@ -1,5 +1,6 @@
 #include "core/store/base64.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -97,9 +98,11 @@ const BYTE* ClBase64::Decode(const char* text, BYTE* buffer, DWORD* size) {
     capacity = size ? *size : 0;
   } else {
     const size_t length = std::strlen(text);
-    m_decoded.assign((length + 3) / 4 * 3, 0);
+    capacity = DWORD((length + 3) / 4 * 3);
+    // One byte at least, so that an empty text gives an empty buffer and
+    // not NULL, which would read as a failure.
+    m_decoded.assign(std::max<size_t>(capacity, 1), 0);
     buffer = m_decoded.data();
-    capacity = DWORD(m_decoded.size());
   }
   const BYTE* table = Table().value;
   bool malformed = false;

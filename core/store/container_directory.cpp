@@ -38,7 +38,7 @@ CTAFContainerDirectory::~CTAFContainerDirectory() { m_file->ReleaseLifeRef(); }
 
 CTAFContainerDirectory* CTAFContainerDirectory::Load(CTAFEntryTable* file, DWORD entry) {
   if (!file->IsNodeEntry(entry)) return nullptr;
-  const DWORD size = file->GetEntry(entry)->b;
+  const DWORD size = file->GetEntry(entry)->size;
   if (size != 0 && !file->IsBlockReadable(entry)) return nullptr;
   CTAFContainerDirectory* directory = new (std::nothrow) CTAFContainerDirectory(file, entry);
   if (!directory) return nullptr;

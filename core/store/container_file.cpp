@@ -60,7 +60,7 @@ BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
   }
   m_file = fd;
   if (created) {
-    Header header{{'T', 'C', 'L', 'A'}, kHeaderSize, 0, kHeaderSize};
+    Header header = Header::Make(0, kHeaderSize);
     uint8_t bytes[kHeaderSize];
     header.Store(bytes);
     if (ftruncate(fd, 0) != 0 || !WriteFileAt(fd, bytes, sizeof(bytes), 0)) {
@@ -121,12 +121,12 @@ BOOL CTAFContainerFile::ReleaseRoot() { return CTAFEntryTable::ReleaseRoot(); }
 
 bool CTAFContainerFile::IsBlockReadable(DWORD entry) const {
   const Entry* e = GetEntry(entry);
-  return m_open && e && e->HasBlock() && m_start + m_header.dataBase + e->a + e->b <= m_fileSize;
+  return m_open && e && e->HasBlock() && m_start + m_header.dataBase + e->offset + e->size <= m_fileSize;
 }
 
 BOOL CTAFContainerFile::ReadEntryData(DWORD entry, void* buffer, DWORD size) {
-  if (!IsBlockReadable(entry) || size > GetEntry(entry)->b) return 0;
-  return ReadCached(buffer, size, m_start + m_header.dataBase + GetEntry(entry)->a);
+  if (!IsBlockReadable(entry) || size > GetEntry(entry)->size) return 0;
+  return ReadCached(buffer, size, m_start + m_header.dataBase + GetEntry(entry)->offset);
 }
 
 bool CTAFContainerFile::ReadCached(void* data, size_t size, uint64_t offset) {
@@ -153,9 +153,9 @@ BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size
   if (!m_open || m_readOnly || entry >= m_entryCount) return 0;
   Entry& e = m_entries[entry];
   if (!e.HasBlock() || (size && !data)) return 0;
-  DWORD offset = e.a;
+  DWORD offset = e.offset;
   uint64_t position;
-  if (size > e.b || !IsBlockReadable(entry)) {
+  if (size > e.size || !IsBlockReadable(entry)) {
     // A grown block goes to the end of the file, and so does one whose old
     // place lies outside the file (a damaged entry), which would otherwise
     // be written far beyond its end.
@@ -164,14 +164,14 @@ BOOL CTAFContainerFile::WriteEntryData(DWORD entry, const void* data, DWORD size
     offset = DWORD(relative);
     position = m_fileSize;
   } else {
-    position = m_start + m_header.dataBase + uint64_t(e.a);
+    position = m_start + m_header.dataBase + uint64_t(e.offset);
   }
   m_window.clear();
   if (size && !WriteFileAt(m_file, data, size, position)) return 0;
   if (position + size > m_fileSize) m_fileSize = position + size;
-  if (offset != e.a || size != e.b) {
-    e.a = offset;
-    e.b = size;
+  if (offset != e.offset || size != e.size) {
+    e.offset = offset;
+    e.size = size;
     MarkTableChanged();
     RequestCompaction();
   }
@@ -209,26 +209,26 @@ CTAFContainerFile::CompactResult CTAFContainerFile::Compact() {
 
   const DWORD count = m_header.entryCount;
   std::vector<Entry> entries(m_entries.begin(), m_entries.begin() + count);
-  Header header{{'T', 'C', 'L', 'A'}, kHeaderSize, count, DWORD(kHeaderSize + kEntrySize * count)};
+  Header header = Header::Make(count, DWORD(kHeaderSize + kEntrySize * count));
   bool ok = true;
   uint64_t position = 0;
   std::vector<uint8_t> chunk(1 << 16);
   for (DWORD i = 0; ok && i < count; ++i) {
     Entry& e = entries[i];
     if (!e.HasBlock()) continue;
-    const uint64_t source = m_start + m_header.dataBase + uint64_t(e.a);
-    if (position + e.b > 0xFFFFFFFFu || (e.b && source + e.b > m_fileSize)) {
+    const uint64_t source = m_start + m_header.dataBase + uint64_t(e.offset);
+    if (position + e.size > 0xFFFFFFFFu || (e.size && source + e.size > m_fileSize)) {
       ok = false;
       break;
     }
-    for (DWORD done = 0; ok && done < e.b;) {
-      const size_t n = std::min<size_t>(chunk.size(), e.b - done);
+    for (DWORD done = 0; ok && done < e.size;) {
+      const size_t n = std::min<size_t>(chunk.size(), e.size - done);
       ok = ReadFileAt(m_file, chunk.data(), n, source + done) &&
            replacement.Write(chunk.data(), n, header.dataBase + position + done);
       done += DWORD(n);
     }
-    e.a = DWORD(position);
-    position += e.b;
+    e.offset = DWORD(position);
+    position += e.size;
   }
   if (ok) {
     std::vector<uint8_t> raw(size_t(count) * kEntrySize + kHeaderSize);

@@ -64,25 +64,41 @@ struct Header {
     StoreU32(p + 12, dataBase);
   }
   bool HasMagic() const { return std::memcmp(magic, kMagic, 4) == 0; }
+
+  // A header with the magic, its table right behind it.
+  static Header Make(uint32_t entryCount, uint32_t dataBase) {
+    Header header{{}, kHeaderSize, entryCount, dataBase};
+    std::memcpy(header.magic, kMagic, sizeof(kMagic));
+    return header;
+  }
 };
 
 struct Entry {
   uint32_t type;
   uint32_t owner;
-  uint32_t a;  // block offset, DWORD value or low half of a 64-bit value
-  uint32_t b;  // block size or high half of a 64-bit value
+  // Where the block of a node, binary or text entry lies in the data area.
+  // A DWORD, QWORD or double entry keeps its value in their place instead
+  // (see GetValue).
+  uint32_t offset;
+  uint32_t size;
 
   void Load(const uint8_t* p) {
     type = LoadU32(p);
     owner = LoadU32(p + 4);
-    a = LoadU32(p + 8);
-    b = LoadU32(p + 12);
+    offset = LoadU32(p + 8);
+    size = LoadU32(p + 12);
   }
   void Store(uint8_t* p) const {
     StoreU32(p, type);
     StoreU32(p + 4, owner);
-    StoreU32(p + 8, a);
-    StoreU32(p + 12, b);
+    StoreU32(p + 8, offset);
+    StoreU32(p + 12, size);
+  }
+  // The value of a value entry: the low half is stored first.
+  uint64_t GetValue() const { return uint64_t(size) << 32 | offset; }
+  void SetValue(uint64_t value) {
+    offset = uint32_t(value);
+    size = uint32_t(value >> 32);
   }
   bool HasBlock() const {
     return type == kEntryNode || type == kEntryBinary || type == kEntryString || type == kEntryWString;

@@ -187,21 +187,23 @@ int CTAFContainerNode::GetValue(DWORD type, LPCSTR name, void* buffer, DWORD siz
   const Entry entry = *file->GetEntry(index);
   if (entry.type != entryType) return fail();
   switch (entryType) {
-    case kEntryDword:
+    case kEntryDword: {
       if (size < 4) return fail();
-      std::memcpy(buffer, &entry.a, 4);
+      const uint32_t value = uint32_t(entry.GetValue());
+      std::memcpy(buffer, &value, 4);
       return 4;
+    }
     case kEntryQword:
     case kEntryDouble: {
       if (size < 8) return fail();
-      const uint64_t bits = uint64_t(entry.b) << 32 | entry.a;
+      const uint64_t bits = entry.GetValue();
       std::memcpy(buffer, &bits, 8);
       return 8;
     }
     default:
       break;
   }
-  const DWORD n = std::min(size, entry.b);
+  const DWORD n = std::min(size, entry.size);
   if (n == 0 || !file->ReadEntryData(index, buffer, n)) return fail();
   // A text stored without its terminator is terminated when there is room.
   char* text = static_cast<char*>(buffer);
@@ -221,13 +223,13 @@ BOOL CTAFContainerNode::WriteValue(DWORD entry, DWORD type, const void* data, DW
     case kStoreDword: {
       uint32_t value;
       std::memcpy(&value, data, 4);
-      return file->SetEntryValue(entry, value, 0);
+      return file->SetEntryValue(entry, value);
     }
     case kStoreQword:
     case kStoreDouble: {
       uint64_t bits;
       std::memcpy(&bits, data, 8);
-      return file->SetEntryValue(entry, uint32_t(bits), uint32_t(bits >> 32));
+      return file->SetEntryValue(entry, bits);
     }
     case kStoreString:
     case kStoreWString: {

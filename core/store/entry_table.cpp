@@ -54,7 +54,7 @@ DWORD CTAFEntryTable::GetEntryDataSize(DWORD index) const {
     case kEntryBinary:
     case kEntryString:
     case kEntryWString:
-      return entry->b;
+      return entry->size;
     default:
       return 0;
   }
@@ -88,24 +88,23 @@ BOOL CTAFEntryTable::FreeEntry(DWORD index) {
   if (entry.type == kEntryNode) {
     for (CTAFContainerDirectory* directory : m_openDirectories)
       if (directory->GetEntry() == index) return 0;
-    if (entry.b >= 4) {
+    if (entry.size >= 4) {
       uint8_t count[4];
       if (!ReadEntryData(index, count, 4) || LoadU32(count) != 0) return 0;
     }
   }
-  if (entry.HasBlock() && entry.b != 0) MarkFreed(index);
+  if (entry.HasBlock() && entry.size != 0) MarkFreed(index);
   entry = Entry{};  // no stale owner or offsets stay behind on disk
   m_lowestFree = std::min(m_lowestFree, index);
   MarkTableChanged();
   return 1;
 }
 
-BOOL CTAFEntryTable::SetEntryValue(DWORD index, uint32_t a, uint32_t b) {
+BOOL CTAFEntryTable::SetEntryValue(DWORD index, uint64_t value) {
   if (!m_open || m_readOnly || index >= m_entryCount) return 0;
   Entry& entry = m_entries[index];
-  if (entry.a != a || entry.b != b) {
-    entry.a = a;
-    entry.b = b;
+  if (entry.GetValue() != value) {
+    entry.SetValue(value);
     MarkTableChanged();
   }
   return 1;

@@ -51,7 +51,7 @@ class CTAFEntryTable {
   // Refused for a node whose directory is open or that still has items.
   BOOL FreeEntry(DWORD index);
   // Fixed-size values live in the entry itself.
-  BOOL SetEntryValue(DWORD index, uint32_t a, uint32_t b);
+  BOOL SetEntryValue(DWORD index, uint64_t value);
 
   // The directory of a node entry (a new reference), or NULL.
   CTAFContainerDirectory* GetDirectory(DWORD entry);

@@ -1,5 +1,7 @@
 #include "core/store/utf_text.h"
 
+#include "platform/utf16.h"
+
 namespace utf_text {
 namespace {
 
@@ -9,37 +11,11 @@ const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// Decodes one UTF-8 sequence at p; 0 when it is not valid.
-size_t DecodeUtf8(const unsigned char* p, size_t left, char32_t& code) {
-  const unsigned char c = p[0];
-  if (c < 0x80) {
-    code = c;
-    return 1;
-  }
-  size_t length;
-  char32_t minimum;
-  if ((c & 0xE0) == 0xC0)
-    length = 2, code = c & 0x1F, minimum = 0x80;
-  else if ((c & 0xF0) == 0xE0)
-    length = 3, code = c & 0x0F, minimum = 0x800;
-  else if ((c & 0xF8) == 0xF0)
-    length = 4, code = c & 0x07, minimum = 0x10000;
-  else
-    return 0;
-  if (left < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    code = code << 6 | (p[i] & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
 bool IsUtf8(const char* text, size_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   char32_t code;
   for (size_t i = 0; i < length;) {
-    const size_t n = DecodeUtf8(p + i, length - i, code);
+    const size_t n = VrDecodeUtf8(p + i, length - i, code);
     if (!n) return false;
     i += n;
   }
@@ -78,19 +54,7 @@ std::u16string FromNarrow(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) out += Cp1252(static_cast<unsigned char>(text[i]));
     return out;
   }
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  for (size_t i = 0; i < length;) {
-    char32_t code = 0;
-    i += DecodeUtf8(p + i, length - i, code);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out += char16_t(0xD800 + (code >> 10));
-      out += char16_t(0xDC00 + (code & 0x3FF));
-    } else {
-      out += char16_t(code);
-    }
-  }
-  return out;
+  return VrUtf8ToUtf16(std::string_view(text, length));
 }
 
 std::string ToNarrow(const char16_t* text, size_t length) {

@@ -72,16 +72,16 @@ class ClCompositor {
 
   void DestroySurfaces();
 
-  float CameraDistance() const { return m_cameraDistance; }
+  float GetCameraDistance() const { return m_cameraDistance; }
   void SetCameraDistance(float distance) { m_cameraDistance = distance; }
 
-  ClCompositorBitmap& Target() { return m_target; }
-  ClCompositorBitmapRecord* CoverageSurface() const { return m_coverage; }
-  ClCompositorBitmapRecord* ExtraSurface() const { return m_extra; }
-  int32_t CreateFlags() const { return m_createFlags; }
-  int32_t LibraryFlags() const { return m_libraryFlags; }
+  ClCompositorBitmap& GetTarget() { return m_target; }
+  ClCompositorBitmapRecord* GetCoverageSurface() const { return m_coverage; }
+  ClCompositorBitmapRecord* GetExtraSurface() const { return m_extra; }
+  int32_t GetCreateFlags() const { return m_createFlags; }
+  int32_t GetLibraryFlags() const { return m_libraryFlags; }
   bool HasTargetFormat() const { return m_targetFormatFlag != 0; }
-  int32_t PackedSize() const { return m_packedSize; }
+  int32_t GetPackedSize() const { return m_packedSize; }
 
  private:
   // The target and the coverage surface come first, in the order of

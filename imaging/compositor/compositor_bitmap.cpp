@@ -54,7 +54,7 @@ bool ClCompositorBitmap::ConvertKind(int wanted) {
   // The odd field's description starts one frame row before its first row.
   const uint8_t* source = fieldMode == kCompositorOddRows ? pixels + stride : pixels;
   const TPLKernelTable& kernels = TPLActiveKernels();
-  const TPLConvertKernel convert = kernels.convertSlot(toBgra ? TPL_SLOT_YUY2_TO_BGRA : TPL_SLOT_BGRA_TO_YUY2);
+  const TPLConvertKernel convert = kernels.GetConvertKernel(toBgra ? TPL_SLOT_YUY2_TO_BGRA : TPL_SLOT_BGRA_TO_YUY2);
   convert(copy.width, copy.height, copy.pixels, copy.stride, source, stride * rowsPerFieldRow);
   Release();
   converted = copy;
@@ -66,7 +66,7 @@ bool ClCompositorBitmap::ConvertKind(int wanted) {
 }
 
 void ClCompositorBitmap::Release() {
-  if (converted.pixels != nullptr) TPLFreeImage(&converted);
+  if (converted.pixels != nullptr) (void)TPLFreeImage(&converted);  // it has pixels: cannot fail
   if (bitmap != nullptr) {
     DeleteObject(bitmap);
     bitmap = nullptr;

@@ -57,9 +57,9 @@ int TPLBlurFilter::Run(TPLImage* dst, const TPLImage* src, bool keepAlpha) {
   if (int result = ReserveScratch(*src, bytesPerPixel, 0, &scratch); result != TPL_OK) return result;
   keepAlpha = keepAlpha && bytesPerPixel == 4;
   const ptrdiff_t scratchStride = ptrdiff_t(src->width) * bytesPerPixel;
-  Passes().rows(ArgsX(*src, bytesPerPixel, keepAlpha), scratch, scratchStride, src->pixels, src->stride);
-  Passes().columns(ArgsY(*src, bytesPerPixel, keepAlpha), dst->pixels, dst->stride, scratch, scratchStride, 0,
-                   src->height);
+  GetPasses().rows(ArgsX(*src, bytesPerPixel, keepAlpha), scratch, scratchStride, src->pixels, src->stride);
+  GetPasses().columns(ArgsY(*src, bytesPerPixel, keepAlpha), dst->pixels, dst->stride, scratch, scratchStride, 0,
+                      src->height);
   return TPL_OK;
 }
 

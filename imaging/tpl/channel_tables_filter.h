@@ -19,12 +19,12 @@ class TPLChannelTablesFilter : public TPLFilter {
   virtual void Reset(int mode);
   // 6 null; 4 when src is not a format of the mode (mode 1: BGRA; modes 0
   // and 2: YUY2, YUVA); 3 formats differ; 5 sizes differ. dst may be src.
-  virtual int Apply(TPLImage* dst, const TPLImage* src);
+  [[nodiscard]] virtual int Apply(TPLImage* dst, const TPLImage* src);
   // Applies the three tables after the ones composed before.
   virtual void Compose(const uint8_t* t0, const uint8_t* t1, const uint8_t* t2);
 
-  int Mode() const { return m_mode; }
-  const uint8_t* Table(int index) const { return m_tables[index]; }
+  int GetMode() const { return m_mode; }
+  const uint8_t* GetTable(int index) const { return m_tables[index]; }
 
  protected:
   explicit TPLChannelTablesFilter(int mode) { Reset(mode); }

@@ -11,10 +11,10 @@ class TPLColorBalanceFilter : public TPLChannelTablesFilter {
 
   // Shifts blue, green and red by the amounts (decorrelated first when
   // `decorrelate` is set) and composes the curves. 4 unless mode 1.
-  virtual int SetColorBalance(int blue, int green, int red, int decorrelate);
+  [[nodiscard]] virtual int SetColorBalance(int blue, int green, int red, int decorrelate);
   // Table k maps byte k of `black` to 0 and byte k of `white` to 255.
   // 4 unless mode 1; 3 when a byte of the two colours is equal.
-  virtual int SetRange(uint32_t white, uint32_t black);
+  [[nodiscard]] virtual int SetRange(uint32_t white, uint32_t black);
 
  protected:
   void ApplyYuy2(TPLImage& dst, const TPLImage& src) override;

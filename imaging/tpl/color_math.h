@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace tpl {
+#include "imaging/tpl/clamp_byte.h"
 
-inline uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+namespace tpl {
 
 inline int Luma(int r, int g, int b) { return (4899 * r + 9617 * g + 1868 * b + 8192) >> 14; }
 // Chroma before the offset of 128 and before clamping.

@@ -116,7 +116,8 @@ int TPLReadCPUOptions(uint32_t expectedType, const char* valueName, void* destin
 int TPLSelectKernels(void) {
   uint32_t options = 0;
   const uint32_t none = 0;
-  TPLReadCPUOptions(REG_DWORD, "CPUOptions", &options, sizeof options, &none);
+  // Without the value the default (no options) has been copied in.
+  (void)TPLReadCPUOptions(REG_DWORD, "CPUOptions", &options, sizeof options, &none);
   TPLApplyKernelSelection(TPLQueryCpuid(), options);
   return 1;
 }

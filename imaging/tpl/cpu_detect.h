@@ -60,8 +60,8 @@ void TPLDetectCPU(void);
 // Reads a value under HKEY_LOCAL_MACHINE "Software\Talvane\TPL" into
 // destination (default copied first); non-zero only when the value was read
 // and is of the expected type.
-int TPLReadCPUOptions(uint32_t expectedType, const char* valueName, void* destination, uint32_t size,
-                      const void* defaultValue);
+[[nodiscard]] int TPLReadCPUOptions(uint32_t expectedType, const char* valueName, void* destination, uint32_t size,
+                                    const void* defaultValue);
 // Reads the options, detects the processor and fills the active table.
 int TPLSelectKernels(void);
 

@@ -11,9 +11,9 @@ class TPLCurveFilter : public TPLChannelTablesFilter {
 
   // Tints towards a colour (R, G, B from the low byte): each channel's
   // excess over the mean of the other two bends its curve. 4 unless mode 1.
-  virtual int SetColorBalance(uint32_t colour);
+  [[nodiscard]] virtual int SetColorBalance(uint32_t colour);
   // Composes identity tables (no change); 4 unless mode 1.
-  virtual int SetIdentity();
+  [[nodiscard]] virtual int SetIdentity();
 
  protected:
   void ApplyYuy2(TPLImage& dst, const TPLImage& src) override;

@@ -34,7 +34,8 @@ int ReadDib(TPLImage* image, const DIBSECTION& dib, const RGBQUAD* colors, unsig
 
   if (depth == 24 || depth == 32) {
     TPLImage source;
-    TPLInitImage(&source, width, static_cast<int>(height), depth == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA, stride, top);
+    const int sourceFormat = depth == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA;
+    if (const int r = TPLInitImage(&source, width, static_cast<int>(height), sourceFormat, stride, top)) return r;
     return TPLConvertImage(image, &source);
   }
   if (depth != 1 && depth != 4 && depth != 8) return TPL_ERR_FORMAT;
@@ -52,7 +53,7 @@ int ReadDib(TPLImage* image, const DIBSECTION& dib, const RGBQUAD* colors, unsig
   if (const int r = TPLCreateImage(&expanded, width, static_cast<int>(height), TPL_FORMAT_BGRA)) return r;
   ExpandPalette(expanded, top, stride, depth, palette);
   const int r = TPLConvertImage(image, &expanded);
-  TPLFreeImage(&expanded);
+  (void)TPLFreeImage(&expanded);  // made above: freeing cannot fail
   return r;
 }
 
@@ -72,7 +73,7 @@ int ImageFromDibSection(TPLImage* image, const DIBSECTION& dib, const RGBQUAD* c
     allocated = true;
   }
   const int r = ReadDib(image, dib, colors, colorCount);
-  if (r != TPL_OK && allocated) TPLFreeImage(image);
+  if (r != TPL_OK && allocated) (void)TPLFreeImage(image);  // made above: cannot fail
   return r;
 }
 

@@ -12,6 +12,7 @@ namespace tpl {
 // DIB's size in the format it holds; otherwise the DIB is converted and
 // scaled into it. Palette pixels are opaque. On failure a buffer allocated
 // here is freed again.
-int ImageFromDibSection(TPLImage* image, const DIBSECTION& dib, const RGBQUAD* colors, unsigned colorCount);
+[[nodiscard]] int ImageFromDibSection(TPLImage* image, const DIBSECTION& dib, const RGBQUAD* colors,
+                                      unsigned colorCount);
 
 }  // namespace tpl

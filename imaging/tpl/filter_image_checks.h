@@ -11,8 +11,8 @@ bool TPLHasPixels(const TPLImage* image);
 
 // 5 when the image is empty or its rows do not fit their stride, 4 for an
 // unknown format, else 0.
-int TPLCheckImageShape(const TPLImage& image);
+[[nodiscard]] int TPLCheckImageShape(const TPLImage& image);
 
 // For a destination and a source: 3 when their formats differ, 5 when their
 // sizes differ or either shape is bad, else 0.
-int TPLCheckImagePair(const TPLImage& dst, const TPLImage& src);
+[[nodiscard]] int TPLCheckImagePair(const TPLImage& dst, const TPLImage& src);

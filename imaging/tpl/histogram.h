@@ -25,7 +25,7 @@ class TPLHistogram : public TPLFilter {
  public:
   // Resets the counters and counts the channel of every pixel: 0; 1 for an
   // unknown code or a format without the channel; 6 for a null image.
-  virtual int Accumulate(const TPLImage* image, int channel);
+  [[nodiscard]] virtual int Accumulate(const TPLImage* image, int channel);
   // The counter of index & 255.
   virtual uint32_t GetCount(int index) const;
   // The largest counter (cached until the next reset).

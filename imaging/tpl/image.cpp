@@ -134,8 +134,8 @@ int TPLFillImage(TPLImage* image, uint32_t color, int kind) {
   uint8_t bytes[4];
   if (const int r = TPLConvertColor(bytes, image->format, color, kind)) return r;
   const uint32_t packed = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  return TPLActiveKernels().fillSlot(kFillSlot[image->format])(image->width, image->height, image->pixels,
-                                                               image->stride, packed);
+  return TPLActiveKernels().GetFillKernel(kFillSlot[image->format])(image->width, image->height, image->pixels,
+                                                                    image->stride, packed);
 }
 
 int TPLBlendImage(TPLImage* dst, const TPLImage* src, int weight) {
@@ -169,16 +169,16 @@ int TPLConvertPixels(TPLImage* dst, const TPLImage* src) {
   if (const int r = tpl::CheckPair(dst, src)) return r;
   if (!Covers(dst, src)) return TPL_ERR_SIZE;
   if (dst->format == src->format) return CopyRows(dst, src);
-  return TPLActiveKernels().convertSlot(kConvertSlot[src->format][dst->format])(src->width, src->height, dst->pixels,
-                                                                                dst->stride, src->pixels, src->stride);
+  return TPLActiveKernels().GetConvertKernel(kConvertSlot[src->format][dst->format])(
+      src->width, src->height, dst->pixels, dst->stride, src->pixels, src->stride);
 }
 
 int TPLScalePixels(TPLImage* dst, const TPLImage* src) {
   if (const int r = tpl::CheckPair(dst, src)) return r;
   if (dst->format != src->format) return TPL_ERR_FORMAT;
   if (dst->width <= 0 || dst->height <= 0 || src->width <= 0 || src->height <= 0) return TPL_ERR_SIZE;
-  return TPLActiveKernels().scaleSlot(kScaleSlot[dst->format])(dst->pixels, dst->width, dst->height, dst->stride,
-                                                               src->pixels, src->width, src->height, src->stride);
+  return TPLActiveKernels().GetScaleKernel(kScaleSlot[dst->format])(dst->pixels, dst->width, dst->height, dst->stride,
+                                                                    src->pixels, src->width, src->height, src->stride);
 }
 
 int TPLScaleGray8(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, const uint8_t* src, int srcWidth,
@@ -207,7 +207,7 @@ int TPLConvertImage(TPLImage* dst, const TPLImage* src) {
     r = TPLConvertPixels(&temp, src);
     if (r == TPL_OK) r = TPLScalePixels(dst, &temp);
   }
-  TPLFreeImage(&temp);
+  (void)TPLFreeImage(&temp);  // made above: freeing cannot fail
   return r;
 }
 

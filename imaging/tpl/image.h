@@ -44,27 +44,27 @@ struct TPLColor {
 
 extern "C" {
 
-int TPLInitImage(TPLImage* image, int width, int height, int format, int stride, void* pixels);
-int TPLCreateImage(TPLImage* image, int width, int height, int format);
-int TPLFreeImage(TPLImage* image);
-int TPLCopyImage(TPLImage* dst, const TPLImage* src);
-int TPLFillImage(TPLImage* image, uint32_t color, int kind);
-int TPLBlendImage(TPLImage* dst, const TPLImage* src, int weight);
-int TPLMixImages(TPLImage* out, const TPLImage* a, const TPLImage* b, int weight, int alphaFlag);
-int TPLConvertImage(TPLImage* dst, const TPLImage* src);
-int TPLImageFromBitmap(TPLImage* image, HBITMAP bitmap);
+[[nodiscard]] int TPLInitImage(TPLImage* image, int width, int height, int format, int stride, void* pixels);
+[[nodiscard]] int TPLCreateImage(TPLImage* image, int width, int height, int format);
+[[nodiscard]] int TPLFreeImage(TPLImage* image);
+[[nodiscard]] int TPLCopyImage(TPLImage* dst, const TPLImage* src);
+[[nodiscard]] int TPLFillImage(TPLImage* image, uint32_t color, int kind);
+[[nodiscard]] int TPLBlendImage(TPLImage* dst, const TPLImage* src, int weight);
+[[nodiscard]] int TPLMixImages(TPLImage* out, const TPLImage* a, const TPLImage* b, int weight, int alphaFlag);
+[[nodiscard]] int TPLConvertImage(TPLImage* dst, const TPLImage* src);
+[[nodiscard]] int TPLImageFromBitmap(TPLImage* image, HBITMAP bitmap);
 
 // Writes the colour as the four pixel bytes of a format.
-int TPLConvertColor(uint8_t* out, int format, uint32_t color, int kind);
-int TPLYuvToRgb(TPLColor* out, uint32_t yuva);
-int TPLRgbToYuv(TPLColor* out, uint32_t rgba);
+[[nodiscard]] int TPLConvertColor(uint8_t* out, int format, uint32_t color, int kind);
+[[nodiscard]] int TPLYuvToRgb(TPLColor* out, uint32_t yuva);
+[[nodiscard]] int TPLRgbToYuv(TPLColor* out, uint32_t rgba);
 
 // Converts src into dst's format at src's size.
-int TPLConvertPixels(TPLImage* dst, const TPLImage* src);
+[[nodiscard]] int TPLConvertPixels(TPLImage* dst, const TPLImage* src);
 // Resamples src into dst's size; both images have one format.
-int TPLScalePixels(TPLImage* dst, const TPLImage* src);
-int TPLScaleGray8(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, const uint8_t* src, int srcWidth,
-                  int srcHeight, int srcStride);
+[[nodiscard]] int TPLScalePixels(TPLImage* dst, const TPLImage* src);
+[[nodiscard]] int TPLScaleGray8(uint8_t* dst, int dstWidth, int dstHeight, int dstStride, const uint8_t* src,
+                                int srcWidth, int srcHeight, int srcStride);
 
 }  // extern "C"
 

@@ -78,13 +78,13 @@ int TPLInstalledTableIndex() { return g_activeIndex; }
 
 int TPLTableIndexFor(int vendorSet, int level) {
   switch (level) {
-    case 1:
+    case TPL_CPU_MMX:
       return TPL_TABLE_MMX;
-    case 2:
-    case 3:
+    case TPL_CPU_AMD_MMX:
+    case TPL_CPU_SSE:
       return TPL_TABLE_MMX_STREAM;
-    case 4:
-      return vendorSet == 1 ? TPL_TABLE_SSE2_INTEL : TPL_TABLE_SSE2;
+    case TPL_CPU_SSE2:
+      return vendorSet == TPL_VENDOR_INTEL ? TPL_TABLE_SSE2_INTEL : TPL_TABLE_SSE2;
     default:
       return TPL_TABLE_PLAIN;
   }

@@ -70,9 +70,9 @@ struct TPLKernelTable {
   TPLAlphaMixKernel alphaMix;    // slot 32
   TPLBlendKernel blend;          // slot 33
 
-  TPLConvertKernel convertSlot(int slot) const { return convert[slot - TPL_SLOT_BGRA_TO_YUY2]; }
-  TPLFillKernel fillSlot(int slot) const { return fill[slot - TPL_SLOT_FILL_YUVA]; }
-  TPLScaleKernel scaleSlot(int slot) const { return scale[slot - TPL_SLOT_SCALE_YUVA]; }
+  TPLConvertKernel GetConvertKernel(int slot) const { return convert[slot - TPL_SLOT_BGRA_TO_YUY2]; }
+  TPLFillKernel GetFillKernel(int slot) const { return fill[slot - TPL_SLOT_FILL_YUVA]; }
+  TPLScaleKernel GetScaleKernel(int slot) const { return scale[slot - TPL_SLOT_SCALE_YUVA]; }
 };
 
 // The prepared tables, by index.

@@ -61,7 +61,7 @@ class ExactDivider {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * m_magic) >> 64);
   }
   uint32_t operator()(uint64_t x) const { return static_cast<uint32_t>(x / m_divisor); }
-  bool lanesExact() const { return m_lanesExact; }
+  bool HasExactLanes() const { return m_lanesExact; }
 
   // Quotients of four 32-bit sums: lanes 0 and 2 by even, lanes 1 and 3 by odd.
   static __m128i Divide4(__m128i x, const ExactDivider& even, const ExactDivider& odd) {
@@ -242,7 +242,7 @@ template <class Acc>
 void EmitQuotients(uint8_t* out, const Acc* sums, int count, const ExactDivider& even, const ExactDivider& odd) {
   int v = 0;
   if constexpr (sizeof(Acc) == 4) {
-    if (even.lanesExact() && odd.lanesExact()) {
+    if (even.HasExactLanes() && odd.HasExactLanes()) {
       auto quotients = [&](int at) {
         return ExactDivider::Divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at)), even, odd);
       };

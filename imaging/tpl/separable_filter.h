@@ -18,37 +18,37 @@ class TPLSeparableFilter : public TPLFilter {
   // Gaussian kernels for both axes: 0; 3 when a radius is so large that every
   // tap would be 0 (that axis keeps its kernel); 7 when out of memory. The
   // horizontal kernel is set before the vertical one is attempted.
-  virtual int SetGaussian(float radiusX, float radiusY);
+  [[nodiscard]] virtual int SetGaussian(float radiusX, float radiusY);
   // SetGaussian(radius, radius).
-  virtual int SetRadius(float radius);
+  [[nodiscard]] virtual int SetRadius(float radius);
   // Make a tap buffer hold `count` taps (new ones are 0) and set that
   // kernel's length: 1 on success, 0 when out of memory or count is not 1 to
   // the largest kernel length.
-  virtual int ReserveX(int count);
-  virtual int ReserveY(int count);
+  [[nodiscard]] virtual int ReserveX(int count);
+  [[nodiscard]] virtual int ReserveY(int count);
 
  protected:
   explicit TPLSeparableFilter(const TPLBlurPasses& passes) : m_passes(passes) {}
   ~TPLSeparableFilter() override;
 
   // Builds both axes' kernels with `build`, horizontal first; SetGaussian's codes.
-  int BuildKernels(TPLKernelBuilder build, float radiusX, float radiusY);
+  [[nodiscard]] int BuildKernels(TPLKernelBuilder build, float radiusX, float radiusY);
   // Installs a half-kernel of `count` taps in one axis; 7 when out of memory.
-  int StoreKernelX(int count, const uint8_t* taps);
-  int StoreKernelY(int count, const uint8_t* taps);
+  [[nodiscard]] int StoreKernelX(int count, const uint8_t* taps);
+  [[nodiscard]] int StoreKernelY(int count, const uint8_t* taps);
   // 2 unless both kernels are set and run exactly (one tap, or summing to 256).
-  int CheckKernels() const;
+  [[nodiscard]] int CheckKernels() const;
   // The scratch image for width × height pixels of bytesPerPixel, with
   // extraBytes more behind it; 7 when it cannot be had, 5 when its size
   // does not fit in memory's address range.
-  int ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes, uint8_t** scratch);
+  [[nodiscard]] int ReserveScratch(const TPLImage& image, int bytesPerPixel, size_t extraBytes, uint8_t** scratch);
   TPLBlurPassArgs ArgsX(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
   TPLBlurPassArgs ArgsY(const TPLImage& image, int bytesPerPixel, bool keepAlpha) const;
-  const TPLBlurPasses& Passes() const { return m_passes; }
+  const TPLBlurPasses& GetPasses() const { return m_passes; }
 
  private:
-  int Reserve(uint8_t** taps, int32_t* length, int count);
-  int StoreKernel(uint8_t** taps, int32_t* length, int count, const uint8_t* source);
+  [[nodiscard]] int Reserve(uint8_t** taps, int32_t* length, int count);
+  [[nodiscard]] int StoreKernel(uint8_t** taps, int32_t* length, int count, const uint8_t* source);
 
   const TPLBlurPasses& m_passes;
   int32_t m_reserved = 0;

@@ -54,11 +54,11 @@ int TPLSharpenFilter::Apply(TPLImage* dst, const TPLImage* src, float threshold,
   if (int result = ReserveScratch(*src, 4, rowBytes, &scratch); result != TPL_OK) return result;
   uint8_t* blurredRow = scratch + rowBytes * size_t(src->height);
   const ptrdiff_t scratchStride = ptrdiff_t(rowBytes);
-  Passes().rows(ArgsX(*src, 4, true), scratch, scratchStride, src->pixels, src->stride);
+  GetPasses().rows(ArgsX(*src, 4, true), scratch, scratchStride, src->pixels, src->stride);
   const TPLBlurPassArgs columns = ArgsY(*src, 4, true);
   const float limit = DistanceLimit(threshold);
   for (int y = 0; y < src->height; ++y) {
-    Passes().columns(columns, blurredRow, scratchStride, scratch, scratchStride, y, 1);
+    GetPasses().columns(columns, blurredRow, scratchStride, scratch, scratchStride, y, 1);
     CombineRow(dst->pixels + ptrdiff_t(y) * dst->stride, src->pixels + ptrdiff_t(y) * src->stride, blurredRow,
                src->width, limit, amount);
   }

@@ -10,10 +10,10 @@ class TPLSharpenFilter : public TPLSeparableFilter {
   // whose squared colour distance to the blur exceeds 3 × threshold² become
   // o + amount × (o − blur) per channel; alpha comes from src. 6 null, 4 src
   // not BGRA, 3 formats differ, 5 sizes differ, 2 no kernels, 7 memory.
-  virtual int Apply(TPLImage* dst, const TPLImage* src, float threshold, float amount);
+  [[nodiscard]] virtual int Apply(TPLImage* dst, const TPLImage* src, float threshold, float amount);
   // The per-pixel decision alone, with dst holding the blurred src; returns 1
   // (6 null, 3 or 5 as Apply).
-  virtual int Combine(TPLImage* dst, const TPLImage* src, float threshold, float amount);
+  [[nodiscard]] virtual int Combine(TPLImage* dst, const TPLImage* src, float threshold, float amount);
 
   explicit TPLSharpenFilter(const TPLBlurPasses& passes) : TPLSeparableFilter(passes) {}
 };

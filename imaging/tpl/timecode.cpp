@@ -178,6 +178,6 @@ extern "C" uint32_t TPLTimecodeToFrames(const TPLTimecode* tc, uint32_t numerato
 extern "C" uint32_t TPLParseTimecode(const char* text, uint32_t numerator, uint32_t denominator, int mode) {
   if (!text || numerator == 0 || denominator == 0) return 0;
   TPLTimecode tc;
-  TPLSplitTimecode(text, &tc);
+  if (TPLSplitTimecode(text, &tc) != TPL_OK) return 0;
   return TPLTimecodeToFrames(&tc, numerator, denominator, mode);
 }

@@ -24,7 +24,8 @@ enum {
 extern "C" {
 
 // Fills `out`; 6 for a null record, 3 for a zero rate or an unknown mode.
-int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator, int mode);
+[[nodiscard]] int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t numerator, uint32_t denominator,
+                                      int mode);
 
 // Writes "hh:mm:ss:ff" (";" before the frames when dropping) into `buffer`
 // of `bufferSize` bytes and returns it, or null (buffer left empty) when the
@@ -37,7 +38,7 @@ uint32_t TPLParseTimecode(const char* text, uint32_t numerator, uint32_t denomin
 
 // Reads up to four fields, right-aligned onto hours, minutes, seconds and
 // frames; 6 for a null argument. The text is only read.
-int TPLSplitTimecode(const char* text, TPLTimecode* out);
+[[nodiscard]] int TPLSplitTimecode(const char* text, TPLTimecode* out);
 
 // Frame count of a timecode; 0 for a null record or a zero rate. Negative
 // fields count as 0.

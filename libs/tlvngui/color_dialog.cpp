@@ -1,5 +1,6 @@
 #include "libs/tlvngui/color_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "libs/tlvngui/skin.h"
@@ -62,8 +63,8 @@ void SetSwatchColor(HWND dialog, int id, COLORREF color) {
 
 int Component(HWND dialog, int id) {
   BOOL valid = FALSE;
-  const int value = static_cast<int>(GetDlgItemInt(dialog, id, &valid, FALSE));
-  return !valid ? 0 : value > 255 ? 255 : value;
+  const UINT value = GetDlgItemInt(dialog, id, &valid, FALSE);
+  return valid ? static_cast<int>(std::min<UINT>(value, 255)) : 0;
 }
 
 void ShowComponents(HWND dialog, COLORREF color) {

@@ -4,30 +4,16 @@
 #include <string>
 
 #include "libs/tlvngui/skinned_controls.h"
+#include "libs/tlvngui/template_builder.h"
 #include "platform/win/dialog.h"
+#include "platform/win/dialog_template_format.h"
 
 namespace tlvn {
 namespace {
 
-constexpr uint16_t kExtendedSignature = 0xFFFF;
 constexpr size_t kMaxItems = 4096;
 
-// The skinned class of a control class given by atom or by name.
-const char* SkinnedClassOfAtom(uint16_t atom) {
-  switch (atom) {
-    case 0x0080:
-      return "TUIButton";
-    case 0x0081:
-      return "TUIEdit";
-    case 0x0082:
-      return "TUIStatic";
-    case 0x0084:
-      return "TUIScrollBar";
-    default:
-      return nullptr;
-  }
-}
-
+// The skinned class of a control class given by name.
 const char* SkinnedClassOfName(const std::u16string& name) {
   static const struct {
     const char16_t* plain;
@@ -44,6 +30,12 @@ const char* SkinnedClassOfName(const std::u16string& name) {
   for (const auto& entry : kNames)
     if (lower == entry.plain) return entry.skinned;
   return nullptr;
+}
+
+// The skinned class of a built-in control class given by atom.
+const char* SkinnedClassOfAtom(uint16_t atom) {
+  const char* name = dialog_format::BuiltinClassName(atom);
+  return name ? SkinnedClassOfName(std::u16string(name, name + std::strlen(name))) : nullptr;
 }
 
 // Reads the template and writes its copy, keeping DWORD alignment relative
@@ -68,7 +60,7 @@ class Rewriter {
   // A string or ordinal field, copied.
   void CopyField() {
     const uint16_t first = PeekWord();
-    if (first == 0xFFFF) {
+    if (first == dialog_format::kOrdinalMark) {
       Copy(4);
     } else {
       size_t length = 0;
@@ -85,7 +77,7 @@ class Rewriter {
   void RewriteClassField() {
     const char* skinned = nullptr;
     size_t fieldBytes = 0;
-    if (PeekWord() == 0xFFFF) {
+    if (PeekWord() == dialog_format::kOrdinalMark) {
       skinned = SkinnedClassOfAtom(PeekWord(2));
       fieldBytes = 4;
     } else {
@@ -99,7 +91,7 @@ class Rewriter {
       return;
     }
     m_read += fieldBytes;
-    WriteText(skinned);
+    AppendTemplateText(m_out, skinned);
   }
   // The dialog's class field: a dialog of the system's class becomes a
   // dialog of the skin; one with a class of its own keeps it.
@@ -109,7 +101,7 @@ class Rewriter {
       return;
     }
     m_read += 2;
-    WriteText(kSkinnedDialogClass);
+    AppendTemplateText(m_out, kSkinnedDialogClass);
   }
   void CopyExtraData() {
     const uint16_t bytes = PeekWord();
@@ -119,15 +111,6 @@ class Rewriter {
   std::vector<uint8_t>& Output() { return m_out; }
 
  private:
-  // An ASCII name as a terminated UTF-16 string.
-  void WriteText(const char* text) {
-    for (const char* c = text;; ++c) {
-      m_out.push_back(static_cast<uint8_t>(*c));
-      m_out.push_back(0);
-      if (!*c) break;
-    }
-  }
-
   const uint8_t* m_source;
   size_t m_read = 0;
   std::vector<uint8_t> m_out;
@@ -141,7 +124,7 @@ std::vector<uint8_t> PatchDialogTemplate(const void* dialogTemplate) {
   uint16_t version, signature;
   std::memcpy(&version, bytes, 2);
   std::memcpy(&signature, bytes + 2, 2);
-  const bool extended = version == 1 && signature == kExtendedSignature;
+  const bool extended = version == dialog_format::kExtendedVersion && signature == dialog_format::kExtendedSignature;
 
   Rewriter rewriter(bytes);
   DWORD style;

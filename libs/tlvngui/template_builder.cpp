@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "libs/tlvngui/skinned_controls.h"
+#include "platform/utf16.h"
 
 namespace tlvn {
 
@@ -16,10 +17,10 @@ DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short hei
   m_countOffset = offsetof(DLGTEMPLATE, cdit);
   const WORD none = 0;
   Append(&none, 2);  // menu
-  AppendText(kSkinnedDialogClass);
-  AppendText(title);
+  AppendTemplateText(m_bytes, kSkinnedDialogClass);
+  AppendTemplateText(m_bytes, title);
   Append(&pointSize, 2);
-  AppendText(font);
+  AppendTemplateText(m_bytes, font);
 }
 
 void DialogTemplateBuilder::AddItem(const char* className, const char* text, DWORD style, short x, short y, short width,
@@ -33,8 +34,8 @@ void DialogTemplateBuilder::AddItem(const char* className, const char* text, DWO
   item.cy = height;
   item.id = id;
   Append(&item, sizeof item);
-  AppendText(className);
-  AppendText(text);
+  AppendTemplateText(m_bytes, className);
+  AppendTemplateText(m_bytes, text);
   const WORD noExtraData = 0;
   Append(&noExtraData, 2);
   WORD count;
@@ -48,13 +49,13 @@ void DialogTemplateBuilder::Append(const void* data, size_t size) {
   m_bytes.insert(m_bytes.end(), bytes, bytes + size);
 }
 
-// The library's own texts are ASCII: each character is one UTF-16 unit.
-void DialogTemplateBuilder::AppendText(const char* text) {
-  for (const char* c = text;; ++c) {
-    const WORD unit = static_cast<uint8_t>(*c);
-    Append(&unit, 2);
-    if (!*c) break;
+void AppendTemplateText(std::vector<uint8_t>& bytes, const char* text) {
+  for (const char16_t unit : VrUtf8ToUtf16(text)) {
+    bytes.push_back(static_cast<uint8_t>(unit));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
   }
+  bytes.push_back(0);
+  bytes.push_back(0);
 }
 
 void DialogTemplateBuilder::Align() { m_bytes.resize((m_bytes.size() + 3) & ~size_t{3}, 0); }

@@ -8,6 +8,9 @@
 
 namespace tlvn {
 
+// Appends text as a terminated UTF-16 string, as templates hold it.
+void AppendTemplateText(std::vector<uint8_t>& bytes, const char* text);
+
 class DialogTemplateBuilder {
  public:
   // A dialog of the skin's class with the style (DS_SETFONT is added), its
@@ -20,7 +23,6 @@ class DialogTemplateBuilder {
 
  private:
   void Append(const void* data, size_t size);
-  void AppendText(const char* text);
   void Align();
 
   std::vector<uint8_t> m_bytes;

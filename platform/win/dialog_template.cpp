@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/win/dialog_template_format.h"
 #include "platform/win/utf.h"
 
 namespace vrwin {
@@ -41,7 +42,7 @@ class Reader {
     std::memcpy(&first, m_base + m_at, 2);
     if (first == 0) {
       m_at += 2;
-    } else if (first == 0xFFFF) {
+    } else if (first == dialog_format::kOrdinalMark) {
       m_at += 2;
       n.ordinal = Word();
     } else {
@@ -50,7 +51,7 @@ class Reader {
     return n;
   }
   void AlignDword() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
-  const unsigned char* Here() const { return m_base + m_at; }
+  const unsigned char* GetPosition() const { return m_base + m_at; }
   void Skip(size_t n) { m_at += n; }
 
  private:
@@ -59,22 +60,8 @@ class Reader {
 };
 
 std::string PredefinedClass(const NameOrOrdinal& n) {
-  switch (n.ordinal) {
-    case 0x80:
-      return "Button";
-    case 0x81:
-      return "Edit";
-    case 0x82:
-      return "Static";
-    case 0x83:
-      return "ListBox";
-    case 0x84:
-      return "ScrollBar";
-    case 0x85:
-      return "ComboBox";
-    default:
-      return n.ordinal >= 0 ? "#" + std::to_string(n.ordinal) : n.text;
-  }
+  if (const char* name = dialog_format::BuiltinClassName(n.ordinal)) return name;
+  return n.ordinal >= 0 ? "#" + std::to_string(n.ordinal) : n.text;
 }
 
 }  // namespace
@@ -87,7 +74,7 @@ bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
   WORD version, signature;
   std::memcpy(&version, data, 2);
   std::memcpy(&signature, static_cast<const unsigned char*>(data) + 2, 2);
-  t.extended = version == 1 && signature == 0xFFFF;
+  t.extended = version == dialog_format::kExtendedVersion && signature == dialog_format::kExtendedSignature;
   if (t.extended) {
     r.Skip(4);
     t.helpId = r.Dword();
@@ -135,7 +122,7 @@ bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
     item.title = r.NameOrNumber();
     const WORD extra = r.Word();
     if (extra) {
-      item.creationData.assign(r.Here(), r.Here() + extra);
+      item.creationData.assign(r.GetPosition(), r.GetPosition() + extra);
       r.Skip(extra);
     }
     t.items.push_back(std::move(item));

@@ -168,8 +168,9 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
     if (!b) return false;
     if (!b->dibSection)
       target = &b->image;
-    else if (b->DirectlyPaintable()) {
-      temporary = QImage(b->bits, b->width(), b->height(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
+    else if (b->IsDirectlyPaintable()) {
+      temporary =
+          QImage(b->bits, b->GetWidth(), b->GetHeight(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
       target = &temporary;
     } else {
       temporary = b->ToImage();
@@ -207,7 +208,7 @@ bool ReadPixels(DeviceContext& dc, QImage* image, QPoint* offset) {
 
 BitmapObject::~BitmapObject() { delete[] bits; }
 
-bool BitmapObject::DirectlyPaintable() const {
+bool BitmapObject::IsDirectlyPaintable() const {
   return dibSection && header.biBitCount == 32 && header.biHeight < 0 &&
          (header.biCompression == BI_RGB || (header.biCompression == BI_BITFIELDS && colors.size() >= 3 &&
                                              std::memcmp(&colors[0], "\0\0\xff\0\0\xff\0\0\xff\0\0\0", 12) == 0));
@@ -648,7 +649,7 @@ static QRegion CurrentClip(DeviceContext& d) {
   if (d.state.hasClip) return d.state.clip;
   if (d.kind == DeviceContext::WindowDc) return d.systemClip.translated(-d.origin);
   if (BitmapObject* b = AsObject<BitmapObject>(d.state.bitmap, GdiKind::Bitmap))
-    return QRegion(0, 0, b->width(), b->height());
+    return QRegion(0, 0, b->GetWidth(), b->GetHeight());
   return QRegion();
 }
 

@@ -77,7 +77,7 @@ std::shared_ptr<ThreadQueue> GuiQueue() {
   static std::once_flag once;
   std::call_once(once, [] {
     EnsureApplication();
-    auto take = [] { gui = ThreadQueue::Find(ThreadQueue::Current().id()); };
+    auto take = [] { gui = ThreadQueue::Find(ThreadQueue::Current().GetId()); };
     if (OnGuiThread())
       take();
     else

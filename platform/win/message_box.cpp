@@ -1,13 +1,13 @@
 // The plain message box, made from a dialog template built at run time and
 // laid out from the measured text.
-#include <QString>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/utf16.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/dialog_template_format.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon_object.h"
@@ -61,7 +61,7 @@ int IconFor(UINT flags) {
 class TemplateWriter {
  public:
   void Header(DWORD style, int count, int cx, int cy, const std::string& caption) {
-    Word(1), Word(0xFFFF), Dword(0), Dword(0), Dword(style);
+    Word(dialog_format::kExtendedVersion), Word(dialog_format::kExtendedSignature), Dword(0), Dword(0), Dword(style);
     Word(static_cast<WORD>(count));
     Word(0), Word(0), Word(static_cast<WORD>(cx)), Word(static_cast<WORD>(cy));
     Word(0), Word(0);
@@ -74,17 +74,17 @@ class TemplateWriter {
     Dword(0), Dword(0), Dword(style | WS_CHILD | WS_VISIBLE);
     Word(static_cast<WORD>(x)), Word(static_cast<WORD>(y)), Word(static_cast<WORD>(cx)), Word(static_cast<WORD>(cy));
     Dword(id);
-    Word(0xFFFF), Word(classAtom);
+    Word(dialog_format::kOrdinalMark), Word(classAtom);
     Text(text);
     Word(0);
   }
-  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
+  const DLGTEMPLATE* GetData() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 
  private:
   void Word(WORD w) { m_words.push_back(w); }
   void Dword(DWORD d) { Word(static_cast<WORD>(d & 0xFFFF)), Word(static_cast<WORD>(d >> 16)); }
   void Text(const std::string& utf8) {
-    for (char16_t c : QString::fromUtf8(utf8.c_str()).toStdU16String()) Word(c);
+    for (char16_t c : VrUtf8ToUtf16(utf8)) Word(c);
     Word(0);
   }
   std::vector<WORD> m_words;
@@ -169,12 +169,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
   TemplateWriter t;
   t.Header(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_SETFOREGROUND,
            static_cast<int>(buttons.size()) + 1 + (icon ? 1 : 0), width, height, title);
-  if (icon) t.Item(SS_ICON, margin, margin, iconWidth, iconHeight, 0xFFFE, 0x82, "");
-  t.Item(SS_LEFT | SS_NOPREFIX, textX, margin + (contentHeight - textHeight) / 2, textWidth, textHeight, 0xFFFF, 0x82,
-         body);
+  if (icon) t.Item(SS_ICON, margin, margin, iconWidth, iconHeight, 0xFFFE, dialog_format::kStaticAtom, "");
+  t.Item(SS_LEFT | SS_NOPREFIX, textX, margin + (contentHeight - textHeight) / 2, textWidth, textHeight, 0xFFFF,
+         dialog_format::kStaticAtom, body);
   int x = (width - buttonsWidth) / 2;
   for (const Button& b : buttons) {
-    t.Item(BS_PUSHBUTTON | WS_TABSTOP, x, buttonsY, buttonWidth, buttonHeight, static_cast<DWORD>(b.id), 0x80, b.text);
+    t.Item(BS_PUSHBUTTON | WS_TABSTOP, x, buttonsY, buttonWidth, buttonHeight, static_cast<DWORD>(b.id),
+           dialog_format::kButtonAtom, b.text);
     x += buttonWidth + gap;
   }
 
@@ -188,7 +189,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
         disabled.push_back(w->handle);
       }
   }
-  const INT_PTR result = DialogBoxIndirectParamA(nullptr, t.Data(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
+  const INT_PTR result =
+      DialogBoxIndirectParamA(nullptr, t.GetData(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
   for (HWND w : disabled)
     if (IsWindow(w)) EnableWindow(w, TRUE);
   return static_cast<int>(result);

@@ -31,7 +31,7 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND window, UINT min, UINT max, bool remove
   if (InRange(WM_QUIT, min, max) && q.TakeQuit(msg, remove)) return true;
   if (InRange(WM_PAINT, min, max)) {
     HWND dirty;
-    if (FindWindowToPaint(q.id(), window, &dirty)) {
+    if (FindWindowToPaint(q.GetId(), window, &dirty)) {
       *msg = MSG{dirty, WM_PAINT, 0, 0, MessageTime(), {0, 0}};
       return true;
     }
@@ -122,7 +122,7 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
   if (!msg) return FALSE;
   ThreadQueue& q = ThreadQueue::Current();
   // Let the toolkit turn waiting input into messages first.
-  if (q.isGui() && !(removeFlags & PM_NOYIELD)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (q.IsGui() && !(removeFlags & PM_NOYIELD)) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (!Peek(q, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return FALSE;
   if (removeFlags & PM_REMOVE) Remember(*msg);
   return TRUE;
@@ -140,7 +140,7 @@ DWORD GetQueueStatus(UINT flags) {
   MSG probe;
   if ((flags & QS_POSTMESSAGE) && q.HasPosted()) status |= QS_POSTMESSAGE;
   HWND dirty;
-  if ((flags & QS_PAINT) && FindWindowToPaint(q.id(), nullptr, &dirty)) status |= QS_PAINT;
+  if ((flags & QS_PAINT) && FindWindowToPaint(q.GetId(), nullptr, &dirty)) status |= QS_PAINT;
   if ((flags & QS_TIMER) && q.TakeDueTimer(&probe, nullptr, false)) status |= QS_TIMER;
   return status | (status << 16);
 }

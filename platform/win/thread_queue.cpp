@@ -30,7 +30,7 @@ struct CurrentHolder {
   ~CurrentHolder() {
     if (!queue) return;
     std::lock_guard<std::mutex> guard(RegistryLock());
-    Registry().erase(queue->id());
+    Registry().erase(queue->GetId());
   }
 };
 
@@ -39,7 +39,7 @@ DWORD NextThreadId() { return static_cast<DWORD>(gettid()); }
 
 }  // namespace
 
-DWORD CurrentThreadId() { return ThreadQueue::Current().id(); }
+DWORD CurrentThreadId() { return ThreadQueue::Current().GetId(); }
 
 DWORD MessageTime() {
   static const Clock::time_point start = Clock::now();
@@ -62,7 +62,7 @@ ThreadQueue& ThreadQueue::Current() {
     holder.queue = std::make_shared<ThreadQueue>(NextThreadId(), OnGuiThread());
     {
       std::lock_guard<std::mutex> guard(RegistryLock());
-      Registry()[holder.queue->id()] = holder.queue;
+      Registry()[holder.queue->GetId()] = holder.queue;
     }
   }
   return *holder.queue;

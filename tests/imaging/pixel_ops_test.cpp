@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "imaging/tpl/clamp_byte.h"
 #include "support/pictures.h"
 
 using testimg::Picture;
@@ -12,7 +13,6 @@ using testimg::Picture;
 namespace {
 
 int Wide(int w) { return w + (w >> 7); }
-uint8_t Clamp(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 // Byte i (0 = B) of a packed pixel.
 int Byte(uint32_t pixel, int i) { return (pixel >> (8 * i)) & 0xFF; }
 
@@ -35,7 +35,7 @@ void ExpectPixels(const Picture& result, const std::function<uint32_t(int, int)>
 
 uint32_t PerByte(const std::function<int(int)>& f) {
   uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) out |= uint32_t{Clamp(f(i))} << (8 * i);
+  for (int i = 0; i < 4; ++i) out |= uint32_t{tpl::ClampByte(f(i))} << (8 * i);
   return out;
 }
 

@@ -239,6 +239,8 @@ TEST(Base64Test, EncodeAndDecode) {
     const char* bytes;
     ClBase64::Status status;
   } cases[] = {
+      {"", "", ClBase64::kOk},
+      {" \n", "", ClBase64::kOk},
       {"YWJj", "abc", ClBase64::kOk},
       {"YWJj\nYQ==", "abca", ClBase64::kOk},
       {"YQ==", "a", ClBase64::kOk},
@@ -248,9 +250,10 @@ TEST(Base64Test, EncodeAndDecode) {
       {"YQ!A", nullptr, ClBase64::kMalformed},
   };
   for (const auto& c : cases) {
-    DWORD size = 0;
-    const BYTE* out = codec.Decode(c.text, nullptr, &size);
-    EXPECT_EQ(codec.GetStatus(), c.status) << c.text;
+    ClBase64 decoder;  // a fresh one: its own buffer has never been grown
+    DWORD size = 1;
+    const BYTE* out = decoder.Decode(c.text, nullptr, &size);
+    EXPECT_EQ(decoder.GetStatus(), c.status) << c.text;
     if (c.bytes) {
       ASSERT_NE(out, nullptr);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), size), c.bytes);

@@ -24,39 +24,39 @@ std::vector<ClCompositorVertex> Rectangle(float x0, float y0, float x1, float y1
 TEST(Compositor, CreateMakesFrameSizedSurfacesAndLibraryFlags) {
   ClCompositor compositor;
   ASSERT_TRUE(compositor.Create(Packed(720, 288), 1, kCompositorCreateFields));
-  const ClCompositorBitmapRecord* coverage = compositor.CoverageSurface();
+  const ClCompositorBitmapRecord* coverage = compositor.GetCoverageSurface();
   ASSERT_NE(coverage, nullptr);
   EXPECT_EQ(coverage->width, 720);
   EXPECT_EQ(coverage->height, 576);
   EXPECT_EQ(coverage->kind, kCompositorKindByte);
-  EXPECT_EQ(compositor.ExtraSurface(), nullptr);
-  EXPECT_EQ(compositor.LibraryFlags(), 3);
-  EXPECT_EQ(compositor.PackedSize(), Packed(720, 288));
+  EXPECT_EQ(compositor.GetExtraSurface(), nullptr);
+  EXPECT_EQ(compositor.GetLibraryFlags(), 3);
+  EXPECT_EQ(compositor.GetPackedSize(), Packed(720, 288));
   EXPECT_TRUE(compositor.HasTargetFormat());
 
   OwnedImage frame(720, 576, TPL_FORMAT_BGRA);
   ClCompositorBitmap target;
   ASSERT_TRUE(target.Attach(FieldView(frame.image, 2), 2));
   compositor.SetTarget(target, 2);
-  EXPECT_EQ(compositor.LibraryFlags(), 2);
+  EXPECT_EQ(compositor.GetLibraryFlags(), 2);
   compositor.SetTarget(target, 1);
-  EXPECT_EQ(compositor.LibraryFlags(), 3);
+  EXPECT_EQ(compositor.GetLibraryFlags(), 3);
 
   ASSERT_TRUE(compositor.Create(Packed(100, 50), 0, kCompositorCreateExtraSurface | kCompositorCreateOption4000));
-  ASSERT_NE(compositor.ExtraSurface(), nullptr);
-  EXPECT_EQ(compositor.ExtraSurface()->kind, kCompositorKindMask);
-  EXPECT_EQ(compositor.ExtraSurface()->height, 50);
-  EXPECT_EQ(compositor.LibraryFlags(), 0x4000);
+  ASSERT_NE(compositor.GetExtraSurface(), nullptr);
+  EXPECT_EQ(compositor.GetExtraSurface()->kind, kCompositorKindMask);
+  EXPECT_EQ(compositor.GetExtraSurface()->height, 50);
+  EXPECT_EQ(compositor.GetLibraryFlags(), 0x4000);
   EXPECT_FALSE(compositor.HasTargetFormat());
   ASSERT_TRUE(compositor.Create(Packed(100, 50), 0, kCompositorCreateFields | kCompositorCreateOption8000));
-  EXPECT_EQ(compositor.LibraryFlags(), 0x8000);
+  EXPECT_EQ(compositor.GetLibraryFlags(), 0x8000);
 }
 
 TEST(Compositor, CreateFailsCleanlyWhenASurfaceCannotBeMade) {
   ClCompositor compositor;
   EXPECT_FALSE(compositor.Create(Packed(0, 50), 0, 0));
-  EXPECT_EQ(compositor.CoverageSurface(), nullptr);
-  EXPECT_EQ(compositor.PackedSize(), 0);
+  EXPECT_EQ(compositor.GetCoverageSurface(), nullptr);
+  EXPECT_EQ(compositor.GetPackedSize(), 0);
   // Nothing to draw into: mapping does nothing.
   OwnedImage texture(4, 4, TPL_FORMAT_BGRA);
   ClCompositorBitmap record;
@@ -94,7 +94,7 @@ TEST(Compositor, FinishTurnsCoverageIntoAlpha) {
   ClCompositorBitmap target;
   target.Attach(frame.image, 0);
   compositor.SetTarget(target, 3);
-  ClCompositorBitmapRecord* coverage = compositor.CoverageSurface();
+  ClCompositorBitmapRecord* coverage = compositor.GetCoverageSurface();
   const uint8_t values[8] = {128, 64, 0, 1, 200, 255, 127, 129};
   for (int i = 0; i < 8; ++i) coverage->pixels[(i / 4) * coverage->stride + i % 4] = values[i];
   compositor.Finish();

@@ -16,7 +16,7 @@ struct OwnedImage {
     EXPECT_EQ(TPLCreateImage(&image, width, height, format), TPL_OK);
     for (int y = 0; y < height; ++y) std::fill_n(Row(y), image.stride, fill);
   }
-  ~OwnedImage() { TPLFreeImage(&image); }
+  ~OwnedImage() { (void)TPLFreeImage(&image); }  // a failed creation left nothing to free
   OwnedImage(const OwnedImage&) = delete;
 
   uint8_t* Row(int y) const { return image.pixels + intptr_t{y} * image.stride; }

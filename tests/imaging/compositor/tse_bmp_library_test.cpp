@@ -49,12 +49,12 @@ TEST_F(InstallFolder, CreateFailsUntilTheCompleteLibraryIsThereAndThenBinds) {
   SetDestDir(std::string(VR_BIN_DIR) + "/tsebmp-without-clear/");
   EXPECT_FALSE(compositor.Create(size, 1, 0));
   EXPECT_FALSE(library.IsBound());
-  EXPECT_EQ(compositor.CoverageSurface(), nullptr);
+  EXPECT_EQ(compositor.GetCoverageSurface(), nullptr);
 
   SetDestDir(std::string(VR_BIN_DIR) + "\\");
   EXPECT_TRUE(compositor.Create(size, 1, 0));
   EXPECT_TRUE(library.IsBound());
-  ASSERT_NE(compositor.CoverageSurface(), nullptr);
+  ASSERT_NE(compositor.GetCoverageSurface(), nullptr);
 
   // Bound for good: the hive no longer matters.
   SetDestDir(empty);

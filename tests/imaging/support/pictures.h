@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "imaging/tpl/image.h"
 
 namespace testimg {
@@ -14,7 +16,7 @@ struct Picture : TPLImage {
   Picture(int w, int h, int f, int padding = 0) {
     const int rowBytes = static_cast<int>(TPLRowBytes(f, w)) + padding;
     storage.assign(static_cast<size_t>(rowBytes) * (h > 0 ? h : 1), 0);
-    TPLInitImage(this, w, h, f, rowBytes, storage.data());
+    EXPECT_EQ(TPLInitImage(this, w, h, f, rowBytes, storage.data()), TPL_OK);
   }
   Picture(const Picture& other) : TPLImage(other), storage(other.storage) { pixels = storage.data(); }
   Picture& operator=(const Picture&) = delete;

@@ -14,14 +14,14 @@ TEST(CurveFilterTest, TintCurvesFromAColour) {
   CurvePtr curve(TPLCreateCurveFilter(TPL_TABLES_RGB));
   ASSERT_EQ(curve->SetColorBalance(0x808080), 0);  // grey: no tint
   for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(curve->Table(k)[i], i);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(curve->GetTable(k)[i], i);
 
   curve->Reset(TPL_TABLES_RGB);
   ASSERT_EQ(curve->SetColorBalance(0x0000FF), 0);  // pure red: dR = 255, dG = dB = −127.5
-  EXPECT_EQ(curve->Table(0)[64], 128);             // ⌈64 × (1 + 255/256)⌉
-  EXPECT_EQ(curve->Table(0)[128], 255);            // 128 + 127.5, rounded up
-  EXPECT_EQ(curve->Table(1)[128], 65);             // ⌈128 × (1 + 127.5/256) − 127.5⌉ = ⌈64.25⌉
-  EXPECT_EQ(curve->Table(2)[100], 51);             // ⌈100 × (1 − 127.5/256)⌉ = ⌈50.2⌉
+  EXPECT_EQ(curve->GetTable(0)[64], 128);          // ⌈64 × (1 + 255/256)⌉
+  EXPECT_EQ(curve->GetTable(0)[128], 255);         // 128 + 127.5, rounded up
+  EXPECT_EQ(curve->GetTable(1)[128], 65);          // ⌈128 × (1 + 127.5/256) − 127.5⌉ = ⌈64.25⌉
+  EXPECT_EQ(curve->GetTable(2)[100], 51);          // ⌈100 × (1 − 127.5/256)⌉ = ⌈50.2⌉
 
   CurvePtr yuv(TPLCreateCurveFilter(TPL_TABLES_YUV));
   EXPECT_EQ(yuv->SetColorBalance(0xFF), 4);
@@ -67,14 +67,14 @@ TEST(CurveFilterTest, TablesAreIndexedByLuma) {
 TEST(ColorBalanceFilterTest, TablesMapTheirOwnChannel) {
   BalancePtr balance(TPLCreateColorBalanceFilter(TPL_TABLES_RGB));
   ASSERT_EQ(balance->SetColorBalance(10, 0, 0, 0), 0);
-  EXPECT_EQ(balance->Table(0)[100], 108);  // ⌈100 × (1 + 20/256)⌉
-  EXPECT_EQ(balance->Table(1)[100], 100);
+  EXPECT_EQ(balance->GetTable(0)[100], 108);  // ⌈100 × (1 + 20/256)⌉
+  EXPECT_EQ(balance->GetTable(1)[100], 100);
 
   balance->Reset(TPL_TABLES_RGB);
   ASSERT_EQ(balance->SetColorBalance(0, 10, 0, 1), 0);  // decorrelated: green 2.61, blue and red −3.70
-  EXPECT_EQ(balance->Table(1)[100], 103);               // ⌈100 × (1 + 5.21/256)⌉ = ⌈102.04⌉
-  EXPECT_EQ(balance->Table(0)[100], 98);                // ⌈100 × (1 − 7.39/256)⌉ = ⌈97.1⌉
-  EXPECT_EQ(balance->Table(2)[100], 98);
+  EXPECT_EQ(balance->GetTable(1)[100], 103);            // ⌈100 × (1 + 5.21/256)⌉ = ⌈102.04⌉
+  EXPECT_EQ(balance->GetTable(0)[100], 98);             // ⌈100 × (1 − 7.39/256)⌉ = ⌈97.1⌉
+  EXPECT_EQ(balance->GetTable(2)[100], 98);
 
   FilterTestImage bgra(TPL_FORMAT_BGRA, 1, 1);
   const uint8_t pixel[] = {100, 100, 100, 5};
@@ -86,11 +86,11 @@ TEST(ColorBalanceFilterTest, TablesMapTheirOwnChannel) {
 TEST(ColorBalanceFilterTest, SetRange) {
   BalancePtr balance(TPLCreateColorBalanceFilter(TPL_TABLES_RGB));
   ASSERT_EQ(balance->SetRange(0xC8C8C8, 0x323232), 0);  // 200 white, 50 black
-  EXPECT_EQ(balance->Table(0)[50], 0);
-  EXPECT_EQ(balance->Table(1)[125], 127);  // 255 / 150 × 75 = 127.5
-  EXPECT_EQ(balance->Table(2)[200], 255);
+  EXPECT_EQ(balance->GetTable(0)[50], 0);
+  EXPECT_EQ(balance->GetTable(1)[125], 127);  // 255 / 150 × 75 = 127.5
+  EXPECT_EQ(balance->GetTable(2)[200], 255);
   EXPECT_EQ(balance->SetRange(0xC8C864, 0x323264), 3);  // equal byte 0
-  EXPECT_EQ(balance->Table(1)[125], 127);               // unchanged
+  EXPECT_EQ(balance->GetTable(1)[125], 127);            // unchanged
 
   BalancePtr yuv(TPLCreateColorBalanceFilter(TPL_TABLES_YUV));
   EXPECT_EQ(yuv->SetRange(0xFFFFFF, 0), 4);

@@ -30,7 +30,7 @@ struct Target {
   TPLImage image{};
   explicit Target(int format) { image.format = format; }
   ~Target() {
-    if (image.pixels) TPLFreeImage(&image);
+    if (image.pixels) (void)TPLFreeImage(&image);  // it has pixels: cannot fail
   }
   const uint8_t* row(int y) const { return image.pixels + static_cast<ptrdiff_t>(image.stride) * y; }
 };
@@ -51,7 +51,7 @@ TEST(DibImportTest, ThirtyTwoBitsScaleIntoAnExistingImage) {
   std::vector<uint8_t> bits = {10, 20, 30, 40, 30, 40, 50, 60};  // top-down 2 × 1
   std::vector<uint8_t> pixels(4, 0);
   TPLImage image;
-  TPLInitImage(&image, 1, 1, TPL_FORMAT_BGRA, 4, pixels.data());
+  ASSERT_EQ(TPLInitImage(&image, 1, 1, TPL_FORMAT_BGRA, 4, pixels.data()), TPL_OK);
   ASSERT_EQ(tpl::ImageFromDibSection(&image, Dib(2, -1, 32, bits.data()), nullptr, 0), TPL_OK);
   EXPECT_EQ(pixels, (std::vector<uint8_t>{20, 30, 40, 50}));
 }

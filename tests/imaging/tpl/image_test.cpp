@@ -18,7 +18,7 @@ struct OwnedImage {
   TPLImage image{};
   OwnedImage(int w, int h, int format) { EXPECT_EQ(TPLCreateImage(&image, w, h, format), TPL_OK); }
   ~OwnedImage() {
-    if (image.pixels) TPLFreeImage(&image);
+    if (image.pixels) (void)TPLFreeImage(&image);  // it has pixels: cannot fail
   }
   TPLImage* operator->() { return &image; }
   TPLImage* get() { return &image; }
@@ -114,8 +114,8 @@ TEST(ImageTest, FillWritesEveryPixel) {
 
 TEST(ImageTest, BlendChecksAndResults) {
   OwnedImage dst(4096, 1, TPL_FORMAT_BGRA), src(4096, 1, TPL_FORMAT_BGRA);
-  TPLFillImage(dst.get(), 0x40102030, TPL_COLOR_RGBA);
-  TPLFillImage(src.get(), 0xFF0000FF, TPL_COLOR_RGBA);  // opaque red
+  ASSERT_EQ(TPLFillImage(dst.get(), 0x40102030, TPL_COLOR_RGBA), TPL_OK);
+  ASSERT_EQ(TPLFillImage(src.get(), 0xFF0000FF, TPL_COLOR_RGBA), TPL_OK);  // opaque red
   EXPECT_EQ(TPLBlendImage(dst.get(), src.get(), 4096), TPL_OK);
   for (int x = 0; x < 4096; ++x) ASSERT_EQ(std::memcmp(dst.at(x * 4, 0), "\x00\x00\xFF\xFF", 4), 0);
 
@@ -127,8 +127,8 @@ TEST(ImageTest, BlendChecksAndResults) {
   // BGR blends by the byte mix over exactly the row's bytes.
   std::vector<uint8_t> a(9 * 2, 100), b(9 * 2, 200);
   TPLImage ia, ib;
-  TPLInitImage(&ia, 3, 2, TPL_FORMAT_BGR, 9, a.data());
-  TPLInitImage(&ib, 3, 2, TPL_FORMAT_BGR, 9, b.data());
+  ASSERT_EQ(TPLInitImage(&ia, 3, 2, TPL_FORMAT_BGR, 9, a.data()), TPL_OK);
+  ASSERT_EQ(TPLInitImage(&ib, 3, 2, TPL_FORMAT_BGR, 9, b.data()), TPL_OK);
   EXPECT_EQ(TPLBlendImage(&ia, &ib, 1024), TPL_OK);
   EXPECT_EQ(a, std::vector<uint8_t>(18, 125));
 }
@@ -137,24 +137,24 @@ TEST(ImageTest, MixImagesChecksAndResults) {
   // YUY2 of width 3 holds two whole pairs, 8 bytes a row; tight rows here.
   TPLImage ia, ib, io;
   std::vector<uint8_t> ya(8 * 3, 0), yb(8 * 3, 255), yo(8 * 3, 7);
-  TPLInitImage(&ia, 3, 3, TPL_FORMAT_YUY2, 8, ya.data());
-  TPLInitImage(&ib, 3, 3, TPL_FORMAT_YUY2, 8, yb.data());
-  TPLInitImage(&io, 3, 3, TPL_FORMAT_YUY2, 8, yo.data());
+  ASSERT_EQ(TPLInitImage(&ia, 3, 3, TPL_FORMAT_YUY2, 8, ya.data()), TPL_OK);
+  ASSERT_EQ(TPLInitImage(&ib, 3, 3, TPL_FORMAT_YUY2, 8, yb.data()), TPL_OK);
+  ASSERT_EQ(TPLInitImage(&io, 3, 3, TPL_FORMAT_YUY2, 8, yo.data()), TPL_OK);
   EXPECT_EQ(TPLMixImages(&io, &ia, &ib, 2048, 0), TPL_OK);
   EXPECT_EQ(yo, std::vector<uint8_t>(24, 127));
 
   TPLImage small;
-  TPLInitImage(&small, 2, 3, TPL_FORMAT_YUY2, 8, yb.data());
+  ASSERT_EQ(TPLInitImage(&small, 2, 3, TPL_FORMAT_YUY2, 8, yb.data()), TPL_OK);
   EXPECT_EQ(TPLMixImages(&io, &ia, &small, 2048, 0), TPL_ERR_SIZE);
-  TPLInitImage(&small, 3, 3, TPL_FORMAT_GRAY, 8, yb.data());
+  ASSERT_EQ(TPLInitImage(&small, 3, 3, TPL_FORMAT_GRAY, 8, yb.data()), TPL_OK);
   EXPECT_EQ(TPLMixImages(&io, &ia, &small, 2048, 0), TPL_ERR_FORMAT);
   EXPECT_EQ(TPLMixImages(&io, &ia, nullptr, 2048, 0), TPL_ERR_NULL);
 
   // Alpha-weighted: transparent pixels mix plainly.
   std::vector<uint8_t> pa = {10, 20, 31, 0}, pb = {30, 40, 50, 0}, po(4);
-  TPLInitImage(&ia, 1, 1, TPL_FORMAT_BGRA, 4, pa.data());
-  TPLInitImage(&ib, 1, 1, TPL_FORMAT_BGRA, 4, pb.data());
-  TPLInitImage(&io, 1, 1, TPL_FORMAT_BGRA, 4, po.data());
+  ASSERT_EQ(TPLInitImage(&ia, 1, 1, TPL_FORMAT_BGRA, 4, pa.data()), TPL_OK);
+  ASSERT_EQ(TPLInitImage(&ib, 1, 1, TPL_FORMAT_BGRA, 4, pb.data()), TPL_OK);
+  ASSERT_EQ(TPLInitImage(&io, 1, 1, TPL_FORMAT_BGRA, 4, po.data()), TPL_OK);
   EXPECT_EQ(TPLMixImages(&io, &ia, &ib, 2048, 1), TPL_OK);
   EXPECT_EQ(po, (std::vector<uint8_t>{20, 30, 40, 0}));
 }
@@ -178,8 +178,8 @@ TEST(ImageTest, ConvertImageCopiesBetweenStrides) {
   std::vector<uint8_t> a(3 * 4 * 2), b(20 * 2, 0xEE);
   for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 7);
   TPLImage src, dst;
-  TPLInitImage(&src, 3, 2, TPL_FORMAT_BGRA, 12, a.data());
-  TPLInitImage(&dst, 3, 2, TPL_FORMAT_BGRA, 20, b.data());
+  ASSERT_EQ(TPLInitImage(&src, 3, 2, TPL_FORMAT_BGRA, 12, a.data()), TPL_OK);
+  ASSERT_EQ(TPLInitImage(&dst, 3, 2, TPL_FORMAT_BGRA, 20, b.data()), TPL_OK);
   EXPECT_EQ(TPLConvertImage(&dst, &src), TPL_OK);
   EXPECT_EQ(std::memcmp(b.data(), a.data(), 12), 0);
   EXPECT_EQ(std::memcmp(b.data() + 20, a.data() + 12, 12), 0);
@@ -225,7 +225,7 @@ TEST(ImageTest, PhotographRoundTripMatchesTheFormulas) {
       const uint8_t* p =
           &photo.bgra[(static_cast<size_t>(y * photo.height / h) * photo.width + x * photo.width / w) * 4];
       uint8_t* d = &big[(static_cast<size_t>(y) * w + x) * 4];
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Clamp255(p[c] + ((x * 7 + y * 13 + c) % 9) - 4));
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(ClampByte(p[c] + ((x * 7 + y * 13 + c) % 9) - 4));
       d[3] = 255;
     }
   const TPLImage src = ImageOver(big, w, h, TPL_FORMAT_BGRA);

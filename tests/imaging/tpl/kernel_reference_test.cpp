@@ -58,8 +58,8 @@ Pixel Read(int format, const uint8_t* row, int x) {
     p.r = c.r, p.g = c.g, p.b = c.b;
   } else {
     p.y = RefLuma(p.r, p.g, p.b);
-    p.u = Clamp255(RefU(p.r, p.g, p.b) + 128);
-    p.v = Clamp255(RefV(p.r, p.g, p.b) + 128);
+    p.u = ClampByte(RefU(p.r, p.g, p.b) + 128);
+    p.v = ClampByte(RefV(p.r, p.g, p.b) + 128);
   }
   return p;
 }
@@ -81,8 +81,8 @@ std::vector<uint8_t> ExpectedRow(int slot, const uint8_t* src, int w) {
       if (a.isYuv) {
         u = (a.u + b.u) >> 1, v = (a.v + b.v) >> 1;
       } else {
-        u = Clamp255(((RefU(a.r, a.g, a.b) + RefU(b.r, b.g, b.b)) >> 1) + 128);
-        v = Clamp255(((RefV(a.r, a.g, a.b) + RefV(b.r, b.g, b.b)) >> 1) + 128);
+        u = ClampByte(((RefU(a.r, a.g, a.b) + RefU(b.r, b.g, b.b)) >> 1) + 128);
+        v = ClampByte(((RefV(a.r, a.g, a.b) + RefV(b.r, b.g, b.b)) >> 1) + 128);
       }
       out.insert(out.end(), {uint8_t(a.y), uint8_t(u), uint8_t(b.y), uint8_t(v)});
     }
@@ -120,12 +120,12 @@ TEST(KernelReferenceTest, PlainConversionsFollowTheFormulas) {
       if (f.src == TPL_FORMAT_BGRA)
         std::copy_n(photo.bgra.begin() + photo.width * 4 * 50, w * 4, photoRow.begin());
       else
-        Plain().convertSlot(fromBgra[f.src])(w, 1, photoRow.data(), 0, &photo.bgra[photo.width * 4 * 50], 0);
+        Plain().GetConvertKernel(fromBgra[f.src])(w, 1, photoRow.data(), 0, &photo.bgra[photo.width * 4 * 50], 0);
       std::copy(photoRow.begin(), photoRow.end(), src.begin() + TPLRowBytes(f.src, w));
       const int srcStride = static_cast<int>(TPLRowBytes(f.src, w)),
                 dstStride = static_cast<int>(TPLRowBytes(f.dst, w));
       std::vector<uint8_t> dst(dstStride * 2);
-      Plain().convertSlot(slot)(w, 2, dst.data(), dstStride, src.data(), srcStride);
+      Plain().GetConvertKernel(slot)(w, 2, dst.data(), dstStride, src.data(), srcStride);
       for (int y = 0; y < 2; ++y) {
         const std::vector<uint8_t> row(dst.begin() + y * dstStride, dst.begin() + (y + 1) * dstStride);
         EXPECT_EQ(row, ExpectedRow(slot, &src[y * srcStride], w)) << "slot " << slot << " width " << w << " row " << y;
@@ -137,7 +137,7 @@ TEST(KernelReferenceTest, PlainConversionsFollowTheFormulas) {
 std::vector<uint8_t> ConvertPlain(int slot, std::vector<uint8_t> src, int w) {
   const Formats f = FormatsOf(slot);
   std::vector<uint8_t> dst(TPLRowBytes(f.dst, w));
-  Plain().convertSlot(slot)(w, 1, dst.data(), 0, src.data(), 0);
+  Plain().GetConvertKernel(slot)(w, 1, dst.data(), 0, src.data(), 0);
   return dst;
 }
 
@@ -157,8 +157,8 @@ std::vector<uint8_t> ScalePlain(int format, const std::vector<uint8_t>& src, int
   const int slots[5] = {TPL_SLOT_SCALE_YUY2, TPL_SLOT_SCALE_BGRA, TPL_SLOT_SCALE_YUVA, TPL_SLOT_SCALE_BGR,
                         TPL_SLOT_SCALE_GRAY};
   std::vector<uint8_t> dst(TPLRowBytes(format, dw) * dh);
-  Plain().scaleSlot(slots[format])(dst.data(), dw, dh, static_cast<int>(TPLRowBytes(format, dw)), src.data(), sw, sh,
-                                   static_cast<int>(TPLRowBytes(format, sw)));
+  Plain().GetScaleKernel(slots[format])(dst.data(), dw, dh, static_cast<int>(TPLRowBytes(format, dw)), src.data(), sw,
+                                        sh, static_cast<int>(TPLRowBytes(format, sw)));
   return dst;
 }
 
@@ -268,10 +268,10 @@ TEST(KernelReferenceTest, MixesAndBlendFollowTheFormulas) {
 
 TEST(KernelReferenceTest, FillsWriteTheColourBytes) {
   std::vector<uint8_t> row(12, 0xEE);
-  Plain().fillSlot(TPL_SLOT_FILL_YUY2)(5, 1, row.data(), 12, 0x44332211);
+  Plain().GetFillKernel(TPL_SLOT_FILL_YUY2)(5, 1, row.data(), 12, 0x44332211);
   EXPECT_EQ(row, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0x33, 0x44}));
   std::vector<uint8_t> bgr(7, 0xEE);
-  Plain().fillSlot(TPL_SLOT_FILL_BGR)(2, 1, bgr.data(), 7, 0x44332211);
+  Plain().GetFillKernel(TPL_SLOT_FILL_BGR)(2, 1, bgr.data(), 7, 0x44332211);
   EXPECT_EQ(bgr, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x11, 0x22, 0x33, 0xEE}));
 }
 

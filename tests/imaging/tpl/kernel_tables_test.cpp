@@ -69,7 +69,7 @@ Surface MakeSource(bool photo, int format, int width, int height, Layout layout,
   if (format == TPL_FORMAT_BGRA) {
     for (int y = 0; y < height; ++y) std::copy_n(&bgra[static_cast<size_t>(y) * width * 4], rowBytes, s.row(y));
   } else {
-    plain.convertSlot(kFromBgra[format])(width, height, s.top(), s.stride(), bgra.data(), width * 4);
+    plain.GetConvertKernel(kFromBgra[format])(width, height, s.top(), s.stride(), bgra.data(), width * 4);
   }
   return s;
 }
@@ -123,7 +123,7 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
                       k.copyRows(dst.top(), dst.stride(), src.top(), src.stride(), RowBytes(shape.srcFormat, width),
                                  height);
                     else
-                      k.convertSlot(slot)(width, height, dst.top(), dst.stride(), src.top(), src.stride());
+                      k.GetConvertKernel(slot)(width, height, dst.top(), dst.stride(), src.top(), src.stride());
                     return dst.memory();
                   },
                   Describe(g, photo, 0));
@@ -134,7 +134,7 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
               ExpectSameAsPlain(
                   [&](const TPLKernelTable& k) {
                     Surface dst(RowBytes(shape.dstFormat, width), height, g.dstLayout, g.dstMisalign, 0xC3);
-                    k.fillSlot(slot)(width, height, dst.top(), dst.stride(), color);
+                    k.GetFillKernel(slot)(width, height, dst.top(), dst.stride(), color);
                     return dst.memory();
                   },
                   Describe(g, photo, 0));
@@ -150,7 +150,8 @@ TEST_P(KernelTablesTest, EveryTableMatchesThePlainTable) {
                 ExpectSameAsPlain(
                     [&](const TPLKernelTable& k) {
                       Surface dst(RowBytes(shape.dstFormat, dw), dh, g.dstLayout, g.dstMisalign, 0xC3);
-                      k.scaleSlot(slot)(dst.top(), dw, dh, dst.stride(), src.top(), width, srcHeight, src.stride());
+                      k.GetScaleKernel(slot)(dst.top(), dw, dh, dst.stride(), src.top(), width, srcHeight,
+                                             src.stride());
                       return dst.memory();
                     },
                     Describe(g, photo, v));
@@ -196,11 +197,11 @@ TEST(KernelTablesFrameTest, PhotographFramesMatchThePlainTable) {
   std::vector<uint8_t> bgraA(p.bgra.size()), bgraB(p.bgra.size());
   const TPLKernelTable& plain = TPLPreparedKernels(TPL_TABLE_PLAIN);
   const TPLKernelTable& sse2 = TPLPreparedKernels(TPL_TABLE_SSE2);
-  plain.convertSlot(TPL_SLOT_BGRA_TO_YUY2)(w, h, yuy2A.data(), w * 2, p.bgra.data(), w * 4);
-  sse2.convertSlot(TPL_SLOT_BGRA_TO_YUY2)(w, h, yuy2B.data(), w * 2, p.bgra.data(), w * 4);
+  plain.GetConvertKernel(TPL_SLOT_BGRA_TO_YUY2)(w, h, yuy2A.data(), w * 2, p.bgra.data(), w * 4);
+  sse2.GetConvertKernel(TPL_SLOT_BGRA_TO_YUY2)(w, h, yuy2B.data(), w * 2, p.bgra.data(), w * 4);
   EXPECT_EQ(yuy2A, yuy2B);
-  plain.convertSlot(TPL_SLOT_YUY2_TO_BGRA)(w, h, bgraA.data(), w * 4, yuy2A.data(), w * 2);
-  sse2.convertSlot(TPL_SLOT_YUY2_TO_BGRA)(w, h, bgraB.data(), w * 4, yuy2A.data(), w * 2);
+  plain.GetConvertKernel(TPL_SLOT_YUY2_TO_BGRA)(w, h, bgraA.data(), w * 4, yuy2A.data(), w * 2);
+  sse2.GetConvertKernel(TPL_SLOT_YUY2_TO_BGRA)(w, h, bgraB.data(), w * 4, yuy2A.data(), w * 2);
   EXPECT_EQ(bgraA, bgraB);
   sse2.copyRows(bgraB.data(), w * 4, p.bgra.data(), w * 4, w * 4, h);
   EXPECT_EQ(bgraB, p.bgra);

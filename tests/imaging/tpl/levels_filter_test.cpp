@@ -15,36 +15,36 @@ using HistogramPtr = FilterPtr<TPLHistogram>;
 TEST(LevelsFilterTest, TablesOfTheWorkedSettings) {
   LevelsPtr levels(TPLCreateLevelsFilter());
   ASSERT_EQ(levels->SetBrightness(0.5), 0);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(levels->Table()[i], (63 * 255 + i * 192) / 255) << i;
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(levels->GetTable()[i], (63 * 255 + i * 192) / 255) << i;
 
   levels->Reset();
   ASSERT_EQ(levels->SetContrast(0.5), 0);
   for (int i = 0; i < 256; ++i) {
     int expected = i <= 63 ? 0 : i >= 192 ? 255 : (i - 63) * 255 / 129;
-    ASSERT_EQ(levels->Table()[i], expected) << i;
+    ASSERT_EQ(levels->GetTable()[i], expected) << i;
   }
 
   levels->Reset();
   ASSERT_EQ(levels->SetLevels(2.0, 0, 255, 0, 255), 0);
-  EXPECT_EQ(levels->Table()[64], 127);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(levels->Table()[i], int(255 * std::sqrt(i / 255.0))) << i;
+  EXPECT_EQ(levels->GetTable()[64], 127);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(levels->GetTable()[i], int(255 * std::sqrt(i / 255.0))) << i;
 
   levels->Reset();
   ASSERT_EQ(levels->SetLevels(1.0, 100, 100, 0, 255), 0);
-  EXPECT_EQ(levels->Table()[99], 0);
-  EXPECT_EQ(levels->Table()[100], 0);
-  EXPECT_EQ(levels->Table()[101], 255);
+  EXPECT_EQ(levels->GetTable()[99], 0);
+  EXPECT_EQ(levels->GetTable()[100], 0);
+  EXPECT_EQ(levels->GetTable()[101], 255);
 
   // Inverted output range and negative brightness.
   levels->Reset();
   ASSERT_EQ(levels->SetLevels(1.0, 0, 255, 255, 0), 0);
-  EXPECT_EQ(levels->Table()[0], 255);
-  EXPECT_EQ(levels->Table()[255], 0);
+  EXPECT_EQ(levels->GetTable()[0], 255);
+  EXPECT_EQ(levels->GetTable()[255], 0);
   levels->Reset();
   ASSERT_EQ(levels->SetBrightness(-1.0), 0);
-  EXPECT_EQ(levels->Table()[255], 128);
+  EXPECT_EQ(levels->GetTable()[255], 128);
   ASSERT_EQ(levels->SetBrightness(std::nan("")), 0);
-  EXPECT_EQ(levels->Table()[255], 128);
+  EXPECT_EQ(levels->GetTable()[255], 128);
 }
 
 TEST(LevelsFilterTest, SettingsComposeInOrder) {
@@ -56,8 +56,8 @@ TEST(LevelsFilterTest, SettingsComposeInOrder) {
   }
   ASSERT_EQ(levels->ComposeTable(invert), 0);
   ASSERT_EQ(levels->ComposeTable(half), 0);
-  EXPECT_EQ(levels->Table()[0], 127);  // inverted first, then halved
-  EXPECT_EQ(levels->Table()[255], 0);
+  EXPECT_EQ(levels->GetTable()[0], 127);  // inverted first, then halved
+  EXPECT_EQ(levels->GetTable()[255], 0);
   EXPECT_EQ(levels->ComposeTable(nullptr), 6);
 }
 
@@ -105,7 +105,7 @@ TEST(LevelsFilterTest, AutoLevels) {
   FilterTestImage flat(TPL_FORMAT_GRAY, 10, 10);
   flat.Fill(128);
   ASSERT_EQ(levels->AutoLevelsImage(&flat.image, 128), 0);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(levels->Table()[i], i);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(levels->GetTable()[i], i);
 
   // Values 50..149, 40 of each: the threshold ⌊40 × 0.025⌋ = 1 finds 50 and 149.
   FilterTestImage ramp(TPL_FORMAT_GRAY, 100, 40);
@@ -113,9 +113,9 @@ TEST(LevelsFilterTest, AutoLevels) {
     for (int x = 0; x < 100; ++x) ramp.Row(y)[x] = uint8_t(50 + x);
   levels->Reset();
   ASSERT_EQ(levels->AutoLevelsImage(&ramp.image, 64), 0);
-  EXPECT_EQ(levels->Table()[50], 0);
-  EXPECT_EQ(levels->Table()[149], 255);
-  EXPECT_EQ(levels->Table()[100], 128);  // (100 − 50) × 255 / 99 = 128.8
+  EXPECT_EQ(levels->GetTable()[50], 0);
+  EXPECT_EQ(levels->GetTable()[149], 255);
+  EXPECT_EQ(levels->GetTable()[100], 128);  // (100 − 50) × 255 / 99 = 128.8
 
   EXPECT_EQ(levels->AutoLevels(nullptr, 128), 6);
   EXPECT_EQ(levels->AutoLevelsImage(nullptr, 128), 6);

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/tpl/clamp_byte.h"
+
 namespace tpltest {
 
 inline int FloorShift21(int64_t v) {  // floor(v / 2^21)
   return static_cast<int>(v >= 0 ? v / (1 << 21) : -((-v + (1 << 21) - 1) / (1 << 21)));
 }
-inline int Clamp255(int v) { return std::clamp(v, 0, 255); }
+using tpl::ClampByte;
 
 // Each coefficient × 128 applied to the 8-bit value, + 2^20, >> 21.
 inline int RefLuma(int r, int g, int b) {
@@ -32,9 +34,9 @@ struct RefRgb {
 inline RefRgb RefYuvToRgb(int y, int u, int v) {
   u -= 128;
   v -= 128;
-  return {Clamp255(y + FloorShift21(int64_t{128} * 22458 * v + (1 << 20))),
-          Clamp255(y + FloorShift21(int64_t{128} * (-5512 * u - 11439 * v) + (1 << 20))),
-          Clamp255(y + FloorShift21(int64_t{128} * 28384 * u + (1 << 20)))};
+  return {ClampByte(y + FloorShift21(int64_t{128} * 22458 * v + (1 << 20))),
+          ClampByte(y + FloorShift21(int64_t{128} * (-5512 * u - 11439 * v) + (1 << 20))),
+          ClampByte(y + FloorShift21(int64_t{128} * 28384 * u + (1 << 20)))};
 }
 
 // Overlap of [a0, a1) and [b0, b1).
@@ -80,13 +82,13 @@ inline std::vector<uint8_t> RefBgraToYuy2(const std::vector<uint8_t>& bgra, int 
       d[0] = static_cast<uint8_t>(RefLuma(a[2], a[1], a[0]));
       if (2 * p + 1 < w) {
         const uint8_t* b = a + 4;
-        d[1] = static_cast<uint8_t>(Clamp255(((RefU(a[2], a[1], a[0]) + RefU(b[2], b[1], b[0])) >> 1) + 128));
+        d[1] = static_cast<uint8_t>(ClampByte(((RefU(a[2], a[1], a[0]) + RefU(b[2], b[1], b[0])) >> 1) + 128));
         d[2] = static_cast<uint8_t>(RefLuma(b[2], b[1], b[0]));
-        d[3] = static_cast<uint8_t>(Clamp255(((RefV(a[2], a[1], a[0]) + RefV(b[2], b[1], b[0])) >> 1) + 128));
+        d[3] = static_cast<uint8_t>(ClampByte(((RefV(a[2], a[1], a[0]) + RefV(b[2], b[1], b[0])) >> 1) + 128));
       } else {
-        d[1] = static_cast<uint8_t>(Clamp255(RefU(a[2], a[1], a[0]) + 128));
+        d[1] = static_cast<uint8_t>(ClampByte(RefU(a[2], a[1], a[0]) + 128));
         d[2] = 0;
-        d[3] = static_cast<uint8_t>(Clamp255(RefV(a[2], a[1], a[0]) + 128));
+        d[3] = static_cast<uint8_t>(ClampByte(RefV(a[2], a[1], a[0]) + 128));
       }
     }
   return out;

@@ -48,7 +48,7 @@ Surface::Surface(int rowBytes, int height, Layout layout, int misalign, uint8_t 
 
 TPLImage ImageOver(std::vector<uint8_t>& pixels, int width, int height, int format) {
   TPLImage image;
-  TPLInitImage(&image, width, height, format, 0, pixels.data());
+  EXPECT_EQ(TPLInitImage(&image, width, height, format, 0, pixels.data()), TPL_OK);
   return image;
 }
 

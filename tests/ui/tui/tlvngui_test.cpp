@@ -305,12 +305,13 @@ TEST_F(TlvnguiTest, TheColourChooserAnswersTheChosenColour) {
   VrSetModalLoopHook([](HWND dialog) {
     SetDlgItemInt(dialog, 130, 10, FALSE);
     SetDlgItemInt(dialog, 131, 20, FALSE);
-    SetDlgItemInt(dialog, 132, 300, FALSE);  // more than 255 is 255
+    SetDlgItemInt(dialog, 132, 300, FALSE);      // more than 255 is 255
+    SetDlgItemTextA(dialog, 131, "3000000020");  // even beyond the range of int
     VrSaveWindowPng(dialog, (std::string(VR_BIN_DIR) + "/../test-tmp/skinned_colour_chooser.png").c_str());
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
   });
   EXPECT_TRUE(TUIDialogColor(&record));
-  EXPECT_EQ(record.color, RGB(10, 20, 255));
+  EXPECT_EQ(record.color, RGB(10, 255, 255));
 
   // A custom colour picked.
   VrSetModalLoopHook([](HWND dialog) {
