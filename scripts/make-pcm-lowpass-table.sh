@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 tool=$(mktemp)
 trap 'rm -f "$tool"' EXIT
 c++ -O2 -std=c++20 -o "$tool" tools/pcm_lowpass/design.cpp
-"$tool" > media/pcm_lowpass_table.cpp
+"$tool" | clang-format --assume-filename=media/pcm_lowpass_table.cpp > media/pcm_lowpass_table.cpp
