@@ -167,13 +167,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
   }
   WindowPtr w = FindWindowObject(msg->hwnd);
   if (!w) return 0;
-  const LRESULT result = CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT && !w->inPaint) {
-    // A procedure that did not paint must not get WM_PAINT forever.
-    w->invalid = QRegion();
-    w->eraseNeeded = false;
-  }
-  return result;
+  if (msg->message == WM_PAINT) return HandOverPaint(w);
+  return CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 DWORD GetMessageTime() { return t_messageTime; }

@@ -220,6 +220,7 @@ void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase) {
   const RECT c = ClientRectInWindow(*w);
   w->invalid += region.intersected(QRect(0, 0, Width(c), Height(c)));
   w->eraseNeeded = w->eraseNeeded || erase;
+  ++w->invalidations;
   if (auto queue = ThreadQueue::Find(w->thread)) queue->Wake();
 }
 
@@ -250,6 +251,18 @@ HWND CaptureOfThread(DWORD thread) {
 HWND ActiveOfThread(DWORD thread) {
   const HWND active = InputOf(thread).active;
   return IsWindow(active) ? active : nullptr;
+}
+
+LRESULT HandOverPaint(const WindowPtr& w) {
+  const QRegion asked = w->invalid;
+  const unsigned begun = w->paintsBegun;
+  const unsigned invalidations = w->invalidations;
+  const LRESULT result = CallWindowProcA(w->proc, w->handle, WM_PAINT, 0, 0);
+  if (w->paintsBegun == begun && w->invalidations == invalidations) {
+    w->invalid -= asked;
+    if (w->invalid.isEmpty()) w->eraseNeeded = false;
+  }
+  return result;
 }
 
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out) {
@@ -899,8 +912,10 @@ BOOL UpdateWindow(HWND window) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
   if (!w->invalid.isEmpty() && IsWindowVisible(window) && !w->inPaint) {
-    Send(window, WM_PAINT, 0, 0);
-    w->invalid = QRegion();
+    if (w->thread == CurrentThreadId())
+      HandOverPaint(w);
+    else
+      Send(window, WM_PAINT, 0, 0);
   }
   return TRUE;
 }

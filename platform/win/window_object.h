@@ -70,6 +70,10 @@ struct Window {
   QRegion invalid;
   bool eraseNeeded = false;
   bool inPaint = false;
+  // Counted by BeginPaint and by every invalidation, so that a WM_PAINT
+  // sent or dispatched can tell what happened while it was handled.
+  unsigned paintsBegun = 0;
+  unsigned invalidations = 0;
   bool destroying = false;
   bool destroyed = false;
   bool sizeSent = false;
@@ -110,6 +114,11 @@ void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase);
 void FlushToScreen(const WindowPtr& w);  // shows the backing image
 void EnsureBacking(Window& w);
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out);
+// Hands WM_PAINT to the window's procedure. A procedure that never called
+// BeginPaint has the region it was asked to paint validated (so it does not
+// get WM_PAINT forever), unless it invalidated again meanwhile; whatever was
+// invalidated during the paint gives another WM_PAINT.
+LRESULT HandOverPaint(const WindowPtr& w);
 
 // Shows a top-level window's text as the toolkit window's title.
 void ShowTitle(const WindowPtr& w);
