@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 
+#include "platform/kernel_object.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/window_object.h"
 
@@ -64,6 +65,7 @@ ThreadQueue& ThreadQueue::Current() {
       std::lock_guard<std::mutex> guard(RegistryLock());
       Registry()[holder.queue->id()] = holder.queue;
     }
+    if (holder.queue->isGui()) RegisterGuiQueue(holder.queue);
   }
   return *holder.queue;
 }
@@ -100,6 +102,8 @@ void ThreadQueue::PostQuit(int code) {
 }
 
 void ThreadQueue::Wake() {
+  // A thread waiting on objects looks at its queue again too.
+  VrWakeWaiters();
   if (m_isGui) {
     WakeGuiThread();
     return;
@@ -111,7 +115,7 @@ void ThreadQueue::Wake() {
   m_cv.notify_all();
 }
 
-void ThreadQueue::Call(const std::function<void()>& work) {
+void ThreadQueue::Call(const std::function<void()>& work, CallKind kind) {
   ThreadQueue& me = Current();
   if (&me == this) {
     work();
@@ -119,6 +123,7 @@ void ThreadQueue::Call(const std::function<void()>& work) {
   }
   auto call = std::make_shared<CrossThreadCall>();
   call->work = work;
+  call->kind = kind;
   call->caller = &me;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -129,34 +134,65 @@ void ThreadQueue::Call(const std::function<void()>& work) {
     me.RunCrossThreadCalls();
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      if (call->done) return;
+      if (call->done) break;
     }
     me.Wait(Clock::time_point::max());
   }
+  if (call->error) std::rethrow_exception(call->error);
 }
 
-bool ThreadQueue::RunCrossThreadCalls() {
+bool ThreadQueue::RunCrossThreadCalls(bool toolkitOnly) {
   bool any = false;
   for (;;) {
     std::shared_ptr<CrossThreadCall> call;
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      if (m_calls.empty()) return any;
-      call = m_calls.front();
-      m_calls.pop_front();
+      auto next = m_calls.begin();
+      if (toolkitOnly)
+        next = std::find_if(m_calls.begin(), m_calls.end(),
+                            [](const std::shared_ptr<CrossThreadCall>& c) { return c->kind == CallKind::Toolkit; });
+      if (next == m_calls.end()) return any;
+      call = *next;
+      m_calls.erase(next);
     }
     any = true;
+    std::exception_ptr error;
     try {
       call->work();
     } catch (...) {
-      // A call never carries an exception across threads.
+      // Goes back to the caller, which throws it again.
+      error = std::current_exception();
     }
     {
       std::lock_guard<std::mutex> guard(m_mutex);
+      call->error = error;
       call->done = true;
     }
     call->caller->Wake();
   }
+}
+
+bool ThreadQueue::HasSentMessages() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return std::any_of(m_calls.begin(), m_calls.end(),
+                     [](const std::shared_ptr<CrossThreadCall>& c) { return c->kind == CallKind::Message; });
+}
+
+DWORD ThreadQueue::PostedKinds() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  DWORD kinds = 0;
+  for (const MSG& msg : m_posted) {
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
+      kinds |= QS_KEY;
+    else if (msg.message == WM_MOUSEMOVE)
+      kinds |= QS_MOUSEMOVE;
+    else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+      kinds |= QS_MOUSEBUTTON;
+    else
+      kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  }
+  if (m_quit) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  return kinds;
 }
 
 bool ThreadQueue::TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
