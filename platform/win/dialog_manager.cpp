@@ -159,6 +159,40 @@ RECT DialogUnitsToPixels(const SIZE& units, int x, int y, int cx, int cy) {
   return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4), MulDiv(y + cy, units.cy, 8)};
 }
 
+// Sets the dialog up once its window exists: procedure, font, controls,
+// WM_INITDIALOG, the first focus and showing.
+HWND FillDialog(HINSTANCE instance, const DialogTemplate& t, DialogInfo* info, HWND dialog, DLGPROC proc,
+                LPARAM param) {
+  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+
+  for (const DialogItemTemplate& item : t.items) {
+    const RECT r = DialogUnitsToPixels(info->baseUnits, item.x, item.y, item.cx, item.cy);
+    LPCSTR title = item.title.ordinal >= 0 ? MAKEINTRESOURCEA(item.title.ordinal) : item.title.text.c_str();
+    HWND control = CreateWindowExA(
+        item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title, item.style | WS_CHILD, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
+        item.creationData.empty() ? nullptr : const_cast<unsigned char*>(item.creationData.data()));
+    if (!control) {
+      if (t.style & DS_NOFAILCREATE) continue;
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+  }
+  if (HWND def = DefaultPushButton(dialog)) info->defaultId = GetDlgCtrlID(def);
+
+  HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+  if (!IsWindow(dialog)) return nullptr;
+  if (focusDefault && first && IsWindow(first)) FocusControl(dialog, first);
+  if ((t.style & WS_VISIBLE) && !info->ended) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    UpdateWindow(dialog);
+  }
+  return dialog;
+}
+
 }  // namespace
 
 LRESULT CALLBACK DialogClassProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -217,34 +251,14 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     std::lock_guard<std::mutex> guard(g_dialogLock);
     g_dialogs[dialog] = info;
   }
-  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-  SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
-
-  for (const DialogItemTemplate& item : t.items) {
-    const RECT r = DialogUnitsToPixels(info->baseUnits, item.x, item.y, item.cx, item.cy);
-    LPCSTR title = item.title.ordinal >= 0 ? MAKEINTRESOURCEA(item.title.ordinal) : item.title.text.c_str();
-    HWND control = CreateWindowExA(
-        item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title, item.style | WS_CHILD, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
-        item.creationData.empty() ? nullptr : const_cast<unsigned char*>(item.creationData.data()));
-    if (!control) {
-      if (t.style & DS_NOFAILCREATE) continue;
-      DestroyWindow(dialog);
-      return nullptr;
-    }
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+  try {
+    return FillDialog(instance, t, info.get(), dialog, proc, param);
+  } catch (...) {
+    // An exception out of the procedure while the dialog is made leaves no
+    // half-made dialog behind.
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    throw;
   }
-  if (HWND def = DefaultPushButton(dialog)) info->defaultId = GetDlgCtrlID(def);
-
-  HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
-  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
-  if (!IsWindow(dialog)) return nullptr;
-  if (focusDefault && first && IsWindow(first)) FocusControl(dialog, first);
-  if ((t.style & WS_VISIBLE) && !info->ended) {
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    UpdateWindow(dialog);
-  }
-  return dialog;
 }
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
@@ -254,21 +268,18 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                                     owner, proc, param);
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc,
-                                LPARAM param) {
-  HWND ownerRoot = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  HWND dialog = CreateDialogIndirectParamA(instance, dialogTemplate, ownerRoot, proc, param);
-  if (!dialog) return -1;
-  std::shared_ptr<DialogInfo> info = Info(dialog);
-  const bool disableOwner = ownerRoot && IsWindowEnabled(ownerRoot);
-  if (disableOwner) EnableWindow(ownerRoot, FALSE);
-  if (!info->ended) {
+namespace {
+
+// Runs the modal loop of a dialog until it ends, is destroyed or the quit
+// request comes; the dialog's result, or -1.
+INT_PTR RunModalLoop(HWND dialog, DialogInfo& info) {
+  if (!info.ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
     RunModalLoopHook(dialog);
   }
   MSG msg;
-  while (IsWindow(dialog) && !info->ended) {
+  while (IsWindow(dialog) && !info.ended) {
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       // The quit request belongs to the loop outside.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -279,10 +290,39 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
       DispatchMessageA(&msg);
     }
   }
-  const INT_PTR result = info->ended ? info->result : -1;
-  if (disableOwner) EnableWindow(ownerRoot, TRUE);
+  return info.ended ? info.result : -1;
+}
+
+// What a modal loop gives back on every way out: the owner is enabled
+// again (before the dialog goes, so the activation returns to it) and the
+// dialog is destroyed.
+void EndModal(HWND dialog, HWND owner, bool ownerDisabled) {
+  if (ownerDisabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dialog)) DestroyWindow(dialog);
-  if (disableOwner && IsWindow(ownerRoot)) SetActiveWindow(ownerRoot);
+  if (ownerDisabled && IsWindow(owner)) SetActiveWindow(owner);
+}
+
+}  // namespace
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  HWND ownerRoot = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  // The owner is disabled before the dialog is made: it already is when
+  // WM_INITDIALOG arrives.
+  const bool disableOwner = ownerRoot && IsWindowEnabled(ownerRoot);
+  if (disableOwner) EnableWindow(ownerRoot, FALSE);
+  HWND dialog = nullptr;
+  INT_PTR result = -1;
+  try {
+    dialog = CreateDialogIndirectParamA(instance, dialogTemplate, ownerRoot, proc, param);
+    if (std::shared_ptr<DialogInfo> info = dialog ? Info(dialog) : nullptr) result = RunModalLoop(dialog, *info);
+  } catch (...) {
+    // An exception out of the dialog's procedure leaves no dialog behind
+    // and no owner disabled.
+    EndModal(dialog, ownerRoot, disableOwner);
+    throw;
+  }
+  EndModal(dialog, ownerRoot, disableOwner);
   return result;
 }
 
