@@ -188,6 +188,34 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       SetBkColor(dc, GetSysColor(white ? COLOR_WINDOW : COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(white ? COLOR_WINDOW : COLOR_BTNFACE));
     }
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (pos && !(pos->flags & SWP_NOSIZE) && HasTrackingLimits(w->style))
+        ApplyTrackingLimits(window, &pos->cx, &pos->cy);
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!pos) return 0;
+      const RECT client = ClientRectInWindow(*w);
+      if (!(pos->flags & kSwpNoClientSize))
+        SendMessageA(window, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     MAKELPARAM(Width(client), Height(client)));
+      if (!(pos->flags & kSwpNoClientMove))
+        SendMessageA(window, WM_MOVE, 0, MAKELPARAM(w->rect.left + client.left, w->rect.top + client.top));
+      return 0;
+    }
+    case WM_NCCALCSIZE: {
+      // The frame of the window's styles.
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (!r) return 0;
+      const RECT in = NonClientInsets(w->style, w->exStyle, !IsTopLevel(*w));
+      r->left += in.left;
+      r->top += in.top;
+      r->right = std::max(r->left, r->right - in.right);
+      r->bottom = std::max(r->top, r->bottom - in.bottom);
+      return 0;
+    }
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
       if (w->parent) return SendMessageA(w->parent, message, wParam, lParam);

@@ -53,6 +53,10 @@ struct Window {
   std::vector<HWND> children;  // creation order: the tab order
   std::string text;
   RECT rect{};  // window rectangle: in the parent's client area, on the screen for top-level windows
+  // The frame's widths as the window's WM_NCCALCSIZE chose them, when they
+  // differ from what its styles give.
+  bool ownInsets = false;
+  RECT insets{};
   std::vector<uint8_t> extra;
   std::map<std::string, HANDLE> props;
   // Properties the layer keeps for itself, freed when the window goes.
@@ -96,6 +100,18 @@ ATOM AddBuiltinClass(const char* name, ATOM atom, UINT style, WNDPROC proc, int 
 bool IsTopLevel(const Window& w);
 // Widths of the non-client frame on each side (left, top, right, bottom).
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool child);
+// Flags the layer adds to WM_WINDOWPOSCHANGED: the client area kept its
+// size, or its place; DefWindowProcA sends WM_SIZE and WM_MOVE unless set.
+constexpr UINT kSwpNoClientSize = 0x0800;
+constexpr UINT kSwpNoClientMove = 0x1000;
+// Whether the window's size is held to the tracking limits of
+// WM_GETMINMAXINFO (sizable frames and overlapped windows).
+bool HasTrackingLimits(DWORD style);
+// Asks the window for its tracking limits (defaults filled in first) and
+// applies them to a size.
+void ApplyTrackingLimits(HWND window, int* width, int* height);
+// The frame widths of a window: its own, or those of its styles.
+RECT FrameInsets(const Window& w);
 // Client rectangle in window-relative coordinates.
 RECT ClientRectInWindow(const Window& w);
 // Where the client area starts inside the window's widget and backing image.
