@@ -82,6 +82,18 @@ void SetButtonDefault(HWND button, bool isDefault) {
   SendMessageA(button, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
+// The frame of the default button: on the push button with the focus, or
+// else on the dialog's default button (the one DM_GETDEFID names).
+void ShowDefaultFrame(HWND dialog, const DialogInfo& info, HWND focus) {
+  HWND framed = nullptr;
+  if (focus && GetParent(focus) == dialog && IsPushButton(focus))
+    framed = focus;
+  else if (info.defaultId)
+    framed = GetDlgItem(dialog, info.defaultId);
+  for (HWND c : Children(dialog))
+    if (IsPushButton(c)) SetButtonDefault(c, c == framed);
+}
+
 void FocusControl(HWND dialog, HWND control) {
   if (!control) return;
   SetFocus(control);
@@ -194,6 +206,16 @@ HWND FillDialog(HINSTANCE instance, const DialogTemplate& t, DialogInfo* info, H
 }
 
 }  // namespace
+
+void FocusMovedInDialog(HWND focus) {
+  HWND dialog = GetParent(focus);
+  std::shared_ptr<DialogInfo> info = Info(dialog);
+  if (!info) {
+    dialog = focus;
+    info = Info(dialog);
+  }
+  if (info) ShowDefaultFrame(dialog, *info, focus);
+}
 
 LRESULT CALLBACK DialogClassProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefDlgProcA(dialog, message, wParam, lParam);
@@ -389,10 +411,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_SETDEFID: {
       if (!info) return FALSE;
-      const int id = static_cast<int>(wParam);
-      if (info->defaultId && info->defaultId != id) SetButtonDefault(GetDlgItem(dialog, info->defaultId), false);
-      info->defaultId = id;
-      SetButtonDefault(GetDlgItem(dialog, id), true);
+      info->defaultId = static_cast<int>(wParam);
+      ShowDefaultFrame(dialog, *info, GetFocus());
       return TRUE;
     }
     case WM_CLOSE: {

@@ -1061,6 +1061,7 @@ HWND SetFocus(HWND window) {
     if (target && target->isVisible()) target->setFocus(Qt::OtherFocusReason);
   });
   Send(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  if (input.focus == window) FocusMovedInDialog(window);
   return original;
 }
 

@@ -144,6 +144,10 @@ HWND FocusOfThread(DWORD thread);
 HWND CaptureOfThread(DWORD thread);
 HWND ActiveOfThread(DWORD thread);
 
+// Tells the dialog manager that a window of a dialog took the focus: the
+// default button's frame follows it among the push buttons.
+void FocusMovedInDialog(HWND focus);
+
 // Keyboard state the input filter records.
 void SetKeyDown(int vk, bool down);
 
