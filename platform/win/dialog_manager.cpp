@@ -366,61 +366,82 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   return TRUE;
 }
 
-LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  DLGPROC proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
-  if (proc) {
-    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
-    const INT_PTR handled = proc(dialog, message, wParam, lParam);
-    switch (message) {
-      case WM_INITDIALOG:
-      case WM_CTLCOLORMSGBOX:
-      case WM_CTLCOLOREDIT:
-      case WM_CTLCOLORLISTBOX:
-      case WM_CTLCOLORBTN:
-      case WM_CTLCOLORDLG:
-      case WM_CTLCOLORSCROLLBAR:
-      case WM_CTLCOLORSTATIC:
-        // These answer with the procedure's own result.
-        if (handled || message == WM_INITDIALOG) return handled;
-        break;
-      default:
-        if (handled) return IsWindow(dialog) ? GetWindowLongPtrA(dialog, DWLP_MSGRESULT) : 0;
-    }
-    if (!IsWindow(dialog) && message != WM_NCDESTROY) return 0;
-  }
-  std::shared_ptr<DialogInfo> info = Info(dialog);
+namespace {
+
+bool AnswersWithItsOwnResult(UINT message) {
   switch (message) {
-    case WM_ERASEBKGND: {
-      const HDC dc = reinterpret_cast<HDC>(wParam);
-      HBRUSH brush =
-          reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
-      RECT r;
-      GetClientRect(dialog, &r);
-      FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-      return 1;
+    case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Offers the message to the dialog's procedure; true when the procedure
+// handled it, with the answer in `result`.
+bool RunDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  DLGPROC proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
+  if (!proc) return false;
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+  const INT_PTR handled = proc(dialog, message, wParam, lParam);
+  if (AnswersWithItsOwnResult(message)) {
+    // These answer with the procedure's own result.
+    if (handled || message == WM_INITDIALOG) {
+      *result = handled;
+      return true;
     }
+  } else if (handled) {
+    *result = IsWindow(dialog) ? GetWindowLongPtrA(dialog, DWLP_MSGRESULT) : 0;
+    return true;
+  }
+  // A dialog its procedure destroyed has nothing more to do.
+  *result = 0;
+  return !IsWindow(dialog) && message != WM_NCDESTROY;
+}
+
+LRESULT EraseDialogBackground(HWND dialog, WPARAM wParam) {
+  const HDC dc = reinterpret_cast<HDC>(wParam);
+  HBRUSH brush =
+      reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+  RECT r;
+  GetClientRect(dialog, &r);
+  FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  return 1;
+}
+
+// Font and default button.
+LRESULT OnDialogState(HWND dialog, DialogInfo* info, UINT message, WPARAM wParam) {
+  if (!info) return 0;
+  switch (message) {
     case WM_SETFONT:
-      if (info) info->font = reinterpret_cast<HFONT>(wParam);
+      info->font = reinterpret_cast<HFONT>(wParam);
       return 0;
     case WM_GETFONT:
-      return info ? reinterpret_cast<LRESULT>(info->font) : 0;
-    case DM_GETDEFID: {
-      if (!info) return 0;
-      if (info->defaultId) return MAKELONG(info->defaultId, DC_HASDEFID);
-      return 0;
-    }
-    case DM_SETDEFID: {
-      if (!info) return FALSE;
+      return reinterpret_cast<LRESULT>(info->font);
+    case DM_GETDEFID:
+      return info->defaultId ? MAKELONG(info->defaultId, DC_HASDEFID) : 0;
+    default:  // DM_SETDEFID
       info->defaultId = static_cast<int>(wParam);
       ShowDefaultFrame(dialog, *info, GetFocus());
       return TRUE;
-    }
-    case WM_CLOSE: {
-      HWND cancel = GetDlgItem(dialog, IDCANCEL);
-      if (cancel && !IsWindowEnabled(cancel)) return 0;
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-      return 0;
-    }
+  }
+}
+
+// The control that gets the focus back: the one that had it, or the first
+// tab stop.
+HWND FocusToRestore(HWND dialog, const DialogInfo& info) {
+  return IsWindow(info.savedFocus) ? info.savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
+}
+
+LRESULT OnFocus(HWND dialog, DialogInfo* info, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_NEXTDLGCTL: {
       HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
       FocusControl(dialog, target);
@@ -431,26 +452,54 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) {
         if (IsChild(dialog, GetFocus())) info->savedFocus = GetFocus();
       } else if (!IsChild(dialog, GetFocus())) {
-        HWND target = IsWindow(info->savedFocus) ? info->savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target)
-          SetFocus(target);
-        else
-          SetFocus(dialog);
+        HWND target = FocusToRestore(dialog, *info);
+        SetFocus(target ? target : dialog);
       }
       return 0;
+    default:  // WM_SETFOCUS
+      if (info && !IsChild(dialog, GetFocus()))
+        if (HWND target = FocusToRestore(dialog, *info)) SetFocus(target);
+      return 0;
+  }
+}
+
+LRESULT OnClose(HWND dialog) {
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  if (cancel && !IsWindowEnabled(cancel)) return 0;
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+  return 0;
+}
+
+LRESULT OnNcDestroy(HWND dialog, DialogInfo* info, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProcA(dialog, WM_NCDESTROY, wParam, lParam);
+  if (info && info->ownsFont) DeleteObject(info->font);
+  std::lock_guard<std::mutex> guard(g_dialogLock);
+  g_dialogs.erase(dialog);
+  return r;
+}
+
+}  // namespace
+
+LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (RunDialogProcedure(dialog, message, wParam, lParam, &answer)) return answer;
+  std::shared_ptr<DialogInfo> info = Info(dialog);
+  switch (message) {
+    case WM_ERASEBKGND:
+      return EraseDialogBackground(dialog, wParam);
+    case WM_SETFONT:
+    case WM_GETFONT:
+    case DM_GETDEFID:
+    case DM_SETDEFID:
+      return OnDialogState(dialog, info.get(), message, wParam);
+    case WM_CLOSE:
+      return OnClose(dialog);
+    case WM_NEXTDLGCTL:
+    case WM_ACTIVATE:
     case WM_SETFOCUS:
-      if (info && !IsChild(dialog, GetFocus())) {
-        HWND target = IsWindow(info->savedFocus) ? info->savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target) SetFocus(target);
-      }
-      return 0;
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(dialog, message, wParam, lParam);
-      if (info && info->ownsFont) DeleteObject(info->font);
-      std::lock_guard<std::mutex> guard(g_dialogLock);
-      g_dialogs.erase(dialog);
-      return r;
-    }
+      return OnFocus(dialog, info.get(), message, wParam, lParam);
+    case WM_NCDESTROY:
+      return OnNcDestroy(dialog, info.get(), wParam, lParam);
     default:
       return DefWindowProcA(dialog, message, wParam, lParam);
   }
