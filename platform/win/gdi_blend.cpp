@@ -15,7 +15,7 @@ QImage SourceWithAlpha(DeviceContext& s, QPoint* offset) {
   BitmapObject* b = AsObject<BitmapObject>(s.state.bitmap, GdiKind::Bitmap);
   if (s.kind == DeviceContext::MemoryDc && b && b->dibSection && b->header.biBitCount == 32 &&
       b->header.biCompression == BI_RGB) {
-    const int width = b->width(), height = b->height();
+    const int width = b->GetWidth(), height = b->GetHeight();
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
       const int row = b->header.biHeight > 0 ? height - 1 - y : y;

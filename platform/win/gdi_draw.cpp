@@ -459,10 +459,10 @@ int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer) {
       auto* b = static_cast<BitmapObject*>(o);
       DIBSECTION ds{};
       ds.dsBm.bmType = 0;
-      ds.dsBm.bmWidth = b->width();
-      ds.dsBm.bmHeight = b->height();
+      ds.dsBm.bmWidth = b->GetWidth();
+      ds.dsBm.bmHeight = b->GetHeight();
       ds.dsBm.bmPlanes = 1;
-      ds.dsBm.bmBitsPixel = static_cast<WORD>(b->bitsPerPixel());
+      ds.dsBm.bmBitsPixel = static_cast<WORD>(b->GetBitsPerPixel());
       if (b->dibSection) {
         ds.dsBm.bmWidthBytes = static_cast<LONG>(b->stride);
         ds.dsBm.bmBits = b->bits;
@@ -470,7 +470,7 @@ int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer) {
         if (b->header.biCompression == BI_BITFIELDS) std::memcpy(ds.dsBitfields, b->colors.data(), 12);
         if (buffer && bufferSize >= static_cast<int>(sizeof(DIBSECTION))) return give(&ds, sizeof ds);
       } else {
-        ds.dsBm.bmWidthBytes = b->width() * 4;
+        ds.dsBm.bmWidthBytes = b->GetWidth() * 4;
       }
       return give(&ds.dsBm, sizeof(BITMAP));
     }
@@ -505,19 +505,19 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
   BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biBitCount == 0) {
     // Asked for the format only.
-    h.biWidth = b->width();
-    h.biHeight = b->height();
+    h.biWidth = b->GetWidth();
+    h.biHeight = b->GetHeight();
     h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(b->bitsPerPixel());
+    h.biBitCount = static_cast<WORD>(b->GetBitsPerPixel());
     h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(DibStride(h.biWidth, h.biBitCount) * b->height());
-    return b->height();
+    h.biSizeImage = static_cast<DWORD>(DibStride(h.biWidth, h.biBitCount) * b->GetHeight());
+    return b->GetHeight();
   }
   if (h.biBitCount != 24 && h.biBitCount != 32) return 0;
-  h.biWidth = b->width();
-  if (h.biHeight == 0) h.biHeight = b->height();
+  h.biWidth = b->GetWidth();
+  if (h.biHeight == 0) h.biHeight = b->GetHeight();
   h.biCompression = BI_RGB;
-  const int height = b->height();
+  const int height = b->GetHeight();
   h.biSizeImage = static_cast<DWORD>(DibStride(h.biWidth, h.biBitCount) * height);
   if (!bits) return height;
   const QImage image = b->ToImage();
@@ -538,7 +538,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
   const BITMAPINFOHEADER& h = info->bmiHeader;
   QImage image = DibToImage(h, info->bmiColors, h.biCompression == BI_BITFIELDS ? 3 : DibColorCount(h), bits);
   if (image.isNull()) return 0;
-  if (image.size() != QSize(b->width(), b->height())) image = image.copy(0, 0, b->width(), b->height());
+  if (image.size() != QSize(b->GetWidth(), b->GetHeight())) image = image.copy(0, 0, b->GetWidth(), b->GetHeight());
   b->FromImage(image);
   return static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(std::abs(h.biHeight))));
 }

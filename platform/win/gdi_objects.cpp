@@ -169,7 +169,8 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
     if (!b->dibSection)
       target = &b->image;
     else if (b->DirectlyPaintable()) {
-      temporary = QImage(b->bits, b->width(), b->height(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
+      temporary =
+          QImage(b->bits, b->GetWidth(), b->GetHeight(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
       target = &temporary;
     } else {
       temporary = b->ToImage();
@@ -649,7 +650,7 @@ static QRegion CurrentClip(DeviceContext& d) {
   if (d.state.hasClip) return d.state.clip;
   if (d.kind == DeviceContext::WindowDc) return d.systemClip.translated(-d.origin);
   if (BitmapObject* b = AsObject<BitmapObject>(d.state.bitmap, GdiKind::Bitmap))
-    return QRegion(0, 0, b->width(), b->height());
+    return QRegion(0, 0, b->GetWidth(), b->GetHeight());
   return QRegion();
 }
 

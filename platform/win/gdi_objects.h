@@ -60,9 +60,9 @@ struct BitmapObject : GdiObject {
   unsigned char* bits = nullptr;
   size_t stride = 0;
   int selectedIn = 0;
-  int width() const { return dibSection ? header.biWidth : image.width(); }
-  int height() const { return dibSection ? std::abs(header.biHeight) : image.height(); }
-  int bitsPerPixel() const { return dibSection ? header.biBitCount : 32; }
+  int GetWidth() const { return dibSection ? header.biWidth : image.width(); }
+  int GetHeight() const { return dibSection ? std::abs(header.biHeight) : image.height(); }
+  int GetBitsPerPixel() const { return dibSection ? header.biBitCount : 32; }
   // The DIB section's pixels as a 32-bit image, and back.
   QImage ToImage() const;
   void FromImage(const QImage& image);

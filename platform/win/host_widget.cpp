@@ -53,7 +53,7 @@ void HostWidget::moveEvent(QMoveEvent*) {
 
 HWND WindowOfWidget(QObject* object) {
   for (QObject* o = object; o; o = o->parent())
-    if (auto* host = dynamic_cast<HostWidget*>(o)) return host->window();
+    if (auto* host = dynamic_cast<HostWidget*>(o)) return host->GetHandle();
   return nullptr;
 }
 

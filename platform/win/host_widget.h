@@ -12,7 +12,7 @@ namespace vrwin {
 class HostWidget : public QWidget {
  public:
   HostWidget(HWND window, QWidget* parent);
-  HWND window() const { return m_window; }
+  HWND GetHandle() const { return m_window; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -36,7 +36,7 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND window, UINT min, UINT max, bool remove
   if (InRange(WM_QUIT, min, max) && q.TakeQuit(msg, remove)) return true;
   if (InRange(WM_PAINT, min, max)) {
     HWND dirty;
-    if (FindWindowToPaint(q.id(), window, &dirty)) {
+    if (FindWindowToPaint(q.GetId(), window, &dirty)) {
       *msg = MSG{dirty, WM_PAINT, 0, 0, MessageTime(), {0, 0}};
       return true;
     }
@@ -55,7 +55,7 @@ DWORD QueueKinds(ThreadQueue& q, DWORD flags) {
   DWORD kinds = q.PostedKinds();
   if ((flags & QS_SENDMESSAGE) && q.HasSentMessages()) kinds |= QS_SENDMESSAGE;
   HWND dirty;
-  if ((flags & QS_PAINT) && FindWindowToPaint(q.id(), nullptr, &dirty)) kinds |= QS_PAINT;
+  if ((flags & QS_PAINT) && FindWindowToPaint(q.GetId(), nullptr, &dirty)) kinds |= QS_PAINT;
   MSG probe;
   if ((flags & QS_TIMER) && q.TakeDueTimer(&probe, nullptr, false)) kinds |= QS_TIMER;
   return kinds & flags;
@@ -142,7 +142,7 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
   if (!msg) return FALSE;
   ThreadQueue& q = ThreadQueue::Current();
   // Let the toolkit turn waiting input into messages first.
-  if (q.isGui() && !(removeFlags & PM_NOYIELD)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (q.IsGui() && !(removeFlags & PM_NOYIELD)) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (!Peek(q, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return FALSE;
   if (removeFlags & PM_REMOVE) Remember(*msg);
   return TRUE;
@@ -173,7 +173,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
   }
   ThreadQueue& q = ThreadQueue::Current();
-  const bool toolkitInput = q.isGui() && (wakeMask & ~QS_SENDMESSAGE);
+  const bool toolkitInput = q.IsGui() && (wakeMask & ~QS_SENDMESSAGE);
   auto inputWaits = [&] {
     // The toolkit turns what the user did into messages first.
     if (toolkitInput) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -31,7 +31,7 @@ struct CurrentHolder {
   ~CurrentHolder() {
     if (!queue) return;
     std::lock_guard<std::mutex> guard(RegistryLock());
-    Registry().erase(queue->id());
+    Registry().erase(queue->GetId());
   }
 };
 
@@ -40,7 +40,7 @@ DWORD NextThreadId() { return static_cast<DWORD>(gettid()); }
 
 }  // namespace
 
-DWORD CurrentThreadId() { return ThreadQueue::Current().id(); }
+DWORD CurrentThreadId() { return ThreadQueue::Current().GetId(); }
 
 DWORD MessageTime() {
   static const Clock::time_point start = Clock::now();
@@ -63,9 +63,9 @@ ThreadQueue& ThreadQueue::Current() {
     holder.queue = std::make_shared<ThreadQueue>(NextThreadId(), OnGuiThread());
     {
       std::lock_guard<std::mutex> guard(RegistryLock());
-      Registry()[holder.queue->id()] = holder.queue;
+      Registry()[holder.queue->GetId()] = holder.queue;
     }
-    if (holder.queue->isGui()) RegisterGuiQueue(holder.queue);
+    if (holder.queue->IsGui()) RegisterGuiQueue(holder.queue);
   }
   return *holder.queue;
 }

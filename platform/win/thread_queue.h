@@ -49,8 +49,8 @@ class ThreadQueue {
   static ThreadQueue& Current();
   static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
 
-  DWORD id() const { return m_id; }
-  bool isGui() const { return m_isGui; }
+  DWORD GetId() const { return m_id; }
+  bool IsGui() const { return m_isGui; }
 
   void Post(const MSG& msg);
   // Puts messages ahead of every posted one (characters of a translated key).
