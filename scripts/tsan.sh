@@ -5,6 +5,7 @@
 # (default: show, and the platform suite's tests between threads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then set -- show 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*'; fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null
@@ -21,7 +22,8 @@ for entry in "$@"; do
   folder=${entry%%=*}
   filter='*'
   if [[ $entry == *=* ]]; then filter=${entry#*=}; fi
-  GTEST_FILTER="$filter" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" \
+  GTEST_FILTER="$filter" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$suppressions" \
     ctest --output-on-failure -R "^${folder//\//_}\$" || status=1
 done
 exit $status

@@ -21,8 +21,10 @@ std::mutex& RegistryLock() {
   static std::mutex lock;
   return lock;
 }
+// Never destroyed: threads still running when the process ends take their
+// queues out of it.
 std::map<DWORD, std::weak_ptr<ThreadQueue>>& Registry() {
-  static std::map<DWORD, std::weak_ptr<ThreadQueue>> registry;
+  static auto& registry = *new std::map<DWORD, std::weak_ptr<ThreadQueue>>;
   return registry;
 }
 
@@ -56,7 +58,10 @@ bool MessagePassesFilter(const MSG& msg, HWND filter, UINT min, UINT max) {
   return msg.message >= min && msg.message <= max;
 }
 
-ThreadQueue& ThreadQueue::Current() {
+namespace {
+
+// The calling thread's queue, made on first use.
+const std::shared_ptr<ThreadQueue>& CurrentQueue() {
   thread_local CurrentHolder holder;
   if (!holder.queue) {
     EnsureApplication();
@@ -67,8 +72,14 @@ ThreadQueue& ThreadQueue::Current() {
     }
     if (holder.queue->IsGui()) RegisterGuiQueue(holder.queue);
   }
-  return *holder.queue;
+  return holder.queue;
 }
+
+}  // namespace
+
+ThreadQueue& ThreadQueue::Current() { return *CurrentQueue(); }
+
+std::shared_ptr<ThreadQueue> ThreadQueue::CurrentShared() { return CurrentQueue(); }
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD threadId) {
   std::lock_guard<std::mutex> guard(RegistryLock());
@@ -124,7 +135,7 @@ void ThreadQueue::Call(const std::function<void()>& work, CallKind kind) {
   auto call = std::make_shared<CrossThreadCall>();
   call->work = work;
   call->kind = kind;
-  call->caller = &me;
+  call->caller = CurrentShared();
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_calls.push_back(call);
@@ -163,12 +174,14 @@ bool ThreadQueue::RunCrossThreadCalls(bool toolkitOnly) {
       // Goes back to the caller, which throws it again.
       error = std::current_exception();
     }
+    // The caller may end as soon as it sees `done`; it is kept until woken.
+    std::shared_ptr<ThreadQueue> caller = call->caller;
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      call->error = error;
+      call->error = std::move(error);  // only the caller touches it from now on
       call->done = true;
     }
-    call->caller->Wake();
+    caller->Wake();
   }
 }
 

@@ -31,7 +31,7 @@ struct CrossThreadCall {
   CallKind kind = CallKind::Message;
   bool done = false;
   std::exception_ptr error;
-  class ThreadQueue* caller = nullptr;
+  std::shared_ptr<class ThreadQueue> caller;
 };
 
 struct WindowTimer {
@@ -47,6 +47,7 @@ class ThreadQueue {
   explicit ThreadQueue(DWORD id, bool isGuiThread) : m_id(id), m_isGui(isGuiThread) {}
 
   static ThreadQueue& Current();
+  static std::shared_ptr<ThreadQueue> CurrentShared();
   static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
 
   DWORD GetId() const { return m_id; }
