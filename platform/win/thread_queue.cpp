@@ -227,11 +227,6 @@ bool ThreadQueue::TakeQuit(MSG* out, bool remove) {
   return true;
 }
 
-bool ThreadQueue::HasPosted() {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return !m_posted.empty() || m_quit;
-}
-
 void ThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc) {
   {
     std::lock_guard<std::mutex> guard(m_mutex);

@@ -75,7 +75,6 @@ class ThreadQueue {
   // Takes (or peeks at) the first posted message that passes the filter.
   bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove);
   bool TakeQuit(MSG* out, bool remove);
-  bool HasPosted();
   // Timers.
   void SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc);
   bool KillTimer(HWND window, UINT_PTR id);
