@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -64,6 +65,12 @@ struct Worker {
 };
 
 enum class UiWait { Single, Multiple, MultipleAll, MsgWait };
+
+void PrintTo(UiWait how, std::ostream* out) {
+  const char* const names[] = {"WaitForSingleObject", "WaitForMultipleObjects (any)", "WaitForMultipleObjects (all)",
+                               "MsgWaitForMultipleObjects"};
+  *out << names[static_cast<int>(how)];
+}
 
 DWORD WaitOnUiThread(UiWait how, HANDLE object) {
   switch (how) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -206,6 +207,11 @@ INT_PTR CALLBACK ThrowingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   }
   if (message == WM_COMMAND && g_thrower.at == ThrowAt::Command) throw std::runtime_error("command");
   return FALSE;
+}
+
+void PrintTo(ThrowAt at, std::ostream* out) {
+  const char* const names[] = {"no exception", "exception at WM_INITDIALOG", "exception at WM_COMMAND"};
+  *out << names[static_cast<int>(at)];
 }
 
 class ModalExit : public ::testing::TestWithParam<ThrowAt> {
