@@ -1,11 +1,20 @@
 #include "platform/kernel_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/last_error.h"
+
+struct VrKernelObjectAccess {
+  static std::unique_lock<std::mutex> Lock(VrKernelObject& object) {
+    return std::unique_lock<std::mutex>(object.m_lock);
+  }
+  static bool TryAcquireLocked(VrKernelObject& object) { return object.TryAcquireLocked(); }
+  static void UndoAcquireLocked(VrKernelObject& object) { object.UndoAcquireLocked(); }
+};
 
 namespace {
 
@@ -53,6 +62,22 @@ AnyChange& Changes() {
   return *changes;
 }
 
+std::atomic<bool (*)()> g_pumpsHere{nullptr};
+std::atomic<void (*)()> g_pumpRun{nullptr};
+
+// Runs the installed pump when the calling thread has one; true when it has.
+bool PumpHere() {
+  bool (*pumpsHere)() = g_pumpsHere.load();
+  void (*run)() = g_pumpRun.load();
+  if (!pumpsHere || !run || !pumpsHere()) return false;
+  run();
+  return true;
+}
+
+// Takes every object at the same moment or none; `ordered` by address, so
+// two such takes never hold the objects' locks crosswise.
+bool TryTakeAll(const std::vector<VrKernelObject*>& ordered);
+
 Clock::time_point DeadlineAfter(DWORD milliseconds) {
   return milliseconds == INFINITE ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(milliseconds);
 }
@@ -92,19 +117,29 @@ bool VrKernelObject::Wait(DWORD milliseconds) {
 }
 
 int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds) {
-  const Clock::time_point deadline = DeadlineAfter(milliseconds);
-  AnyChange& any = Changes();
-  for (;;) {
-    const uint64_t seen = any.Generation();
-    for (size_t i = 0; i < count; ++i)
-      if (objects[i]->TryTake()) return static_cast<int>(i);
-    if (!any.WaitAfter(seen, deadline)) return -1;
-  }
+  return VrWaitObjectsOr(objects, count, false, milliseconds, nullptr);
 }
 
 bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds) {
-  // The objects' own locks are taken in address order, so two such waits
-  // never hold them crosswise.
+  return VrWaitObjectsOr(objects, count, true, milliseconds, nullptr) == 0;
+}
+
+namespace {
+
+bool TryTakeAll(const std::vector<VrKernelObject*>& ordered) {
+  std::vector<std::unique_lock<std::mutex>> held;
+  for (VrKernelObject* object : ordered) held.emplace_back(VrKernelObjectAccess::Lock(*object));
+  size_t taken = 0;
+  while (taken < ordered.size() && VrKernelObjectAccess::TryAcquireLocked(*ordered[taken])) ++taken;
+  if (taken == ordered.size()) return true;
+  while (taken > 0) VrKernelObjectAccess::UndoAcquireLocked(*ordered[--taken]);
+  return false;
+}
+
+}  // namespace
+
+int VrWaitObjectsOr(const std::shared_ptr<VrKernelObject>* objects, size_t count, bool all, DWORD milliseconds,
+                    const std::function<bool()>& ready) {
   std::vector<VrKernelObject*> ordered;
   for (size_t i = 0; i < count; ++i) ordered.push_back(objects[i].get());
   std::sort(ordered.begin(), ordered.end());
@@ -112,15 +147,35 @@ bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWO
   AnyChange& any = Changes();
   for (;;) {
     const uint64_t seen = any.Generation();
-    std::vector<std::unique_lock<std::mutex>> held;
-    for (VrKernelObject* object : ordered) held.emplace_back(object->m_lock);
-    size_t taken = 0;
-    while (taken < ordered.size() && ordered[taken]->TryAcquireLocked()) ++taken;
-    if (taken == ordered.size()) return true;
-    while (taken > 0) ordered[--taken]->UndoAcquireLocked();
-    held.clear();
-    if (!any.WaitAfter(seen, deadline)) return false;
+    PumpHere();
+    if (ready && ready()) return static_cast<int>(count);
+    if (all) {
+      if (count > 0 && TryTakeAll(ordered)) return 0;
+    } else {
+      for (size_t i = 0; i < count; ++i)
+        if (objects[i]->TryTake()) return static_cast<int>(i);
+    }
+    if (!any.WaitAfter(seen, deadline)) return -1;
   }
+}
+
+void VrSetWaitPump(const VrWaitPump& pump) {
+  g_pumpsHere = pump.pumpsHere;
+  g_pumpRun = pump.run;
+}
+
+void VrWakeWaiters() {
+  AnyChange& any = Changes();
+  {
+    std::lock_guard<std::mutex> guard(any.lock);
+    ++any.generation;
+  }
+  any.changed.notify_all();
+}
+
+bool VrWaitPumpsHere() {
+  bool (*pumpsHere)() = g_pumpsHere.load();
+  return pumpsHere && pumpsHere();
 }
 
 HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -35,7 +36,8 @@ class VrKernelObject {
   std::mutex m_lock;
 
  private:
-  friend bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
+  // The waits on several objects take their locks together.
+  friend struct VrKernelObjectAccess;
 
   std::condition_variable m_changed;
 };
@@ -55,6 +57,29 @@ int VrWaitAny(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWOR
 // Waits until all of the objects (each given once) can be taken at the same
 // moment and takes them together; false on timeout, with nothing taken.
 bool VrWaitAll(const std::shared_ptr<VrKernelObject>* objects, size_t count, DWORD milliseconds);
+
+// Waits as VrWaitAny (all false) or VrWaitAll (all true) do, and also ends
+// as soon as `ready` says so; `ready` is asked before each look at the
+// objects, after every change of any object and at least every few
+// milliseconds. The index of the object taken (0 when all were), the count
+// when `ready` ended the wait, -1 on timeout.
+int VrWaitObjectsOr(const std::shared_ptr<VrKernelObject>* objects, size_t count, bool all, DWORD milliseconds,
+                    const std::function<bool()>& ready);
+
+// Work that a thread goes on doing while it waits on objects. The window
+// layer installs it: its user-interface thread, while it waits, still runs
+// the toolkit work that other threads' window calls carry over to it, so a
+// thread that waits for a worker never waits for itself.
+struct VrWaitPump {
+  bool (*pumpsHere)();  // whether the calling thread has such work
+  void (*run)();        // does what is pending now
+};
+void VrSetWaitPump(const VrWaitPump& pump);
+// Whether waits on the calling thread go on doing such work.
+bool VrWaitPumpsHere();
+// Wakes every wait on several objects (and every pumping wait) to look again:
+// for changes that are not an object's, such as work carried to a thread.
+void VrWakeWaiters();
 
 // The object of a handle as the kind the caller needs; null, with the last
 // error ERROR_INVALID_HANDLE, for a handle of another kind or none.

@@ -317,6 +317,8 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
+  // A thread that must go on with carried-over work waits as for several objects.
+  if (VrWaitPumpsHere()) return VrWaitAny(&object, 1, milliseconds) == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   return object->Wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 

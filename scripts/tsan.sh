@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Builds the test suites that exercise threads with ThreadSanitizer (which
 # cannot share a build with AddressSanitizer) and runs them.
-# Usage: scripts/tsan.sh [test folder...]   (default: show media)
+# Usage: scripts/tsan.sh [folder[=gtest filter]...]
+# (default: show, media, and the platform suite's tests between threads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ $# -gt 0 ]; then folders=("$@"); else folders=(show media); fi
+suppressions=$(pwd)/tests/tsan.supp
+if [ $# -eq 0 ]; then set -- show media 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*'; fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null
 jobs=${VR_JOBS:-$(nproc)}
 targets=()
-for f in "${folders[@]}"; do targets+=("${f//\//_}_tests"); done
+for entry in "$@"; do
+  folder=${entry%%=*}
+  targets+=("${folder//\//_}_tests")
+done
 cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
 cd build/tsan
-regex=$(IFS='|'; echo "^(${folders[*]//\//_})\$")
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" ctest --output-on-failure -R "$regex"
+status=0
+for entry in "$@"; do
+  folder=${entry%%=*}
+  filter='*'
+  if [[ $entry == *=* ]]; then filter=${entry#*=}; fi
+  GTEST_FILTER="$filter" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$suppressions" \
+    ctest --output-on-failure -R "^${folder//\//_}\$" || status=1
+done
+exit $status

@@ -188,24 +188,14 @@ void Paint(HWND w, HDC dc) {
   SelectObject(dc, oldFont);
 }
 
-}  // namespace
+// ---- Painting and look ------------------------------------------------------------
 
-LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT OnLook(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      StateOf<ButtonState>(w);
+    case WM_PRINTCLIENT:
+      Paint(w, reinterpret_cast<HDC>(wParam));
       return 0;
-    case WM_NCDESTROY:
-      FreeState<ButtonState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      if (message == WM_PRINTCLIENT) {
-        Paint(w, reinterpret_cast<HDC>(wParam));
-        return 0;
-      }
+    case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
       Paint(w, dc);
@@ -223,44 +213,71 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       Redraw(w);
       return r;
     }
-    case WM_ENABLE:
+    default:  // WM_ENABLE
       Redraw(w);
       return 0;
-    case WM_GETDLGCODE: {
-      const LONG type = TypeOf(w);
-      if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-      if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-      if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-      if (type == BS_GROUPBOX) return DLGC_STATIC;
-      return DLGC_BUTTON;
-    }
+  }
+}
+
+// ---- Focus and keys ---------------------------------------------------------------------
+
+LRESULT DialogCode(HWND w) {
+  const LONG type = TypeOf(w);
+  if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+  if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+  if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+  if (type == BS_GROUPBOX) return DLGC_STATIC;
+  return DLGC_BUTTON;
+}
+
+LRESULT OnFocusAndKeys(HWND w, UINT message, WPARAM wParam) {
+  ButtonState& s = StateOf<ButtonState>(w);
+  const bool notify = (GetWindowLongA(w, GWL_STYLE) & BS_NOTIFY) != 0;
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DialogCode(w);
     case WM_SETFOCUS:
-      StateOf<ButtonState>(w).focused = true;
+      s.focused = true;
       Redraw(w);
-      if (GetWindowLongA(w, GWL_STYLE) & BS_NOTIFY) NotifyParent(w, BN_SETFOCUS);
+      if (notify) NotifyParent(w, BN_SETFOCUS);
       return 0;
-    case WM_KILLFOCUS: {
-      ButtonState& s = StateOf<ButtonState>(w);
+    case WM_KILLFOCUS:
       s.focused = false;
       s.pushed = false;
       if (GetCapture() == w) ReleaseCapture();
       Redraw(w);
-      if (GetWindowLongA(w, GWL_STYLE) & BS_NOTIFY) NotifyParent(w, BN_KILLFOCUS);
+      if (notify) NotifyParent(w, BN_KILLFOCUS);
       return 0;
-    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE) {
+        s.pushed = true;
+        Redraw(w);
+      }
+      return 0;
+    default:  // WM_KEYUP
+      if (wParam == VK_SPACE && s.pushed) {
+        s.pushed = false;
+        Click(w);
+      }
+      return 0;
+  }
+}
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+LRESULT OnMouse(HWND w, UINT message, LPARAM lParam) {
+  ButtonState& s = StateOf<ButtonState>(w);
+  switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
+    case WM_LBUTTONDBLCLK:
       if (TypeOf(w) == BS_GROUPBOX) return 0;
-      ButtonState& s = StateOf<ButtonState>(w);
       SetFocus(w);
       SetCapture(w);
       s.tracking = true;
       s.pushed = true;
       Redraw(w);
       return 0;
-    }
     case WM_MOUSEMOVE: {
-      ButtonState& s = StateOf<ButtonState>(w);
       if (!s.tracking) return 0;
       RECT client;
       GetClientRect(w, &client);
@@ -272,7 +289,6 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_LBUTTONUP: {
-      ButtonState& s = StateOf<ButtonState>(w);
       if (!s.tracking) return 0;
       s.tracking = false;
       const bool click = s.pushed;
@@ -284,49 +300,44 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         Redraw(w);
       return 0;
     }
-    case WM_CAPTURECHANGED: {
-      ButtonState& s = StateOf<ButtonState>(w);
+    default:  // WM_CAPTURECHANGED
       if (s.tracking && reinterpret_cast<HWND>(lParam) != w) {
         s.tracking = false;
         s.pushed = false;
         Redraw(w);
       }
       return 0;
-    }
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE) {
-        StateOf<ButtonState>(w).pushed = true;
-        Redraw(w);
-      }
-      return 0;
-    case WM_KEYUP:
-      if (wParam == VK_SPACE && StateOf<ButtonState>(w).pushed) {
-        StateOf<ButtonState>(w).pushed = false;
-        Click(w);
-      }
-      return 0;
+  }
+}
+
+// ---- Button messages -------------------------------------------------------------------
+
+LRESULT SetCheck(HWND w, WPARAM wParam) {
+  ButtonState& s = StateOf<ButtonState>(w);
+  const LONG type = TypeOf(w);
+  const UINT check = (type == BS_3STATE || type == BS_AUTO3STATE) ? static_cast<UINT>(wParam) % 3
+                                                                  : (wParam ? BST_CHECKED : BST_UNCHECKED);
+  if (s.check != check) {
+    s.check = check;
+    Redraw(w);
+  }
+  return 0;
+}
+
+LRESULT OnButtonMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  ButtonState& s = StateOf<ButtonState>(w);
+  switch (message) {
     case BM_CLICK:
       Click(w);
       return 0;
     case BM_GETCHECK:
-      return StateOf<ButtonState>(w).check;
-    case BM_SETCHECK: {
-      ButtonState& s = StateOf<ButtonState>(w);
-      const LONG type = TypeOf(w);
-      const UINT check = (type == BS_3STATE || type == BS_AUTO3STATE) ? static_cast<UINT>(wParam) % 3
-                                                                      : (wParam ? BST_CHECKED : BST_UNCHECKED);
-      if (s.check != check) {
-        s.check = check;
-        Redraw(w);
-      }
-      return 0;
-    }
-    case BM_GETSTATE: {
-      ButtonState& s = StateOf<ButtonState>(w);
+      return s.check;
+    case BM_SETCHECK:
+      return SetCheck(w, wParam);
+    case BM_GETSTATE:
       return s.check | (s.pushed ? BST_PUSHED : 0) | (s.focused ? BST_FOCUS : 0);
-    }
     case BM_SETSTATE:
-      StateOf<ButtonState>(w).pushed = wParam != 0;
+      s.pushed = wParam != 0;
       Redraw(w);
       return 0;
     case BM_SETSTYLE: {
@@ -336,15 +347,57 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case BM_GETIMAGE:
-      return reinterpret_cast<LRESULT>(StateOf<ButtonState>(w).image);
-    case BM_SETIMAGE: {
-      ButtonState& s = StateOf<ButtonState>(w);
+      return reinterpret_cast<LRESULT>(s.image);
+    default: {  // BM_SETIMAGE
       HANDLE old = s.image;
       s.image = reinterpret_cast<HANDLE>(lParam);
       s.imageType = static_cast<UINT>(wParam);
       Redraw(w);
       return reinterpret_cast<LRESULT>(old);
     }
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      StateOf<ButtonState>(w);
+      return 0;
+    case WM_NCDESTROY:
+      FreeState<ButtonState>(w);
+      return DefWindowProcA(w, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+    case WM_SETFONT:
+    case WM_GETFONT:
+    case WM_SETTEXT:
+    case WM_ENABLE:
+      return OnLook(w, message, wParam, lParam);
+    case WM_GETDLGCODE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      return OnFocusAndKeys(w, message, wParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      return OnMouse(w, message, lParam);
+    case BM_CLICK:
+    case BM_GETCHECK:
+    case BM_SETCHECK:
+    case BM_GETSTATE:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+    case BM_GETIMAGE:
+    case BM_SETIMAGE:
+      return OnButtonMessage(w, message, wParam, lParam);
     default:
       return DefWindowProcA(w, message, wParam, lParam);
   }

@@ -97,11 +97,9 @@ void TrackScrollBar(const WindowPtr& w, int bar, POINT screen) {
   if (GetCapture() == window) ReleaseCapture();
 }
 
-}  // namespace
+// ---- Text -----------------------------------------------------------------------
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowPtr w = FindWindowObject(window);
-  if (!w) return 0;
+LRESULT OnText(const WindowPtr& w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -113,19 +111,21 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       ShowTitle(w);
       return TRUE;
-    case WM_SYSKEYDOWN:
-      // Alt+F4 asks the top-level window to close.
-      if (wParam == VK_F4 && (lParam & (1L << 29)))
-        PostMessageA(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
-      return 0;
     case WM_GETTEXT:
       return CopyText(w->text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
+    default:  // WM_GETTEXTLENGTH
       return static_cast<LRESULT>(w->text.size());
+  }
+}
+
+// ---- Painting -----------------------------------------------------------------------
+
+LRESULT OnPaint(const WindowPtr& w, UINT message, WPARAM wParam) {
+  switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(window, &ps);
-      EndPaint(window, &ps);
+      BeginPaint(w->handle, &ps);
+      EndPaint(w->handle, &ps);
       return 0;
     }
     case WM_NCPAINT:
@@ -135,41 +135,135 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HBRUSH background = w->cls->background;
       if (!background) return 0;
       RECT r;
-      GetClientRect(window, &r);
+      GetClientRect(w->handle, &r);
       FillRect(reinterpret_cast<HDC>(wParam), &r, background);
       return 1;
     }
-    case WM_PRINTCLIENT:
+    default:  // WM_PRINTCLIENT
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        // The close box and Alt+F4 do nothing while the system menu's Close is greyed.
-        if (w->systemMenu && (GetMenuState(w->systemMenu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)))
-          return 0;
-        if (w->cls->style & CS_NOCLOSE) return 0;
-        SendMessageA(window, WM_CLOSE, 0, 0);
-      }
-      return 0;
+  }
+}
+
+// The colours of a control: white fields for edits and lists, the face
+// colour for the rest.
+LRESULT ControlColors(UINT message, WPARAM wParam) {
+  const HDC dc = reinterpret_cast<HDC>(wParam);
+  const bool white = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(white ? COLOR_WINDOW : COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(white ? COLOR_WINDOW : COLOR_BTNFACE));
+}
+
+// ---- Closing ------------------------------------------------------------------------------
+
+LRESULT OnSysCommand(const WindowPtr& w, WPARAM wParam) {
+  if ((wParam & 0xFFF0) != SC_CLOSE) return 0;
+  // The close box and Alt+F4 do nothing while the system menu's Close is greyed.
+  if (w->systemMenu && (GetMenuState(w->systemMenu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))) return 0;
+  if (w->cls->style & CS_NOCLOSE) return 0;
+  SendMessageA(w->handle, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// ---- Mouse and cursor ---------------------------------------------------------------------
+
+LRESULT OnSetCursor(const WindowPtr& w, WPARAM wParam, LPARAM lParam) {
+  // The parent may choose first; a window chooses only its own cursor.
+  if (w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+  if (reinterpret_cast<HWND>(wParam) != w->handle) return FALSE;
+  if (LOWORD(lParam) == HTCLIENT && w->cls->cursor) {
+    SetCursor(w->cls->cursor);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT OnMouse(const WindowPtr& w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_SETCURSOR:
-      // The parent may choose first; a window chooses only its own cursor.
-      if (w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-      if (reinterpret_cast<HWND>(wParam) != window) return FALSE;
-      if (LOWORD(lParam) == HTCLIENT && w->cls->cursor) {
-        SetCursor(w->cls->cursor);
-        return TRUE;
-      }
-      return FALSE;
+      return OnSetCursor(w, wParam, lParam);
     case WM_NCLBUTTONDOWN:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackScrollBar(w, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_MOUSEACTIVATE:
       return 1;
-    case WM_NCHITTEST:
+    default:  // WM_NCHITTEST
       return HTCLIENT;
+  }
+}
+
+// ---- Position and size ----------------------------------------------------------------------
+
+LRESULT OnWindowPosChanged(const WindowPtr& w, const WINDOWPOS* pos) {
+  if (!pos) return 0;
+  const RECT client = ClientRectInWindow(*w);
+  if (!(pos->flags & kSwpNoClientSize))
+    SendMessageA(w->handle, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                 MAKELPARAM(Width(client), Height(client)));
+  if (!(pos->flags & kSwpNoClientMove))
+    SendMessageA(w->handle, WM_MOVE, 0, MAKELPARAM(w->rect.left + client.left, w->rect.top + client.top));
+  return 0;
+}
+
+// The client area inside the frame of the window's styles.
+LRESULT OnNcCalcSize(const WindowPtr& w, WPARAM wParam, LPARAM lParam) {
+  RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+  if (!r) return 0;
+  const RECT in = NonClientInsets(w->style, w->exStyle, !IsTopLevel(*w));
+  r->left += in.left;
+  r->top += in.top;
+  r->right = std::max(r->left, r->right - in.right);
+  r->bottom = std::max(r->top, r->bottom - in.bottom);
+  return 0;
+}
+
+LRESULT OnPosition(const WindowPtr& w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (pos && !(pos->flags & SWP_NOSIZE) && HasTrackingLimits(w->style))
+        ApplyTrackingLimits(w->handle, &pos->cx, &pos->cy);
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED:
+      return OnWindowPosChanged(w, reinterpret_cast<const WINDOWPOS*>(lParam));
+    default:  // WM_NCCALCSIZE
+      return OnNcCalcSize(w, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowPtr w = FindWindowObject(window);
+  if (!w) return 0;
+  switch (message) {
+    case WM_NCCREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      return OnText(w, message, wParam, lParam);
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+      return OnPaint(w, message, wParam);
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks the top-level window to close.
+      if (wParam == VK_F4 && (lParam & (1L << 29)))
+        PostMessageA(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_SYSCOMMAND:
+      return OnSysCommand(w, wParam);
+    case WM_SETCURSOR:
+    case WM_NCLBUTTONDOWN:
+    case WM_MOUSEACTIVATE:
+    case WM_NCHITTEST:
+      return OnMouse(w, message, wParam, lParam);
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !IsChild(window, GetFocus()) && GetFocus() != window) SetFocus(window);
       return 0;
@@ -181,24 +275,19 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: {
-      const HDC dc = reinterpret_cast<HDC>(wParam);
-      const bool white = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, GetSysColor(white ? COLOR_WINDOW : COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(white ? COLOR_WINDOW : COLOR_BTNFACE));
-    }
+    case WM_CTLCOLORSTATIC:
+      return ControlColors(message, wParam);
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_NCCALCSIZE:
+      return OnPosition(w, message, wParam, lParam);
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
-      if (w->parent) return SendMessageA(w->parent, message, wParam, lParam);
-      return 0;
-    case WM_GETMINMAXINFO:
-    case WM_GETFONT:
-    case WM_GETDLGCODE:
-    case WM_SHOWWINDOW:
-    case WM_NOTIFY:
-    case WM_QUERYUISTATE:
+      // Passed up to the parent.
+      return w->parent ? SendMessageA(w->parent, message, wParam, lParam) : 0;
     default:
+      // WM_GETMINMAXINFO, WM_GETFONT, WM_GETDLGCODE, WM_SHOWWINDOW,
+      // WM_NOTIFY, WM_QUERYUISTATE and the rest: nothing to do.
       return 0;
   }
 }

@@ -82,6 +82,18 @@ void SetButtonDefault(HWND button, bool isDefault) {
   SendMessageA(button, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
+// The frame of the default button: on the push button with the focus, or
+// else on the dialog's default button (the one DM_GETDEFID names).
+void ShowDefaultFrame(HWND dialog, const DialogInfo& info, HWND focus) {
+  HWND framed = nullptr;
+  if (focus && GetParent(focus) == dialog && IsPushButton(focus))
+    framed = focus;
+  else if (info.defaultId)
+    framed = GetDlgItem(dialog, info.defaultId);
+  for (HWND c : Children(dialog))
+    if (IsPushButton(c)) SetButtonDefault(c, c == framed);
+}
+
 void FocusControl(HWND dialog, HWND control) {
   if (!control) return;
   SetFocus(control);
@@ -159,7 +171,51 @@ RECT DialogUnitsToPixels(const SIZE& units, int x, int y, int cx, int cy) {
   return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4), MulDiv(y + cy, units.cy, 8)};
 }
 
+// Sets the dialog up once its window exists: procedure, font, controls,
+// WM_INITDIALOG, the first focus and showing.
+HWND FillDialog(HINSTANCE instance, const DialogTemplate& t, DialogInfo* info, HWND dialog, DLGPROC proc,
+                LPARAM param) {
+  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+
+  for (const DialogItemTemplate& item : t.items) {
+    const RECT r = DialogUnitsToPixels(info->baseUnits, item.x, item.y, item.cx, item.cy);
+    LPCSTR title = item.title.ordinal >= 0 ? MAKEINTRESOURCEA(item.title.ordinal) : item.title.text.c_str();
+    HWND control = CreateWindowExA(
+        item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title, item.style | WS_CHILD, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
+        item.creationData.empty() ? nullptr : const_cast<unsigned char*>(item.creationData.data()));
+    if (!control) {
+      if (t.style & DS_NOFAILCREATE) continue;
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+  }
+  if (HWND def = DefaultPushButton(dialog)) info->defaultId = GetDlgCtrlID(def);
+
+  HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+  if (!IsWindow(dialog)) return nullptr;
+  if (focusDefault && first && IsWindow(first)) FocusControl(dialog, first);
+  if ((t.style & WS_VISIBLE) && !info->ended) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    UpdateWindow(dialog);
+  }
+  return dialog;
+}
+
 }  // namespace
+
+void FocusMovedInDialog(HWND focus) {
+  HWND dialog = GetParent(focus);
+  std::shared_ptr<DialogInfo> info = Info(dialog);
+  if (!info) {
+    dialog = focus;
+    info = Info(dialog);
+  }
+  if (info) ShowDefaultFrame(dialog, *info, focus);
+}
 
 LRESULT CALLBACK DialogClassProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefDlgProcA(dialog, message, wParam, lParam);
@@ -217,34 +273,14 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     std::lock_guard<std::mutex> guard(g_dialogLock);
     g_dialogs[dialog] = info;
   }
-  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-  SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
-
-  for (const DialogItemTemplate& item : t.items) {
-    const RECT r = DialogUnitsToPixels(info->baseUnits, item.x, item.y, item.cx, item.cy);
-    LPCSTR title = item.title.ordinal >= 0 ? MAKEINTRESOURCEA(item.title.ordinal) : item.title.text.c_str();
-    HWND control = CreateWindowExA(
-        item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title, item.style | WS_CHILD, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
-        item.creationData.empty() ? nullptr : const_cast<unsigned char*>(item.creationData.data()));
-    if (!control) {
-      if (t.style & DS_NOFAILCREATE) continue;
-      DestroyWindow(dialog);
-      return nullptr;
-    }
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+  try {
+    return FillDialog(instance, t, info.get(), dialog, proc, param);
+  } catch (...) {
+    // An exception out of the procedure while the dialog is made leaves no
+    // half-made dialog behind.
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    throw;
   }
-  if (HWND def = DefaultPushButton(dialog)) info->defaultId = GetDlgCtrlID(def);
-
-  HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
-  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
-  if (!IsWindow(dialog)) return nullptr;
-  if (focusDefault && first && IsWindow(first)) FocusControl(dialog, first);
-  if ((t.style & WS_VISIBLE) && !info->ended) {
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    UpdateWindow(dialog);
-  }
-  return dialog;
 }
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
@@ -254,21 +290,18 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                                     owner, proc, param);
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc,
-                                LPARAM param) {
-  HWND ownerRoot = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  HWND dialog = CreateDialogIndirectParamA(instance, dialogTemplate, ownerRoot, proc, param);
-  if (!dialog) return -1;
-  std::shared_ptr<DialogInfo> info = Info(dialog);
-  const bool disableOwner = ownerRoot && IsWindowEnabled(ownerRoot);
-  if (disableOwner) EnableWindow(ownerRoot, FALSE);
-  if (!info->ended) {
+namespace {
+
+// Runs the modal loop of a dialog until it ends, is destroyed or the quit
+// request comes; the dialog's result, or -1.
+INT_PTR RunModalLoop(HWND dialog, DialogInfo& info) {
+  if (!info.ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
     RunModalLoopHook(dialog);
   }
   MSG msg;
-  while (IsWindow(dialog) && !info->ended) {
+  while (IsWindow(dialog) && !info.ended) {
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       // The quit request belongs to the loop outside.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -279,10 +312,39 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
       DispatchMessageA(&msg);
     }
   }
-  const INT_PTR result = info->ended ? info->result : -1;
-  if (disableOwner) EnableWindow(ownerRoot, TRUE);
+  return info.ended ? info.result : -1;
+}
+
+// What a modal loop gives back on every way out: the owner is enabled
+// again (before the dialog goes, so the activation returns to it) and the
+// dialog is destroyed.
+void EndModal(HWND dialog, HWND owner, bool ownerDisabled) {
+  if (ownerDisabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dialog)) DestroyWindow(dialog);
-  if (disableOwner && IsWindow(ownerRoot)) SetActiveWindow(ownerRoot);
+  if (ownerDisabled && IsWindow(owner)) SetActiveWindow(owner);
+}
+
+}  // namespace
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  HWND ownerRoot = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  // The owner is disabled before the dialog is made: it already is when
+  // WM_INITDIALOG arrives.
+  const bool disableOwner = ownerRoot && IsWindowEnabled(ownerRoot);
+  if (disableOwner) EnableWindow(ownerRoot, FALSE);
+  HWND dialog = nullptr;
+  INT_PTR result = -1;
+  try {
+    dialog = CreateDialogIndirectParamA(instance, dialogTemplate, ownerRoot, proc, param);
+    if (std::shared_ptr<DialogInfo> info = dialog ? Info(dialog) : nullptr) result = RunModalLoop(dialog, *info);
+  } catch (...) {
+    // An exception out of the dialog's procedure leaves no dialog behind
+    // and no owner disabled.
+    EndModal(dialog, ownerRoot, disableOwner);
+    throw;
+  }
+  EndModal(dialog, ownerRoot, disableOwner);
   return result;
 }
 
@@ -304,63 +366,82 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   return TRUE;
 }
 
-LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  DLGPROC proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
-  if (proc) {
-    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
-    const INT_PTR handled = proc(dialog, message, wParam, lParam);
-    switch (message) {
-      case WM_INITDIALOG:
-      case WM_CTLCOLORMSGBOX:
-      case WM_CTLCOLOREDIT:
-      case WM_CTLCOLORLISTBOX:
-      case WM_CTLCOLORBTN:
-      case WM_CTLCOLORDLG:
-      case WM_CTLCOLORSCROLLBAR:
-      case WM_CTLCOLORSTATIC:
-        // These answer with the procedure's own result.
-        if (handled || message == WM_INITDIALOG) return handled;
-        break;
-      default:
-        if (handled) return IsWindow(dialog) ? GetWindowLongPtrA(dialog, DWLP_MSGRESULT) : 0;
-    }
-    if (!IsWindow(dialog) && message != WM_NCDESTROY) return 0;
-  }
-  std::shared_ptr<DialogInfo> info = Info(dialog);
+namespace {
+
+bool AnswersWithItsOwnResult(UINT message) {
   switch (message) {
-    case WM_ERASEBKGND: {
-      const HDC dc = reinterpret_cast<HDC>(wParam);
-      HBRUSH brush =
-          reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
-      RECT r;
-      GetClientRect(dialog, &r);
-      FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-      return 1;
+    case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Offers the message to the dialog's procedure; true when the procedure
+// handled it, with the answer in `result`.
+bool RunDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  DLGPROC proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
+  if (!proc) return false;
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+  const INT_PTR handled = proc(dialog, message, wParam, lParam);
+  if (AnswersWithItsOwnResult(message)) {
+    // These answer with the procedure's own result.
+    if (handled || message == WM_INITDIALOG) {
+      *result = handled;
+      return true;
     }
+  } else if (handled) {
+    *result = IsWindow(dialog) ? GetWindowLongPtrA(dialog, DWLP_MSGRESULT) : 0;
+    return true;
+  }
+  // A dialog its procedure destroyed has nothing more to do.
+  *result = 0;
+  return !IsWindow(dialog) && message != WM_NCDESTROY;
+}
+
+LRESULT EraseDialogBackground(HWND dialog, WPARAM wParam) {
+  const HDC dc = reinterpret_cast<HDC>(wParam);
+  HBRUSH brush =
+      reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+  RECT r;
+  GetClientRect(dialog, &r);
+  FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  return 1;
+}
+
+// Font and default button.
+LRESULT OnDialogState(HWND dialog, DialogInfo* info, UINT message, WPARAM wParam) {
+  if (!info) return 0;
+  switch (message) {
     case WM_SETFONT:
-      if (info) info->font = reinterpret_cast<HFONT>(wParam);
+      info->font = reinterpret_cast<HFONT>(wParam);
       return 0;
     case WM_GETFONT:
-      return info ? reinterpret_cast<LRESULT>(info->font) : 0;
-    case DM_GETDEFID: {
-      if (!info) return 0;
-      if (info->defaultId) return MAKELONG(info->defaultId, DC_HASDEFID);
-      return 0;
-    }
-    case DM_SETDEFID: {
-      if (!info) return FALSE;
-      const int id = static_cast<int>(wParam);
-      if (info->defaultId && info->defaultId != id) SetButtonDefault(GetDlgItem(dialog, info->defaultId), false);
-      info->defaultId = id;
-      SetButtonDefault(GetDlgItem(dialog, id), true);
+      return reinterpret_cast<LRESULT>(info->font);
+    case DM_GETDEFID:
+      return info->defaultId ? MAKELONG(info->defaultId, DC_HASDEFID) : 0;
+    default:  // DM_SETDEFID
+      info->defaultId = static_cast<int>(wParam);
+      ShowDefaultFrame(dialog, *info, GetFocus());
       return TRUE;
-    }
-    case WM_CLOSE: {
-      HWND cancel = GetDlgItem(dialog, IDCANCEL);
-      if (cancel && !IsWindowEnabled(cancel)) return 0;
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-      return 0;
-    }
+  }
+}
+
+// The control that gets the focus back: the one that had it, or the first
+// tab stop.
+HWND FocusToRestore(HWND dialog, const DialogInfo& info) {
+  return IsWindow(info.savedFocus) ? info.savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
+}
+
+LRESULT OnFocus(HWND dialog, DialogInfo* info, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_NEXTDLGCTL: {
       HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
       FocusControl(dialog, target);
@@ -371,26 +452,54 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) {
         if (IsChild(dialog, GetFocus())) info->savedFocus = GetFocus();
       } else if (!IsChild(dialog, GetFocus())) {
-        HWND target = IsWindow(info->savedFocus) ? info->savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target)
-          SetFocus(target);
-        else
-          SetFocus(dialog);
+        HWND target = FocusToRestore(dialog, *info);
+        SetFocus(target ? target : dialog);
       }
       return 0;
+    default:  // WM_SETFOCUS
+      if (info && !IsChild(dialog, GetFocus()))
+        if (HWND target = FocusToRestore(dialog, *info)) SetFocus(target);
+      return 0;
+  }
+}
+
+LRESULT OnClose(HWND dialog) {
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  if (cancel && !IsWindowEnabled(cancel)) return 0;
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+  return 0;
+}
+
+LRESULT OnNcDestroy(HWND dialog, DialogInfo* info, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProcA(dialog, WM_NCDESTROY, wParam, lParam);
+  if (info && info->ownsFont) DeleteObject(info->font);
+  std::lock_guard<std::mutex> guard(g_dialogLock);
+  g_dialogs.erase(dialog);
+  return r;
+}
+
+}  // namespace
+
+LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (RunDialogProcedure(dialog, message, wParam, lParam, &answer)) return answer;
+  std::shared_ptr<DialogInfo> info = Info(dialog);
+  switch (message) {
+    case WM_ERASEBKGND:
+      return EraseDialogBackground(dialog, wParam);
+    case WM_SETFONT:
+    case WM_GETFONT:
+    case DM_GETDEFID:
+    case DM_SETDEFID:
+      return OnDialogState(dialog, info.get(), message, wParam);
+    case WM_CLOSE:
+      return OnClose(dialog);
+    case WM_NEXTDLGCTL:
+    case WM_ACTIVATE:
     case WM_SETFOCUS:
-      if (info && !IsChild(dialog, GetFocus())) {
-        HWND target = IsWindow(info->savedFocus) ? info->savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target) SetFocus(target);
-      }
-      return 0;
-    case WM_NCDESTROY: {
-      LRESULT r = DefWindowProcA(dialog, message, wParam, lParam);
-      if (info && info->ownsFont) DeleteObject(info->font);
-      std::lock_guard<std::mutex> guard(g_dialogLock);
-      g_dialogs.erase(dialog);
-      return r;
-    }
+      return OnFocus(dialog, info.get(), message, wParam, lParam);
+    case WM_NCDESTROY:
+      return OnNcDestroy(dialog, info.get(), wParam, lParam);
     default:
       return DefWindowProcA(dialog, message, wParam, lParam);
   }

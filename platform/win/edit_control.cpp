@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
+
+#include <cstring>
 
 #include "platform/win/control_state.h"
 #include "platform/win/controls.h"
@@ -18,10 +21,18 @@
 namespace vrwin {
 namespace {
 
+// The limit of a new field, and what EM_LIMITTEXT with 0 sets.
+constexpr int kDefaultLimit = 32767;
+constexpr int kLargestLimit = 0x7FFFFFFE;
+
 struct EditState : ControlState {
   QPointer<QLineEdit> line;
   QPointer<QPlainTextEdit> text;
-  bool notify = false;  // EN_CHANGE once creation is done
+  bool notify = false;  // EN_UPDATE and EN_CHANGE once creation is done
+  int limit = kDefaultLimit;
+  // The colours the parent chose last (WM_CTLCOLOREDIT or WM_CTLCOLORSTATIC).
+  COLORREF background = CLR_INVALID;
+  COLORREF foreground = CLR_INVALID;
 };
 
 // A multi-line field holds its lines apart with "\n"; the program reads and
@@ -55,6 +66,13 @@ void Deliver(EditState& s, int key, Qt::KeyboardModifiers modifiers, const QStri
   });
 }
 
+// A changed text is announced twice, as it is about to show and once it shows.
+void NotifyChanged(HWND w, const EditState& s) {
+  if (!s.notify) return;
+  NotifyParent(w, EN_UPDATE);
+  NotifyParent(w, EN_CHANGE);
+}
+
 void Create(HWND w, const CREATESTRUCTA* cs) {
   EditState& s = StateOf<EditState>(w);
   WindowPtr window = FindWindowObject(w);
@@ -69,9 +87,7 @@ void Create(HWND w, const CREATESTRUCTA* cs) {
       edit->setPlainText(EditorLines(initial));
       edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
       edit->setReadOnly(style & ES_READONLY);
-      QObject::connect(edit, &QPlainTextEdit::textChanged, [w, state = &s] {
-        if (state->notify) NotifyParent(w, EN_CHANGE);
-      });
+      QObject::connect(edit, &QPlainTextEdit::textChanged, [w, state = &s] { NotifyChanged(w, *state); });
       s.text = edit;
       control = edit;
     } else {
@@ -84,9 +100,7 @@ void Create(HWND w, const CREATESTRUCTA* cs) {
         edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
       else if (style & ES_RIGHT)
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      QObject::connect(edit, &QLineEdit::textChanged, [w, state = &s] {
-        if (state->notify) NotifyParent(w, EN_CHANGE);
-      });
+      QObject::connect(edit, &QLineEdit::textChanged, [w, state = &s] { NotifyChanged(w, *state); });
       s.line = edit;
       control = edit;
     }
@@ -146,107 +160,75 @@ void SetSelection(EditState& s, int start, int end) {
   });
 }
 
-}  // namespace
+// ---- Creation -----------------------------------------------------------------
 
-LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+// A border asked for is the sunken edge of the client area.
+LRESULT OnNcCreate(HWND w, WPARAM wParam, LPARAM lParam) {
+  if (WindowPtr window = FindWindowObject(w); window && (window->style & WS_BORDER)) {
+    window->style &= ~WS_BORDER;
+    window->exStyle |= WS_EX_CLIENTEDGE;
+  }
+  return DefWindowProcA(w, WM_NCCREATE, wParam, lParam);
+}
+
+LRESULT OnLifetime(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_NCCREATE:
+      return OnNcCreate(w, wParam, lParam);
     case WM_CREATE:
       Create(w, reinterpret_cast<const CREATESTRUCTA*>(lParam));
       return 0;
-    case WM_NCDESTROY:
+    default:  // WM_NCDESTROY
       FreeState<EditState>(w);
       return DefWindowProcA(w, message, wParam, lParam);
+  }
+}
+
+// ---- Text ---------------------------------------------------------------------
+
+LRESULT CopyOut(const std::string& text, size_t bufferMax, char* buffer, bool terminate) {
+  if (!buffer || bufferMax == 0) return 0;
+  const size_t n = std::min(text.size(), terminate ? bufferMax - 1 : bufferMax);
+  text.copy(buffer, n);
+  if (terminate) buffer[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
+// EM_GETLINE: the buffer's first word holds its size; the line is copied
+// without a terminating zero.
+LRESULT GetLine(EditState& s, int index, char* buffer) {
+  if (!buffer) return 0;
+  WORD size;
+  std::memcpy(&size, buffer, sizeof size);
+  QString line;
+  RunOnGui([&] {
+    if (s.line)
+      line = s.line->text();
+    else if (s.text && index >= 0 && index < s.text->document()->blockCount())
+      line = s.text->document()->findBlockByNumber(index).text();
+  });
+  return CopyOut(line.toStdString(), size, buffer, false);
+}
+
+void SetLimit(EditState& s, WPARAM limit) {
+  s.limit = limit ? static_cast<int>(std::min<WPARAM>(limit, kLargestLimit)) : kLargestLimit;
+  RunOnGui([&] {
+    if (s.line) s.line->setMaxLength(s.limit);
+  });
+}
+
+LRESULT OnText(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  EditState& s = StateOf<EditState>(w);
+  switch (message) {
     case WM_SETTEXT:
-      return SetText(w, StateOf<EditState>(w), reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: {
-      if (!lParam || !wParam) return 0;
-      const std::string text = TextOf(StateOf<EditState>(w)).toStdString();
-      const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-      text.copy(reinterpret_cast<char*>(lParam), n);
-      reinterpret_cast<char*>(lParam)[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
+      return SetText(w, s, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT:
+      return CopyOut(TextOf(s).toStdString(), wParam, reinterpret_cast<char*>(lParam), true);
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(TextOf(StateOf<EditState>(w)).toStdString().size());
-    case WM_SETFONT: {
-      EditState& s = StateOf<EditState>(w);
-      s.font = reinterpret_cast<HFONT>(wParam);
-      FontObject* f = AsObject<FontObject>(ControlFont(s), GdiKind::Font);
-      if (f) {
-        const QFont font = f->font;
-        RunOnGui([&] {
-          if (s.line) s.line->setFont(font);
-          if (s.text) s.text->setFont(font);
-        });
-      }
-      return 0;
-    }
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(StateOf<EditState>(w).font);
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if ((GetWindowLongA(w, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
-        code |= DLGC_WANTALLKEYS;
-      return code;
-    }
-    case WM_KEYDOWN: {
-      const int vk = static_cast<int>(wParam);
-      const Qt::KeyboardModifiers modifiers = Modifiers();
-      // Characters come with WM_CHAR; keys that edit or move come here.
-      const bool character = (vk >= '0' && vk <= 'Z') || vk == VK_SPACE || (vk >= VK_OEM_1 && vk <= VK_OEM_7);
-      if (character && !(modifiers & Qt::ControlModifier)) return 0;
-      if (vk == VK_RETURN || vk == VK_TAB || vk == VK_ESCAPE) return 0;
-      const int key = QtKeyFromVirtual(vk);
-      if (key) Deliver(StateOf<EditState>(w), key, modifiers, QString());
-      return 0;
-    }
-    case WM_CHAR: {
-      EditState& s = StateOf<EditState>(w);
-      const char32_t c = static_cast<char32_t>(wParam);
-      if (c == '\r' && s.text && (GetWindowLongA(w, GWL_STYLE) & ES_MULTILINE)) {
-        Deliver(s, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        return 0;
-      }
-      if (c < 0x20 || c == 0x7F) return 0;
-      if (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) return 0;
-      QString text = QString::fromUcs4(&c, 1);
-      const LONG style = GetWindowLongA(w, GWL_STYLE);
-      if (style & ES_UPPERCASE) text = text.toUpper();
-      if (style & ES_LOWERCASE) text = text.toLower();
-      if ((style & ES_NUMBER) && !text[0].isDigit()) {
-        MessageBeep(0);
-        return 0;
-      }
-      Deliver(s, 0, Qt::NoModifier, text);
-      return 0;
-    }
-    case WM_SETFOCUS:
-      NotifyParent(w, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      NotifyParent(w, EN_KILLFOCUS);
-      return 0;
-    case EM_SETSEL:
-      SetSelection(StateOf<EditState>(w), static_cast<int>(wParam), static_cast<int>(lParam));
-      return 0;
-    case EM_GETSEL: {
-      EditState& s = StateOf<EditState>(w);
-      int start = 0, end = 0;
-      RunOnGui([&] {
-        if (s.line) {
-          start = s.line->hasSelectedText() ? s.line->selectionStart() : s.line->cursorPosition();
-          end = s.line->hasSelectedText() ? s.line->selectionEnd() : start;
-        } else if (s.text) {
-          start = s.text->textCursor().selectionStart();
-          end = s.text->textCursor().selectionEnd();
-        }
-      });
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
-      return MAKELONG(start, end);
-    }
+      return static_cast<LRESULT>(TextOf(s).toStdString().size());
+    case EM_GETLINE:
+      return GetLine(s, static_cast<int>(wParam), reinterpret_cast<char*>(lParam));
     case EM_REPLACESEL: {
-      EditState& s = StateOf<EditState>(w);
       const QString text = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
       RunOnGui([&] {
         if (s.line)
@@ -256,33 +238,133 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       });
       return 0;
     }
-    case EM_LIMITTEXT: {
-      EditState& s = StateOf<EditState>(w);
-      RunOnGui([&] {
-        if (s.line) s.line->setMaxLength(wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF)) : 0x7FFFFFFF);
-      });
+    case EM_LIMITTEXT:
+      SetLimit(s, wParam);
       return 0;
-    }
-    case EM_GETLIMITTEXT: {
-      EditState& s = StateOf<EditState>(w);
-      int limit = 0x7FFFFFFF;
+    case EM_GETLIMITTEXT:
+      return s.limit;
+    default: {  // EM_GETLINECOUNT
+      int lines = 1;
       RunOnGui([&] {
-        if (s.line) limit = s.line->maxLength();
+        if (s.text) lines = s.text->document()->blockCount();
       });
-      return limit;
+      return lines;
     }
+  }
+}
+
+// ---- Keys ------------------------------------------------------------------------
+
+// Whether one more character fits within the limit (a selection typed over
+// makes room).
+bool RoomForOneMore(EditState& s) {
+  int length = 0;
+  int selected = 0;
+  RunOnGui([&] {
+    if (s.line) {
+      length = static_cast<int>(s.line->text().size());
+      selected = static_cast<int>(s.line->selectedText().size());
+    } else if (s.text) {
+      length = static_cast<int>(s.text->toPlainText().size());
+      selected = static_cast<int>(s.text->textCursor().selectedText().size());
+    }
+  });
+  return length - selected < s.limit;
+}
+
+LRESULT OnKeyDown(HWND w, WPARAM wParam) {
+  const int vk = static_cast<int>(wParam);
+  const Qt::KeyboardModifiers modifiers = Modifiers();
+  // Characters come with WM_CHAR; keys that edit or move come here.
+  const bool character = (vk >= '0' && vk <= 'Z') || vk == VK_SPACE || (vk >= VK_OEM_1 && vk <= VK_OEM_7);
+  if (character && !(modifiers & Qt::ControlModifier)) return 0;
+  if (vk == VK_RETURN || vk == VK_TAB || vk == VK_ESCAPE) return 0;
+  const int key = QtKeyFromVirtual(vk);
+  if (key) Deliver(StateOf<EditState>(w), key, modifiers, QString());
+  return 0;
+}
+
+LRESULT OnChar(HWND w, WPARAM wParam) {
+  EditState& s = StateOf<EditState>(w);
+  const char32_t c = static_cast<char32_t>(wParam);
+  const LONG style = GetWindowLongA(w, GWL_STYLE);
+  const bool newLine = c == '\r' && s.text && (style & ES_MULTILINE);
+  if (!newLine && (c < 0x20 || c == 0x7F)) return 0;
+  if (!newLine && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) return 0;
+  if (!RoomForOneMore(s)) {
+    NotifyParent(w, EN_MAXTEXT);
+    return 0;
+  }
+  if (newLine) {
+    Deliver(s, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    return 0;
+  }
+  QString text = QString::fromUcs4(&c, 1);
+  if (style & ES_UPPERCASE) text = text.toUpper();
+  if (style & ES_LOWERCASE) text = text.toLower();
+  if ((style & ES_NUMBER) && !text[0].isDigit()) {
+    MessageBeep(0);
+    return 0;
+  }
+  Deliver(s, 0, Qt::NoModifier, text);
+  return 0;
+}
+
+LRESULT OnKeys(HWND w, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+      return OnKeyDown(w, wParam);
+    case WM_CHAR:
+      return OnChar(w, wParam);
+    default: {  // WM_GETDLGCODE
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if ((GetWindowLongA(w, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
+        code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+  }
+}
+
+// ---- Selection and state -----------------------------------------------------------
+
+LRESULT GetSelection(EditState& s, WPARAM wParam, LPARAM lParam) {
+  int start = 0, end = 0;
+  RunOnGui([&] {
+    if (s.line) {
+      start = s.line->hasSelectedText() ? s.line->selectionStart() : s.line->cursorPosition();
+      end = s.line->hasSelectedText() ? s.line->selectionEnd() : start;
+    } else if (s.text) {
+      start = s.text->textCursor().selectionStart();
+      end = s.text->textCursor().selectionEnd();
+    }
+  });
+  if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
+  if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+  return MAKELONG(start, end);
+}
+
+LRESULT OnSelection(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  EditState& s = StateOf<EditState>(w);
+  if (message == EM_GETSEL) return GetSelection(s, wParam, lParam);
+  SetSelection(s, static_cast<int>(wParam), static_cast<int>(lParam));
+  return 0;
+}
+
+LRESULT OnState(HWND w, UINT message, WPARAM wParam) {
+  EditState& s = StateOf<EditState>(w);
+  switch (message) {
     case EM_SETREADONLY: {
-      EditState& s = StateOf<EditState>(w);
       RunOnGui([&] {
         if (s.line) s.line->setReadOnly(wParam != 0);
         if (s.text) s.text->setReadOnly(wParam != 0);
       });
       const LONG style = GetWindowLongA(w, GWL_STYLE);
       SetWindowLongA(w, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
+      // Its colours are asked for again, of the other kind.
+      InvalidateRect(w, nullptr, TRUE);
       return TRUE;
     }
     case EM_GETMODIFY: {
-      EditState& s = StateOf<EditState>(w);
       bool modified = false;
       RunOnGui([&] {
         if (s.line) modified = s.line->isModified();
@@ -290,24 +372,109 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       });
       return modified;
     }
-    case EM_SETMODIFY: {
-      EditState& s = StateOf<EditState>(w);
+    default:  // EM_SETMODIFY
       RunOnGui([&] {
         if (s.line) s.line->setModified(wParam != 0);
         if (s.text) s.text->document()->setModified(wParam != 0);
       });
       return 0;
+  }
+}
+
+// ---- Font and colours ----------------------------------------------------------------
+
+LRESULT OnFont(HWND w, UINT message, WPARAM wParam) {
+  EditState& s = StateOf<EditState>(w);
+  if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(s.font);
+  s.font = reinterpret_cast<HFONT>(wParam);
+  if (FontObject* f = AsObject<FontObject>(ControlFont(s), GdiKind::Font)) {
+    const QFont font = f->font;
+    RunOnGui([&] {
+      if (s.line) s.line->setFont(font);
+      if (s.text) s.text->setFont(font);
+    });
+  }
+  return 0;
+}
+
+// The field takes the colours its parent gives: those of a static text
+// while it is read-only or disabled, those of an edit field otherwise.
+void ApplyParentColors(HWND w, EditState& s, HDC dc, const RECT& client) {
+  const LONG style = GetWindowLongA(w, GWL_STYLE);
+  const bool asStatic = (style & ES_READONLY) || !IsWindowEnabled(w);
+  HBRUSH brush = ParentColors(w, dc, asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  FillRect(dc, &client, brush);
+  LOGBRUSH logBrush{};
+  const COLORREF background =
+      GetObjectA(brush, sizeof logBrush, &logBrush) ? logBrush.lbColor : GetSysColor(COLOR_WINDOW);
+  const COLORREF foreground = GetTextColor(dc);
+  if (background == s.background && foreground == s.foreground) return;
+  s.background = background;
+  s.foreground = foreground;
+  RunOnGui([&] {
+    for (QWidget* control : {static_cast<QWidget*>(s.line), static_cast<QWidget*>(s.text)}) {
+      if (!control) continue;
+      QPalette palette = control->palette();
+      palette.setColor(QPalette::Base, ToQColor(background));
+      palette.setColor(QPalette::Window, ToQColor(background));
+      palette.setColor(QPalette::Text, ToQColor(foreground));
+      control->setPalette(palette);
     }
-    case EM_GETLINECOUNT: {
-      EditState& s = StateOf<EditState>(w);
-      int lines = 1;
-      RunOnGui([&] {
-        if (s.text) lines = s.text->document()->blockCount();
-      });
-      return lines;
-    }
-    case WM_CTLCOLOREDIT:
+  });
+}
+
+LRESULT OnPaint(HWND w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  RECT client;
+  GetClientRect(w, &client);
+  if (dc) ApplyParentColors(w, StateOf<EditState>(w), dc, client);
+  EndPaint(w, &ps);
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_NCDESTROY:
+      return OnLifetime(w, message, wParam, lParam);
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_GETLINE:
+    case EM_REPLACESEL:
+    case EM_LIMITTEXT:
+    case EM_GETLIMITTEXT:
+    case EM_GETLINECOUNT:
+      return OnText(w, message, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_GETDLGCODE:
+      return OnKeys(w, message, wParam);
+    case WM_SETFOCUS:
+      NotifyParent(w, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      NotifyParent(w, EN_KILLFOCUS);
+      return 0;
+    case EM_SETSEL:
+    case EM_GETSEL:
+      return OnSelection(w, message, wParam, lParam);
+    case EM_SETREADONLY:
+    case EM_GETMODIFY:
+    case EM_SETMODIFY:
+      return OnState(w, message, wParam);
+    case WM_SETFONT:
+    case WM_GETFONT:
+      return OnFont(w, message, wParam);
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, TRUE);
       return DefWindowProcA(w, message, wParam, lParam);
+    case WM_PAINT:
+      return OnPaint(w);
     default:
       return DefWindowProcA(w, message, wParam, lParam);
   }

@@ -374,6 +374,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   WindowPtr w = FindWindowObject(window);
   if (!w || !paint) return nullptr;
   std::memset(paint, 0, sizeof *paint);
+  ++w->paintsBegun;
   w->inPaint = true;
   if (!IsTopLevel(*w)) {
     const RECT in = NonClientInsets(w->style, w->exStyle, true);

@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
+#include "platform/kernel_object.h"
 #include "platform/win/input_filter.h"
 #include "platform/win/thread_queue.h"
 
@@ -26,7 +28,8 @@ class Waker : public QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWakeEvent) return QObject::event(e);
     pending = false;
-    ThreadQueue::Current().RunCrossThreadCalls();
+    ThreadQueue& queue = ThreadQueue::Current();
+    queue.RunCrossThreadCalls(queue.SentMessagesHeld());
     return true;
   }
 };
@@ -63,6 +66,8 @@ void EnsureApplication() {
     g_deadlineTimer->setSingleShot(true);
     g_deadlineTimer->moveToThread(app->thread());
     InstallInputFilter();
+    // Waits on the toolkit's thread still run other threads' window work.
+    VrSetWaitPump(VrWaitPump{&OnGuiThread, [] { ThreadQueue::Current().RunCrossThreadCalls(true); }});
     if (OnGuiThread()) ReadScreenSize();
   });
 }
@@ -72,18 +77,39 @@ bool OnGuiThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+std::mutex g_guiQueueLock;
+std::condition_variable g_guiQueueKnown;
+std::shared_ptr<ThreadQueue> g_guiQueue;
+
+}  // namespace
+
+void RegisterGuiQueue(const std::shared_ptr<ThreadQueue>& queue) {
+  {
+    std::lock_guard<std::mutex> guard(g_guiQueueLock);
+    g_guiQueue = queue;
+  }
+  g_guiQueueKnown.notify_all();
+}
+
 std::shared_ptr<ThreadQueue> GuiQueue() {
-  static std::shared_ptr<ThreadQueue> gui;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    EnsureApplication();
-    auto take = [] { gui = ThreadQueue::Find(ThreadQueue::Current().GetId()); };
-    if (OnGuiThread())
-      take();
-    else
-      QMetaObject::invokeMethod(g_waker, take, Qt::BlockingQueuedConnection);
-  });
-  return gui;
+  EnsureApplication();
+  {
+    std::lock_guard<std::mutex> guard(g_guiQueueLock);
+    if (g_guiQueue) return g_guiQueue;
+  }
+  // The toolkit's thread makes its queue when it first takes messages,
+  // waits on objects or gets this request.
+  if (OnGuiThread()) {
+    ThreadQueue::Current();
+  } else {
+    QMetaObject::invokeMethod(
+        g_waker, [] { ThreadQueue::Current(); }, Qt::QueuedConnection);
+  }
+  std::unique_lock<std::mutex> guard(g_guiQueueLock);
+  g_guiQueueKnown.wait(guard, [] { return g_guiQueue != nullptr; });
+  return g_guiQueue;
 }
 
 void RunOnGui(const std::function<void()>& work) {
@@ -91,7 +117,7 @@ void RunOnGui(const std::function<void()>& work) {
   if (OnGuiThread())
     work();
   else
-    GuiQueue()->Call(work);
+    GuiQueue()->Call(work, CallKind::Toolkit);
 }
 
 void ScreenSize(int* width, int* height) {

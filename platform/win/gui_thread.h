@@ -17,6 +17,8 @@ bool OnGuiThread();
 // calling thread still handles messages sent to its own windows.
 void RunOnGui(const std::function<void()>& work);
 std::shared_ptr<ThreadQueue> GuiQueue();
+// Called once by the toolkit thread's queue when it is made.
+void RegisterGuiQueue(const std::shared_ptr<ThreadQueue>& queue);
 // The primary screen's size, read once on the toolkit's thread.
 void ScreenSize(int* width, int* height);
 

@@ -35,7 +35,7 @@ void HostWidget::resizeEvent(QResizeEvent*) {
   // A size the window manager chose.
   RECT client = ClientRectInWindow(*w);
   if (Width(client) == width() && Height(client) == height()) return;
-  RECT insets = NonClientInsets(w->style, w->exStyle, false);
+  RECT insets = FrameInsets(*w);
   SetWindowPos(m_window, nullptr, 0, 0, width() + insets.left + insets.right, height() + insets.top + insets.bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -46,7 +46,7 @@ void HostWidget::moveEvent(QMoveEvent*) {
   POINT origin = ClientOriginOnScreen(*w);
   const QPoint at = geometry().topLeft();
   if (origin.x == at.x() && origin.y == at.y()) return;
-  RECT insets = NonClientInsets(w->style, w->exStyle, false);
+  RECT insets = FrameInsets(*w);
   SetWindowPos(m_window, nullptr, at.x() - insets.left, at.y() - insets.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -189,9 +189,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
         disabled.push_back(w->handle);
       }
   }
-  const INT_PTR result =
-      DialogBoxIndirectParamA(nullptr, t.GetData(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
-  for (HWND w : disabled)
-    if (IsWindow(w)) EnableWindow(w, TRUE);
+  // They are enabled again however the box ends (an exception too).
+  auto enableAgain = [&disabled] {
+    for (HWND w : disabled)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+  };
+  INT_PTR result = -1;
+  try {
+    result = DialogBoxIndirectParamA(nullptr, t.GetData(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
+  } catch (...) {
+    enableAgain();
+    throw;
+  }
+  enableAgain();
   return static_cast<int>(result);
 }

@@ -2,7 +2,12 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
+#include "platform/kernel_object.h"
+#include "platform/last_error.h"
+#include "platform/sync.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/input_filter.h"
 #include "platform/win/thread_queue.h"
@@ -45,6 +50,17 @@ void Remember(const MSG& msg) {
   t_messagePos = static_cast<DWORD>(MAKELONG(static_cast<WORD>(msg.pt.x), static_cast<WORD>(msg.pt.y)));
 }
 
+// What waits in the thread's queue, as QS_ flags.
+DWORD QueueKinds(ThreadQueue& q, DWORD flags) {
+  DWORD kinds = q.PostedKinds();
+  if ((flags & QS_SENDMESSAGE) && q.HasSentMessages()) kinds |= QS_SENDMESSAGE;
+  HWND dirty;
+  if ((flags & QS_PAINT) && FindWindowToPaint(q.GetId(), nullptr, &dirty)) kinds |= QS_PAINT;
+  MSG probe;
+  if ((flags & QS_TIMER) && q.TakeDueTimer(&probe, nullptr, false)) kinds |= QS_TIMER;
+  return kinds & flags;
+}
+
 MSG MakeMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return MSG{window, message, wParam, lParam, MessageTime(), LastCursorPos()};
 }
@@ -68,9 +84,13 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   queue->Call([&] {
     WindowPtr target = FindWindowObject(window);
     if (!target) return;
-    ++t_inCrossThreadSend;
+    // Counted while the procedure runs, however it leaves (an exception goes
+    // back to the sender).
+    struct InSend {
+      InSend() { ++t_inCrossThreadSend; }
+      ~InSend() { --t_inCrossThreadSend; }
+    } inSend;
     result = CallWindowProcA(target->proc, window, message, wParam, lParam);
-    --t_inCrossThreadSend;
   });
   return result;
 }
@@ -135,14 +155,40 @@ BOOL WaitMessage() {
 }
 
 DWORD GetQueueStatus(UINT flags) {
-  ThreadQueue& q = ThreadQueue::Current();
-  DWORD status = 0;
-  MSG probe;
-  if ((flags & QS_POSTMESSAGE) && q.HasPosted()) status |= QS_POSTMESSAGE;
-  HWND dirty;
-  if ((flags & QS_PAINT) && FindWindowToPaint(q.GetId(), nullptr, &dirty)) status |= QS_PAINT;
-  if ((flags & QS_TIMER) && q.TakeDueTimer(&probe, nullptr, false)) status |= QS_TIMER;
+  const DWORD status = QueueKinds(ThreadQueue::Current(), flags);
   return status | (status << 16);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask) {
+  if (count > 0 && !handles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<VrKernelObject>> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    objects.push_back(VrLookupHandle(handles[i]));
+    if (!objects.back()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  ThreadQueue& q = ThreadQueue::Current();
+  const bool toolkitInput = q.IsGui() && (wakeMask & ~QS_SENDMESSAGE);
+  auto inputWaits = [&] {
+    // The toolkit turns what the user did into messages first.
+    if (toolkitInput) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return QueueKinds(q, wakeMask) != 0;
+  };
+  q.HoldSentMessages(true);
+  int index = -1;
+  try {
+    index = VrWaitObjectsOr(objects.data(), objects.size(), waitAll != 0, milliseconds, inputWaits);
+  } catch (...) {
+    q.HoldSentMessages(false);
+    throw;
+  }
+  q.HoldSentMessages(false);
+  return index < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + static_cast<DWORD>(index);
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -167,13 +213,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
   }
   WindowPtr w = FindWindowObject(msg->hwnd);
   if (!w) return 0;
-  const LRESULT result = CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT && !w->inPaint) {
-    // A procedure that did not paint must not get WM_PAINT forever.
-    w->invalid = QRegion();
-    w->eraseNeeded = false;
-  }
-  return result;
+  if (msg->message == WM_PAINT) return HandOverPaint(w);
+  return CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 DWORD GetMessageTime() { return t_messageTime; }

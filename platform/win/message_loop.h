@@ -16,6 +16,11 @@
 #define QS_TIMER 0x0010
 #define QS_PAINT 0x0020
 #define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
+#define QS_ALLPOSTMESSAGE 0x0100
+#define QS_RAWINPUT 0x0400
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
 #define QS_ALLINPUT 0x04FF
 #define QS_ALLEVENTS 0x04BF
 
@@ -36,6 +41,13 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL WaitMessage();
+// Waits for one (or all) of the objects, as WaitForMultipleObjects does, or
+// for input of a kind in `wakeMask` (QS_...) in the thread's queue:
+// WAIT_OBJECT_0 + count then, and the caller takes it with PeekMessage.
+// Sent messages wait for that too (QS_SENDMESSAGE); the work other threads'
+// window calls carry to this thread is done meanwhile. No handles at all is
+// a wait for input only.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD GetQueueStatus(UINT flags);
 DWORD GetMessageTime();
 DWORD GetMessagePos();

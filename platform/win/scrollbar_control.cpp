@@ -36,42 +36,28 @@ void Notify(HWND w, int code, int pos) {
 
 int Along(HWND w, LPARAM lParam) { return Vertical(w) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
 
-}  // namespace
+LRESULT OnPaint(HWND w, UINT message, WPARAM wParam) {
+  if (message == WM_PRINTCLIENT) {
+    PaintScrollBar(reinterpret_cast<HDC>(wParam), Measure(w), IsWindowEnabled(w));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  PaintScrollBar(dc, Measure(w), IsWindowEnabled(w));
+  EndPaint(w, &ps);
+  return 0;
+}
 
-LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+// A click on an arrow or the track steps at once; on the thumb it starts a
+// drag that lasts until the button is released.
+LRESULT OnMouse(HWND w, UINT message, LPARAM lParam) {
+  ScrollBarState& s = StateOf<ScrollBarState>(w);
   switch (message) {
-    case WM_CREATE: {
-      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, 100, 0, 0, 0};
-      SetScrollInfo(w, SB_CTL, &si, FALSE);
-      StateOf<ScrollBarState>(w);
-      return 0;
-    }
-    case WM_NCDESTROY:
-      FreeState<ScrollBarState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      PaintScrollBar(dc, Measure(w), IsWindowEnabled(w));
-      EndPaint(w, &ps);
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      PaintScrollBar(reinterpret_cast<HDC>(wParam), Measure(w), IsWindowEnabled(w));
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN: {
       const ScrollGeometry g = Measure(w);
       const int at = Along(w, lParam);
       const ScrollPart part = HitScrollBar(g, at);
       if (part == ScrollPart::Thumb) {
-        ScrollBarState& s = StateOf<ScrollBarState>(w);
         s.dragging = true;
         s.grabOffset = at - g.thumbStart;
         SetCapture(w);
@@ -81,50 +67,52 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
       Notify(w, SB_ENDSCROLL, 0);
       return 0;
     }
-    case WM_MOUSEMOVE: {
-      ScrollBarState& s = StateOf<ScrollBarState>(w);
-      if (!s.dragging) return 0;
-      Notify(w, SB_THUMBTRACK, ScrollPositionAt(Measure(w), Info(w), Along(w, lParam) - s.grabOffset));
+    case WM_MOUSEMOVE:
+      if (s.dragging) Notify(w, SB_THUMBTRACK, ScrollPositionAt(Measure(w), Info(w), Along(w, lParam) - s.grabOffset));
       return 0;
-    }
-    case WM_LBUTTONUP: {
-      ScrollBarState& s = StateOf<ScrollBarState>(w);
+    default:  // WM_LBUTTONUP
       if (!s.dragging) return 0;
       s.dragging = false;
       ReleaseCapture();
       Notify(w, SB_THUMBPOSITION, ScrollPositionAt(Measure(w), Info(w), Along(w, lParam) - s.grabOffset));
       Notify(w, SB_ENDSCROLL, 0);
       return 0;
-    }
-    case WM_KEYDOWN: {
-      const int pos = Info(w).nPos;
-      switch (wParam) {
-        case VK_UP:
-        case VK_LEFT:
-          Notify(w, SB_LINEUP, pos);
-          break;
-        case VK_DOWN:
-        case VK_RIGHT:
-          Notify(w, SB_LINEDOWN, pos);
-          break;
-        case VK_PRIOR:
-          Notify(w, SB_PAGEUP, pos);
-          break;
-        case VK_NEXT:
-          Notify(w, SB_PAGEDOWN, pos);
-          break;
-        case VK_HOME:
-          Notify(w, SB_TOP, pos);
-          break;
-        case VK_END:
-          Notify(w, SB_BOTTOM, pos);
-          break;
-        default:
-          return 0;
-      }
-      Notify(w, SB_ENDSCROLL, 0);
-      return 0;
-    }
+  }
+}
+
+// The keys a focused scroll bar turns into scroll requests.
+int ScrollCodeOfKey(WPARAM key) {
+  switch (key) {
+    case VK_UP:
+    case VK_LEFT:
+      return SB_LINEUP;
+    case VK_DOWN:
+    case VK_RIGHT:
+      return SB_LINEDOWN;
+    case VK_PRIOR:
+      return SB_PAGEUP;
+    case VK_NEXT:
+      return SB_PAGEDOWN;
+    case VK_HOME:
+      return SB_TOP;
+    case VK_END:
+      return SB_BOTTOM;
+    default:
+      return -1;
+  }
+}
+
+LRESULT OnKeyDown(HWND w, WPARAM key) {
+  const int code = ScrollCodeOfKey(key);
+  if (code < 0) return 0;
+  Notify(w, code, Info(w).nPos);
+  Notify(w, SB_ENDSCROLL, 0);
+  return 0;
+}
+
+// The SBM_ messages: range, position and scroll information.
+LRESULT OnScrollMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case SBM_SETPOS:
       return SetScrollPos(w, SB_CTL, static_cast<int>(wParam), static_cast<BOOL>(lParam));
     case SBM_GETPOS:
@@ -138,8 +126,51 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case SBM_SETSCROLLINFO:
       return SetScrollInfo(w, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
-    case SBM_GETSCROLLINFO:
+    default:  // SBM_GETSCROLLINFO
       return GetScrollInfo(w, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
+  }
+}
+
+LRESULT OnCreate(HWND w) {
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, 100, 0, 0, 0};
+  SetScrollInfo(w, SB_CTL, &si, FALSE);
+  StateOf<ScrollBarState>(w);
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(w);
+    case WM_NCDESTROY:
+      FreeState<ScrollBarState>(w);
+      return DefWindowProcA(w, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      return OnPaint(w, message, wParam);
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      return OnMouse(w, message, lParam);
+    case WM_KEYDOWN:
+      return OnKeyDown(w, wParam);
+    case SBM_SETPOS:
+    case SBM_GETPOS:
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW:
+    case SBM_GETRANGE:
+    case SBM_SETSCROLLINFO:
+    case SBM_GETSCROLLINFO:
+      return OnScrollMessage(w, message, wParam, lParam);
     default:
       return DefWindowProcA(w, message, wParam, lParam);
   }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 
+#include "platform/kernel_object.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/window_object.h"
 
@@ -20,8 +21,10 @@ std::mutex& RegistryLock() {
   static std::mutex lock;
   return lock;
 }
+// Never destroyed: threads still running when the process ends take their
+// queues out of it.
 std::map<DWORD, std::weak_ptr<ThreadQueue>>& Registry() {
-  static std::map<DWORD, std::weak_ptr<ThreadQueue>> registry;
+  static auto& registry = *new std::map<DWORD, std::weak_ptr<ThreadQueue>>;
   return registry;
 }
 
@@ -55,7 +58,10 @@ bool MessagePassesFilter(const MSG& msg, HWND filter, UINT min, UINT max) {
   return msg.message >= min && msg.message <= max;
 }
 
-ThreadQueue& ThreadQueue::Current() {
+namespace {
+
+// The calling thread's queue, made on first use.
+const std::shared_ptr<ThreadQueue>& CurrentQueue() {
   thread_local CurrentHolder holder;
   if (!holder.queue) {
     EnsureApplication();
@@ -64,9 +70,16 @@ ThreadQueue& ThreadQueue::Current() {
       std::lock_guard<std::mutex> guard(RegistryLock());
       Registry()[holder.queue->GetId()] = holder.queue;
     }
+    if (holder.queue->IsGui()) RegisterGuiQueue(holder.queue);
   }
-  return *holder.queue;
+  return holder.queue;
 }
+
+}  // namespace
+
+ThreadQueue& ThreadQueue::Current() { return *CurrentQueue(); }
+
+std::shared_ptr<ThreadQueue> ThreadQueue::CurrentShared() { return CurrentQueue(); }
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD threadId) {
   std::lock_guard<std::mutex> guard(RegistryLock());
@@ -100,6 +113,8 @@ void ThreadQueue::PostQuit(int code) {
 }
 
 void ThreadQueue::Wake() {
+  // A thread waiting on objects looks at its queue again too.
+  VrWakeWaiters();
   if (m_isGui) {
     WakeGuiThread();
     return;
@@ -111,7 +126,7 @@ void ThreadQueue::Wake() {
   m_cv.notify_all();
 }
 
-void ThreadQueue::Call(const std::function<void()>& work) {
+void ThreadQueue::Call(const std::function<void()>& work, CallKind kind) {
   ThreadQueue& me = Current();
   if (&me == this) {
     work();
@@ -119,7 +134,8 @@ void ThreadQueue::Call(const std::function<void()>& work) {
   }
   auto call = std::make_shared<CrossThreadCall>();
   call->work = work;
-  call->caller = &me;
+  call->kind = kind;
+  call->caller = CurrentShared();
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_calls.push_back(call);
@@ -129,34 +145,67 @@ void ThreadQueue::Call(const std::function<void()>& work) {
     me.RunCrossThreadCalls();
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      if (call->done) return;
+      if (call->done) break;
     }
     me.Wait(Clock::time_point::max());
   }
+  if (call->error) std::rethrow_exception(call->error);
 }
 
-bool ThreadQueue::RunCrossThreadCalls() {
+bool ThreadQueue::RunCrossThreadCalls(bool toolkitOnly) {
   bool any = false;
   for (;;) {
     std::shared_ptr<CrossThreadCall> call;
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      if (m_calls.empty()) return any;
-      call = m_calls.front();
-      m_calls.pop_front();
+      auto next = m_calls.begin();
+      if (toolkitOnly)
+        next = std::find_if(m_calls.begin(), m_calls.end(),
+                            [](const std::shared_ptr<CrossThreadCall>& c) { return c->kind == CallKind::Toolkit; });
+      if (next == m_calls.end()) return any;
+      call = *next;
+      m_calls.erase(next);
     }
     any = true;
+    std::exception_ptr error;
     try {
       call->work();
     } catch (...) {
-      // A call never carries an exception across threads.
+      // Goes back to the caller, which throws it again.
+      error = std::current_exception();
     }
+    // The caller may end as soon as it sees `done`; it is kept until woken.
+    std::shared_ptr<ThreadQueue> caller = call->caller;
     {
       std::lock_guard<std::mutex> guard(m_mutex);
+      call->error = std::move(error);  // only the caller touches it from now on
       call->done = true;
     }
-    call->caller->Wake();
+    caller->Wake();
   }
+}
+
+bool ThreadQueue::HasSentMessages() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return std::any_of(m_calls.begin(), m_calls.end(),
+                     [](const std::shared_ptr<CrossThreadCall>& c) { return c->kind == CallKind::Message; });
+}
+
+DWORD ThreadQueue::PostedKinds() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  DWORD kinds = 0;
+  for (const MSG& msg : m_posted) {
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
+      kinds |= QS_KEY;
+    else if (msg.message == WM_MOUSEMOVE)
+      kinds |= QS_MOUSEMOVE;
+    else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+      kinds |= QS_MOUSEBUTTON;
+    else
+      kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  }
+  if (m_quit) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  return kinds;
 }
 
 bool ThreadQueue::TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
@@ -176,11 +225,6 @@ bool ThreadQueue::TakeQuit(MSG* out, bool remove) {
   *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, MessageTime(), {0, 0}};
   if (remove) m_quit = false;
   return true;
-}
-
-bool ThreadQueue::HasPosted() {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return !m_posted.empty() || m_quit;
 }
 
 void ThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc) {

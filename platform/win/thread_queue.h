@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,19 @@ namespace vrwin {
 
 using Clock = std::chrono::steady_clock;
 
-// A call carried to another thread; the caller waits until `done`.
+// What a carried call does: deliver a sent message (run only where the
+// thread takes messages), or toolkit work of another thread's window call
+// (run also while the thread waits on objects).
+enum class CallKind { Message, Toolkit };
+
+// A call carried to another thread; the caller waits until `done`, and an
+// exception the work threw is thrown again in the caller.
 struct CrossThreadCall {
   std::function<void()> work;
+  CallKind kind = CallKind::Message;
   bool done = false;
-  class ThreadQueue* caller = nullptr;
+  std::exception_ptr error;
+  std::shared_ptr<class ThreadQueue> caller;
 };
 
 struct WindowTimer {
@@ -38,6 +47,7 @@ class ThreadQueue {
   explicit ThreadQueue(DWORD id, bool isGuiThread) : m_id(id), m_isGui(isGuiThread) {}
 
   static ThreadQueue& Current();
+  static std::shared_ptr<ThreadQueue> CurrentShared();
   static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
 
   DWORD GetId() const { return m_id; }
@@ -48,15 +58,23 @@ class ThreadQueue {
   void PostFront(const std::vector<MSG>& msgs);
   void PostQuit(int code);
   // Runs a call on this queue's thread and waits; runs at once when the
-  // caller is this thread.
-  void Call(const std::function<void()>& work);
-  // Handles every call carried over so far; true when there was one.
-  bool RunCrossThreadCalls();
+  // caller is this thread. Rethrows what the call threw.
+  void Call(const std::function<void()>& work, CallKind kind = CallKind::Message);
+  // Handles every call carried over so far (or only the toolkit work);
+  // true when there was one.
+  bool RunCrossThreadCalls(bool toolkitOnly = false);
+  // While held (on the queue's own thread), the toolkit's wake-ups run only
+  // toolkit work; sent messages wait for the thread to take messages.
+  void HoldSentMessages(bool hold) { m_holdSent = hold; }
+  bool SentMessagesHeld() const { return m_holdSent; }
+  // Whether a sent message waits to be handled.
+  bool HasSentMessages();
+  // The QS_ kinds of what is posted (input, other posted messages).
+  DWORD PostedKinds();
 
   // Takes (or peeks at) the first posted message that passes the filter.
   bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove);
   bool TakeQuit(MSG* out, bool remove);
-  bool HasPosted();
   // Timers.
   void SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc);
   bool KillTimer(HWND window, UINT_PTR id);
@@ -81,6 +99,7 @@ class ThreadQueue {
   bool m_quit = false;
   int m_quitCode = 0;
   bool m_woken = false;
+  bool m_holdSent = false;  // used only on the queue's own thread
 };
 
 DWORD CurrentThreadId();

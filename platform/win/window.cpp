@@ -46,8 +46,33 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool child) {
   return RECT{frame, frame + caption, frame + vertical, frame + horizontal};
 }
 
+RECT FrameInsets(const Window& w) {
+  return w.ownInsets ? w.insets : NonClientInsets(w.style, w.exStyle, !IsTopLevel(w));
+}
+
+bool HasTrackingLimits(DWORD style) { return (style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD)); }
+
+void ApplyTrackingLimits(HWND window, int* width, int* height) {
+  WindowPtr w = FindWindowObject(window);
+  if (!w) return;
+  const RECT frame = NonClientInsets(w->style, w->exStyle, false);
+  MINMAXINFO limits{};
+  // Maximized, the side frames lie just off the screen.
+  limits.ptMaxSize =
+      POINT{GetSystemMetrics(SM_CXSCREEN) + 2 * frame.left, GetSystemMetrics(SM_CYSCREEN) + 2 * frame.left};
+  limits.ptMaxPosition = POINT{-frame.left, -frame.left};
+  limits.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  limits.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  Send(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  // The largest size wins over the smallest when the two cross.
+  *width =
+      std::max(std::min(*width, static_cast<int>(limits.ptMaxTrackSize.x)), static_cast<int>(limits.ptMinTrackSize.x));
+  *height =
+      std::max(std::min(*height, static_cast<int>(limits.ptMaxTrackSize.y)), static_cast<int>(limits.ptMinTrackSize.y));
+}
+
 RECT ClientRectInWindow(const Window& w) {
-  const RECT in = NonClientInsets(w.style, w.exStyle, !IsTopLevel(w));
+  const RECT in = FrameInsets(w);
   RECT r{in.left, in.top, Width(w.rect) - in.right, Height(w.rect) - in.bottom};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
@@ -137,6 +162,29 @@ void DeleteWidget(Window& w) {
   if (widget) RunOnGui([widget] { delete widget; });
 }
 
+// Asks the window where its client area lies in `windowRect` (the
+// rectangle it is about to have) and keeps the frame it chose.
+void CalculateClientArea(const WindowPtr& w, const RECT& windowRect, WINDOWPOS* pos) {
+  RECT client;
+  if (pos) {
+    const RECT oldClient = ClientRectInWindow(*w);
+    NCCALCSIZE_PARAMS params{{windowRect, w->rect,
+                              RECT{w->rect.left + oldClient.left, w->rect.top + oldClient.top,
+                                   w->rect.left + oldClient.right, w->rect.top + oldClient.bottom}},
+                             pos};
+    Send(w->handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    client = params.rgrc[0];
+  } else {
+    client = windowRect;
+    Send(w->handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+  }
+  const RECT chosen{client.left - windowRect.left, client.top - windowRect.top, windowRect.right - client.right,
+                    windowRect.bottom - client.bottom};
+  const RECT styled = NonClientInsets(w->style, w->exStyle, !IsTopLevel(*w));
+  w->ownInsets = !EqualRect(&chosen, &styled);
+  w->insets = chosen;
+}
+
 // Focus, capture and the active window belong to a thread, as its input does.
 struct InputState {
   HWND focus = nullptr;
@@ -220,6 +268,7 @@ void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase) {
   const RECT c = ClientRectInWindow(*w);
   w->invalid += region.intersected(QRect(0, 0, Width(c), Height(c)));
   w->eraseNeeded = w->eraseNeeded || erase;
+  ++w->invalidations;
   if (auto queue = ThreadQueue::Find(w->thread)) queue->Wake();
 }
 
@@ -250,6 +299,18 @@ HWND CaptureOfThread(DWORD thread) {
 HWND ActiveOfThread(DWORD thread) {
   const HWND active = InputOf(thread).active;
   return IsWindow(active) ? active : nullptr;
+}
+
+LRESULT HandOverPaint(const WindowPtr& w) {
+  const QRegion asked = w->invalid;
+  const unsigned begun = w->paintsBegun;
+  const unsigned invalidations = w->invalidations;
+  const LRESULT result = CallWindowProcA(w->proc, w->handle, WM_PAINT, 0, 0);
+  if (w->paintsBegun == begun && w->invalidations == invalidations) {
+    w->invalid -= asked;
+    if (w->invalid.isEmpty()) w->eraseNeeded = false;
+  }
+  return result;
 }
 
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out) {
@@ -304,6 +365,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     std::lock_guard<std::recursive_mutex> guard(WindowLock());
     parentObject->children.push_back(handle);
   }
+  // The first message: the tracking limits hold from the start.
+  if (HasTrackingLimits(style)) {
+    ApplyTrackingLimits(handle, &width, &height);
+    w->rect = RECT{x, y, x + width, y + height};
+  }
   CreateWidget(w);
 
   CREATESTRUCTA cs{param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
@@ -313,6 +379,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     FinishDestroy(w);
     return nullptr;
   }
+  if (w->destroyed) return nullptr;
+  CalculateClientArea(w, w->rect, nullptr);
   if (w->destroyed) return nullptr;
   if (Send(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(handle);
@@ -613,33 +681,16 @@ BOOL ShowWindow(HWND window, int command) {
   if (!w) return FALSE;
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   const bool show = command != SW_HIDE;
+  const bool activate =
+      show && IsTopLevel(*w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE;
   if (show != wasVisible) {
     Send(window, WM_SHOWWINDOW, show, 0);
     if (!IsWindow(window)) return wasVisible;
-    if (show)
-      w->style |= WS_VISIBLE;
-    else
-      w->style &= ~WS_VISIBLE;
-    if (show) {
-      EnsureBacking(*w);
-      InvalidateClient(w, QRegion(0, 0, 1 << 20, 1 << 20), true);
-    }
-    QPointer<HostWidget> widget = w->widget;
-    RunOnGui([&] {
-      if (!widget) return;
-      widget->setVisible(show);
-    });
-    const HWND focus = InputOf(w->thread).focus;
-    if (!show && (focus == window || IsChild(window, focus))) {
-      if (w->parent) SetFocus(w->parent);
-    }
   }
-  if (show && IsTopLevel(*w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE)
-    SetActiveWindow(window);
-  if (!show && InputOf(w->thread).active == window) {
-    InputOf(w->thread).active = nullptr;
-    if (w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
-  }
+  if (show != wasVisible || activate)
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) |
+                     (activate ? 0 : SWP_NOACTIVATE));
   return wasVisible;
 }
 
@@ -682,46 +733,101 @@ BOOL IsZoomed(HWND window) {
 
 // ---- Geometry -------------------------------------------------------------
 
+namespace {
+
+void ChangeZOrder(const WindowPtr& w, HWND insertAfter) {
+  if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+    const bool topmost = insertAfter == HWND_TOPMOST;
+    if (topmost)
+      w->exStyle |= WS_EX_TOPMOST;
+    else
+      w->exStyle &= ~WS_EX_TOPMOST;
+    QPointer<HostWidget> widget = w->widget;
+    RunOnGui([&] {
+      if (!widget) return;
+      const bool visible = widget->isVisible();
+      widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+      if (visible) widget->show();  // changing window flags hides the window
+    });
+  } else if (insertAfter == HWND_TOP) {
+    BringWindowToTop(w->handle);
+  }
+}
+
+// Shows or hides the window's widget; showing asks for a whole paint, and
+// hiding takes the focus and activation away from the window.
+void ChangeVisibility(const WindowPtr& w, bool show, bool activate) {
+  const HWND window = w->handle;
+  if (show != ((w->style & WS_VISIBLE) != 0)) {
+    if (show) {
+      w->style |= WS_VISIBLE;
+      EnsureBacking(*w);
+      InvalidateClient(w, QRegion(0, 0, 1 << 20, 1 << 20), true);
+    } else {
+      w->style &= ~WS_VISIBLE;
+    }
+    QPointer<HostWidget> widget = w->widget;
+    RunOnGui([&] {
+      if (widget) widget->setVisible(show);
+    });
+    const HWND focus = InputOf(w->thread).focus;
+    if (!show && (focus == window || IsChild(window, focus)) && w->parent) SetFocus(w->parent);
+  }
+  if (show && activate && IsTopLevel(*w)) SetActiveWindow(window);
+  if (!show && InputOf(w->thread).active == window) {
+    InputOf(w->thread).active = nullptr;
+    if (w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
+  }
+}
+
+}  // namespace
+
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
-  if (!(flags & SWP_NOZORDER) && IsTopLevel(*w)) {
-    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-      const bool topmost = insertAfter == HWND_TOPMOST;
-      if (topmost)
-        w->exStyle |= WS_EX_TOPMOST;
-      else
-        w->exStyle &= ~WS_EX_TOPMOST;
-      QPointer<HostWidget> widget = w->widget;
-      RunOnGui([&] {
-        if (!widget) return;
-        const bool visible = widget->isVisible();
-        widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-        if (visible) widget->show();  // changing window flags hides the window
-      });
-    } else if (insertAfter == HWND_TOP) {
-      BringWindowToTop(window);
-    }
+  if (!(flags & SWP_NOZORDER) && IsTopLevel(*w)) ChangeZOrder(w, insertAfter);
+  // The window may change what is asked for; its default handling holds the
+  // size to the tracking limits.
+  WINDOWPOS pos{window, insertAfter, x, y, std::max(width, 0), std::max(height, 0), flags};
+  if (flags & SWP_NOMOVE) {
+    pos.x = w->rect.left;
+    pos.y = w->rect.top;
   }
+  if (flags & SWP_NOSIZE) {
+    pos.cx = Width(w->rect);
+    pos.cy = Height(w->rect);
+  }
+  Send(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  if (!IsWindow(window)) return FALSE;
   RECT r = w->rect;
-  if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
-  if (!(flags & SWP_NOSIZE)) {
-    r.right = r.left + std::max(width, 0);
-    r.bottom = r.top + std::max(height, 0);
+  if (!(pos.flags & SWP_NOMOVE)) OffsetRect(&r, pos.x - r.left, pos.y - r.top);
+  if (!(pos.flags & SWP_NOSIZE)) {
+    r.right = r.left + std::max(pos.cx, 0);
+    r.bottom = r.top + std::max(pos.cy, 0);
   }
   const bool moved = r.left != w->rect.left || r.top != w->rect.top;
   const bool sized = Width(r) != Width(w->rect) || Height(r) != Height(w->rect);
-  w->rect = r;
-  if (moved || sized || (flags & SWP_FRAMECHANGED)) PlaceWidget(w);
-  if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
-  const RECT client = ClientRectInWindow(*w);
-  if (sized || (flags & SWP_FRAMECHANGED)) {
-    EnsureBacking(*w);
-    if (!(flags & SWP_NOREDRAW)) InvalidateClient(w, QRegion(0, 0, 1 << 20, 1 << 20), true);
-    Send(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(Width(client), Height(client)));
+  const bool frameChanged = (pos.flags & SWP_FRAMECHANGED) != 0;
+  const RECT oldClient = ClientRectInWindow(*w);
+  if (sized || frameChanged) {
+    CalculateClientArea(w, r, &pos);
+    if (!IsWindow(window)) return FALSE;
   }
-  if (moved) Send(window, WM_MOVE, 0, MAKELPARAM(r.left + client.left, r.top + client.top));
+  w->rect = r;
+  if (moved || sized || frameChanged) PlaceWidget(w);
+  if (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+    ChangeVisibility(w, (pos.flags & SWP_SHOWWINDOW) != 0, !(pos.flags & SWP_NOACTIVATE));
+  const RECT client = ClientRectInWindow(*w);
+  const bool clientSized = Width(client) != Width(oldClient) || Height(client) != Height(oldClient);
+  const bool clientMoved = moved || client.left != oldClient.left || client.top != oldClient.top;
+  if (sized || frameChanged) {
+    EnsureBacking(*w);
+    if (!(pos.flags & SWP_NOREDRAW)) InvalidateClient(w, QRegion(0, 0, 1 << 20, 1 << 20), true);
+  }
+  WINDOWPOS changed{window, insertAfter, r.left, r.top, Width(r), Height(r), pos.flags};
+  if (!clientSized && !frameChanged) changed.flags |= kSwpNoClientSize;
+  if (!clientMoved) changed.flags |= kSwpNoClientMove;
+  Send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
   return TRUE;
 }
 
@@ -899,8 +1005,10 @@ BOOL UpdateWindow(HWND window) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
   if (!w->invalid.isEmpty() && IsWindowVisible(window) && !w->inPaint) {
-    Send(window, WM_PAINT, 0, 0);
-    w->invalid = QRegion();
+    if (w->thread == CurrentThreadId())
+      HandOverPaint(w);
+    else
+      Send(window, WM_PAINT, 0, 0);
   }
   return TRUE;
 }
@@ -953,6 +1061,7 @@ HWND SetFocus(HWND window) {
     if (target && target->isVisible()) target->setFocus(Qt::OtherFocusReason);
   });
   Send(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  if (input.focus == window) FocusMovedInDialog(window);
   return original;
 }
 

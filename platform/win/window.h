@@ -195,6 +195,11 @@ struct WINDOWPOS {
   UINT flags;
 };
 
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];  // in: new window rectangle, old window rectangle, old client rectangle; out: [0] the new client
+  WINDOWPOS* lppos;
+};
+
 struct MINMAXINFO {
   POINT ptReserved;
   POINT ptMaxSize;

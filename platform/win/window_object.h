@@ -53,6 +53,10 @@ struct Window {
   std::vector<HWND> children;  // creation order: the tab order
   std::string text;
   RECT rect{};  // window rectangle: in the parent's client area, on the screen for top-level windows
+  // The frame's widths as the window's WM_NCCALCSIZE chose them, when they
+  // differ from what its styles give.
+  bool ownInsets = false;
+  RECT insets{};
   std::vector<uint8_t> extra;
   std::map<std::string, HANDLE> props;
   // Properties the layer keeps for itself, freed when the window goes.
@@ -70,6 +74,10 @@ struct Window {
   QRegion invalid;
   bool eraseNeeded = false;
   bool inPaint = false;
+  // Counted by BeginPaint and by every invalidation, so that a WM_PAINT
+  // sent or dispatched can tell what happened while it was handled.
+  unsigned paintsBegun = 0;
+  unsigned invalidations = 0;
   bool destroying = false;
   bool destroyed = false;
   bool sizeSent = false;
@@ -92,6 +100,18 @@ ATOM AddBuiltinClass(const char* name, ATOM atom, UINT style, WNDPROC proc, int 
 bool IsTopLevel(const Window& w);
 // Widths of the non-client frame on each side (left, top, right, bottom).
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool child);
+// Flags the layer adds to WM_WINDOWPOSCHANGED: the client area kept its
+// size, or its place; DefWindowProcA sends WM_SIZE and WM_MOVE unless set.
+constexpr UINT kSwpNoClientSize = 0x0800;
+constexpr UINT kSwpNoClientMove = 0x1000;
+// Whether the window's size is held to the tracking limits of
+// WM_GETMINMAXINFO (sizable frames and overlapped windows).
+bool HasTrackingLimits(DWORD style);
+// Asks the window for its tracking limits (defaults filled in first) and
+// applies them to a size.
+void ApplyTrackingLimits(HWND window, int* width, int* height);
+// The frame widths of a window: its own, or those of its styles.
+RECT FrameInsets(const Window& w);
 // Client rectangle in window-relative coordinates.
 RECT ClientRectInWindow(const Window& w);
 // Where the client area starts inside the window's widget and backing image.
@@ -110,6 +130,11 @@ void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase);
 void FlushToScreen(const WindowPtr& w);  // shows the backing image
 void EnsureBacking(Window& w);
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out);
+// Hands WM_PAINT to the window's procedure. A procedure that never called
+// BeginPaint has the region it was asked to paint validated (so it does not
+// get WM_PAINT forever), unless it invalidated again meanwhile; whatever was
+// invalidated during the paint gives another WM_PAINT.
+LRESULT HandOverPaint(const WindowPtr& w);
 
 // Shows a top-level window's text as the toolkit window's title.
 void ShowTitle(const WindowPtr& w);
@@ -118,6 +143,10 @@ void ShowTitle(const WindowPtr& w);
 HWND FocusOfThread(DWORD thread);
 HWND CaptureOfThread(DWORD thread);
 HWND ActiveOfThread(DWORD thread);
+
+// Tells the dialog manager that a window of a dialog took the focus: the
+// default button's frame follows it among the push buttons.
+void FocusMovedInDialog(HWND focus);
 
 // Keyboard state the input filter records.
 void SetKeyDown(int vk, bool down);

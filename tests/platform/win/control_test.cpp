@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "tests/data/platform/resource_ids.h"
 #include "win_test_util.h"
 
@@ -68,8 +74,11 @@ TEST(Controls, EachKindShowsInTheSavedPicture) {
   EXPECT_EQ(GetPixel(dc, 214 + 2, 48 + 2), RGB(255, 0, 0));                  // centred picture
   EXPECT_EQ(GetPixel(dc, 214 + 20, 48 + 4), RGB(30, 80, 200));
   EXPECT_EQ(GetPixel(dc, 205, 95), RGB(0, 200, 0));  // owner drawn
-  EXPECT_EQ(GetPixel(dc, 10, 120), black);           // edit border
-  EXPECT_EQ(GetPixel(dc, 125, 135), white);          // edit field
+  // A border asked for on an edit field is the sunken edge.
+  EXPECT_EQ(GetPixel(dc, 10, 120), RGB(128, 128, 128));
+  EXPECT_EQ(GetPixel(dc, 11, 121), RGB(64, 64, 64));
+  EXPECT_EQ(GetPixel(dc, 129, 139), white);
+  EXPECT_EQ(GetPixel(dc, 125, 135), white);  // edit field
   DeleteDC(dc);
   DeleteObject(shot);
 
@@ -309,6 +318,112 @@ TEST(Controls, TextControlsKeepTheFontTheyAreGivenAndMultiLineEditsKeepTheirLine
   EXPECT_EQ(GetWindowTextLengthA(edit), 13);
   DestroyWindow(panel);
   DeleteObject(font);
+}
+
+}  // namespace
+
+namespace {
+
+// A panel that records the notifications of its edit fields and colours
+// them: static texts green, edit fields blue.
+std::vector<WORD> g_editCodes;
+const COLORREF kStaticGreen = RGB(0, 160, 0);
+const COLORREF kEditBlue = RGB(0, 0, 200);
+
+LRESULT CALLBACK EditPanelProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  static HBRUSH green = CreateSolidBrush(kStaticGreen);
+  static HBRUSH blue = CreateSolidBrush(kEditBlue);
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) != EN_SETFOCUS && HIWORD(wParam) != EN_KILLFOCUS) g_editCodes.push_back(HIWORD(wParam));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(green);
+    case WM_CTLCOLOREDIT:
+      return reinterpret_cast<LRESULT>(blue);
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
+  }
+}
+
+HWND EditPanel() {
+  wintest::RegisterTestClass("VrEditPanel", EditPanelProc, GetSysColorBrush(COLOR_BTNFACE));
+  return CreateWindowExA(0, "VrEditPanel", "Edits", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr, nullptr,
+                         nullptr);
+}
+
+class EditTyping : public ::testing::TestWithParam<DWORD> {};
+
+// Each typed character is announced by EN_UPDATE, then EN_CHANGE; the one
+// the limit stops gives EN_MAXTEXT and is not taken.
+TEST_P(EditTyping, UpdateComesBeforeChangeAndTheLimitGivesMaxText) {
+  HWND panel = EditPanel();
+  HWND edit = Child(panel, "Edit", "", GetParam(), 10, 10, 200, 40, 1);
+  SendMessageA(edit, EM_LIMITTEXT, 3, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 3);
+  SetFocus(edit);
+  g_editCodes.clear();
+  VrTypeText("abcd");
+  EXPECT_TRUE(wintest::PumpUntil([] { return !g_editCodes.empty() && g_editCodes.back() == EN_MAXTEXT; }));
+  wintest::PumpUntil([] { return false; }, 50);
+  const std::vector<WORD> expected{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT};
+  EXPECT_EQ(g_editCodes, expected);
+  char text[8];
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "abc");
+  DestroyWindow(panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, EditTyping, ::testing::Values(ES_AUTOHSCROLL, ES_MULTILINE));
+
+TEST(Controls, EditGivesBackOneLineWithoutTerminator) {
+  HWND panel = EditPanel();
+  HWND multi = Child(panel, "Edit", "first\r\nsecond line", ES_MULTILINE, 10, 10, 200, 40, 1);
+  HWND single = Child(panel, "Edit", "only", 0, 10, 60, 200, 20, 2);
+  struct Case {
+    HWND edit;
+    int line;
+    WORD room;
+    const char* expected;
+  };
+  const Case cases[] = {{multi, 0, 64, "first"}, {multi, 1, 64, "second line"}, {multi, 1, 3, "sec"},
+                        {multi, 5, 64, ""},      {single, 0, 64, "only"},       {single, 7, 64, "only"}};
+  for (const Case& c : cases) {
+    char buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    std::memcpy(buffer, &c.room, sizeof c.room);
+    const LRESULT copied = SendMessageA(c.edit, EM_GETLINE, c.line, reinterpret_cast<LPARAM>(buffer));
+    EXPECT_EQ(copied, static_cast<LRESULT>(strlen(c.expected))) << c.line;
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(copied)), c.expected);
+    EXPECT_EQ(buffer[std::max<LRESULT>(copied, sizeof c.room)], 'x') << "no terminator is written";
+  }
+  DestroyWindow(panel);
+}
+
+// A read-only field is painted as static text is; it takes the edit
+// colours again when it becomes writable.
+TEST(Controls, ReadOnlyEditPaintsWithTheStaticBackground) {
+  HWND panel = EditPanel();
+  HWND writable = Child(panel, "Edit", "w", 0, 10, 10, 120, 20, 1);
+  HWND readOnly = Child(panel, "Edit", "r", ES_READONLY, 10, 50, 120, 20, 2);
+  auto colorAt = [&](int x, int y) {
+    const std::string path = wintest::TempPath("edit-colours.png");
+    EXPECT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+    HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, shot);
+    const COLORREF color = GetPixel(dc, x, y);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return color;
+  };
+  EXPECT_EQ(colorAt(120, 20), kEditBlue);
+  EXPECT_EQ(colorAt(120, 60), kStaticGreen);
+  SendMessageA(readOnly, EM_SETREADONLY, FALSE, 0);
+  SendMessageA(writable, EM_SETREADONLY, TRUE, 0);
+  EXPECT_EQ(colorAt(120, 60), kEditBlue);
+  EXPECT_EQ(colorAt(120, 20), kStaticGreen);
+  DestroyWindow(panel);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "win_test_util.h"
@@ -179,5 +182,66 @@ TEST_F(DialogMemoryTest, MessageSentFromAWorkerIsAnsweredInsideTheModalLoop) {
   EXPECT_EQ(answer.load(), 123);
   EXPECT_EQ(g_answeredOn.load(), std::this_thread::get_id());
 }
+
+}  // namespace
+
+namespace {
+
+// A modal dialog's procedure that records what it finds when it starts and
+// throws where the test asks.
+enum class ThrowAt { Nowhere, InitDialog, Command };
+struct Thrower {
+  ThrowAt at = ThrowAt::Nowhere;
+  HWND dialog = nullptr;
+  bool ownerEnabledAtInit = true;
+};
+Thrower g_thrower;
+
+INT_PTR CALLBACK ThrowingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    g_thrower.dialog = dialog;
+    g_thrower.ownerEnabledAtInit = IsWindowEnabled(GetWindow(dialog, GW_OWNER));
+    if (g_thrower.at == ThrowAt::InitDialog) throw std::runtime_error("init");
+    if (g_thrower.at == ThrowAt::Nowhere) EndDialog(dialog, IDOK);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && g_thrower.at == ThrowAt::Command) throw std::runtime_error("command");
+  return FALSE;
+}
+
+void PrintTo(ThrowAt at, std::ostream* out) {
+  const char* const names[] = {"no exception", "exception at WM_INITDIALOG", "exception at WM_COMMAND"};
+  *out << names[static_cast<int>(at)];
+}
+
+class ModalExit : public ::testing::TestWithParam<ThrowAt> {
+ protected:
+  void TearDown() override { VrSetModalLoopHook(nullptr); }
+};
+
+// The owner is disabled before the dialog exists, and whichever way the
+// loop is left, the dialog is gone and the owner enabled again.
+TEST_P(ModalExit, OwnerIsDisabledFromTheStartAndEnabledAgainWithTheDialogGone) {
+  g_thrower = Thrower{GetParam()};
+  HWND owner =
+      CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  VrSetModalLoopHook([](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDOK, 0); });
+  const BareTemplate bareTemplate;
+  std::string thrown;
+  try {
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bareTemplate.get(), owner, ThrowingProc, 0), IDOK);
+  } catch (const std::runtime_error& e) {
+    thrown = e.what();
+  }
+  EXPECT_EQ(thrown, GetParam() == ThrowAt::InitDialog ? "init" : GetParam() == ThrowAt::Command ? "command" : "");
+  EXPECT_FALSE(g_thrower.ownerEnabledAtInit);
+  EXPECT_NE(g_thrower.dialog, nullptr);
+  EXPECT_FALSE(IsWindow(g_thrower.dialog));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogModal, ModalExit,
+                         ::testing::Values(ThrowAt::Nowhere, ThrowAt::InitDialog, ThrowAt::Command));
 
 }  // namespace

@@ -161,6 +161,50 @@ TEST_F(DialogTest, TabOrderMnemonicsAndDefaultId) {
   DestroyWindow(dialog);
 }
 
+LONG ButtonType(HWND dialog, int id) { return GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK; }
+
+// The default button's frame is on the push button with the focus, and
+// back on the dialog's default button when the focus goes elsewhere.
+TEST_F(DialogTest, DefaultFrameFollowsTheFocusAmongPushButtons) {
+  HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(100), nullptr, FormProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  EXPECT_EQ(ButtonType(dialog, IDOK), BS_DEFPUSHBUTTON);
+
+  VrPostKey(VK_TAB, "\t", true);  // Shift+Tab: to Cancel
+  wintest::PumpDialogUntil(dialog, [&] { return GetFocus() == GetDlgItem(dialog, IDCANCEL); });
+  EXPECT_EQ(ButtonType(dialog, IDCANCEL), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(ButtonType(dialog, IDOK), BS_PUSHBUTTON);
+  EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  // What the dialog shows: the dark frame around Cancel, none around OK.
+  const std::string path = wintest::TempPath("default-frame.png");
+  ASSERT_TRUE(VrSaveWindowPng(dialog, path.c_str()));
+  HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(shot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, shot);
+  RECT ok, cancel;
+  GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+  GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&ok), 2);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&cancel), 2);
+  EXPECT_EQ(GetPixel(dc, cancel.left + 1, cancel.top), RGB(0, 0, 0));
+  EXPECT_NE(GetPixel(dc, ok.left + 1, ok.top), RGB(0, 0, 0));
+  DeleteDC(dc);
+  DeleteObject(shot);
+
+  // Enter presses the button with the focus.
+  VrPostKey(VK_RETURN, "\r");
+  wintest::PumpDialogUntil(dialog, [] { return !g_form.commands.empty(); });
+  ASSERT_FALSE(g_form.commands.empty());
+  EXPECT_EQ(g_form.commands.back(), IDCANCEL);
+
+  SetFocus(GetDlgItem(dialog, 1001));
+  EXPECT_EQ(ButtonType(dialog, IDOK), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(ButtonType(dialog, IDCANCEL), BS_PUSHBUTTON);
+  DestroyWindow(dialog);
+}
+
 TEST_F(DialogTest, CloseBoxAndEscapeDoNothingWhileClosingIsDisabled) {
   HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
   ShowWindow(dialog, SW_SHOW);
