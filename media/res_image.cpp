@@ -26,6 +26,8 @@ namespace {
 constexpr DWORD kDecodePadding = 8192;
 // FreeImage's save flag for its highest JPEG quality.
 constexpr int kJpegQualitySuperb = 128;
+// Decoded pictures are B,G,R,A.
+constexpr int64_t kBytesPerDecodedPixel = 4;
 // Ratio above which a picture larger than the limit stays at full size.
 constexpr double kKeepFullSizeRatio = 0.9;
 // File times: 100-ns units since 1601-01-01.
@@ -83,6 +85,10 @@ void ClResImage::GetTempStorePath(char* buffer) {
 }
 
 int64_t ClResImage::GetMemorySize() { return GetLoadState() != RESOURCE_NOT_LOADED ? m_memorySize.load() : 0; }
+
+int64_t ClResImage::GetExpectedMemorySize() const {
+  return static_cast<int64_t>(m_bufferWidth.load()) * m_bufferHeight.load() * kBytesPerDecodedPixel;
+}
 
 ClBitmap* ClResImage::GetBitmap() {
   if (!m_bitmap.HasPixels()) throw ClErrBitmap();

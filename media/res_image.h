@@ -33,6 +33,9 @@ class ClResImage : public ClResource {
   bool LoadInfo(CTAFStoreNode* node) override;
   bool SaveInfo(CTAFStoreNode* node) override;
   int64_t GetMemorySize() override;
+  // What the next decode will hold, from the size of the last one (0 when
+  // the picture was never decoded).
+  virtual int64_t GetExpectedMemorySize() const;
   void GetFileName(char* buffer) override;
   int GetType() const override { return RESOURCE_TYPE_IMAGE; }
   bool MatchesNode(CTAFStoreNode* node, bool includePrivate) override;

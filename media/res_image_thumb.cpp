@@ -75,6 +75,10 @@ int64_t ClResImageThumb::GetMemorySize() {
   return static_cast<int64_t>(static_cast<double>(ClResImage::GetMemorySize()) * kPyramidMemoryFactor);
 }
 
+int64_t ClResImageThumb::GetExpectedMemorySize() const {
+  return static_cast<int64_t>(static_cast<double>(ClResImage::GetExpectedMemorySize()) * kPyramidMemoryFactor);
+}
+
 void ClResImageThumb::FreeLevels() {
   for (ClBitmap& level : m_levels) FreeBitmap(level);
 }

@@ -24,6 +24,7 @@ class ClResImageThumb : public ClResImage {
 
   bool LoadInfo(CTAFStoreNode* node) override;
   int64_t GetMemorySize() override;
+  int64_t GetExpectedMemorySize() const override;
   int GetType() const override { return RESOURCE_TYPE_THUMB_IMAGE; }
   void Load(CTAFStoreNode* node) override;
   void Save(CTAFStoreNode* node) override;

@@ -125,7 +125,8 @@ int ClResource::TryGetLoadCount() {
 
 void ClResource::UnloadIfIdle() {
   std::unique_lock<std::recursive_mutex> hold(m_loadLock, std::try_to_lock);
-  if (!hold.owns_lock()) return;
+  // A holder may have come between the store's look at the count and now.
+  if (!hold.owns_lock() || m_loadCount != 0) return;
   const int state = GetLoadState();
   SetLoadState(RESOURCE_NOT_LOADED);
   if (!TryUnloadData()) SetLoadState(state);

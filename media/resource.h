@@ -90,7 +90,8 @@ class ClResource : public ClRefObject {
   void SetLoadState(int state);
   // The load count when the load lock is free at once, else -1; never waits.
   int TryGetLoadCount();
-  // Unloads unless another thread holds the load lock; never waits.
+  // Unloads unless another thread holds the load lock or a holder needs
+  // the data; never waits.
   void UnloadIfIdle();
   // Starts the background loader thread when background loading is on and
   // the resource is not loaded; false when nothing was started.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/module.h"
+#include "media/res_image.h"
 #include "media/res_image_thumb.h"
 #include "platform/thread.h"
 
@@ -123,6 +124,15 @@ void ClResourceManager::Acquire(ClResource* resource, ClProgress* progress) {
   // The load runs before the list lock is taken, so lookups on other
   // threads never wait behind a decode.
   const bool decoded = resource->GetLoadState() == RESOURCE_NOT_LOADED;
+  const int type = resource->GetType();
+  const bool picture =
+      type == RESOURCE_TYPE_IMAGE || type == RESOURCE_TYPE_THUMB_IMAGE || type == RESOURCE_TYPE_PREP_IMAGE;
+  if (decoded && picture) {
+    // A picture decoded before comes back at its old size: make room for
+    // it first, so that the store stays within its budget during the decode.
+    const int64_t expected = static_cast<ClResImage*>(resource)->GetExpectedMemorySize();
+    if (expected > 0) TrimLeavingRoom(kKeepImages, kKeepPrepared, kKeepThumbs, true, expected);
+  }
   resource->AddLoad(progress);
   MoveToFront(resource);
   // A picture just decoded may have taken the store over its budget: the
@@ -163,13 +173,18 @@ int64_t ClResourceManager::GetMemoryInUse() {
 }
 
 void ClResourceManager::Trim(int keepImages, int keepPrepared, int keepThumbs, bool budgetCheck) {
+  TrimLeavingRoom(keepImages, keepPrepared, keepThumbs, budgetCheck, 0);
+}
+
+void ClResourceManager::TrimLeavingRoom(int keepImages, int keepPrepared, int keepThumbs, bool budgetCheck,
+                                        int64_t reserve) {
   std::lock_guard<std::recursive_mutex> hold(m_listLock);
   const int lists[] = {kImageList, kPrepList, kThumbList};
   const int keep[] = {keepImages, keepPrepared, keepThumbs};
   int d = 0;
   for (int list : lists) d = std::max(d, static_cast<int>(m_lists[list].GetCount()));
   for (--d; d > 0; --d) {
-    if (budgetCheck && GetMemoryInUse() < GetBudget()) return;
+    if (budgetCheck && GetMemoryInUse() + reserve < GetBudget()) return;
     for (int k = 0; k < 3; ++k) {
       auto& list = m_lists[lists[k]];
       if (d < keep[k] || d >= static_cast<int>(list.GetCount())) continue;

@@ -128,6 +128,8 @@ class ClResourceManager {
 
  private:
   static int ListOfType(int type);
+  // Trim that also leaves room for `reserve` more bytes under the budget.
+  void TrimLeavingRoom(int keepImages, int keepPrepared, int keepThumbs, bool budgetCheck, int64_t reserve);
   static ClResourceFactory FactoryOf(int type);
   ClResource* FindByNode(CTAFStoreNode* node, bool includePrivate);
   ClResource* CopyOfPrivate(ClResource* source, int type);

@@ -163,6 +163,9 @@ TEST(ResourceLoad, UnloadIfIdleNeverWaitsForALoad) {
   resource.m_hold = false;
   holder.join();
   EXPECT_EQ(resource.GetLoadState(), RESOURCE_LOADED);
+  resource.UnloadIfIdle();  // a holder still needs the data
+  EXPECT_EQ(resource.m_unloadCalls.load(), 0);
+  EXPECT_EQ(resource.GetLoadState(), RESOURCE_LOADED);
   resource.DropLoad();
   resource.UnloadIfIdle();
   EXPECT_EQ(resource.m_unloadCalls.load(), 1);
