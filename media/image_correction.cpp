@@ -32,7 +32,7 @@ class ClRotationOnly : public ClImageCorrection {
                        TPL_FORMAT_BGRA) != TPL_OK) {
       return;
     }
-    RotateImage(&turned, bitmap, m_rotation);
+    if (!RotateImage(&turned, bitmap, m_rotation)) return;
     bitmap->Free();
     *bitmap = turned;
   }

@@ -16,6 +16,7 @@
 #include "core/progress.h"
 #include "core/store/store_file.h"
 #include "core/store/store_node.h"
+#include "imaging/tpl_result.h"
 #include "media/resource_manager.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
@@ -122,7 +123,7 @@ void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, boo
     if (TPLCreateImage(&copy, bitmap->width, bitmap->height, bitmap->format) != TPL_OK || !copy.HasPixels()) {
       throw ClErrOutOfMemory();
     }
-    TPLConvertImage(&copy, bitmap);
+    ThrowOnTplFailure(TPLConvertImage(&copy, bitmap));
     m_name[0] = 0;
     m_bitmap.Free();
     m_inMemory.Free();
@@ -237,7 +238,7 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
     if (TPLCreateImage(&copy, m_inMemory.width, m_inMemory.height, m_inMemory.format) != TPL_OK || !copy.HasPixels()) {
       throw ClErrOutOfMemory();
     }
-    TPLConvertImage(&copy, &m_inMemory);
+    ThrowOnTplFailure(TPLConvertImage(&copy, &m_inMemory));
     target.Free();
     static_cast<TPLImage&>(target) = copy;
     if (own) {
@@ -295,7 +296,7 @@ void ClResImage::LimitSize() {
   if (TPLCreateImage(&reduced, newWidth, newHeight, TPL_FORMAT_BGRA) != TPL_OK || !reduced.HasPixels()) {
     throw ClErrOutOfMemory();
   }
-  TPLConvertImage(&reduced, &m_bitmap);
+  ThrowOnTplFailure(TPLConvertImage(&reduced, &m_bitmap));
   m_bitmap.Free();
   m_bitmap = reduced;
 }
@@ -359,7 +360,7 @@ bool ClResImage::StoreBitmap() {
       // The edited pixels become the picture kept in memory.
       std::lock_guard<std::recursive_mutex> hold(m_imageLock);
       if (m_bitmap.HasPixels() && m_bitmap.width == m_inMemory.width && m_bitmap.height == m_inMemory.height) {
-        TPLConvertImage(&m_inMemory, &m_bitmap);
+        ThrowOnTplFailure(TPLConvertImage(&m_inMemory, &m_bitmap));
       }
       return true;
     }

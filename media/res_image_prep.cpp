@@ -3,6 +3,7 @@
 #include "media/res_image_prep.h"
 
 #include "core/exception.h"
+#include "imaging/tpl_result.h"
 #include "media/resource_manager.h"
 #include "platform/thread.h"
 
@@ -43,7 +44,7 @@ void ClResImagePrep::ConvertInPlace(int width, int height, int format) {
   if (TPLCreateImage(&converted, width, height, format) != TPL_OK || !converted.HasPixels()) {
     throw ClErrOutOfMemory();
   }
-  TPLConvertImage(&converted, &picture);
+  ThrowOnTplFailure(TPLConvertImage(&converted, &picture));
   picture.Free();
   picture = converted;
   SetMemorySize(static_cast<int64_t>(converted.height) *
@@ -83,7 +84,7 @@ void ClResImagePrep::Prepare(ClResImageView* view, int width, int height, int fo
     } else {
       ClBitmap copy;
       if (TPLCreateImage(&copy, width, height, format) != TPL_OK || !copy.HasPixels()) throw ClErrOutOfMemory();
-      TPLConvertImage(&copy, GetBitmap());
+      ThrowOnTplFailure(TPLConvertImage(&copy, GetBitmap()));
       view->m_bitmap = copy;
       view->m_owned = 1;
       return;

@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/progress.h"
 #include "core/store/store_node.h"
+#include "imaging/tpl_result.h"
 #include "media/reduced_jpeg.h"
 #include "media/resource_manager.h"
 #include "platform/thread.h"
@@ -112,7 +113,7 @@ void ClResImageThumb::ReduceForExport() {
   if (TPLCreateImage(&reduced, exportWidth, height, picture.format) != TPL_OK || !reduced.HasPixels()) {
     throw ClErrOutOfMemory();
   }
-  TPLConvertImage(&reduced, &picture);
+  ThrowOnTplFailure(TPLConvertImage(&reduced, &picture));
   picture.Free();
   picture = reduced;
 }
@@ -169,7 +170,7 @@ void ClResImageThumb::MakeThumbnail(const ClBitmap& source, int fullWidth, int f
   }
   steps.End();
   steps.Begin(70);
-  if (source.HasPixels()) TPLConvertImage(&thumbnail, &source);
+  if (source.HasPixels()) ThrowOnTplFailure(TPLConvertImage(&thumbnail, &source));
   steps.End();
   steps.Begin(15);
   if (applyCorrection) {

@@ -10,6 +10,7 @@
 #include "imaging/tpl/color_balance_filter.h"
 #include "imaging/tpl/levels_filter.h"
 #include "imaging/tpl/sharpen_filter.h"
+#include "imaging/tpl_result.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ void ClEnhanceSettings::ApplySharpness(ClBitmap* bitmap) const {
     if (sharpen) {
       sharpen->SetRadius(std::max(kSmallestSharpenRadius, static_cast<float>(m_sharpness)));
       sharpen->Apply(&result, bitmap, static_cast<float>(m_sharpness), kSharpenAmount);
-      TPLConvertImage(bitmap, &result);
+      ThrowOnTplFailure(TPLConvertImage(bitmap, &result));
       sharpen->Release();
     }
     result.Free();
@@ -191,7 +192,8 @@ int ClEnhanceSettings::Apply(ClBitmap* bitmap) {
     const ClRedEyeBox& box = GetBox(i);
     const ClPixelRect rect{PixelEdge(bitmap->width, box.left), PixelEdge(bitmap->height, box.top),
                            PixelEdge(bitmap->width, box.right), PixelEdge(bitmap->height, box.bottom)};
-    ReduceRedEye(bitmap, bitmap, rect, GetBoxFactor(i));
+    // A box too thin to hold an inner pixel is refused and changes nothing.
+    (void)ReduceRedEye(bitmap, bitmap, rect, GetBoxFactor(i));
   }
   ApplyLevels(bitmap);
   ApplyColorBalance(bitmap);

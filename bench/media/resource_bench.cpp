@@ -12,6 +12,7 @@
 
 #include "bench/media/bench_corpus.h"
 #include "imaging/free_image.h"
+#include "imaging/tpl_result.h"
 #include "media/reduced_jpeg.h"
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
@@ -93,7 +94,7 @@ void BM_ThumbnailOfUnloadedPhoto(benchmark::State& state) {
       ClBitmap full;
       photo->LoadCopy(full);
       reference = ClBitmap(photo->GetThumbnail().width, photo->GetThumbnail().height, TPL_FORMAT_BGRA);
-      TPLConvertImage(&reference, &full);
+      ThrowOnTplFailure(TPLConvertImage(&reference, &full));
       full.Free();
       state.counters["psnr_db"] = Psnr(photo->GetThumbnail(), reference);
     }

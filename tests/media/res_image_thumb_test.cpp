@@ -95,8 +95,8 @@ TEST_F(MediaTest, ReducedDecodeMakesTheSameThumbnail) {
   ClBitmap full;
   ASSERT_TRUE(full.LoadFile(path.c_str(), -1, nullptr, ClRgb(0, 0, 0, 255)));
   ClBitmap a(200, 150, TPL_FORMAT_BGRA), b(200, 150, TPL_FORMAT_BGRA);
-  TPLConvertImage(&a, &reduced);
-  TPLConvertImage(&b, &full);
+  ASSERT_EQ(TPLConvertImage(&a, &reduced), TPL_OK);
+  ASSERT_EQ(TPLConvertImage(&b, &full), TPL_OK);
   EXPECT_GE(Psnr(a, b), 35.0);
   for (ClBitmap* bitmap : {&reduced, &full, &a, &b}) bitmap->Free();
   // Not a JPEG: no reduced decode.
