@@ -136,9 +136,10 @@ void ClResImageThumb::LoadData(ClProgress* progress) {
 }
 
 void ClResImageThumb::UnloadData() {
-  std::lock_guard<std::recursive_mutex> hold(m_dataLock);
+  // The gate comes before the data lock, as in a rebuild.
   std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
   while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+  std::lock_guard<std::recursive_mutex> hold(m_dataLock);
   std::lock_guard<std::recursive_mutex> image(ImageLock());
   ClResImage::UnloadData();
   FreeLevels();
