@@ -10,7 +10,7 @@
 #include "media/audio_project.h"
 #include "media/audio_track.h"
 #include "media/support/media_fixture.h"
-#include "media/support/sound_files.h"
+#include "support/sound_files.h"
 #include "support/sound_sink.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "media/audio_scene.h"
 #include "media/res_audio.h"
 #include "media/support/media_fixture.h"
-#include "media/support/sound_files.h"
+#include "support/sound_files.h"
 
 namespace {
 

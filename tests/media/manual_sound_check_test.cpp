@@ -12,7 +12,7 @@
 #include "media/audio_project.h"
 #include "media/audio_track.h"
 #include "media/support/media_fixture.h"
-#include "media/support/sound_files.h"
+#include "support/sound_files.h"
 #include "platform/wave_out.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/ref_ptr.h"
 #include "core/sample_block.h"
 #include "media/support/media_fixture.h"
-#include "media/support/sound_files.h"
+#include "support/sound_files.h"
 
 namespace {
 

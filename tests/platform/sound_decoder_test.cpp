@@ -12,38 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "support/sound_files.h"
+
 namespace {
 
 constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
+using testsound::WriteWav;
 
 std::string TempPath(const std::string& name) {
   const char* dir = std::getenv("TMPDIR");
   return std::string(dir && *dir ? dir : "/tmp") + "/sound_decoder_" + name;
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A canonical 16-bit PCM wave file.
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rate) {
-  std::vector<uint8_t> file;
-  uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  file.insert(file.end(), {'R', 'I', 'F', 'F'});
-  PutLe(file, 36 + dataBytes, 4);
-  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLe(file, 16, 4);
-  PutLe(file, 1, 2);
-  PutLe(file, static_cast<uint32_t>(channels), 2);
-  PutLe(file, static_cast<uint32_t>(rate), 4);
-  PutLe(file, static_cast<uint32_t>(rate * channels * 2), 4);
-  PutLe(file, static_cast<uint32_t>(channels * 2), 2);
-  PutLe(file, 16, 2);
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  PutLe(file, dataBytes, 4);
-  for (int16_t s : samples) PutLe(file, static_cast<uint16_t>(s), 2);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
 }
 
 // Frame f of channel c holds a value that names both.
@@ -51,18 +29,6 @@ std::vector<int16_t> NumberedFrames(int frames, int channels) {
   std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
   for (int f = 0; f < frames; ++f) {
     for (int c = 0; c < channels; ++c) samples[f * channels + c] = static_cast<int16_t>((f * 7 + c * 1000) % 30000);
-  }
-  return samples;
-}
-
-std::vector<int16_t> Music(int frames) {
-  std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
-  for (int f = 0; f < frames; ++f) {
-    double t = static_cast<double>(f) / kRate;
-    double left = 0.4 * std::sin(2 * kPi * 440 * t) + 0.2 * std::sin(2 * kPi * 1234 * t);
-    double right = 0.3 * std::sin(2 * kPi * 660 * t) * (0.6 + 0.4 * std::sin(2 * kPi * 3 * t));
-    samples[2 * f] = static_cast<int16_t>(left * 32767);
-    samples[2 * f + 1] = static_cast<int16_t>(right * 32767);
   }
   return samples;
 }
@@ -181,7 +147,7 @@ TEST(SoundDecoder, FilesWithoutSoundAreRefused) {
 class Mp3Decoding : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_original = Music(4 * kRate + 123);
+    s_original = testsound::Music(kRate, 4 * kRate + 123);
     s_path = TempPath("music.mp3");
     ASSERT_TRUE(VrWriteSoundFile(s_path.c_str(), s_original.data(), 4 * kRate + 123, 2, kRate, 128000));
   }

@@ -1,4 +1,4 @@
-// Sound files the media tests make for themselves: wave files written byte
+// Sound files the tests make for themselves: wave files written byte
 // by byte, MP3 files encoded through the platform layer.
 #pragma once
 
