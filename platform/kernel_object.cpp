@@ -198,6 +198,18 @@ std::shared_ptr<VrKernelObject> VrLookupHandle(HANDLE handle) {
   return found->second;
 }
 
+bool VrLookupHandles(const HANDLE* handles, DWORD count, std::vector<std::shared_ptr<VrKernelObject>>& objects) {
+  objects.clear();
+  for (DWORD i = 0; i < count; ++i) {
+    objects.push_back(VrLookupHandle(handles[i]));
+    if (!objects.back()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool VrCloseKernelHandle(HANDLE handle) {
   std::shared_ptr<VrKernelObject> object;
   HandleTable& table = Table();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -48,6 +49,9 @@ class VrKernelObject {
 // running threads hold their own references).
 HANDLE VrRegisterHandle(std::shared_ptr<VrKernelObject> object);
 std::shared_ptr<VrKernelObject> VrLookupHandle(HANDLE handle);
+// The objects of a wait's handle list; false with ERROR_INVALID_HANDLE when
+// one handle names no object.
+bool VrLookupHandles(const HANDLE* handles, DWORD count, std::vector<std::shared_ptr<VrKernelObject>>& objects);
 bool VrCloseKernelHandle(HANDLE handle);
 
 void VrSetInvalidHandleError();

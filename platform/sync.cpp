@@ -328,13 +328,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     return WAIT_FAILED;
   }
   std::vector<std::shared_ptr<VrKernelObject>> objects;
-  for (DWORD i = 0; i < count; ++i) {
-    objects.push_back(VrLookupHandle(handles[i]));
-    if (!objects.back()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
+  if (!VrLookupHandles(handles, count, objects)) return WAIT_FAILED;
   if (!waitAll) {
     const int index = VrWaitAny(objects.data(), objects.size(), milliseconds);
     return index < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + static_cast<DWORD>(index);

@@ -165,13 +165,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     return WAIT_FAILED;
   }
   std::vector<std::shared_ptr<VrKernelObject>> objects;
-  for (DWORD i = 0; i < count; ++i) {
-    objects.push_back(VrLookupHandle(handles[i]));
-    if (!objects.back()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
+  if (!VrLookupHandles(handles, count, objects)) return WAIT_FAILED;
   ThreadQueue& q = ThreadQueue::Current();
   const bool toolkitInput = q.IsGui() && (wakeMask & ~QS_SENDMESSAGE);
   auto inputWaits = [&] {
