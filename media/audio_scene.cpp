@@ -94,33 +94,20 @@ void ClAudioScene::SetOvlpLength(ClTime time) {
   Notify(AUDIO_CHANGE_CLIP_OVERLAP);
 }
 
-void ClAudioScene::SetInPt(ClTime time) {
-  if (time == m_inPt) return;
-  m_inPt = time;
+void ClAudioScene::SetClampedPoint(ClTime& point, ClTime time, int change) {
+  if (time == point) return;
+  point = time;
   Clamp();
-  Notify(AUDIO_CHANGE_CLIP_RANGE);
+  Notify(change);
 }
 
-void ClAudioScene::SetOutPt(ClTime time) {
-  if (time == m_outPt) return;
-  m_outPt = time;
-  Clamp();
-  Notify(AUDIO_CHANGE_CLIP_RANGE);
-}
+void ClAudioScene::SetInPt(ClTime time) { SetClampedPoint(m_inPt, time, AUDIO_CHANGE_CLIP_RANGE); }
 
-void ClAudioScene::SetFadeInLn(ClTime time) {
-  if (time == m_fadeInLn) return;
-  m_fadeInLn = time;
-  Clamp();
-  Notify(AUDIO_CHANGE_CLIP_FADES);
-}
+void ClAudioScene::SetOutPt(ClTime time) { SetClampedPoint(m_outPt, time, AUDIO_CHANGE_CLIP_RANGE); }
 
-void ClAudioScene::SetFadeOutLn(ClTime time) {
-  if (time == m_fadeOutLn) return;
-  m_fadeOutLn = time;
-  Clamp();
-  Notify(AUDIO_CHANGE_CLIP_FADES);
-}
+void ClAudioScene::SetFadeInLn(ClTime time) { SetClampedPoint(m_fadeInLn, time, AUDIO_CHANGE_CLIP_FADES); }
+
+void ClAudioScene::SetFadeOutLn(ClTime time) { SetClampedPoint(m_fadeOutLn, time, AUDIO_CHANGE_CLIP_FADES); }
 
 double ClAudioScene::GetPeakLevel() const {
   double peak = m_audio ? m_audio->GetPeakLevel() : 0.0;

@@ -93,6 +93,8 @@ class ClAudioScene : public ClRefObject {
 
  private:
   void Clamp();
+  // Sets an in, out or fade point, keeps the points consistent and tells the owner.
+  void SetClampedPoint(ClTime& point, ClTime time, int change);
   void Notify(int code);
   void TakeResource(ClResAudio* audio);
   void ReadStraight(ClSampleBlock& block, bool relativeToIn, bool envelope);
