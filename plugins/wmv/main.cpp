@@ -4,7 +4,7 @@
 #include "plugins/wmv/plg_module.h"
 
 extern "C" PLG_EXPORT const PLGFileInfoRecord PLGFileInfo = {PLG_PRODUCT_ID, 0, PLG_CONTRACT_VERSION,
-                                                              PLG_KIND_EXPORTER};
+                                                             PLG_KIND_EXPORTER};
 
 namespace {
 

@@ -8,10 +8,10 @@
 // One row of the plug-in's format table.
 struct PLGFormatDesc {
   int id;
-  int nameId;         // string ids of the plug-in's resources
+  int nameId;  // string ids of the plug-in's resources
   int filterId;
   int descriptionId;
-  int bitmapId;       // 0: no button picture
+  int bitmapId;  // 0: no button picture
   const char* (*GetName)();
   PLGExporter* (*CreateExporter)();
 };

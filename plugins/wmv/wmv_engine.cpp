@@ -85,14 +85,18 @@ class PassRunner {
  public:
   PassRunner(CWmvExporter& exporter, PLGExportSource& source, VrMediaWriter& writer, const WmvStreamInfo& info,
              WmvExportStatus& status, bool preprocess)
-      : m_exporter(exporter), m_source(source), m_writer(writer), m_info(info), m_status(status),
+      : m_exporter(exporter),
+        m_source(source),
+        m_writer(writer),
+        m_info(info),
+        m_status(status),
         m_preprocess(preprocess) {}
 
   bool Run(int mode, int64_t durationTicks) {
     const double seconds = durationTicks * kSecondsPerTick;
     m_seconds = seconds;
-    const int frames = static_cast<int>(static_cast<double>(kHundredNsPerSecond) / m_info.frameDuration * durationTicks *
-                                        (1 / kTicksPerSecond));
+    const int frames = static_cast<int>(static_cast<double>(kHundredNsPerSecond) / m_info.frameDuration *
+                                        durationTicks * (1 / kTicksPerSecond));
     if (frames < 1) return true;
     double progress = 0;
     const double step = 100.0 / frames;
@@ -154,8 +158,11 @@ class PassRunner {
     // The host mixes into the buffer; whatever it leaves unmixed is silence.
     std::memset(sample->GetBuffer(), 0, m_info.avgBytesPerSecond);
     PLGAudioRequest request{};
-    request.format = {static_cast<int32_t>(sizeof(ClSampleFormat)), 1, m_info.channels,
-                      static_cast<int32_t>(m_info.samplesPerSecond), m_info.channels * m_info.bitsPerSample / 8,
+    request.format = {static_cast<int32_t>(sizeof(ClSampleFormat)),
+                      1,
+                      m_info.channels,
+                      static_cast<int32_t>(m_info.samplesPerSecond),
+                      m_info.channels * m_info.bitsPerSample / 8,
                       m_info.bitsPerSample};
     request.frameCount = m_info.samplesPerSecond;
     request.data = sample->GetBuffer();
