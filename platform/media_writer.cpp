@@ -10,8 +10,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media_profile.h"
@@ -30,6 +34,9 @@ constexpr double kMaxFpsDenominator = 1001000;
 constexpr int kFinestQuantiser = 2;
 constexpr int kCoarsestQuantiser = 31;
 constexpr int kMaxQuality = 100;
+// Samples waiting for the encoding thread: enough to keep it busy while the
+// caller prepares the next picture, few enough to bound the memory.
+constexpr size_t kMaxQueuedSamples = 4;
 
 // How a stream's bit rate is controlled, from its stored properties.
 enum RateControl { kQualityVbr = 0, kUnconstrainedVbr = 1, kConstrainedVbr = 2, kConstantRate = 3 };
@@ -50,10 +57,15 @@ RateControl RateControlOf(const VrMediaStreamProfile& stream) {
   return !maxBuffer && quality > 0 ? kQualityVbr : kUnconstrainedVbr;
 }
 
+using SampleBytes = std::shared_ptr<BYTE[]>;
+
+// The bytes of a sample are shared with the encoding thread, which keeps
+// them until it has encoded them.
 class Sample final : public VrMediaSample {
  public:
   explicit Sample(DWORD size) : m_data(new (std::nothrow) BYTE[size ? size : 1]), m_size(size) {}
   bool IsValid() const { return m_data != nullptr; }
+  const SampleBytes& GetShared() const { return m_data; }
   BYTE* GetBuffer() override { return m_data.get(); }
   DWORD GetMaxLength() const override { return m_size; }
   DWORD GetLength() const override { return m_length; }
@@ -64,7 +76,7 @@ class Sample final : public VrMediaSample {
   }
 
  private:
-  std::unique_ptr<BYTE[]> m_data;
+  SampleBytes m_data;
   DWORD m_size;
   DWORD m_length = 0;
 };
@@ -197,7 +209,10 @@ CodecContextPtr MakeAudioContext(const VrMediaStreamProfile& audio) {
 
 class FfmpegMediaWriter final : public VrMediaWriter {
  public:
-  ~FfmpegMediaWriter() override { CloseOutput(); }
+  ~FfmpegMediaWriter() override {
+    StopWorker();
+    CloseOutput();
+  }
 
   bool SetProfileText(const char16_t* text) override {
     if (m_output) return false;
@@ -289,11 +304,15 @@ class FfmpegMediaWriter final : public VrMediaWriter {
 
   bool PreprocessSample(DWORD input, int64_t time, DWORD, VrMediaSample* sample) override {
     if (input != kInputVideo || !m_analysis.IsOpen() || !sample) return false;
-    return EncodePicture(m_analysis, time, sample, [](AVPacket*) { return true; });
+    return Enqueue(kJobAnalysis, time, sample);
   }
 
   bool EndPreprocessingPass(DWORD input, DWORD) override {
     if (input != kInputVideo || !m_analysis.IsOpen()) return false;
+    if (!Drain()) {
+      m_analysis = Encoder{};
+      return false;
+    }
     const bool flushed = m_analysis.Send(nullptr, [](AVPacket*) { return true; });
     m_videoStats = m_analysis.GetStats();
     m_analysis = Encoder{};
@@ -308,14 +327,14 @@ class FfmpegMediaWriter final : public VrMediaWriter {
 
   bool WriteSample(DWORD input, int64_t time, DWORD, VrMediaSample* sample) override {
     if (!sample || input >= GetInputCount() || m_analysis.IsOpen() || !StartFinalPass()) return false;
-    auto toFile = [this, input](AVPacket* packet) { return WritePacket(input, packet); };
-    if (input == kInputVideo) return EncodePicture(m_video, time, sample, toFile);
-    return QueueSound(time, sample) && EncodeQueuedSound(false);
+    return Enqueue(input == kInputVideo ? kJobVideo : kJobAudio, time, sample);
   }
 
   bool EndWriting() override {
     if (!m_output) return false;
-    bool ok = !m_analysis.IsOpen() && StartFinalPass();
+    bool ok = Drain();
+    StopWorker();
+    ok = ok && !m_analysis.IsOpen() && StartFinalPass();
     if (ok && m_audio.IsOpen()) ok = EncodeQueuedSound(true);
     if (ok) ok = m_video.Send(nullptr, [this](AVPacket* packet) { return WritePacket(kInputVideo, packet); });
     if (ok && m_audio.IsOpen()) ok = m_audio.Send(nullptr, [this](AVPacket* packet) { return WritePacket(1, packet); });
@@ -336,12 +355,12 @@ class FfmpegMediaWriter final : public VrMediaWriter {
   // Converts the bottom-up picture of the sample into the encoder's frame
   // (BT.601, limited range) and encodes it.
   template <class Sink>
-  bool EncodePicture(Encoder& encoder, int64_t time, VrMediaSample* sample, Sink&& sink) {
+  bool EncodePicture(Encoder& encoder, int64_t time, const BYTE* bytes, DWORD length, Sink&& sink) {
     const VrMediaStreamProfile& video = m_profile.video;
     const int bytesPerPixel = video.bitsPerPixel / 8;
     if (video.bitsPerPixel != 24 && video.bitsPerPixel != 32) return false;
     const int rowBytes = video.width * bytesPerPixel;
-    if (sample->GetLength() < static_cast<DWORD>(rowBytes * video.height)) return false;
+    if (length < static_cast<DWORD>(rowBytes * video.height)) return false;
     if (!m_scale) {
       const AVPixelFormat source = bytesPerPixel == 3 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
       m_scale.reset(sws_getContext(video.width, video.height, source, video.width, video.height, AV_PIX_FMT_YUV420P,
@@ -353,7 +372,7 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     }
     AVFrame* frame = encoder.GetFrame();
     if (av_frame_make_writable(frame) < 0) return false;
-    const uint8_t* rows[1] = {sample->GetBuffer() + static_cast<ptrdiff_t>(rowBytes) * (video.height - 1)};
+    const uint8_t* rows[1] = {bytes + static_cast<ptrdiff_t>(rowBytes) * (video.height - 1)};
     const int strides[1] = {-rowBytes};
     sws_scale(m_scale.get(), rows, strides, 0, video.height, frame->data, frame->linesize);
     frame->pts = av_rescale_q(time, kSampleTimeBase, encoder.GetContext()->time_base);
@@ -395,13 +414,13 @@ class FfmpegMediaWriter final : public VrMediaWriter {
 
   // Interleaved 16-bit samples become planar floats waiting for a whole
   // encoder frame.
-  bool QueueSound(int64_t time, VrMediaSample* sample) {
+  bool QueueSound(int64_t time, const BYTE* bytes, DWORD length) {
     const int channels = m_profile.audio.channels;
-    const size_t frames = sample->GetLength() / (channels * sizeof(int16_t));
+    const size_t frames = length / (channels * sizeof(int16_t));
     if (m_audioNextPts == AV_NOPTS_VALUE)
       m_audioNextPts = av_rescale_q(time, kSampleTimeBase, m_audio.GetContext()->time_base);
     m_pending.resize(channels);
-    const auto* samples = reinterpret_cast<const int16_t*>(sample->GetBuffer());
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes);
     constexpr float kScale = 1.0f / 32768.0f;
     for (int c = 0; c < channels; ++c) {
       std::vector<float>& plane = m_pending[c];
@@ -446,6 +465,86 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     return true;
   }
 
+  enum JobKind { kJobAnalysis, kJobVideo, kJobAudio };
+  struct Job {
+    JobKind kind;
+    int64_t time;
+    SampleBytes bytes;
+    DWORD length;
+  };
+
+  // Hands the sample to the encoding thread (started on first use), waiting
+  // while the queue is full; false once an earlier sample failed.
+  bool Enqueue(JobKind kind, int64_t time, VrMediaSample* sample) {
+    Job job{kind, time, nullptr, sample->GetLength()};
+    if (auto* own = dynamic_cast<Sample*>(sample)) {
+      job.bytes = own->GetShared();
+    } else {
+      job.bytes = SampleBytes(new (std::nothrow) BYTE[job.length ? job.length : 1]);
+      if (!job.bytes) return false;
+      std::copy_n(sample->GetBuffer(), job.length, job.bytes.get());
+    }
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    if (!m_worker.joinable()) m_worker = std::thread([this] { WorkLoop(); });
+    m_queueChanged.wait(lock, [this] { return m_jobs.size() < kMaxQueuedSamples || m_failed; });
+    if (m_failed) return false;
+    m_jobs.push_back(std::move(job));
+    m_queueChanged.notify_all();
+    return true;
+  }
+
+  void WorkLoop() {
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    for (;;) {
+      m_queueChanged.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
+      if (m_jobs.empty()) return;
+      Job job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      const bool skip = m_failed;
+      m_busy = true;
+      m_queueChanged.notify_all();
+      lock.unlock();
+      const bool ok = skip || Process(job);
+      job.bytes.reset();
+      lock.lock();
+      m_busy = false;
+      if (!ok) m_failed = true;
+      m_queueChanged.notify_all();
+    }
+  }
+
+  bool Process(const Job& job) {
+    const BYTE* bytes = job.bytes.get();
+    switch (job.kind) {
+      case kJobAnalysis:
+        return EncodePicture(m_analysis, job.time, bytes, job.length, [](AVPacket*) { return true; });
+      case kJobVideo:
+        return EncodePicture(m_video, job.time, bytes, job.length,
+                             [this](AVPacket* packet) { return WritePacket(kInputVideo, packet); });
+      case kJobAudio:
+        return QueueSound(job.time, bytes, job.length) && EncodeQueuedSound(false);
+    }
+    return false;
+  }
+
+  // Waits until every queued sample is encoded; false when one failed.
+  bool Drain() {
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    m_queueChanged.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    return !m_failed;
+  }
+
+  void StopWorker() {
+    {
+      std::lock_guard<std::mutex> lock(m_queueLock);
+      m_stopping = true;
+    }
+    m_queueChanged.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_stopping = false;
+  }
+
   void CloseOutput() {
     if (m_output) {
       if (m_output->pb) avio_closep(&m_output->pb);
@@ -474,6 +573,16 @@ class FfmpegMediaWriter final : public VrMediaWriter {
   int64_t m_lastVideoPts = AV_NOPTS_VALUE;
   int64_t m_audioNextPts = AV_NOPTS_VALUE;
   std::vector<std::vector<float>> m_pending;
+
+  // The encoding thread and its queue; everything above is used by that
+  // thread alone while it runs, and by the caller's thread once it is idle.
+  std::thread m_worker;
+  std::mutex m_queueLock;
+  std::condition_variable m_queueChanged;
+  std::deque<Job> m_jobs;
+  bool m_busy = false;
+  bool m_failed = false;
+  bool m_stopping = false;
 };
 
 }  // namespace

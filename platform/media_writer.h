@@ -84,7 +84,11 @@ class VrMediaWriter {
   virtual bool EndPreprocessingPass(DWORD input, DWORD flags) = 0;
   // A sample of the given size, null when no memory is left.
   virtual std::unique_ptr<VrMediaSample> AllocateSample(DWORD size) = 0;
-  // Encodes the sample for the input; time in 100-ns units.
+  // Encodes the sample for the input; time in 100-ns units. Samples are
+  // encoded on a thread of the writer while the caller prepares the next:
+  // the writer keeps the sample's bytes until then (the caller may release
+  // the sample but must not change it), and a sample that fails makes a
+  // later call (or EndWriting, or EndPreprocessingPass) fail.
   virtual bool WriteSample(DWORD input, int64_t time, DWORD flags, VrMediaSample* sample) = 0;
   // Flushes the encoders and closes the file; true when it is complete.
   virtual bool EndWriting() = 0;
