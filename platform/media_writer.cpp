@@ -34,6 +34,10 @@ constexpr double kMaxFpsDenominator = 1001000;
 constexpr int kFinestQuantiser = 2;
 constexpr int kCoarsestQuantiser = 31;
 constexpr int kMaxQuality = 100;
+// Bytes after a sample's end that the converters may read (their vector
+// loads run past the end of a row, and the first row of a bottom-up
+// picture is the last in memory).
+constexpr DWORD kInputPadding = 64;
 // Samples waiting for the encoding thread: enough to keep it busy while the
 // caller prepares the next picture, few enough to bound the memory.
 constexpr size_t kMaxQueuedSamples = 4;
@@ -63,7 +67,7 @@ using SampleBytes = std::shared_ptr<BYTE[]>;
 // them until it has encoded them.
 class Sample final : public VrMediaSample {
  public:
-  explicit Sample(DWORD size) : m_data(new (std::nothrow) BYTE[size ? size : 1]), m_size(size) {}
+  explicit Sample(DWORD size) : m_data(new (std::nothrow) BYTE[size + kInputPadding]), m_size(size) {}
   bool IsValid() const { return m_data != nullptr; }
   const SampleBytes& GetShared() const { return m_data; }
   BYTE* GetBuffer() override { return m_data.get(); }
@@ -480,7 +484,7 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     if (auto* own = dynamic_cast<Sample*>(sample)) {
       job.bytes = own->GetShared();
     } else {
-      job.bytes = SampleBytes(new (std::nothrow) BYTE[job.length ? job.length : 1]);
+      job.bytes = SampleBytes(new (std::nothrow) BYTE[job.length + kInputPadding]);
       if (!job.bytes) return false;
       std::copy_n(sample->GetBuffer(), job.length, job.bytes.get());
     }

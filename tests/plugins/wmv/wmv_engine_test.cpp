@@ -193,3 +193,32 @@ TEST(WmvOutputPath, TakesTheFirstUntitledNameThatIsFree) {
   const ClString path = WmvDefaultOutputPath("");
   EXPECT_NE(std::string(path).find("Untitled"), std::string::npos);
 }
+
+TEST_F(WmvEngine, OnlyStreamsThatNeedStatisticsGetAnAnalysisPass) {
+  constexpr int kStandardQuality = 4;
+  const struct {
+    const char16_t* profile;  // null: the preset below
+    int preset;
+    int videoRequests;
+    int audioRequests;
+  } cases[] = {
+      {nullptr, kStandardQuality, 150, 5},                                            // quality-based: one pass
+      {u"video codec=wmv2 width=320 height=240 fps=30 bitrate=300000\n", 0, 150, 0},  // no sound: none asked for
+      {u"video codec=wmv2 width=320 height=240 fps=30 bitrate=300000 _VBRENABLED=1 _RMAX=400000\n"
+       u"audio codec=wmav2 rate=22050 channels=1 bitrate=32000 _VBRENABLED=1 _RMAX=40000\n",
+       0, 300, 5},  // WMA has no analysis pass: only the video is analysed
+  };
+  for (const auto& c : cases) {
+    WmvPreset own;
+    WmvPreset* preset = m_presets[c.preset];
+    if (c.profile) {
+      std::char_traits<char16_t>::copy(own.GetProfileData(), c.profile,
+                                       std::char_traits<char16_t>::length(c.profile) + 1);
+      preset = &own;
+    }
+    FakeSource source(5.0);
+    ASSERT_EQ(Run(source, preset, "passes.wmv"), 1) << c.videoRequests;
+    EXPECT_EQ(source.VideoRequests(), c.videoRequests);
+    EXPECT_EQ(static_cast<int>(source.requests.size()) - source.VideoRequests(), c.audioRequests);
+  }
+}
