@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the test suites that exercise threads with ThreadSanitizer (which
 # cannot share a build with AddressSanitizer) and runs them.
-# Usage: scripts/tsan.sh [test folder...]   (default: show)
+# Usage: scripts/tsan.sh [test folder...]   (default: show, plugins/wmv)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-folders=("${@:-show}")
+[ $# -eq 0 ] && set -- show plugins/wmv
+folders=("$@")
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null
 jobs=${VR_JOBS:-$(nproc)}
