@@ -186,3 +186,21 @@ TEST(WmvPresets, TheBuildsPresetFileHasBothAspectRatiosAndEveryProfileIsUsable) 
     WmvFreePresets(table);
   }
 }
+
+TEST(WmvPresets, NamesAndDescriptionsOfTheSystemsLanguageComeFirst) {
+  PresetFile file("language.wpp");
+  CTAFStoreNode* section = file.Section("43");
+  CTAFStoreNode* preset = section->OpenOrCreateChild("Only");
+  preset->SetString("Name", "Small");
+  preset->SetString("Name.0407", "Klein");
+  preset->SetString("Description", "For e-mail");
+  preset->Release();
+  section->Release();
+  const char* path = file.Save();
+  setenv("VR_LANGID", "0x0407", 1);
+  EXPECT_STREQ(WmvListPresets(path, "43").at(0).name, "Klein");
+  EXPECT_STREQ(WmvPresetDescription(path, "43", 0), "For e-mail");  // no German text: the plain one
+  setenv("VR_LANGID", "0x0409", 1);
+  EXPECT_STREQ(WmvListPresets(path, "43").at(0).name, "Small");
+  unsetenv("VR_LANGID");
+}
