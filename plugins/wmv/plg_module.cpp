@@ -33,7 +33,7 @@ PLGFormat* CPlgModuleBase::CreateFormat(unsigned index) {
   }
 }
 
-void CPlgModuleBase::Release() { m_host = nullptr; }
+void CPlgModuleBase::Release() { m_host.store(nullptr); }
 
 bool CPlgModuleBase::OnProcessAttach(HINSTANCE instance) {
   try {
@@ -45,14 +45,14 @@ bool CPlgModuleBase::OnProcessAttach(HINSTANCE instance) {
 }
 
 bool CPlgModuleBase::SetHost(PLGHost* host) {
-  m_host = host;
+  m_host.store(host);
   return true;
 }
 
-PLGHost* CPlgModuleBase::GetHost() const { return m_host; }
+PLGHost* CPlgModuleBase::GetHost() const { return m_host.load(); }
 
 int CPlgModuleBase::ReportError(unsigned stringId, ...) {
-  PLGHost* host = m_host;
+  PLGHost* host = m_host.load();
   if (!host) return 0;
   char format[kMaxMessage];
   if (ClModule::LoadString(stringId, format, sizeof format) <= 0) return 0;

@@ -4,6 +4,8 @@
 // plug-in's failures into the host's message boxes.
 #pragma once
 
+#include <atomic>
+
 #include "core/module.h"
 #include "plugin_api/plugin_contract.h"
 
@@ -38,7 +40,8 @@ class CPlgModuleBase : public PLGModule, public ClInterfaceProvider {
 
  private:
   ClModule m_module;
-  PLGHost* volatile m_host = nullptr;
+  // Read by the export worker while the host may release the module.
+  std::atomic<PLGHost*> m_host{nullptr};
 };
 
 // The module object of the deliverable: one static instance, whose attach
