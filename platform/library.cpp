@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/last_error.h"
+#include "platform/module_entry.h"
 #include "platform/native_path.h"
 #include "platform/resources.h"
 
@@ -75,14 +76,30 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     return nullptr;
   }
   LibraryTable& table = Libraries();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto [entry, added] = table.byBase.try_emplace(base, LoadedLibrary{handle, 0});
-  ++entry->second.loads;  // dlopen counted this load too; FreeLibrary gives it back
+  bool added = false;
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto inserted = table.byBase.try_emplace(base, LoadedLibrary{handle, 0});
+    added = inserted.second;
+    ++inserted.first->second.loads;  // dlopen counted this load too; FreeLibrary gives it back
+  }
+  // The first load runs the library's attach; a refusal unloads it again.
+  VrModuleEntry moduleEntry = added ? VrGetModuleEntry(base) : nullptr;
+  if (moduleEntry && !moduleEntry(base, DLL_PROCESS_ATTACH, nullptr)) {
+    {
+      std::lock_guard<std::mutex> guard(table.lock);
+      table.byBase.erase(base);
+    }
+    dlclose(handle);
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
   return base;
 }
 
 BOOL FreeLibrary(HMODULE module) {
   void* handle = nullptr;
+  bool last = false;
   {
     LibraryTable& table = Libraries();
     std::lock_guard<std::mutex> guard(table.lock);
@@ -92,7 +109,13 @@ BOOL FreeLibrary(HMODULE module) {
       return FALSE;
     }
     handle = found->second.handle;
-    if (--found->second.loads == 0) table.byBase.erase(found);
+    if (--found->second.loads == 0) {
+      table.byBase.erase(found);
+      last = true;
+    }
+  }
+  if (last) {
+    if (VrModuleEntry moduleEntry = VrGetModuleEntry(module)) moduleEntry(module, DLL_PROCESS_DETACH, nullptr);
   }
   // Outside the lock: static destructors of the library may call back in.
   return dlclose(handle) == 0 ? TRUE : FALSE;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures/test_plugin_events.h"
-#include "playback/plugin_ptr.h"
+#include "playback/plugin_interface_ref.h"
 #include "support/loaded_modules.h"
 
 namespace {
@@ -96,7 +96,7 @@ TEST(Plugin, FilesThatCannotServeFailQuietly) {
   }
 }
 
-TEST(PluginPtr, KeepsTheLibraryLoadedAndTheInterfaceAliveWhileHeld) {
+TEST(PluginInterfaceRef, KeepsTheLibraryLoadedAndTheInterfaceAliveWhileHeld) {
   RecordingHost host;
   auto* plugin = new ClPlugin(Fixture("TestPlugin.PLG").c_str(), &host);
   PLGFormat* format = plugin->GetModule()->CreateFormat(0);
@@ -106,7 +106,7 @@ TEST(PluginPtr, KeepsTheLibraryLoadedAndTheInterfaceAliveWhileHeld) {
   PLGInterface* exporter = format->GetInterface(PLG_INTERFACE_EXPORTER);
   ASSERT_NE(exporter, nullptr);
 
-  ClPluginPtr held;
+  ClPluginInterfaceRef held;
   held.Attach(plugin, exporter);
   exporter->Release();
   format->Release();
@@ -116,11 +116,15 @@ TEST(PluginPtr, KeepsTheLibraryLoadedAndTheInterfaceAliveWhileHeld) {
   EXPECT_EQ(host.Count(PLUGIN_EVENT_EXPORTER_GONE), 0);
   EXPECT_STREQ(held.GetAs<PLGExporter>()->GetName(), "TestExporter");
 
-  ClPluginPtr copy = held;  // a value: copying takes no holds
-  EXPECT_EQ(copy.GetPlugin(), plugin);
-  held.Release();
-  EXPECT_TRUE(held.IsEmpty());
+  // Move-only: the holds travel with the value and are given back once.
+  ClPluginInterfaceRef moved = std::move(held);
+  EXPECT_TRUE(held.IsEmpty());  // NOLINT(bugprone-use-after-move): moved from on purpose
   EXPECT_EQ(held.GetPlugin(), nullptr);
+  EXPECT_EQ(moved.GetPlugin(), plugin);
+  held.Release();  // nothing held: nothing given back
+  EXPECT_EQ(host.Count(PLUGIN_EVENT_EXPORTER_GONE), 0);
+  moved.Release();
+  EXPECT_TRUE(moved.IsEmpty());
   EXPECT_EQ(host.Count(PLUGIN_EVENT_EXPORTER_GONE), 1);
   EXPECT_EQ(host.Count(PLUGIN_EVENT_RELEASED), 1);
   EXPECT_FALSE(vrtest::IsMapped("TestPlugin.PLG"));
