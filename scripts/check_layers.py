@@ -37,9 +37,10 @@ STANDING_ON = {
     "plugins/wmv": {"platform", "plugin_api", "ui", "core", "imaging"},
     "libs/tsebmp": {"platform", "plugin_api", "ui"},
     "libs/tlvngui": {"platform", "plugin_api", "ui"},
-    # The build tools and the resource data include nothing of the program
-    # but the platform layer's declarations.
-    "tools": {"platform"},
+    # The build tools stand on the foundation (a tool may write a stored
+    # format through the value store); the resource data includes nothing of
+    # the program but the platform layer's declarations.
+    "tools": {"platform", "plugin_api", "core"},
     "resources": {"platform"},
 }
 # Folders that may include any layer.
