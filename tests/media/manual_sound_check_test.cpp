@@ -12,8 +12,8 @@
 #include "media/audio_project.h"
 #include "media/audio_track.h"
 #include "media/support/media_fixture.h"
-#include "support/sound_files.h"
 #include "platform/wave_out.h"
+#include "support/sound_files.h"
 
 namespace {
 
