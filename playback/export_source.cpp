@@ -183,7 +183,10 @@ int CProjectInfo::RenderSceneImage(int scene, TPLImage* target, const uint32_t* 
     const double a = picture.height ? static_cast<double>(picture.width) / picture.height : 0;
     const double b = static_cast<double>(target->width) / target->height;
     if (barColour && a != b && a != 0) {
-      TPLFillImage(target, *barColour, TPL_COLOR_RGBA);
+      if (TPLFillImage(target, *barColour, TPL_COLOR_RGBA) != TPL_OK) {
+        m_project.CloseScenePicture(scene);
+        return 0;
+      }
       if (a > b) {
         destination.height = static_cast<int32_t>(std::floor(target->width / a + 0.5));
         destination.pixels += static_cast<ptrdiff_t>((target->height - destination.height) / 2) * target->stride;

@@ -128,7 +128,7 @@ class PassRunner {
     if (TPLCreateImage(&picture, m_info.width, m_info.height, TPL_FORMAT_BGRA) != TPL_OK) return false;
     struct Freer {
       TPLImage* image;
-      ~Freer() { TPLFreeImage(image); }
+      ~Freer() { (void)TPLFreeImage(image); }  // an image with pixels always frees
     } freer{&picture};
     PLGVideoRequest request{};
     request.image = picture;

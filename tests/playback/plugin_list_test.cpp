@@ -158,8 +158,7 @@ class FakeProject : public ClExportProject {
   bool ServeFrameRequest(ClFieldFrame& frame) override {
     ++frames;
     if (failFrames) return false;
-    TPLFillImage(&frame.GetImage(), 0xFF3366CCu, TPL_COLOR_RGBA);
-    return true;
+    return TPLFillImage(&frame.GetImage(), 0xFF3366CCu, TPL_COLOR_RGBA) == TPL_OK;
   }
   bool HasSoundtrack() override { return true; }
   void MixBlock(ClSampleBlock& block, int flags) override {
@@ -178,8 +177,7 @@ class FakeProject : public ClExportProject {
     // A 4:3 picture of one colour at the asked width.
     const int height = width * 3 / 4;
     pixels.assign(static_cast<size_t>(width) * height, 0xFF00FF00u);  // B,G,R,A: green
-    TPLInitImage(picture, width, height, TPL_FORMAT_BGRA, width * 4, pixels.data());
-    return true;
+    return TPLInitImage(picture, width, height, TPL_FORMAT_BGRA, width * 4, pixels.data()) == TPL_OK;
   }
   void CloseScenePicture(int) override {}
   bool ReadSceneOriginalBytes(int, PLGBuffer* buffer) override { return buffer->Allocate(3, "abc"); }
