@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 #include "core/exception.h"
 #include "core/message_box.h"
@@ -30,16 +29,17 @@ struct LibraryStart {
   void (*end)();
 };
 
-// Function-local statics: libraries register during static initialisation,
-// and a module object that is itself static may end them during static
-// destruction, so the list is never destroyed.
+// Libraries register during static initialisation, and a module object that
+// is itself static may end them during static destruction: the list is plain
+// storage that needs no construction, destruction or heap (a plug-in that is
+// unloaded and loaded again leaves nothing behind).
+constexpr int kMaxLibraryStarts = 8;
+LibraryStart g_libraryStarts[kMaxLibraryStarts];
+int g_libraryStartCount = 0;
+
 std::mutex& LibraryStartsLock() {
   static std::mutex lock;
   return lock;
-}
-std::vector<LibraryStart>& LibraryStarts() {
-  static auto* const starts = new std::vector<LibraryStart>;
-  return *starts;
 }
 
 }  // namespace
@@ -54,8 +54,7 @@ ClModule::ClModule() {
 ClModule::~ClModule() {
   if (m_librariesStarted) {
     std::lock_guard<std::mutex> guard(LibraryStartsLock());
-    const std::vector<LibraryStart>& starts = LibraryStarts();
-    for (auto library = starts.rbegin(); library != starts.rend(); ++library) library->end();
+    for (int i = g_libraryStartCount - 1; i >= 0; --i) g_libraryStarts[i].end();
   }
   ClModule* self = this;
   if (g_moduleObject.compare_exchange_strong(self, nullptr)) ClUiThreadRelay::Stop();
@@ -74,7 +73,7 @@ void ClModule::Initialize(HINSTANCE instance) {
     std::snprintf(g_logPath, sizeof g_logPath, "%s", logPath);
   if (!m_librariesStarted) {
     std::lock_guard<std::mutex> guard(LibraryStartsLock());
-    for (const LibraryStart& library : LibraryStarts()) library.start();
+    for (int i = 0; i < g_libraryStartCount; ++i) g_libraryStarts[i].start();
     m_librariesStarted = true;
   }
   DefinePathAliases();
@@ -83,7 +82,8 @@ void ClModule::Initialize(HINSTANCE instance) {
 
 bool ClModule::AddLibraryStart(void (*start)(), void (*end)()) {
   std::lock_guard<std::mutex> guard(LibraryStartsLock());
-  LibraryStarts().push_back({start, end});
+  if (g_libraryStartCount == kMaxLibraryStarts) return false;
+  g_libraryStarts[g_libraryStartCount++] = {start, end};
   return true;
 }
 

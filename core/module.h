@@ -40,7 +40,7 @@ class ClModule {
   // that the module object ends with itself, the last registered first.
   // Registered during static initialisation by the folder that uses the
   // library (imaging/ registers FreeImage), so the foundation links none of
-  // them. Returns true.
+  // them. Returns false when the list of such libraries is full.
   static bool AddLibraryStart(void (*start)(), void (*end)());
 
   // Shows the exception's text in the error box, captioned "<title> - Error"
