@@ -103,6 +103,11 @@ int GetSystemMetrics(int index) {
       return 112;
     case SM_CYMINTRACK:
       return 27;
+    // The largest tracking size: the virtual screen with a sizing frame on each side.
+    case SM_CXMAXTRACK:
+      return screen(false) + 2 * GetSystemMetrics(SM_CXFRAME);
+    case SM_CYMAXTRACK:
+      return screen(true) + 2 * GetSystemMetrics(SM_CYFRAME);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:

@@ -73,10 +73,26 @@ POINT ClientOriginOnScreen(const Window& w) {
   return p;
 }
 
+namespace {
+
+// The platform limits a window to the largest tracking size when it is
+// overlapped or has a sizing frame; pop-ups and children keep their size.
+void LimitWindowSize(DWORD style, int* width, int* height) {
+  if (!(style & WS_THICKFRAME) && (style & (WS_POPUP | WS_CHILD))) return;
+  *width = std::min(*width, GetSystemMetrics(SM_CXMAXTRACK));
+  *height = std::min(*height, GetSystemMetrics(SM_CYMAXTRACK));
+}
+
+}  // namespace
+
 void EnsureBacking(Window& w) {
   const RECT client = ClientRectInWindow(w);
   const QSize size = IsTopLevel(w) ? QSize(Width(client), Height(client)) : QSize(Width(w.rect), Height(w.rect));
-  const QSize wanted(std::max(size.width(), 1), std::max(size.height(), 1));
+  // Nothing larger than the largest tracking size can be shown: a window
+  // beyond it keeps a backing of that size (drawing past it is clipped).
+  const QSize shown(GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
+  const QSize wanted(std::clamp(size.width(), 1, std::max(shown.width(), 1)),
+                     std::clamp(size.height(), 1, std::max(shown.height(), 1)));
   if (w.backing.size() == wanted) return;
   QImage image(wanted, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -297,6 +313,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     width = (style & WS_CHILD) ? 0 : 640;
     height = (style & WS_CHILD) ? 0 : 480;
   }
+  LimitWindowSize(style, &width, &height);
   w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
   RegisterWindowObject(w);
   const HWND handle = w->handle;
@@ -706,6 +723,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
   RECT r = w->rect;
   if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
   if (!(flags & SWP_NOSIZE)) {
+    LimitWindowSize(w->style, &width, &height);
     r.right = r.left + std::max(width, 0);
     r.bottom = r.top + std::max(height, 0);
   }
