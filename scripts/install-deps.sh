@@ -11,6 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libcurl4-openssl-dev libpixman-1-dev locales
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with warnings as errors and
 # AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test; then
-# runs the suites that exercise threads again under ThreadSanitizer.
+# runs the suites that exercise threads again under ThreadSanitizer, and the
+# fuzz targets over their seed corpus (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -11,3 +12,4 @@ jobs=${VR_JOBS:-$(nproc)}
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
 ./scripts/tsan.sh
+./scripts/fuzz.sh

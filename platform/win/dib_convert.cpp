@@ -25,25 +25,29 @@ struct Channel {
   int bits;
 };
 
+// The lowest run of set bits of a mask is the channel (a mask of all 32
+// bits included).
 Channel MakeChannel(uint32_t mask) {
   Channel c{mask, 0, 0};
   if (!mask) return c;
   while (!((mask >> c.shift) & 1)) ++c.shift;
-  while ((mask >> (c.shift + c.bits)) & 1) ++c.bits;
+  while (c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1)) ++c.bits;
   return c;
 }
 
+uint64_t ChannelMax(const Channel& c) { return (uint64_t{1} << c.bits) - 1; }
+
 int Expand(uint32_t value, const Channel& c) {
   if (!c.bits) return 0;
-  const uint32_t v = (value & c.mask) >> c.shift;
-  const uint32_t max = (1u << c.bits) - 1;
+  const uint64_t v = (value & c.mask) >> c.shift;
+  const uint64_t max = ChannelMax(c);
   return static_cast<int>((v * 255 + max / 2) / max);
 }
 
 uint32_t Pack(int value, const Channel& c) {
   if (!c.bits) return 0;
-  const uint32_t max = (1u << c.bits) - 1;
-  return ((static_cast<uint32_t>(value) * max + 127) / 255) << c.shift;
+  const uint64_t max = ChannelMax(c);
+  return static_cast<uint32_t>(((static_cast<uint64_t>(value) * max + 127) / 255) << c.shift);
 }
 
 void Masks(const BITMAPINFOHEADER& h, const RGBQUAD* colors, Channel* r, Channel* g, Channel* b) {

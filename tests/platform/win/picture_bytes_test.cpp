@@ -147,4 +147,36 @@ TEST(PictureBytes, BitfieldsIconReadsPixelsBehindItsMasks) {
   DestroyIcon(icon);
 }
 
+// Masks that reach the top bit (one of all 32 bits among them) scale to the
+// full range like any other.
+TEST(PictureBytes, BitfieldsMasksReachingTheTopBitExpand) {
+  const struct {
+    uint32_t red, green, blue, pixel;
+    COLORREF expected;
+  } cases[] = {
+      {0xFFFFFFFF, 0, 0, 0xFFFFFFFF, RGB(255, 0, 0)},
+      {0x80000000, 0x7FFF0000, 0x0000FFFF, 0x8000FFFF, RGB(255, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    Bytes file = {'B', 'M'};
+    Put32(file, 14 + 40 + 12 + 4);
+    Put32(file, 0);
+    Put32(file, 14 + 40 + 12);
+    const Bytes header = InfoHeader(40, 1, 1, 32, kBitfields);
+    file.insert(file.end(), header.begin(), header.end());
+    Put32(file, c.red);
+    Put32(file, c.green);
+    Put32(file, c.blue);
+    Put32(file, c.pixel);
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadFromBytes("masks.bmp", file, IMAGE_BITMAP));
+    ASSERT_NE(bitmap, nullptr) << std::hex << c.red;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), c.expected) << std::hex << c.red;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+}
+
 }  // namespace
