@@ -81,6 +81,10 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
     AsObject<BitmapObject>(bitmap, GdiKind::Bitmap)->image = image;
     return bitmap;
   }
+  // An uncompressed DIB whose rows run past the end of its bytes is damaged:
+  // it is not handed to the toolkit, which would make up the missing rows.
+  if (dib && h.biSize >= sizeof(BITMAPINFOHEADER) && (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS))
+    return nullptr;
   QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   if (image.isNull()) return nullptr;
   if (scaled)

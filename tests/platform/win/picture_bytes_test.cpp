@@ -119,7 +119,17 @@ TEST(PictureBytes, UnconvertibleIconsAndBitmapsAreRefused) {
   const Bytes header44 = InfoHeader(44, 1, 1, 16, kBitfields);
   shortHeader.insert(shortHeader.end(), header44.begin(), header44.end());
   Put32(shortHeader, 0x7C00);
+  // A bitmap file whose header claims far more rows than it holds.
+  Bytes tall = {'B', 'M'};
+  Put32(tall, 14 + 40 + 8);
+  Put32(tall, 0);
+  Put32(tall, 14 + 40);
+  const Bytes tallHeader = InfoHeader(40, 1, 100000, 32, 0);
+  tall.insert(tall.end(), tallHeader.begin(), tallHeader.end());
+  Put32(tall, 0x00FF0000);
+  Put32(tall, 0x0000FF00);
   const RefusedPicture cases[] = {
+      {"bitmap whose rows run past its end", tall, IMAGE_BITMAP},
       {"icon of depth 0", IconFile(depthZero, false), IMAGE_ICON},
       {"cursor of depth 0", IconFile(depthZero, true), IMAGE_CURSOR},
       {"run-length icon", IconFile(runLength, false), IMAGE_ICON},
