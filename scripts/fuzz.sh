@@ -21,12 +21,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clan
   -DVR_FUZZ=ON -DVR_WERROR=ON -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${VR_JOBS:-$(nproc)}" --target fuzz_targets
 
-# Headless and private, as the tests run; allocations the program could not
-# get on a real machine fail (null) instead of being counted as crashes.
+# Headless and private, as the tests run; allocations above 256 MB fail (as
+# on a machine short of memory) instead of being counted as crashes: a
+# picture file of a few bytes may claim gigabytes of pixels.
 export QT_QPA_PLATFORM=offscreen VR_SOUND_DEVICE=null
 export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share
 export XDG_CACHE_HOME=$build/home/.cache TMPDIR=$build/tmp
-export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1
+export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$HOME" "$TMPDIR" "$build/crashes"
