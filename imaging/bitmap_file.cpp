@@ -25,6 +25,29 @@ int LoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
 // Bytes FreeImage reads to recognise a file by its signature.
 constexpr int kSignatureBytes = 16;
 
+// The first four characters of an extension count, the terminating NUL
+// included for three-letter extensions: "tiffx" is TIFF.
+constexpr struct {
+  char key[4];
+  int format;
+} kExtensions[] = {{{'b', 'm', 'p', 0}, FIF_BMP},    {{'j', 'p', 'g', 0}, FIF_JPEG},   {{'j', 'p', 'e', 'g'}, FIF_JPEG},
+                   {{'j', 'n', 'g', 0}, FIF_JNG},    {{'k', 'o', 'a', 0}, FIF_KOALA},  {{'i', 'f', 'f', 0}, FIF_IFF},
+                   {{'m', 'n', 'g', 0}, FIF_MNG},    {{'p', 'c', 'd', 0}, FIF_PCD},    {{'p', 'c', 'x', 0}, FIF_PCX},
+                   {{'r', 'a', 's', 0}, FIF_RAS},    {{'t', 'g', 'a', 0}, FIF_TARGA},  {{'t', 'i', 'f', 0}, FIF_TIFF},
+                   {{'t', 'i', 'f', 'f'}, FIF_TIFF}, {{'w', 'b', 'm', 'p'}, FIF_WBMP}, {{'p', 's', 'd', 0}, FIF_PSD},
+                   {{'c', 'u', 't', 0}, FIF_CUT}};
+
+// Only the formats of the table are decoded, and PNG, which is found by
+// its content. FreeImage's readers of other formats are not trusted with
+// files from outside: a format they would read counts as unknown.
+bool IsDecodedFormat(int format) {
+  if (format == FIF_PNG) return true;
+  for (const auto& e : kExtensions) {
+    if (e.format == format) return true;
+  }
+  return false;
+}
+
 // A picture that is not a plain bitmap (16 bits per channel, grey or
 // floating-point samples) as a standard 8-bit one; null when FreeImage
 // cannot convert it. The source is released.
@@ -75,6 +98,7 @@ TPLImage ViewOf(FIBITMAP* bitmap, int format) {
 // progress object was cancelled; the file or block stays the caller's.
 template <typename Handle>
 bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
+  if (!IsDecodedFormat(format)) return false;
   FreeImageIO io = Handle::Procs();
   FIBITMAP* bitmap = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, LoadFlags(format));
   if (handle.pending) {
@@ -118,23 +142,11 @@ int ClBitmap::FormatFromExtension(const char* path) {
     for (int i = 0; i < 4 && dot[1 + i]; ++i)
       key[i] = static_cast<char>(tolower(static_cast<unsigned char>(dot[1 + i])));
   }
-  // The first four characters count, the terminating NUL included for
-  // three-letter extensions: "tiffx" is TIFF.
-  static const struct {
-    char key[4];
-    int format;
-  } kExtensions[] = {
-      {{'b', 'm', 'p', 0}, FIF_BMP},    {{'j', 'p', 'g', 0}, FIF_JPEG},   {{'j', 'p', 'e', 'g'}, FIF_JPEG},
-      {{'j', 'n', 'g', 0}, FIF_JNG},    {{'k', 'o', 'a', 0}, FIF_KOALA},  {{'i', 'f', 'f', 0}, FIF_IFF},
-      {{'m', 'n', 'g', 0}, FIF_MNG},    {{'p', 'c', 'd', 0}, FIF_PCD},    {{'p', 'c', 'x', 0}, FIF_PCX},
-      {{'r', 'a', 's', 0}, FIF_RAS},    {{'t', 'g', 'a', 0}, FIF_TARGA},  {{'t', 'i', 'f', 0}, FIF_TIFF},
-      {{'t', 'i', 'f', 'f'}, FIF_TIFF}, {{'w', 'b', 'm', 'p'}, FIF_WBMP}, {{'p', 's', 'd', 0}, FIF_PSD},
-      {{'c', 'u', 't', 0}, FIF_CUT}};
   for (const auto& e : kExtensions) {
     if (memcmp(key, e.key, 4) == 0) return e.format;
   }
   const FREE_IMAGE_FORMAT detected = FreeImage_GetFileType(VrNativePath(path).c_str(), kSignatureBytes);
-  return detected < 0 ? int{BITMAP_FILE_UNKNOWN} : static_cast<int>(detected);
+  return IsDecodedFormat(detected) ? static_cast<int>(detected) : int{BITMAP_FILE_UNKNOWN};
 }
 
 bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
@@ -221,7 +233,7 @@ bool ClBitmap::LoadMemory(const void* data, uint32_t size, int fileFormat, ClPro
     FreeImageIO io = ClBitmapMemoryHandle::Procs();
     fileFormat = FreeImage_GetFileTypeFromHandle(&io, &handle, kSignatureBytes);
     handle.RethrowPending();
-    if (fileFormat < 0) return false;
+    if (!IsDecodedFormat(fileFormat)) return false;
     handle.position = 0;
   }
   return LoadThrough(this, handle, fileFormat, progress, fill);

@@ -1,6 +1,8 @@
 // Timecode text of the show's times, made and read by the processing
 // library's timecode functions (so these members of the core time base live
 // with the library).
+#include <cstdint>
+
 #include "core/time.h"
 #include "imaging/tpl/timecode.h"
 
@@ -23,6 +25,9 @@ char* ClTime::ToTimecode(char* buffer, size_t bufferSize, ClTime frameDuration, 
 ClTime ClTime::FromTimecode(const char* text, ClTime frameDuration, int mode) {
   uint32_t numerator, denominator;
   ReduceRate(frameDuration, &numerator, &denominator);
-  const uint32_t frames = TPLParseTimecode(text, numerator, denominator, mode);
-  return ClTime(static_cast<int64_t>(frames) * DurationTicks(frameDuration));
+  const int64_t frames = TPLParseTimecode(text, numerator, denominator, mode);
+  const int64_t duration = DurationTicks(frameDuration);
+  // A time beyond the range of ticks stops at the latest one.
+  if (frames > INT64_MAX / duration) return ClTime(INT64_MAX);
+  return ClTime(frames * duration);
 }

@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libcurl4-openssl-dev libpixman-1-dev locales
   sox lame
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Installs what is needed, checks the include order and the style of the
 # sources, builds everything with warnings as errors and AddressSanitizer +
 # UndefinedBehaviorSanitizer, and runs every test; then runs the suites that
-# exercise threads again under ThreadSanitizer.
+# exercise threads again under ThreadSanitizer, and the fuzz targets over
+# their seed corpus (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -16,3 +17,4 @@ jobs=${VR_JOBS:-$(nproc)}
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
 ./scripts/tsan.sh
+./scripts/fuzz.sh

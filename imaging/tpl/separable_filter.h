@@ -51,10 +51,8 @@ class TPLSeparableFilter : public TPLFilter {
   [[nodiscard]] int StoreKernel(uint8_t** taps, int32_t* length, int count, const uint8_t* source);
 
   const TPLBlurPasses& m_passes;
-  int32_t m_reserved = 0;
   int32_t m_lengthX = 0;
   int32_t m_lengthY = 0;
-  int32_t m_total = 256;
   uint8_t* m_tapsX = nullptr;
   uint8_t* m_tapsY = nullptr;
   uint8_t* m_scratch = nullptr;

@@ -24,7 +24,8 @@ uint64_t CeilDiv(u128 a, u128 b) { return static_cast<uint64_t>((a + b - 1) / b)
 uint64_t SkippedFrameNumbers(uint64_t minutes) { return 2 * (minutes - minutes / 10); }
 
 int FillFromSeconds(TPLTimecode* out, uint64_t totalSeconds, uint64_t frames, int32_t drop) {
-  if (totalSeconds / 3600 > INT32_MAX) return TPL_ERR_PARAM;
+  // Fields that do not fit the record's 32 bits are refused, not wrapped.
+  if (totalSeconds / 3600 > INT32_MAX || frames > INT32_MAX) return TPL_ERR_PARAM;
   out->hours = static_cast<int32_t>(totalSeconds / 3600);
   out->minutes = static_cast<int32_t>(totalSeconds / 60 % 60);
   out->seconds = static_cast<int32_t>(totalSeconds % 60);

@@ -1,5 +1,7 @@
 #include "platform/win/dialog_template.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win/dialog_template_format.h"
@@ -9,35 +11,41 @@ namespace vrwin {
 namespace {
 
 // Reads little pieces of a template, keeping track of alignment relative
-// to its start. Templates come from resources or from memory the program
-// built, so their size is not known; strings end at their terminator.
+// to its start. Templates from memory the program built come without a
+// size (strings end at their terminator); a template of known size is never
+// read past its end: a read that would is marked and gives zeros.
 class Reader {
  public:
-  explicit Reader(const void* data) : m_base(static_cast<const unsigned char*>(data)), m_at(0) {}
+  Reader(const void* data, size_t size) : m_base(static_cast<const unsigned char*>(data)), m_size(size) {}
   WORD Word() {
-    WORD v;
-    std::memcpy(&v, m_base + m_at, 2);
-    m_at += 2;
+    WORD v = 0;
+    if (Take(2)) std::memcpy(&v, m_base + m_at - 2, 2);
     return v;
   }
   DWORD Dword() {
-    DWORD v;
-    std::memcpy(&v, m_base + m_at, 4);
-    m_at += 4;
+    DWORD v = 0;
+    if (Take(4)) std::memcpy(&v, m_base + m_at - 4, 4);
     return v;
   }
   short Short() { return static_cast<short>(Word()); }
-  BYTE Byte() { return m_base[m_at++]; }
+  BYTE Byte() { return Take(1) ? m_base[m_at - 1] : 0; }
   std::string String() {
     std::string s;
-    const WORD* start = reinterpret_cast<const WORD*>(m_base + m_at);
     // Bounded generously: no dialog string is longer.
-    const WORD* end = ReadUtf16String(start, start + 65536, &s);
+    const size_t words = std::min<size_t>(kMaxStringWords, Remaining() / 2);
+    const WORD* start = reinterpret_cast<const WORD*>(m_base + m_at);
+    const WORD* end = ReadUtf16String(start, start + words, &s);
     m_at += reinterpret_cast<const unsigned char*>(end) - reinterpret_cast<const unsigned char*>(start);
+    // A string that runs to the end of a sized template has no terminator.
+    if (end == start + words && words < kMaxStringWords) m_overrun = true;
     return s;
   }
   NameOrOrdinal NameOrNumber() {
     NameOrOrdinal n;
+    if (Remaining() < 2) {
+      m_overrun = true;
+      return n;
+    }
     WORD first;
     std::memcpy(&first, m_base + m_at, 2);
     if (first == 0) {
@@ -50,13 +58,29 @@ class Reader {
     }
     return n;
   }
-  void AlignDword() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
-  const unsigned char* GetPosition() const { return m_base + m_at; }
-  void Skip(size_t n) { m_at += n; }
+  void AlignDword() { m_at = std::min((m_at + 3) & ~static_cast<size_t>(3), m_size); }
+  // The next `n` bytes, or null when the template ends before them.
+  const unsigned char* Bytes(size_t n) { return Take(n) ? m_base + m_at - n : nullptr; }
+  bool Overrun() const { return m_overrun; }
 
  private:
+  static constexpr size_t kMaxStringWords = 65536;
+
+  size_t Remaining() const { return m_size - m_at; }
+  bool Take(size_t n) {
+    if (n > Remaining()) {
+      m_overrun = true;
+      m_at = m_size;
+      return false;
+    }
+    m_at += n;
+    return true;
+  }
+
   const unsigned char* m_base;
-  size_t m_at;
+  size_t m_size;
+  size_t m_at = 0;
+  bool m_overrun = false;
 };
 
 std::string PredefinedClass(const NameOrOrdinal& n) {
@@ -67,8 +91,12 @@ std::string PredefinedClass(const NameOrOrdinal& n) {
 }  // namespace
 
 bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
-  if (!data || !out) return false;
-  Reader r(data);
+  return ParseDialogTemplate(data, SIZE_MAX - reinterpret_cast<uintptr_t>(data), out);
+}
+
+bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* out) {
+  if (!data || !out || size < 4) return false;
+  Reader r(data, size);
   DialogTemplate t;
   WORD count = 0;
   WORD version, signature;
@@ -76,7 +104,7 @@ bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
   std::memcpy(&signature, static_cast<const unsigned char*>(data) + 2, 2);
   t.extended = version == dialog_format::kExtendedVersion && signature == dialog_format::kExtendedSignature;
   if (t.extended) {
-    r.Skip(4);
+    r.Bytes(4);
     t.helpId = r.Dword();
     t.exStyle = r.Dword();
     t.style = r.Dword();
@@ -122,11 +150,11 @@ bool ParseDialogTemplate(const void* data, DialogTemplate* out) {
     item.title = r.NameOrNumber();
     const WORD extra = r.Word();
     if (extra) {
-      item.creationData.assign(r.GetPosition(), r.GetPosition() + extra);
-      r.Skip(extra);
+      if (const unsigned char* bytes = r.Bytes(extra)) item.creationData.assign(bytes, bytes + extra);
     }
     t.items.push_back(std::move(item));
   }
+  if (r.Overrun()) return false;
   *out = std::move(t);
   return true;
 }

@@ -45,6 +45,9 @@ struct DialogTemplate {
   std::vector<DialogItemTemplate> items;
 };
 
+// A template from memory, read up to the terminators it holds.
 bool ParseDialogTemplate(const void* data, DialogTemplate* out);
+// A template of `size` bytes; false when it ends before its last item.
+bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* out);
 
 }  // namespace vrwin

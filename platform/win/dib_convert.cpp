@@ -1,11 +1,22 @@
 #include "platform/win/dib_convert.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 namespace vrwin {
 namespace {
+
+// Bytes of the three BI_BITFIELDS masks (red, green, blue).
+constexpr size_t kMaskBytes = 3 * sizeof(uint32_t);
+
+bool IsSupportedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
+
+bool IsSupportedLayout(const BITMAPINFOHEADER& h) {
+  if (!IsSupportedDepth(h.biBitCount)) return false;
+  return h.biCompression == BI_RGB || (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32));
+}
 
 // Shift and width of a bit mask, for 16- and 32-bit BI_BITFIELDS layouts.
 struct Channel {
@@ -14,25 +25,29 @@ struct Channel {
   int bits;
 };
 
+// The lowest run of set bits of a mask is the channel (a mask of all 32
+// bits included).
 Channel MakeChannel(uint32_t mask) {
   Channel c{mask, 0, 0};
   if (!mask) return c;
   while (!((mask >> c.shift) & 1)) ++c.shift;
-  while ((mask >> (c.shift + c.bits)) & 1) ++c.bits;
+  while (c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1)) ++c.bits;
   return c;
 }
 
+uint64_t ChannelMax(const Channel& c) { return (uint64_t{1} << c.bits) - 1; }
+
 int Expand(uint32_t value, const Channel& c) {
   if (!c.bits) return 0;
-  const uint32_t v = (value & c.mask) >> c.shift;
-  const uint32_t max = (1u << c.bits) - 1;
+  const uint64_t v = (value & c.mask) >> c.shift;
+  const uint64_t max = ChannelMax(c);
   return static_cast<int>((v * 255 + max / 2) / max);
 }
 
 uint32_t Pack(int value, const Channel& c) {
   if (!c.bits) return 0;
-  const uint32_t max = (1u << c.bits) - 1;
-  return ((static_cast<uint32_t>(value) * max + 127) / 255) << c.shift;
+  const uint64_t max = ChannelMax(c);
+  return static_cast<uint32_t>(((static_cast<uint64_t>(value) * max + 127) / 255) << c.shift);
 }
 
 void Masks(const BITMAPINFOHEADER& h, const RGBQUAD* colors, Channel* r, Channel* g, Channel* b) {
@@ -81,14 +96,40 @@ int DibColorCount(const BITMAPINFOHEADER& h) {
   return h.biClrUsed ? static_cast<int>(std::min<DWORD>(h.biClrUsed, 1u << h.biBitCount)) : 1 << h.biBitCount;
 }
 
+bool LocatePackedDib(const BITMAPINFOHEADER& h, size_t size, int rows, PackedDibLayout* layout) {
+  if (size < sizeof(BITMAPINFOHEADER) || h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size) return false;
+  if (h.biWidth <= 0 || rows <= 0 || !IsSupportedLayout(h)) return false;
+  PackedDibLayout l;
+  l.colorsAt = h.biSize;
+  if (h.biCompression == BI_BITFIELDS) {
+    l.colorCount = 3;
+    if (h.biSize >= sizeof(BITMAPINFOHEADER) + kMaskBytes) {
+      l.colorsAt = sizeof(BITMAPINFOHEADER);  // inside a V4/V5 header
+      l.bitsAt = h.biSize;
+    } else if (h.biSize == sizeof(BITMAPINFOHEADER)) {
+      l.bitsAt = h.biSize + kMaskBytes;
+    } else {
+      return false;  // a header of 41 to 51 bytes holds no masks
+    }
+  } else {
+    l.colorCount = DibColorCount(h);
+    l.bitsAt = h.biSize + static_cast<size_t>(l.colorCount) * sizeof(RGBQUAD);
+  }
+  if (l.bitsAt > size) return false;
+  const size_t stride = DibStride(h.biWidth, h.biBitCount);
+  if (static_cast<size_t>(rows) > (size - l.bitsAt) / stride) return false;
+  l.bitsSize = stride * static_cast<size_t>(rows);
+  *layout = l;
+  return true;
+}
+
 QImage DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, int colorCount, const void* bits) {
   const int width = h.biWidth;
+  if (!bits || width <= 0 || h.biHeight == 0 || h.biHeight == INT_MIN || !IsSupportedLayout(h)) return QImage();
   const int height = std::abs(h.biHeight);
   const int bpp = h.biBitCount;
-  if (!bits || width <= 0 || height <= 0) return QImage();
-  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return QImage();
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return QImage();
   QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return QImage();  // more than the toolkit allocates
   const size_t stride = DibStride(width, bpp);
   Channel cr, cg, cb;
   Masks(h, colors, &cr, &cg, &cb);

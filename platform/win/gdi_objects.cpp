@@ -80,6 +80,8 @@ HDC WindowDc(HWND window, bool wholeWindow, const QRegion* paintRegion) {
     dc->systemClip = QRegion(dc->origin.x(), dc->origin.y(), Width(c), Height(c));
     if (paintRegion) dc->systemClip &= paintRegion->translated(dc->origin);
   }
+  // A window larger than can be shown draws only into the backing it has.
+  dc->systemClip &= QRegion(w->backing.rect());
   return AddDc(std::move(dc));
 }
 

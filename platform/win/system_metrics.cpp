@@ -40,11 +40,6 @@ DWORD GetSysColor(int index) {
   return index >= 0 && index < 31 ? kPalette[index] : 0;
 }
 
-namespace {
-// A window may be made a little larger than the screen on every side.
-constexpr int kMaxTrackMargin = 12;
-}  // namespace
-
 int GetSystemMetrics(int index) {
   auto screen = [](bool height) {
     int width = 0, tall = 0;
@@ -61,10 +56,6 @@ int GetSystemMetrics(int index) {
     case SM_CYVIRTUALSCREEN:
     case SM_CYMAXIMIZED:
       return screen(true);
-    case SM_CXMAXTRACK:
-      return screen(false) + 2 * kMaxTrackMargin;
-    case SM_CYMAXTRACK:
-      return screen(true) + 2 * kMaxTrackMargin;
     case SM_CYFULLSCREEN:
       return screen(true) - 19;
     case SM_XVIRTUALSCREEN:
@@ -112,6 +103,11 @@ int GetSystemMetrics(int index) {
       return 112;
     case SM_CYMINTRACK:
       return 27;
+    // The largest tracking size: the virtual screen with a sizing frame on each side.
+    case SM_CXMAXTRACK:
+      return screen(false) + 2 * GetSystemMetrics(SM_CXFRAME);
+    case SM_CYMAXTRACK:
+      return screen(true) + 2 * GetSystemMetrics(SM_CYFRAME);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QStyle>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -56,37 +57,34 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
     dibSize = b.size();
   }
   const bool scaled = width > 0 || height > 0;
-  if (dib && !scaled) {
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, dib, sizeof h);
-    const int colorCount = h.biCompression == BI_BITFIELDS ? 3 : DibColorCount(h);
-    const size_t colorsAt = h.biSize;
-    const size_t bitsAt =
-        colorsAt + static_cast<size_t>(colorCount) * 4 - (h.biCompression == BI_BITFIELDS && h.biSize > 40 ? 12 : 0);
-    const size_t need = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(std::abs(h.biHeight));
-    if (h.biWidth > 0 && h.biHeight != 0 && bitsAt + need <= dibSize &&
-        (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS)) {
-      std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + 4 * 256);
-      BITMAPINFOHEADER plain = h;
-      plain.biSize = sizeof(BITMAPINFOHEADER);
-      std::memcpy(info.data(), &plain, sizeof plain);
-      const unsigned char* colors = dib + colorsAt;
-      if (h.biCompression == BI_BITFIELDS && h.biSize > 40) colors = dib + 40;  // masks inside a V4/V5 header
-      std::memcpy(info.data() + sizeof plain, colors, static_cast<size_t>(colorCount) * 4);
-      if (flags & LR_CREATEDIBSECTION) {
-        void* bits = nullptr;
-        HBITMAP section =
-            CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (section) std::memcpy(bits, dib + bitsAt, need);
-        return section;
-      }
-      const QImage image = DibToImage(plain, reinterpret_cast<const RGBQUAD*>(colors), colorCount, dib + bitsAt);
-      if (image.isNull()) return nullptr;
-      HBITMAP bitmap = CreateBitmap(image.width(), image.height(), 1, 32, nullptr);
-      AsObject<BitmapObject>(bitmap, GdiKind::Bitmap)->image = image;
-      return bitmap;
+  PackedDibLayout layout;
+  BITMAPINFOHEADER h{};
+  if (dib) std::memcpy(&h, dib, sizeof h);
+  if (dib && !scaled && h.biHeight != INT_MIN && LocatePackedDib(h, dibSize, std::abs(h.biHeight), &layout)) {
+    std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + 4 * 256);
+    BITMAPINFOHEADER plain = h;
+    plain.biSize = sizeof(BITMAPINFOHEADER);
+    std::memcpy(info.data(), &plain, sizeof plain);
+    const unsigned char* colors = dib + layout.colorsAt;
+    std::memcpy(info.data() + sizeof plain, colors, static_cast<size_t>(layout.colorCount) * 4);
+    if (flags & LR_CREATEDIBSECTION) {
+      void* bits = nullptr;
+      HBITMAP section =
+          CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (section) std::memcpy(bits, dib + layout.bitsAt, layout.bitsSize);
+      return section;
     }
+    const QImage image =
+        DibToImage(plain, reinterpret_cast<const RGBQUAD*>(colors), layout.colorCount, dib + layout.bitsAt);
+    if (image.isNull()) return nullptr;
+    HBITMAP bitmap = CreateBitmap(image.width(), image.height(), 1, 32, nullptr);
+    AsObject<BitmapObject>(bitmap, GdiKind::Bitmap)->image = image;
+    return bitmap;
   }
+  // An uncompressed DIB whose rows run past the end of its bytes is damaged:
+  // it is not handed to the toolkit, which would make up the missing rows.
+  if (dib && h.biSize >= sizeof(BITMAPINFOHEADER) && (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS))
+    return nullptr;
   QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   if (image.isNull()) return nullptr;
   if (scaled)
@@ -132,21 +130,23 @@ QImage IconImage(const unsigned char* data, size_t size) {
   BITMAPINFOHEADER h;
   std::memcpy(&h, data, sizeof h);
   const int width = h.biWidth;
-  const int height = std::abs(h.biHeight) / 2;
-  if (width <= 0 || height <= 0) return QImage();
+  const int height = h.biHeight == INT_MIN ? 0 : std::abs(h.biHeight) / 2;
+  PackedDibLayout layout;
+  if (!LocatePackedDib(h, size, height, &layout)) return QImage();
   BITMAPINFOHEADER colorHeader = h;
   colorHeader.biHeight = height;
-  const int colorCount = DibColorCount(h);
-  const unsigned char* colors = data + h.biSize;
-  const unsigned char* xorBits = colors + colorCount * 4;
-  const size_t xorSize = DibStride(width, h.biBitCount) * height;
-  const unsigned char* andBits = xorBits + xorSize;
+  const unsigned char* colors = data + layout.colorsAt;
+  const unsigned char* xorBits = data + layout.bitsAt;
+  const size_t andAt = layout.bitsAt + layout.bitsSize;
+  const unsigned char* andBits = data + andAt;
   const size_t andStride = DibStride(width, 1);
-  if (static_cast<size_t>(andBits - data) > size) return QImage();
-  QImage image = DibToImage(colorHeader, reinterpret_cast<const RGBQUAD*>(colors), colorCount, xorBits)
-                     .convertToFormat(QImage::Format_ARGB32);
+  QImage image = DibToImage(colorHeader, reinterpret_cast<const RGBQUAD*>(colors), layout.colorCount, xorBits);
+  // A depth or compression the conversion does not know gives no picture.
+  if (image.isNull()) return QImage();
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull()) return QImage();
   const bool hasAlpha = h.biBitCount == 32;
-  const bool hasMask = static_cast<size_t>(andBits - data) + andStride * height <= size;
+  const bool hasMask = static_cast<size_t>(height) <= (size - andAt) / andStride;
   for (int y = 0; y < height; ++y) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     const int sourceRow = height - 1 - y;

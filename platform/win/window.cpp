@@ -101,7 +101,11 @@ POINT ClientOriginOnScreen(const Window& w) {
 void EnsureBacking(Window& w) {
   const RECT client = ClientRectInWindow(w);
   const QSize size = IsTopLevel(w) ? QSize(Width(client), Height(client)) : QSize(Width(w.rect), Height(w.rect));
-  const QSize wanted(std::max(size.width(), 1), std::max(size.height(), 1));
+  // Nothing larger than the largest tracking size can be shown: a window
+  // beyond it keeps a backing of that size (drawing past it is clipped).
+  const QSize shown(GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
+  const QSize wanted(std::clamp(size.width(), 1, std::max(shown.width(), 1)),
+                     std::clamp(size.height(), 1, std::max(shown.height(), 1)));
   if (w.backing.size() == wanted) return;
   QImage image(wanted, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

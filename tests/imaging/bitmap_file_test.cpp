@@ -206,6 +206,24 @@ TEST(BitmapFile, BottomUpDescriptorGetsBottomUpBuffer) {
   EXPECT_EQ(picture.pixels, nullptr);
 }
 
+// Pictures in formats outside the program's table are refused by content,
+// by extension-less file and by an explicit format alike: FreeImage's
+// readers of those formats are not given outside files.
+TEST(BitmapFile, FormatsOutsideTheTableAreRefused) {
+  const std::string text = "/* XPM */\nstatic char *p[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+  const Bytes xpm(text.begin(), text.end());
+  FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(xpm.data()), DWORD(xpm.size()));
+  EXPECT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_XPM);  // FreeImage would read it
+  FreeImage_CloseMemory(memory);
+  Owned picture;
+  EXPECT_FALSE(picture.LoadMemory(xpm.data(), uint32_t(xpm.size()), -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.LoadMemory(xpm.data(), uint32_t(xpm.size()), FIF_XPM, nullptr, kBlueFill));
+  const std::string path = WriteTemp("picture", xpm);
+  EXPECT_EQ(ClBitmap::FormatFromExtension(path.c_str()), -1);
+  EXPECT_FALSE(picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill));
+  EXPECT_FALSE(picture.HasPixels());
+}
+
 TEST(BitmapFile, BadFilesFail) {
   const Bytes jpeg = MakeJpeg(40, 30);
   const Bytes truncated(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 3));

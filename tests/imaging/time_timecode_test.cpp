@@ -23,3 +23,12 @@ TEST(TimeTimecode, FormatsAndParses) {
   EXPECT_EQ(ClTime::FromTimecode("00:00:01:00", ClTime(0), 0).GetTicks(), 27000000);
   EXPECT_EQ(ClTime::FromTimecode(nullptr, ClTime(1080000), 0).GetTicks(), 0);
 }
+
+// Frame counts times a long frame duration beyond the range of ticks stop at
+// the latest time instead of overflowing.
+TEST(TimeTimecode, ParsedTimeBeyondTheRangeStopsAtTheLatest) {
+  // One frame every 2^31 seconds: the rate 1/2^31.
+  const int64_t longFrame = ClTime::kTicksPerSecond << 31;
+  EXPECT_EQ(ClTime::FromTimecode("00:00:00:1000", ClTime(longFrame), 1).GetTicks(), INT64_MAX);
+  EXPECT_EQ(ClTime::FromTimecode("00:00:00:100", ClTime(longFrame), 1).GetTicks(), 100 * longFrame);
+}

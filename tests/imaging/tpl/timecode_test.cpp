@@ -91,6 +91,17 @@ TEST(TimecodeTest, SplitReadsWithoutWritingAndCountsNegativeFieldsAsZero) {
   EXPECT_EQ(TPLParseTimecode("99999999999:0:0:0", 25, 1, 1), uint32_t(uint64_t(0x7FFFFFFF) * 3600 * 25));
 }
 
+// A frame field that does not fit the record's 32 bits is refused, as hours
+// beyond it are: at 4294967295 frames a second it would read back as 0.
+TEST(TimecodeTest, RefusesAFrameFieldBeyond32Bits) {
+  TPLTimecode tc;
+  EXPECT_EQ(TPLFramesToTimecode(3677021289u, &tc, 0xFFFFFFFFu, 1, TPL_TIMECODE_INTEGER), 3);
+  EXPECT_EQ(Format(3677021289u, 0xFFFFFFFFu, 1, TPL_TIMECODE_INTEGER), "<null>");
+  EXPECT_EQ(TPLFramesToTimecode(0xFFFFFFFEu, &tc, 0xFFFFFFFFu, 1, TPL_TIMECODE_REALTIME), 3);
+  // The largest field that fits is still written.
+  EXPECT_EQ(Format(0x7FFFFFFFu, 0xFFFFFFFFu, 1, TPL_TIMECODE_INTEGER), "00:00:00:2147483647");
+}
+
 TEST(TimecodeTest, RejectsBadArguments) {
   TPLTimecode tc;
   EXPECT_EQ(TPLFramesToTimecode(1, nullptr, 25, 1, 0), 6);

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of fuzz/corpus/: Exif blocks, icons, cursors
+and DIBs, dialog templates, timecode and number texts. Run by
+fuzz/make_seeds.sh; the output is committed."""
+import os
+import struct
+import sys
+
+
+def write(corpus, target, name, data):
+    folder = os.path.join(corpus, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def tiff(big_endian, orientation):
+    e = ">" if big_endian else "<"
+    entries = [
+        (274, 3, 1, struct.pack(e + "HH", orientation, 0)),  # orientation, SHORT
+        (282, 5, 1, struct.pack(e + "I", 26 + 12 * 3 + 4)),  # x resolution, RATIONAL at an offset
+        (305, 2, 4, b"Seed"),  # software, ASCII inline
+    ]
+    out = (b"MM" if big_endian else b"II") + struct.pack(e + "HI", 42, 8)
+    out += struct.pack(e + "H", len(entries))
+    for tag, kind, count, value in entries:
+        out += struct.pack(e + "HHI", tag, kind, count) + value
+    out += struct.pack(e + "I", 0)
+    out += struct.pack(e + "II", 72, 1)
+    return out
+
+
+def jpeg_with_exif(body):
+    exif = b"Exif\0\0" + body
+    app0 = b"JFIF\0\x01\x01\0\0\x01\0\x01\0\0"
+    return (b"\xff\xd8" + b"\xff\xe0" + struct.pack(">H", len(app0) + 2) + app0 +
+            b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + b"\xff\xda\0\x02\xff\xd9")
+
+
+def info_header(width, height, bits, compression=0, size=40, colors=0):
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, 0, 2835, 2835, colors, 0)
+    return struct.pack("<I", size) + header[4:] + b"\0" * (size - 40)
+
+
+def stride(width, bits):
+    return (width * bits + 31) // 32 * 4
+
+
+def icon_picture(width, height, bits, compression=0, masks=b""):
+    colors = b"".join(struct.pack("<BBBB", (40 * i) & 0xFF, (255 - 40 * i) & 0xFF, 128, 0) for i in range(1 << bits)) if bits <= 8 else b""
+    pixels = bytes((17 * i) & 0xFF for i in range(stride(width, bits) * height))
+    mask = bytes([0x55]) * (stride(width, 1) * height)
+    return info_header(width, 2 * height, bits, compression) + masks + colors + pixels + mask
+
+
+def icon_file(pictures, cursor=False):
+    out = struct.pack("<HHH", 0, 2 if cursor else 1, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    for width, bits, picture in pictures:
+        hot = (1, 1) if cursor else (1, bits)
+        out += struct.pack("<BBBBHHII", width, width, 0, 0, hot[0], hot[1], len(picture), offset)
+        offset += len(picture)
+    return out + b"".join(p for _, _, p in pictures)
+
+
+def bitmap_file(dib, bits_at):
+    return b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 14 + bits_at) + dib
+
+
+def dialog_item(style, x, y, cx, cy, ident, atom, title, extended):
+    text = title.encode("utf-16-le") + b"\0\0"
+    if extended:
+        out = struct.pack("<IIIhhhhI", 0, 0, style, x, y, cx, cy, ident)
+    else:
+        out = struct.pack("<IIhhhhH", style, 0, x, y, cx, cy, ident)
+    return out + struct.pack("<HH", 0xFFFF, atom) + text + struct.pack("<H", 0)
+
+
+def dialog(extended, items, font=True):
+    style = 0x80C80000 | (0x40 if font else 0) | 0x10000000  # popup, caption, sysmenu, visible
+    if extended:
+        out = struct.pack("<HHIII", 1, 0xFFFF, 0, 0, style)
+    else:
+        out = struct.pack("<II", style, 0)
+    out += struct.pack("<Hhhhh", len(items), 10, 10, 180, 90)
+    out += b"\0\0\0\0" + "Seed".encode("utf-16-le") + b"\0\0"
+    if font:
+        out += struct.pack("<H", 8)
+        if extended:
+            out += struct.pack("<HBB", 400, 0, 1)
+        out += "DejaVu Sans".encode("utf-16-le") + b"\0\0"
+    for item in items:
+        out += b"\0" * (-len(out) % 4)
+        out += dialog_item(*item, extended)
+    return out
+
+
+def main():
+    corpus = sys.argv[1]
+    write(corpus, "exif", "intel.jpg", jpeg_with_exif(tiff(False, 6)))
+    write(corpus, "exif", "motorola.jpg", jpeg_with_exif(tiff(True, 8)))
+    write(corpus, "exif", "intel.tif", tiff(False, 3))
+
+    write(corpus, "win_picture", "palette.ico", icon_file([(2, 4, icon_picture(2, 2, 4))]))
+    write(corpus, "win_picture", "two.ico", icon_file([(2, 32, icon_picture(2, 2, 32)), (3, 8, icon_picture(3, 3, 8))]))
+    masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+    write(corpus, "win_picture", "masks.ico", icon_file([(2, 16, icon_picture(2, 2, 16, 3, masks))]))
+    write(corpus, "win_picture", "mono.cur", icon_file([(3, 1, icon_picture(3, 3, 1))], cursor=True))
+    pixels = bytes(range(stride(3, 24) * 2))
+    write(corpus, "win_picture", "packed.dib", info_header(3, -2, 24) + pixels)
+    palette = b"".join(struct.pack("<BBBB", i, i, i, 0) for i in (0, 255))
+    dib = info_header(5, 2, 1, colors=2) + palette + bytes([0xA8, 0, 0, 0, 0x50, 0, 0, 0])
+    write(corpus, "win_picture", "mono.bmp", bitmap_file(dib, 48))
+    dib = info_header(2, 2, 16, 3) + masks + bytes(range(8))
+    write(corpus, "win_picture", "masks.bmp", bitmap_file(dib, 52))
+    dib = info_header(1, 1, 32, 3, size=108)
+    dib = dib[:40] + struct.pack("<III", 0xFF0000, 0xFF00, 0xFF) + dib[52:] + b"\x10\x20\x30\x40"
+    write(corpus, "win_picture", "v4masks.bmp", bitmap_file(dib, 108))
+
+    button, edit, static = 0x80, 0x81, 0x82
+    child = 0x50010000  # child, visible, tab stop
+    write(corpus, "dialog_template", "classic.dlg", dialog(False, [
+        (child | 1, 10, 60, 50, 14, 1, button, "OK"),
+        (child | 0x00800080, 10, 10, 100, 12, 100, edit, "text"),
+        (0x50000000, 10, 30, 100, 8, 101, static, "Label"),
+    ]))
+    write(corpus, "dialog_template", "extended.dlg", dialog(True, [
+        (child | 3, 10, 60, 80, 10, 102, button, "Check"),
+        (0x50000000 | 0x84, 120, 10, 10, 60, 103, 0x84, ""),
+    ]))
+    write(corpus, "dialog_template", "bare.dlg", dialog(False, [], font=False))
+
+    def timecode(num, den, mode, duration, text):
+        return struct.pack("<IIBq", num, den, mode, duration) + text.encode()
+
+    write(corpus, "timecode", "pal.txt", timecode(25, 1, 0, 1080000, "01:02:03:04"))
+    write(corpus, "timecode", "ntsc.txt", timecode(30000, 1001, 3, 900900, "00:01:00;02"))
+    write(corpus, "timecode", "film.txt", timecode(24000, 1001, 2, 1126125, " 10:59;23"))
+    write(corpus, "timecode", "short.txt", timecode(30, 1, 1, 0, "-3:10"))
+
+    for name, text in (("int", "42"), ("hex", " -0x1F rest"), ("octal", "0777"), ("fixed", "3.250000"),
+                       ("exp", "\t1e-3"), ("hexfloat", "0x1.8p3"), ("nan", "nan"), ("big", "99999999999999999999")):
+        write(corpus, "number_text", name + ".txt", text.encode())
+
+
+main()

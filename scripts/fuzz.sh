@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ (clang, address and undefined-
+# behaviour sanitizers, build/fuzz) and runs each over its seed corpus.
+#   scripts/fuzz.sh                  every target, deterministic: seed 1, a fixed run count
+#   scripts/fuzz.sh exif timecode    those targets only
+#   VR_FUZZ_SECONDS=600 scripts/fuzz.sh [targets]
+#                                    a long run of each: random seed, new inputs kept
+#                                    in build/fuzz/found/<target>, crashes in build/fuzz/crashes
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/fuzz
+
+targets=(store_container store_xml number_text exif image_memory timecode win_picture dialog_template)
+[ $# -gt 0 ] && targets=("$@")
+# Runs per target in the deterministic run: about 20 s each at most.
+declare -A runs=([store_container]=60000 [store_xml]=80000 [number_text]=1000000 [exif]=40000
+  [image_memory]=1000 [timecode]=1000000 [win_picture]=15000 [dialog_template]=300)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DVR_FUZZ=ON -DVR_WERROR=ON -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${VR_JOBS:-$(nproc)}" --target fuzz_targets
+
+# Headless and private, as the tests run; allocations above 256 MB fail (as
+# on a machine short of memory) instead of being counted as crashes: a
+# picture file of a few bytes may claim gigabytes of pixels.
+export QT_QPA_PLATFORM=offscreen VR_SOUND_DEVICE=null
+export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share
+export XDG_CACHE_HOME=$build/home/.cache TMPDIR=$build/tmp
+export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$HOME" "$TMPDIR" "$build/crashes"
+common=(-rss_limit_mb=4096 -timeout=20 -artifact_prefix="$build/crashes/" -print_final_stats=0)
+
+status=0
+for t in "${targets[@]}"; do
+  found=$build/found/$t
+  if [ -n "${VR_FUZZ_SECONDS:-}" ]; then
+    mkdir -p "$found"
+    args=(-max_total_time="$VR_FUZZ_SECONDS")
+  else
+    # A fresh folder for what the run finds keeps it repeatable.
+    rm -rf "$found" && mkdir -p "$found"
+    args=(-seed=1 -runs="${runs[$t]}" -max_total_time=30)
+  fi
+  echo "== fuzz_$t"
+  if ! "$build/bin/fuzz_$t" "${common[@]}" "${args[@]}" "$found" "fuzz/corpus/$t" 2>"$build/$t.log"; then
+    tail -n 60 "$build/$t.log"
+    echo "fuzz_$t FAILED (log: $build/$t.log)"
+    status=1
+  else
+    grep -E "^Done|DONE" "$build/$t.log" | tail -n 1 || true
+  fi
+done
+exit $status
