@@ -72,3 +72,13 @@ function(vr_add_resources target folder)
   target_include_directories(${target}_ids INTERFACE ${includeDir})
   add_dependencies(${target}_ids ${target}_generate)
 endfunction()
+
+# vr_no_undefined(<shared library>)
+# Every symbol of the library resolves inside it or in what it links. The
+# fuzz build's clang leaves the sanitizer runtime to the executables, so
+# there the check is left to the other builds.
+function(vr_no_undefined target)
+  if(NOT VR_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
