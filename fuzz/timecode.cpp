@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
 
   TPLTimecode tc;
-  TPLSplitTimecode(text.c_str(), &tc);
+  // Any text may be refused; the fuzzer looks for faults, not for answers.
+  (void)TPLSplitTimecode(text.c_str(), &tc);
   const uint32_t frames = TPLTimecodeToFrames(&tc, numerator, denominator, mode);
   TPLParseTimecode(text.c_str(), numerator, denominator, mode);
   char buffer[64];
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (TPLFormatTimecode(frames, buffer, sizeof buffer, numerator, denominator, mode) &&
       TPLParseTimecode(buffer, numerator, denominator, mode) != frames)
     std::abort();
-  TPLFramesToTimecode(frames, &tc, numerator, denominator, mode);
+  (void)TPLFramesToTimecode(frames, &tc, numerator, denominator, mode);
   const ClTime time = ClTime::FromTimecode(text.c_str(), ClTime(duration), mode);
   time.ToTimecode(buffer, sizeof buffer, ClTime(duration), mode);
   char small[12];
