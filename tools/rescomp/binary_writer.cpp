@@ -1,5 +1,7 @@
 #include "binary_writer.h"
 
+#include "platform/utf16.h"
+
 namespace rescomp {
 
 void BinaryWriter::Word(uint32_t v) {
@@ -13,26 +15,7 @@ void BinaryWriter::Dword(uint32_t v) {
 }
 
 void BinaryWriter::Text(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = c;
-    int extra = 0;
-    if (c >= 0xF0)
-      cp = c & 0x07, extra = 3;
-    else if (c >= 0xE0)
-      cp = c & 0x0F, extra = 2;
-    else if (c >= 0xC0)
-      cp = c & 0x1F, extra = 1;
-    ++i;
-    for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      Word(0xD800 + (cp >> 10));
-      Word(0xDC00 + (cp & 0x3FF));
-    } else {
-      Word(cp);
-    }
-  }
+  for (char16_t unit : VrUtf8ToUtf16(s)) Word(unit);
   Word(0);
 }
 
