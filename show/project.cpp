@@ -189,8 +189,12 @@ void ClProject::InsertSceneFromBitmap(const ClBitmap* bitmap, ClTime length, int
 }
 
 void ClProject::ApplyExifOrientation(const char* path) {
-  ClResImageThumb* image = m_resources.FindThumbImageByFile(path);
-  if (!image || image->IsOrientationApplied()) return;
+  ClResImageThumb* found = m_resources.FindThumbImageByFile(path);
+  if (!found) return;
+  // The scene that was just given the picture keeps it alive.
+  ClResImageThumb* image = found;
+  found->Release();
+  if (image->IsOrientationApplied()) return;
   image->SetOrientationApplied(true);
   ClExifFile exif;
   if (!exif.Open(path)) return;
