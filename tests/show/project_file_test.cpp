@@ -55,6 +55,9 @@ class ProjectFile : public ShowTest {
       EXPECT_EQ(x->GetLength(), y->GetLength()) << i;
       EXPECT_EQ(x->GetStoredOverlap(), y->GetStoredOverlap()) << i;
       EXPECT_EQ(x->GetFlags(), y->GetFlags()) << i;
+      ASSERT_NE(y->GetImageInfo(), nullptr) << i;
+      EXPECT_EQ(x->GetImageInfo()->width, y->GetImageInfo()->width) << i;
+      EXPECT_EQ(x->GetImageInfo()->height, y->GetImageInfo()->height) << i;
       EXPECT_EQ(x->IsHotSpotActive(), y->IsHotSpotActive()) << i;
       double hx, hy, kx, ky;
       x->GetHotSpot(hx, hy);
@@ -118,6 +121,12 @@ TEST_F(ProjectFile, SavesAndLoadsAShowOfRealPictures) {
     EXPECT_NEAR(Scene(loaded, 2)->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(2).GetTicks(),
                 Seconds(0.1).GetTicks());
     EXPECT_TRUE(Scene(loaded, 1)->IsMotionFromPreset());
+    // The loaded pictures draw.
+    testshow::OwnedFrame frame(64, 48, Seconds(1));
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    loaded.RenderFrame(&request);
+    EXPECT_NE(frame.Pixel(32, 24)[3], 0);
     EXPECT_EQ(loaded.GetBackgroundColor().GetValue(), ClRgb(10, 20, 30, 255).GetValue());
     char file[MAX_PATH] = "";
     loaded.GetFilePath(file);
