@@ -42,6 +42,8 @@ ClProjectEditGuard::~ClProjectEditGuard() {
 }
 
 ClProject::ClProject() {
+  // The hub is made first, so that it outlives a project made before main.
+  ClChangeNotifier::Instance();
   m_resources.SetProject(this);
   m_soundtrack = new ClAudioTrack(&m_resources, this);
 }
