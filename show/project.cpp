@@ -129,7 +129,6 @@ void ClProject::InsertScene(const char* path, ClTime length, int index, ClProgre
   ClScene* scene = NewScene();
   // A failed insert leaves the project as it was.
   try {
-    ClChangeBatch quiet(1);
     scene->SetImageFile(path, progress);
     scene->SetLength(length);
   } catch (...) {
@@ -156,7 +155,6 @@ void ClProject::InsertSceneCopy(const char* path, ClTime length, int index, ClPr
     std::error_code failed;
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
     if (failed) throw ClErrFileLoad(path);
-    ClChangeBatch quiet(1);
     scene->SetImageFile(copy, progress);
     ApplyExifOrientation(copy);
     scene->EmbedImage();
@@ -178,7 +176,6 @@ void ClProject::InsertSceneFromBitmap(const ClBitmap* bitmap, ClTime length, int
   if (index < 0 || index > GetSceneCount()) throw ClErrProgram();
   ClScene* scene = NewScene();
   try {
-    ClChangeBatch quiet(1);
     scene->SetImageBitmap(bitmap, progress, keepInMemory != 0);
     scene->SetLength(length);
   } catch (...) {
