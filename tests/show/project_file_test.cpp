@@ -9,6 +9,7 @@
 
 #include "core/store/store_file.h"
 #include "core/store/xml_store.h"
+#include "imaging/free_image.h"
 #include "media/audio_scene.h"
 #include "media/res_image_thumb.h"
 #include "media/support/sound_files.h"
@@ -233,6 +234,49 @@ TEST_F(ProjectFile, TheOnlyInstanceEmptiesTheTemporaryFolder) {
   ClProject only;
   only.Initialize(0);
   EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, ABackgroundPictureFillsWhatTheCameraLeavesAndTravelsInTheFile) {
+  const std::string green = Path("green.png");
+  {
+    ClBitmap picture = testshow::Solid(400, 300, 0, 255, 0);
+    ASSERT_TRUE(picture.SaveFile(green.c_str(), FIF_PNG, 0));
+    picture.Free();
+  }
+  const std::string path = Path("background.VXP");
+  auto renderCorner = [](ClProject& project) {
+    testshow::OwnedFrame frame(72, 48, Seconds(1), FRAME_FULL, 0.9f);
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    project.RenderFrame(&request);
+    return std::make_pair(static_cast<int>(frame.Pixel(0, 0)[1]), static_cast<int>(frame.Pixel(0, 0)[2]));
+  };
+  {
+    ClProject project;
+    project.InsertScene(WriteJpeg("middle.jpg", 300, 200).c_str(), Seconds(3), 0, nullptr);
+    ClSceneKeyframe far;
+    far.time = 0.0;
+    far.scale = 0.4;
+    Scene(project, 0)->ResetMotion();
+    Scene(project, 0)->AddKeyframe(far);
+    project.SetBackgroundImage(green.c_str(), nullptr);
+    ASSERT_EQ(project.GetBackgroundType(), BACKGROUND_PICTURE);
+    EXPECT_EQ(renderCorner(project), std::make_pair(255, 0));
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  ClProject loaded;
+  loaded.LoadFile(path.c_str(), nullptr);
+  EXPECT_EQ(loaded.GetBackgroundType(), BACKGROUND_PICTURE);
+  EXPECT_STREQ(loaded.GetBackgroundImageName(), green.c_str());
+  EXPECT_EQ(renderCorner(loaded), std::make_pair(255, 0));
+  // An unreadable picture falls back to black.
+  loaded.SetBackgroundImage(Path("missing.png").c_str(), nullptr);
+  EXPECT_EQ(loaded.GetBackgroundType(), BACKGROUND_COLOR);
+  EXPECT_EQ(loaded.GetBackgroundColor().GetValue(), ClRgb(0, 0, 0, 255).GetValue());
 }
 
 }  // namespace
