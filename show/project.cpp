@@ -86,13 +86,9 @@ ClScene* ClProject::GetScene(int index) {
 
 int ClProject::FindScene(const ClScene* scene) {
   if (!scene) return -1;
+  // A plain search: render threads look scenes up while the position moves.
   const int count = GetSceneCount();
-  // The current scene's neighbourhood first: most lookups are there.
-  const int start = std::clamp(m_currentIndex, 0, std::max(count - 1, 0));
-  if (start < count && m_scenes[static_cast<size_t>(start)] == scene) return start;
-  for (int i = std::max(start - 1, 0); i < count; ++i)
-    if (m_scenes[static_cast<size_t>(i)] == scene) return i;
-  for (int i = 0; i < std::min(start, count); ++i)
+  for (int i = 0; i < count; ++i)
     if (m_scenes[static_cast<size_t>(i)] == scene) return i;
   return -1;
 }
