@@ -280,3 +280,26 @@ TEST_F(ProjectFile, ABackgroundPictureFillsWhatTheCameraLeavesAndTravelsInTheFil
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, AVoiceOverLongerThanItsSceneIsCutAtTheSceneEnd) {
+  ClProject project;
+  project.InsertScene(WriteJpeg("short.jpg", 120, 90).c_str(), Seconds(1), 0, nullptr);
+  const std::string mp3 = Path("long.mp3");
+  ASSERT_TRUE(testsound::WriteMp3(mp3, testsound::Music(44100, 44100 * 3), 2, 44100));
+  ClScene* scene = Scene(project, 0);
+  scene->SetVoiceOverFile(mp3.c_str());
+  ASSERT_NE(scene->GetVoiceOver(), nullptr);
+  EXPECT_EQ(scene->GetVoiceOver()->GetOutPt(), Seconds(1));
+  EXPECT_EQ(scene->GetVoiceOver()->GetFadeInLn(), ClTime(static_cast<int64_t>(ClScene::kMinVoiceFadeTicks)));
+  // A file that cannot be opened leaves the present clip.
+  ClAudioScene* present = scene->GetVoiceOver();
+  EXPECT_THROW(scene->SetVoiceOverFile(Path("missing.mp3").c_str()), ClErrNonFatal);
+  EXPECT_EQ(scene->GetVoiceOver(), present);
+  // Growing the scene lets the clip play to its end.
+  scene->SetLength(Seconds(5));
+  EXPECT_NEAR(scene->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(3).GetTicks(), Seconds(0.1).GetTicks());
+}
+
+}  // namespace
