@@ -303,3 +303,25 @@ TEST_F(ProjectFile, AVoiceOverLongerThanItsSceneIsCutAtTheSceneEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
+  const std::string source = WriteJpeg("card.jpg", 160, 120);
+  ClProject project;
+  project.InsertSceneCopy(source.c_str(), Seconds(2), 0, nullptr);
+  ClScene* scene = Scene(project, 0);
+  ASSERT_NE(scene->GetImage(), nullptr);
+  EXPECT_TRUE(scene->GetImage()->IsEmbedded());
+  char name[MAX_PATH] = "";
+  scene->GetImageName(name);
+  EXPECT_TRUE(std::string(name).ends_with(".jpg"));
+  EXPECT_EQ(std::string(name).find('/'), std::string::npos);  // an embedded picture shows its file name
+  ClDataBuffer bytes;
+  ASSERT_EQ(scene->GetOriginalImageData(bytes), 1);
+  EXPECT_EQ(bytes.GetCount(), testmedia::ReadAll(source).size());
+  EXPECT_THROW(project.InsertSceneCopy(Path("gone.jpg").c_str(), Seconds(2), 1, nullptr), ClErrFileLoad);
+  EXPECT_EQ(project.GetSceneCount(), 1);
+}
+
+}  // namespace
