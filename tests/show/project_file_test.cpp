@@ -20,7 +20,8 @@ using testshow::ShowTest;
 
 namespace {
 
-constexpr char kMotion[] = R"(<ScKF hkID="0" Name="Drift" KfHotSpotAdjust="1" NbKfToAdjust="1" AdjustKeyTime0="0.5">
+constexpr char kMotion[] =
+    R"(<ScKF hkID="0" Name="Drift" Caps="5" KfHotSpotAdjust="1" NbKfToAdjust="1" AdjustKeyTime0="0.5">
 <KFPosition Type="Spline"><Key0 Time="0" Value="0.4 0.5"/><Key1 Time="1" Value="0.6 0.45"/></KFPosition>
 <KFScale Type="Spline"><Key0 Time="0" Value="1.2"/><Key1 Time="1" Value="1.6"/></KFScale>
 </ScKF>)";
@@ -66,6 +67,8 @@ class ProjectFile : public ShowTest {
       EXPECT_EQ(hx, kx) << i;
       EXPECT_EQ(hy, ky) << i;
       EXPECT_EQ(x->GetAdjustMode(), y->GetAdjustMode()) << i;
+      EXPECT_EQ(x->GetMotionCaps(), y->GetMotionCaps()) << i;
+      EXPECT_STREQ(x->GetMotionName().GetText(), y->GetMotionName().GetText()) << i;
       ASSERT_EQ(x->GetKeyframeCount(), y->GetKeyframeCount()) << i;
       for (int k = 0; k < x->GetKeyframeCount(); ++k) {
         ClSceneKeyframe p, q;
@@ -122,6 +125,7 @@ TEST_F(ProjectFile, SavesAndLoadsAShowOfRealPictures) {
     EXPECT_NEAR(Scene(loaded, 2)->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(2).GetTicks(),
                 Seconds(0.1).GetTicks());
     EXPECT_TRUE(Scene(loaded, 1)->IsMotionFromPreset());
+    EXPECT_EQ(Scene(loaded, 1)->GetMotionCaps(), 5);
     // The loaded pictures draw.
     testshow::OwnedFrame frame(64, 48, Seconds(1));
     ClSceneRenderRequest request;
