@@ -329,3 +329,42 @@ TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, MissingAndDamagedPartsOfAFile) {
+  const std::string path = Path("parts.VXP");
+  {
+    ClProject project;
+    for (int i = 0; i < 3; ++i) AddSolid(project, Seconds(1 + i), 1, 2, 3);
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  {
+    CTAFStoreFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), 0, nullptr));
+    CTAFStoreNode* scenes = file.GetRoot()->OpenChild("Scenes");
+    ASSERT_NE(scenes, nullptr);
+    EXPECT_EQ(scenes->GetDword("NbOfScenes", 0), 3u);
+    scenes->DeleteChild("Scene1");
+    scenes->Release();
+    ASSERT_TRUE(file.Close());
+  }
+  ClProject project;
+  project.LoadFile(path.c_str(), nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 2);
+  EXPECT_EQ(Scene(project, 1)->GetLength(), Seconds(3));  // the second from Scene2
+
+  const std::string garbage = Path("garbage.VXP");
+  testimg::WriteFile(garbage, testimg::Bytes(64, 0x5A));
+  EXPECT_THROW(project.LoadFile(garbage.c_str(), nullptr), ClErrFileLoad);
+  EXPECT_EQ(project.GetSceneCount(), 2);
+
+  ClProject empty;
+  const std::string none = Path("empty.VXP");
+  empty.SaveFile(none.c_str(), nullptr);
+  project.LoadFile(none.c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 0);
+  EXPECT_EQ(project.GetDuration(), ClTime());
+}
+
+}  // namespace
