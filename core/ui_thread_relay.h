@@ -14,4 +14,8 @@ class ClUiThreadRelay {
   // Runs the work on the user-interface thread and returns when it is done;
   // directly when called there or when no relay was started.
   static void Run(const std::function<void()>& work);
+  // Hands the work to the user-interface thread and returns at once (render
+  // threads never wait for that thread); runs it directly when called there
+  // or when no relay was started.
+  static void Post(std::function<void()> work);
 };

@@ -1,0 +1,261 @@
+// ClProject: the show being edited. The ordered scenes, the soundtrack, the
+// background, the current position and scene, the project flags and the
+// project's own resource store, which owns every picture and sound of the
+// show. It enforces the limits of a show (200 pictures, 30 minutes), lays the
+// scenes out on one timeline, renders any moment of it, saves and loads the
+// project file, and reports every change through the change hub.
+//
+// Renders (the preview's still, the player's workers, the export) hold the
+// render lock shared; edits of the scene list, the stages and the background
+// hold it exclusively, so that a scene is never removed under a render. A
+// project may be made before main: it touches no window and no toolkit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "core/exception.h"
+#include "core/path_relocator.h"
+#include "core/ref_object.h"
+#include "core/string.h"
+#include "core/time.h"
+#include "imaging/rgb.h"
+#include "media/audio_project.h"
+#include "media/res_id.h"
+#include "media/resource_manager.h"
+#include "media/resource_project.h"
+#include "show/scene_stage.h"
+
+class ClAudioTrack;
+class ClBitmap;
+class ClFieldFrame;
+class ClProgress;
+class ClResImagePrep;
+class ClScene;
+class CTAFStoreNode;
+struct TPLImage;
+
+// ClProjectFlags.
+enum : uint32_t {
+  PROJECT_USER_SOUNDTRACK = 0x1,
+  PROJECT_USER_BACKGROUND = 0x2,
+};
+
+// Background kinds ("BkgType").
+enum : int32_t {
+  BACKGROUND_PICTURE = 1,
+  BACKGROUND_COLOR = 3,
+};
+
+// The interface through which frame sources and the export render.
+class ClFrameRenderer {
+ public:
+  virtual ~ClFrameRenderer() = default;
+  virtual void Render(ClSceneRenderRequest* request) = 0;
+  virtual int Reserved() { return 0; }
+};
+
+// The callbacks from a project to whoever owns it.
+class ClProjectHost {
+ public:
+  virtual ~ClProjectHost() = default;
+  virtual void OnProjectChanged() {}
+  virtual int Hook7(int, int, int, int, int, int, int) { return 0; }
+  virtual int Hook5(int, int, TPLImage*, int, int) { return 0; }
+  // Asked by the style before it clears the user's lock bits.
+  virtual int ConfirmOverride() { return 0; }
+  // Non-zero when the host wrote a replacement path (at most 260 characters).
+  virtual int LocateImageFile(char* path, char* replacement) {
+    (void)path, (void)replacement;
+    return 0;
+  }
+  virtual int LocateAudioFile(char* path, char* replacement) {
+    (void)path, (void)replacement;
+    return 0;
+  }
+};
+
+class ClProject : public ClRefObject,
+                  public ClFrameRenderer,
+                  public ClProjectHost,
+                  public ClAudioProject,
+                  public ClResourceProject {
+ public:
+  static constexpr int kMaxScenes = 200;
+  static constexpr int64_t kMaxDurationTicks = 48600000000;  // 30 minutes
+  static constexpr int kMaxMinutes = 30;
+  static constexpr uint32_t kFileVersion = 16;
+
+  ClProject();
+  ~ClProject() override;
+  ClProject(const ClProject&) = delete;
+  ClProject& operator=(const ClProject&) = delete;
+
+  void Initialize(int styleLeavesSoundtrack);
+  // Holds the temporary folder between instances: every instance holds the
+  // lock file beside it shared; only one that gets it alone (nobody else is
+  // running) empties the folder first.
+  void LockTempFolder();
+  // The installed DirectX version, packed as the shell's GetDirectXVersion
+  // gives it; the shell installs the query. ClErrDXVersion ("8.1") below 8.1
+  // or when the version cannot be had.
+  using DirectXVersionQuery = long (*)(DWORD* packed, char* text, int size);
+  static void SetDirectXVersionQuery(DirectXVersionQuery query);
+  void CheckDirectXVersion();
+  void EnableNotify(int on) { m_notify.store(on); }
+  void Notify(int code, intptr_t param) override;
+
+  // Scenes.
+  int GetSceneCount() override;
+  // One more reference; ClErrProgram for a bad index.
+  ClScene* GetScene(int index);
+  // ClErrProgram for a scene not in the list; -1 for null.
+  int IndexOfScene(const ClScene* scene);
+  // -1 for a scene not in the list.
+  int FindScene(const ClScene* scene);
+  void InsertScene(const char* path, ClTime length, int index, ClProgress* progress);
+  void InsertSceneCopy(const char* path, ClTime length, int index, ClProgress* progress);
+  void InsertSceneFromBitmap(const ClBitmap* bitmap, ClTime length, int index, ClProgress* progress, int keepInMemory);
+  void RemoveScene(int index);
+  void MoveScene(int to, int from);
+  void RemoveAllScenes();
+  void CheckSceneCount();
+  void CheckLength(ClTime extra);
+  void NotifyImageChanged(const ClResID& id);
+
+  // State.
+  uint32_t GetFlags() const { return m_flags; }
+  void UpdateFlags(uint32_t mask, uint32_t value) { m_flags = value | (m_flags & ~mask); }
+  void SetBackgroundColor(const ClRgb& color);
+  void SetBackgroundImage(const char* path, ClProgress* progress);
+  int GetBackgroundType() const { return m_backgroundType; }
+  ClRgb GetBackgroundColor() const { return m_backgroundColor; }
+  const char* GetBackgroundImageName() const { return m_backgroundName; }
+  void SetAspectRatio(int index);
+  int GetAspectRatio() const { return m_aspect.load(); }
+  // 4:3 or 16:9, as the camera code measures views.
+  double GetOutputAspect() const;
+  void Clear();
+  void GetFilePath(char* buffer) { m_resources.GetProjectPath(buffer); }
+  ClResourceManager* GetResourceManager() { return &m_resources; }
+  ClAudioTrack* GetSoundtrack() const { return m_soundtrack; }
+
+  // Project file.
+  void SaveFile(const char* path, ClProgress* progress);
+  void LoadFile(const char* path, ClProgress* progress);
+  virtual int Save(CTAFStoreNode* node);
+  virtual int Load(CTAFStoreNode* node);
+  static void CheckVersion(uint32_t version);
+  static uint32_t GetFileVersion() { return kFileVersion; }
+
+  // Timeline.
+  void LayoutScenes();
+  ClTime GetDuration() override;
+  ClTime GetPosition() override { return m_position; }
+  void SetPosition(ClTime position) override { SetPosition(position, 0); }
+  void SetPosition(ClTime position, int force);
+  void UpdateTiming(int keepSelection);
+  void SelectScene(int index, int atTransition);
+  int GetCurrentScene(int* atTransition);
+  void EnableTimingUpdates(int on) { m_timingUpdates = on; }
+
+  // Rendering.
+  void Render(ClSceneRenderRequest* request) override { RenderFrame(request); }
+  void RenderFrame(ClSceneRenderRequest* request);
+  int ServeFrameRequest(ClFieldFrame* frame);
+  void BeginExportMode(int width, int height);
+  void EndExportMode();
+  int RenderBackground(TPLImage* target, double pixelAspect, int kind);
+  // An error met by a render thread: handed to the user-interface thread,
+  // never waited for.
+  void ReportRenderError(const ClException& error);
+
+  // What clips and the resource store ask of the project.
+  ClTime GetSceneStart(int scene) override;
+  ClAudioScene* GetSceneVoiceOver(int scene) override;
+  ClResource* GetScenePicture(int scene) override;
+  int GetKeyframeCount(int scene) override;
+  double GetKeyframeScale(int scene, int key) override;
+  void OnResourceChanged() override {}
+  void RecheckMotion(int scene) override { (void)scene; }
+  int LocateImageFile(ClString& path, int retry) override;
+  int LocateAudioFile(ClString& path, int retry) override;
+  void AddPathRelocation(const char* oldPath, const char* newPath) override;
+
+ private:
+  friend class ClProjectEditGuard;
+  ClScene* NewScene();
+  void InsertMadeScene(ClScene* scene, int index);
+  void ApplyExifOrientation(const char* path);
+  void RestoreSelection();
+  // The scene shown at t, or -1; atEnd finds the last scene at the very end.
+  int FindSceneAt(ClTime t, bool beyondEndIsFirst);
+  void SaveContent(CTAFStoreNode* node);
+  void LoadBackground(CTAFStoreNode* node);
+  void ReleaseTempFolderLock();
+  int Locate(ClString& path, int retry, bool audio);
+
+  // Renders hold it shared, edits alone; an edit may nest inside an edit.
+  std::shared_mutex m_renderLock;
+  std::atomic<std::thread::id> m_editOwner{};
+  int m_editDepth = 0;
+
+  std::vector<ClScene*> m_scenes;
+  ClResourceManager m_resources;
+  ClAudioTrack* m_soundtrack = nullptr;
+  int32_t m_currentIndex = 0;
+  ClScene* m_currentScene = nullptr;
+  int32_t m_atTransition = 0;
+  ClTime m_position;
+  int32_t m_backgroundType = BACKGROUND_COLOR;
+  ClRgb m_backgroundColor{0, 0, 0, 255};
+  char m_backgroundName[MAX_PATH] = "";
+  ClResImagePrep* m_backgroundImage = nullptr;
+  std::atomic<int32_t> m_aspect{0};
+  int32_t m_timingUpdates = 1;
+  std::atomic<int32_t> m_notify{1};
+  int32_t m_styleLeavesSoundtrack = 1;
+  uint32_t m_flags = 0;
+  ClPathRelocator m_relocator;
+  int m_tempFolderLock = -1;
+};
+
+// Holds the project's render lock alone for an edit; nests on one thread.
+class ClProjectEditGuard {
+ public:
+  explicit ClProjectEditGuard(ClProject& project);
+  ~ClProjectEditGuard();
+  ClProjectEditGuard(const ClProjectEditGuard&) = delete;
+  ClProjectEditGuard& operator=(const ClProjectEditGuard&) = delete;
+
+ private:
+  ClProject& m_project;
+  bool m_locked = false;
+};
+
+// At its end switches the project's timing updates on again and, when asked,
+// lays the scenes out.
+class ClProjectUpdateGuard {
+ public:
+  ClProjectUpdateGuard(ClProject& project, int recompute) : m_project(project), m_recompute(recompute) {
+    m_project.EnableTimingUpdates(0);
+  }
+  ~ClProjectUpdateGuard() {
+    m_project.EnableTimingUpdates(1);
+    if (m_recompute) {
+      try {
+        m_project.UpdateTiming(0);
+      } catch (...) {  // a guard never throws out of a destructor
+      }
+    }
+  }
+  ClProjectUpdateGuard(const ClProjectUpdateGuard&) = delete;
+  ClProjectUpdateGuard& operator=(const ClProjectUpdateGuard&) = delete;
+
+ private:
+  ClProject& m_project;
+  int m_recompute;
+};

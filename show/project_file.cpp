@@ -1,0 +1,249 @@
+// The project file (.VXP): a value-store document written as a binary
+// container and read as a container or, failing that, as XML. A save is
+// written beside the target as "<path>tmp" and renamed over it, so the old
+// file stays whole until the new one is complete.
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "core/progress.h"
+#include "core/store/store_file.h"
+#include "media/audio_track.h"
+#include "media/res_image_prep.h"
+#include "show/change_batch.h"
+#include "show/change_codes.h"
+#include "show/project.h"
+#include "show/scene.h"
+
+namespace {
+
+constexpr double kContentShare = 10.0;
+constexpr double kResourceShare = 90.0;
+constexpr double kWriteShare = 90.0;
+constexpr double kReplaceShare = 10.0;
+constexpr double kLoadResourceShare = 80.0;
+constexpr double kLoadContentShare = 20.0;
+constexpr uint32_t kVersionHighMask = 0xFFFF0000u;
+constexpr uint32_t kVersionLowMask = 0xFFFFu;
+constexpr uint32_t kByteMask = 0xFFu;
+
+// A child for writing or reading, released at the end of its scope.
+class Child {
+ public:
+  Child(CTAFStoreNode* node) : m_node(node) {}  // NOLINT: wraps what OpenChild returns
+  ~Child() {
+    if (m_node) m_node->Release();
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  CTAFStoreNode* operator->() const { return m_node; }
+  CTAFStoreNode* get() const { return m_node; }
+  explicit operator bool() const { return m_node != nullptr; }
+
+ private:
+  CTAFStoreNode* m_node;
+};
+
+// The document, closed on every way out.
+class OpenDocument {
+ public:
+  ~OpenDocument() { Close(); }
+  CTAFStoreFile& get() { return m_file; }
+  BOOL Close() {
+    if (!m_open) return 1;
+    m_open = false;
+    return m_file.Close();
+  }
+  void SetOpen() { m_open = true; }
+
+ private:
+  CTAFStoreFile m_file;
+  bool m_open = false;
+};
+
+}  // namespace
+
+void ClProject::CheckVersion(uint32_t version) {
+  if ((version & kVersionHighMask) != 0 || (version & kVersionLowMask) > kFileVersion) throw ClErrVersionIncompatible();
+}
+
+void ClProject::SaveFile(const char* path, ClProgress* progress) {
+  // Always through the temporary name: a failed save never touches the target.
+  ClString temporary(path);
+  temporary.Append("tmp");
+  if (progress) progress->EnableCancel(false);
+  ClProgressSteps steps(progress);
+  steps.Begin(kWriteShare);
+  InvalidateStoreFileCache();
+  {
+    OpenDocument document;
+    if (!document.get().Create(temporary, kStoreTagTAF, 1, nullptr) || !document.get().GetRoot()) {
+      unlink(temporary);
+      throw ClErrFileSave(path);
+    }
+    document.SetOpen();
+    try {
+      CTAFStoreNode* root = document.get().GetRoot();
+      root->SetDword("Version", kFileVersion);
+      steps.Begin(kContentShare);
+      Save(root);
+      steps.End();
+      steps.Begin(kResourceShare);
+      m_resources.SaveAll(path, root, progress);
+      steps.End();
+    } catch (...) {
+      document.Close();
+      unlink(temporary);
+      throw;
+    }
+    if (!document.Close()) {
+      unlink(temporary);
+      throw ClErrFileSave(path);
+    }
+  }
+  steps.End();
+  steps.Begin(kReplaceShare);
+  // rename replaces the target atomically; the old file stays on failure.
+  if (std::rename(temporary, path) != 0) {
+    unlink(temporary);
+    throw ClErrFileSave(path);
+  }
+  steps.End();
+  Notify(CHANGE_PROJECT_SAVED, 0);
+}
+
+int ClProject::Save(CTAFStoreNode* node) {
+  if (!node) return 0;
+  node->SetDword("Flags", m_flags);
+  {
+    Child scenes(node->OpenOrCreateChild("Scenes"));
+    if (!scenes) throw ClErrFileSave();
+    scenes->SetDword("NbOfScenes", static_cast<DWORD>(GetSceneCount()));
+    for (int i = 0; i < GetSceneCount(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "Scene%d", i);
+      try {
+        Child child(scenes->OpenOrCreateChild(name));
+        if (!child) throw ClErrFileSave();
+        m_scenes[static_cast<size_t>(i)]->Save(child.get());
+      } catch (const ClErrNonFatal& error) {
+        error.Report(nullptr);
+      }
+    }
+  }
+  {
+    Child audio(node->OpenOrCreateChild("Audio"));
+    if (!audio) throw ClErrFileSave();
+    m_soundtrack->Save(audio.get());
+  }
+  {
+    Child background(node->OpenOrCreateChild("Bkg"));
+    if (!background) throw ClErrFileSave();
+    background->SetDword("BkgType", static_cast<DWORD>(m_backgroundType));
+    background->SetDword("BkgR", m_backgroundColor.bytes[0]);
+    background->SetDword("BkgG", m_backgroundColor.bytes[1]);
+    background->SetDword("BkgB", m_backgroundColor.bytes[2]);
+    background->SetString("BkgImageName", m_backgroundName);
+    if (m_backgroundImage) {
+      Child picture(background->OpenOrCreateChild("BkgImageRes"));
+      if (picture) m_backgroundImage->SaveInfo(picture.get());
+    }
+  }
+  return 1;
+}
+
+void ClProject::LoadFile(const char* path, ClProgress* progress) {
+  ClProjectUpdateGuard timing(*this, 1);
+  if (progress) progress->EnableCancel(false);
+  OpenDocument document;
+  if (!document.get().Open(path, 1, nullptr) || !document.get().GetRoot()) throw ClErrFileLoad(path);
+  document.SetOpen();
+  ClProgressSteps steps(progress);
+  steps.Begin(kLoadResourceShare);
+  CTAFStoreNode* root = document.get().GetRoot();
+  // A refused file leaves the project as it was.
+  CheckVersion(root->GetDword("Version", 0));
+  {
+    ClProjectEditGuard edit(*this);
+    Clear();
+    ClChangeBatch batch;
+    try {
+      m_resources.LoadAll(path, root, progress);
+    } catch (const ClErrNonFatal&) {
+      steps.End(false);
+      document.Close();
+      Clear();
+      throw;
+    }
+    steps.End();
+    steps.Begin(kLoadContentShare);
+    Load(root);
+    document.Close();
+    steps.End();
+  }
+  EnableTimingUpdates(1);
+  UpdateTiming(0);
+  m_relocator.Clear();
+  Notify(CHANGE_PROJECT_LOADED, 0);
+}
+
+int ClProject::Load(CTAFStoreNode* node) {
+  if (!node) return 0;
+  ClProjectEditGuard edit(*this);
+  ClProjectUpdateGuard timing(*this, 1);
+  m_flags = node->GetDword("Flags", 0);
+  {
+    Child scenes(node->OpenChild("Scenes"));
+    if (scenes) {
+      RemoveAllScenes();
+      const int count = static_cast<int>(scenes->GetDword("NbOfScenes", 0));
+      for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "Scene%d", i);
+        Child child(scenes->OpenChild(name));
+        if (!child) continue;
+        ClScene* scene = nullptr;
+        try {
+          scene = NewScene();
+        } catch (const ClErrNonFatal&) {
+          continue;
+        }
+        m_scenes.push_back(scene);
+        try {
+          scene->Load(child.get());
+        } catch (const ClErrNonFatal& error) {
+          error.Report(nullptr);
+          m_scenes.pop_back();
+          scene->Release();
+        }
+      }
+    }
+  }
+  {
+    Child audio(node->OpenChild("Audio"));
+    if (audio) m_soundtrack->Load(audio.get());
+  }
+  LoadBackground(node);
+  return 1;
+}
+
+void ClProject::LoadBackground(CTAFStoreNode* node) {
+  Child background(node->OpenChild("Bkg"));
+  if (!background) return;
+  m_backgroundType = static_cast<int32_t>(background->GetDword("BkgType", BACKGROUND_COLOR));
+  m_backgroundColor.bytes[0] = static_cast<uint8_t>(background->GetDword("BkgR", 0) & kByteMask);
+  m_backgroundColor.bytes[1] = static_cast<uint8_t>(background->GetDword("BkgG", 0) & kByteMask);
+  m_backgroundColor.bytes[2] = static_cast<uint8_t>(background->GetDword("BkgB", 0) & kByteMask);
+  m_backgroundName[0] = '\0';
+  background->GetString("BkgImageName", m_backgroundName, sizeof(m_backgroundName), "");
+  if (m_backgroundType == BACKGROUND_PICTURE) {
+    ClResource* picture = m_backgroundImage;
+    if (!m_resources.LoadChildResource(&picture, background.get(), "BkgImageRes")) throw ClErrConfiguration();
+    m_backgroundImage = dynamic_cast<ClResImagePrep*>(picture);
+    if (!m_backgroundImage) {
+      if (picture) picture->RemoveUser();
+      throw ClErrConfiguration();
+    }
+  }
+}
