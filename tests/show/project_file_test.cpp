@@ -12,8 +12,8 @@
 #include "imaging/free_image.h"
 #include "media/audio_scene.h"
 #include "media/res_image_thumb.h"
-#include "media/support/sound_files.h"
 #include "support/show_fixture.h"
+#include "support/sound_files.h"
 
 using testshow::Seconds;
 using testshow::ShowTest;
