@@ -187,6 +187,10 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
     draw(painter);
   }
   if (writeBack) writeBack->FromImage(temporary);
+  if (dc.kind == DeviceContext::MemoryDc) {
+    BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
+    if (b && b->monochrome) KeepMonochrome(b->image);
+  }
   if (window) FlushToScreen(window);
   return true;
 }
