@@ -95,6 +95,8 @@ int EnumFontFamiliesExA(HDC, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, D
   const std::string asked(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
   std::string reported;
   if (!IsOutlineFaceInstalled(asked, &reported)) return 1;
+  // A vertical face is reported under its own name.
+  if (!asked.empty() && asked[0] == '@') reported.insert(0, 1, '@');
   ENUMLOGFONTEXA logical{};
   logical.elfLogFont = *font;
   std::memset(logical.elfLogFont.lfFaceName, 0, LF_FACESIZE);

@@ -180,9 +180,10 @@ TEST(TextEngine, EnumerationNamesOnlyInstalledOutlineFaces) {
   };
   const Case cases[] = {{"DejaVu Sans", "DejaVu Sans"},
                         {"dejavu sans", "DejaVu Sans"},
-                        {"@Droid Sans Fallback", "Droid Sans Fallback"},
+                        {"@Droid Sans Fallback", "@Droid Sans Fallback"},
                         {"Arial", nullptr},
                         {"Vistrelle Made Up Face", nullptr},
+                        {"@", nullptr},
                         {"", nullptr}};
   for (const Case& c : cases) {
     LOGFONTA lf{};
