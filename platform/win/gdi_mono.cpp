@@ -23,6 +23,8 @@ LONG MonochromeStride(int width) {
   return (width + kBitsPerRowUnit - 1) / kBitsPerRowUnit * (kBitsPerRowUnit / kBitsPerByte);
 }
 
+QRgb MonochromeOf(QRgb color) { return IsNearerWhite(color) ? kWhite : kBlack; }
+
 void KeepMonochrome(QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));

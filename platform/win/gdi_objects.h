@@ -146,6 +146,8 @@ HFONT StockFont(int index);
 SIZE FontBaseUnits(HFONT font);
 // Turns every pixel of a 1-bit bitmap's image black or white, whichever is nearer.
 void KeepMonochrome(QImage& image);
+// Black or white, whichever is nearer: what a 1-bit bitmap keeps of a colour.
+QRgb MonochromeOf(QRgb color);
 // Bytes in a row of a 1-bit bitmap: padded to 16 bits.
 LONG MonochromeStride(int width);
 

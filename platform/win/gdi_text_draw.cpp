@@ -41,6 +41,49 @@ void PaintMask(QPainter& p, const TextMask& mask, int x, int y, const QColor& co
   p.drawImage(QPoint(x + mask.left, y + mask.top), image);
 }
 
+// Text into a 1-bit bitmap is written straight into its pixels: no painter,
+// no blending, only the clip to respect.
+class MonoTarget {
+ public:
+  MonoTarget(DeviceContext& d, const QRect* clip) {
+    BitmapObject* b = AsObject<BitmapObject>(d.state.bitmap, GdiKind::Bitmap);
+    if (d.kind != DeviceContext::MemoryDc || !b || !b->monochrome || b->dibSection) return;
+    m_image = &b->image;
+    m_offset = d.origin + QPoint(d.state.viewport.x, d.state.viewport.y);
+    m_region = QRegion(m_image->rect());
+    if (d.state.hasClip) m_region &= d.state.clip.translated(d.origin);
+    if (clip) m_region &= clip->translated(m_offset);
+  }
+  bool IsUsable() const { return m_image != nullptr; }
+  void Fill(const QRect& area, const QColor& color) {
+    const QRgb value = MonochromeOf(color.rgb());
+    for (const QRect& r : m_region.intersected(area.translated(m_offset)))
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(m_image->scanLine(y));
+        std::fill(row + r.left(), row + r.right() + 1, value);
+      }
+  }
+  void Write(const TextMask& mask, int x, int y, const QColor& color) {
+    if (mask.width <= 0 || mask.height <= 0) return;
+    const QRgb value = MonochromeOf(color.rgb());
+    const QRect box(m_offset.x() + x + mask.left, m_offset.y() + y + mask.top, mask.width, mask.height);
+    for (const QRect& r : m_region.intersected(box))
+      for (int row = r.top(); row <= r.bottom(); ++row) {
+        auto* out = reinterpret_cast<QRgb*>(m_image->scanLine(row));
+        const uint8_t* in = mask.alpha.data() + static_cast<size_t>(row - box.top()) * mask.width - box.left();
+        for (int col = r.left(); col <= r.right(); ++col)
+          if (in[col]) out[col] = value;
+      }
+  }
+
+ private:
+  QImage* m_image = nullptr;
+  QPoint m_offset;
+  QRegion m_region;
+};
+
+bool HasDecorations(const FontObject& f) { return f.logical.lfUnderline || f.logical.lfStrikeOut; }
+
 struct TextPen {
   QColor color;
   bool monochrome = false;
@@ -97,6 +140,15 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   const TextPen pen{ToQColor(d->state.textColor), IsMonochromeTarget(*d)};
   const QColor bkColor = ToQColor(d->state.bkColor);
   const bool opaqueText = d->state.bkMode == OPAQUE;
+  const QRect clipRect =
+      rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : QRect();
+  MonoTarget mono(*d, rect && (options & ETO_CLIPPED) ? &clipRect : nullptr);
+  if (mono.IsUsable() && !HasDecorations(*f) && f->logical.lfEscapement == 0) {
+    if (rect && (options & ETO_OPAQUE)) MonoTarget(*d, nullptr).Fill(clipRect, bkColor);
+    if (opaqueText && width > 0) mono.Fill(QRect(baseX, baseY - m.ascent, width, m.height), bkColor);
+    mono.Write(f->text->Render(codes, true), baseX, baseY, pen.color);
+    return TRUE;
+  }
   return PaintOn(*d, [&](QPainter& p) {
     if (rect && (options & ETO_OPAQUE))
       p.fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), bkColor);
@@ -119,6 +171,20 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
 }
 
 namespace {
+
+int LineLeft(const RECT& box, UINT format, int width) {
+  if (format & DT_CENTER) return box.left + (box.right - box.left - width) / 2;
+  if (format & DT_RIGHT) return box.right - width;
+  return box.left;
+}
+
+// The mnemonic's underline, one pixel below the baseline.
+QRect UnderlineBox(const TextLayout& layout, const TextLine& line, int x, int baseline) {
+  const std::u32string_view all(line.text);
+  const int ux = x + MeasureLinePiece(layout, all.substr(0, static_cast<size_t>(line.underline)));
+  const int uw = layout.font->GetAdvance(line.text[static_cast<size_t>(line.underline)]);
+  return QRect(ux, baseline + 1, uw, 1);
+}
 
 // DrawText and DrawTextEx: lays the text out once, then measures or draws.
 int DrawLaidOut(DeviceContext& d, LPCSTR text, int length, LPRECT rect, UINT format, DRAWTEXTPARAMS* params) {
@@ -159,25 +225,33 @@ int DrawLaidOut(DeviceContext& d, LPCSTR text, int length, LPRECT rect, UINT for
   const QColor bkColor = ToQColor(d.state.bkColor);
   const bool opaqueText = d.state.bkMode == OPAQUE;
   const QRect clip(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  MonoTarget mono(d, (format & DT_NOCLIP) ? nullptr : &clip);
+  if (mono.IsUsable() && !HasDecorations(*f) && f->logical.lfEscapement == 0) {
+    int lineTop = y;
+    for (size_t i = 0; i < lineCount; ++i) {
+      const TextLine& line = layout.lines[i];
+      const int x = LineLeft(box, format, line.width);
+      if (opaqueText) mono.Fill(QRect(x, lineTop, line.width, lineHeight), bkColor);
+      const int baseline = lineTop + layout.ascent;
+      for (const TextRun& run : LineRuns(layout, line))
+        mono.Write(f->text->Render(run.text, true), x + run.x, baseline, pen.color);
+      if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size()))
+        mono.Fill(UnderlineBox(layout, line, x, baseline), pen.color);
+      lineTop += lineHeight;
+    }
+    return result;
+  }
   PaintOn(d, [&](QPainter& p) {
     if (!(format & DT_NOCLIP)) p.setClipRect(clip, Qt::IntersectClip);
     int lineTop = y;
     for (size_t i = 0; i < lineCount; ++i) {
       const TextLine& line = layout.lines[i];
-      int x = box.left;
-      if (format & DT_CENTER)
-        x = box.left + (box.right - box.left - line.width) / 2;
-      else if (format & DT_RIGHT)
-        x = box.right - line.width;
+      const int x = LineLeft(box, format, line.width);
       if (opaqueText) p.fillRect(QRect(x, lineTop, line.width, lineHeight), bkColor);
       const int baseline = lineTop + layout.ascent;
       for (const TextRun& run : LineRuns(layout, line)) DrawRun(p, *f, run.text, x + run.x, baseline, pen);
-      if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size())) {
-        const std::u32string_view all(line.text);
-        const int ux = x + MeasureLinePiece(layout, all.substr(0, static_cast<size_t>(line.underline)));
-        const int uw = f->text->GetAdvance(line.text[static_cast<size_t>(line.underline)]);
-        p.fillRect(QRect(ux, baseline + 1, uw, 1), pen.color);
-      }
+      if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size()))
+        p.fillRect(UnderlineBox(layout, line, x, baseline), pen.color);
       lineTop += lineHeight;
     }
   });

@@ -32,7 +32,7 @@ constexpr int kBoldWeight = FW_SEMIBOLD;
 constexpr double kEmboldenPerEm = 1.0 / 24;  // outline growth of synthesised bold
 constexpr double kObliqueShear = 0.2;        // slant of synthesised italic
 constexpr int kOpaque = 255;
-constexpr int kMonoThreshold = 128;
+constexpr size_t kMaxCachedGlyphs = 1024;  // per font; the cache starts over when full
 
 // The FreeType library, created once; creating and freeing faces goes
 // through its lock.
@@ -281,98 +281,143 @@ GlyphAbc TextFont::GetAbc(char32_t code) const {
   return abc;
 }
 
-TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
-  std::vector<FT_BitmapGlyph> glyphs;
-  glyphs.reserve(text.size());
-  const double cosE = std::cos(m_escapement), sinE = std::sin(m_escapement);
+namespace {
+
+// An FT bitmap as coverage bytes (0 or 255 from a 1-bit rendering), with its
+// top left relative to the glyph's origin on the baseline.
+std::shared_ptr<TextGlyphImage> ToGlyphImage(const FT_BitmapGlyph g) {
+  auto image = std::make_shared<TextGlyphImage>();
+  const FT_Bitmap& b = g->bitmap;
+  image->left = g->left;
+  image->top = -g->top;
+  image->width = static_cast<int>(b.width);
+  image->height = static_cast<int>(b.rows);
+  image->alpha.assign(static_cast<size_t>(image->width) * image->height, 0);
+  for (unsigned row = 0; row < b.rows; ++row) {
+    const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
+    uint8_t* dst = image->alpha.data() + static_cast<size_t>(row) * image->width;
+    if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
+      for (unsigned col = 0; col < b.width; ++col)
+        if (src[col >> 3] & (0x80 >> (col & 7))) dst[col] = kOpaque;
+    } else {
+      std::memcpy(dst, src, b.width);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextGlyphImage> TextFont::RasteriseGlyph(char32_t code, bool monochrome, double x,
+                                                               double y) const {
+  const bool cacheable = m_escapement == 0 && !IsUpright(code) && x == 0 && y == 0;
+  const uint64_t key = (static_cast<uint64_t>(code) << 1) | (monochrome ? 1 : 0);
+  if (cacheable) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto cached = m_glyphs.find(key);
+    if (cached != m_glyphs.end()) return cached->second;
+  }
+  unsigned index = 0;
+  FaceUse& use = UseFor(code, &index);
+  if (!index || code < ' ') return nullptr;
   const bool turned = m_escapement != 0;
   // Light hinting snaps heights only, so drawn widths keep the measured ones.
   const FT_Int32 loadFlags = FT_LOAD_NO_BITMAP | (turned ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT);
   const FT_Render_Mode mode = monochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+  std::shared_ptr<TextGlyphImage> image;
+  {
+    std::lock_guard<std::mutex> guard(use.face->lock);
+    FT_Activate_Size(use.size);
+    FT_Face face = use.face->face;
+    if (FT_Load_Glyph(face, index, loadFlags) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+    if (m_emboldenSynthetic) FT_Outline_Embolden(&face->glyph->outline, Round(m_sizeY * kEmboldenPerEm * kFixed6));
+    if (m_obliqueSynthetic) {
+      FT_Matrix shear{static_cast<FT_Fixed>(kFixed16), Round(kObliqueShear * kFixed16), 0,
+                      static_cast<FT_Fixed>(kFixed16)};
+      FT_Outline_Transform(&face->glyph->outline, &shear);
+    }
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0 || !glyph) return nullptr;
+    double angle = m_escapement;
+    double localX = 0, localY = 0;
+    if (IsUpright(code)) {
+      // A full-width character of a vertical face: a quarter turn
+      // counter-clockwise, filling the cell height along the line.
+      angle += kPi / 2;
+      const double middle = (m_metrics.ascent - m_metrics.descent) / 2.0;
+      localX = m_metrics.ascent;
+      localY = middle - Round(face->glyph->advance.x / kFixed6) / 2.0;
+    }
+    const double c = std::cos(angle), s = std::sin(angle);
+    FT_Matrix rotation{Round(c * kFixed16), Round(-s * kFixed16), Round(s * kFixed16), Round(c * kFixed16)};
+    // The glyph origin: (x, y) plus the local offset turned by the
+    // escapement (FreeType's y points up).
+    const double cosE = std::cos(m_escapement), sinE = std::sin(m_escapement);
+    FT_Vector delta{Round((x + localX * cosE - localY * sinE) * kFixed6),
+                    Round((y + localX * sinE + localY * cosE) * kFixed6)};
+    FT_Glyph_Transform(glyph, angle != 0 ? &rotation : nullptr, &delta);
+    if (FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) == 0)
+      image = ToGlyphImage(reinterpret_cast<FT_BitmapGlyph>(glyph));
+    FT_Done_Glyph(glyph);
+  }
+  if (cacheable && image) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_glyphs.size() >= kMaxCachedGlyphs) m_glyphs.clear();
+    m_glyphs.emplace(key, image);
+  }
+  return image;
+}
+
+TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
+  struct Placed {
+    std::shared_ptr<const TextGlyphImage> image;
+    int x;
+    int y;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(text.size());
+  const double cosE = std::cos(m_escapement), sinE = std::sin(m_escapement);
+  const bool turned = m_escapement != 0;
   int pen = 0;  // along the baseline, in pixels
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool any = false;
   for (char32_t code : text) {
     const int advance = GetAdvance(code);
-    unsigned index = 0;
-    FaceUse& use = UseFor(code, &index);
-    if (index && code >= ' ') {
-      std::lock_guard<std::mutex> guard(use.face->lock);
-      FT_Activate_Size(use.size);
-      FT_Face face = use.face->face;
-      FT_Glyph glyph = nullptr;
-      if (FT_Load_Glyph(face, index, loadFlags) == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (m_emboldenSynthetic) FT_Outline_Embolden(&face->glyph->outline, Round(m_sizeY * kEmboldenPerEm * kFixed6));
-        if (m_obliqueSynthetic) {
-          FT_Matrix shear{static_cast<FT_Fixed>(kFixed16), Round(kObliqueShear * kFixed16), 0,
-                          static_cast<FT_Fixed>(kFixed16)};
-          FT_Outline_Transform(&face->glyph->outline, &shear);
-        }
-        FT_Get_Glyph(face->glyph, &glyph);
+    // Unturned glyphs come from the cache and are placed at the pen; turned
+    // ones are drawn at their place on the turned baseline.
+    std::shared_ptr<const TextGlyphImage> image = turned || IsUpright(code)
+                                                      ? RasteriseGlyph(code, monochrome, pen * cosE, pen * sinE)
+                                                      : RasteriseGlyph(code, monochrome, 0, 0);
+    const int x = turned || IsUpright(code) ? 0 : pen;
+    if (image && image->width > 0 && image->height > 0) {
+      const int gl = x + image->left, gt = image->top;
+      const int gr = gl + image->width, gb = gt + image->height;
+      if (!any) {
+        left = gl, top = gt, right = gr, bottom = gb;
+        any = true;
+      } else {
+        left = std::min(left, gl), top = std::min(top, gt), right = std::max(right, gr), bottom = std::max(bottom, gb);
       }
-      if (glyph) {
-        double angle = m_escapement;
-        FT_Vector local{0, 0};
-        if (IsUpright(code)) {
-          // A full-width character of a vertical face: a quarter turn
-          // counter-clockwise, filling the cell height along the line.
-          angle += kPi / 2;
-          const double middle = (m_metrics.ascent - m_metrics.descent) / 2.0;
-          const int glyphAdvance = Round(face->glyph->advance.x / kFixed6);
-          local.x = Round(m_metrics.ascent * kFixed6);
-          local.y = Round((middle - glyphAdvance / 2.0) * kFixed6);
-        }
-        const double c = std::cos(angle), s = std::sin(angle);
-        FT_Matrix rotation{Round(c * kFixed16), Round(-s * kFixed16), Round(s * kFixed16), Round(c * kFixed16)};
-        // Position of the glyph origin: pen along the baseline plus the local
-        // offset, turned by the escapement (FreeType's y points up).
-        const double ox = pen + local.x / kFixed6, oy = local.y / kFixed6;
-        FT_Vector delta{Round((ox * cosE - oy * sinE) * kFixed6), Round((ox * sinE + oy * cosE) * kFixed6)};
-        FT_Glyph_Transform(glyph, angle != 0 ? &rotation : nullptr, &delta);
-        if (FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) == 0)
-          glyphs.push_back(reinterpret_cast<FT_BitmapGlyph>(glyph));
-        else
-          FT_Done_Glyph(glyph);
-      }
+      placed.push_back({std::move(image), x, 0});
     }
     pen += advance;
   }
   TextMask mask;
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool any = false;
-  for (FT_BitmapGlyph g : glyphs) {
-    const int gl = g->left, gt = -g->top;
-    const int gr = gl + static_cast<int>(g->bitmap.width), gb = gt + static_cast<int>(g->bitmap.rows);
-    if (gr <= gl || gb <= gt) continue;
-    if (!any) {
-      left = gl, top = gt, right = gr, bottom = gb;
-      any = true;
-    } else {
-      left = std::min(left, gl), top = std::min(top, gt), right = std::max(right, gr), bottom = std::max(bottom, gb);
+  if (!any) return mask;
+  mask.left = left;
+  mask.top = top;
+  mask.width = right - left;
+  mask.height = bottom - top;
+  mask.alpha.assign(static_cast<size_t>(mask.width) * mask.height, 0);
+  for (const Placed& p : placed) {
+    const TextGlyphImage& g = *p.image;
+    const int x0 = p.x + g.left - left, y0 = p.y + g.top - top;
+    for (int row = 0; row < g.height; ++row) {
+      const uint8_t* src = g.alpha.data() + static_cast<size_t>(row) * g.width;
+      uint8_t* dst = mask.alpha.data() + static_cast<size_t>(y0 + row) * mask.width + x0;
+      for (int col = 0; col < g.width; ++col) dst[col] = std::max(dst[col], src[col]);
     }
   }
-  if (any) {
-    mask.left = left;
-    mask.top = top;
-    mask.width = right - left;
-    mask.height = bottom - top;
-    mask.alpha.assign(static_cast<size_t>(mask.width) * mask.height, 0);
-    for (FT_BitmapGlyph g : glyphs) {
-      const FT_Bitmap& b = g->bitmap;
-      const int x0 = g->left - left, y0 = -g->top - top;
-      for (unsigned row = 0; row < b.rows; ++row) {
-        const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
-        uint8_t* dst = mask.alpha.data() + static_cast<size_t>(y0 + static_cast<int>(row)) * mask.width + x0;
-        if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
-          for (unsigned col = 0; col < b.width; ++col)
-            if (src[col >> 3] & (0x80 >> (col & 7))) dst[col] = kOpaque;
-        } else {
-          for (unsigned col = 0; col < b.width; ++col) dst[col] = std::max(dst[col], src[col]);
-        }
-      }
-    }
-    if (monochrome)
-      for (uint8_t& a : mask.alpha) a = a >= kMonoThreshold ? kOpaque : 0;
-  }
-  for (FT_BitmapGlyph g : glyphs) FT_Done_Glyph(reinterpret_cast<FT_Glyph>(g));
   return mask;
 }
 

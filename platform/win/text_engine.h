@@ -48,6 +48,15 @@ struct TextMask {
   std::vector<uint8_t> alpha;
 };
 
+// One rasterised glyph: coverage bytes, top left relative to its origin.
+struct TextGlyphImage {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> alpha;
+};
+
 class TextFont {
  public:
   // Resolves the logical font; never fails while any font is installed.
@@ -74,6 +83,9 @@ class TextFont {
   FaceUse& UseFor(char32_t code, unsigned* glyph) const;
   FaceUse& AddUse(FontFace* face) const;
   int LoadAdvance(char32_t code) const;
+  // The glyph with its origin at (x, y) (FreeType's y up); unturned glyphs
+  // at the origin are cached.
+  std::shared_ptr<const TextGlyphImage> RasteriseGlyph(char32_t code, bool monochrome, double x, double y) const;
   bool IsUpright(char32_t code) const;
 
   TextFontMetrics m_metrics;
@@ -93,6 +105,7 @@ class TextFont {
   mutable std::vector<std::string> m_fallbackFiles;
   mutable std::vector<int> m_fallbackIndexes;
   mutable bool m_fallbacksListed = false;
+  mutable std::unordered_map<uint64_t, std::shared_ptr<const TextGlyphImage>> m_glyphs;
 };
 
 // Whether an outline (TrueType or CFF) font whose family or full name equals
