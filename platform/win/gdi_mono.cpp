@@ -1,4 +1,5 @@
 // 1-bit bitmaps: black and white pixels, read back as packed bits.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win/gdi_objects.h"
@@ -53,9 +54,14 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
       std::memcpy(dst, row, static_cast<size_t>(stride));
       continue;
     }
+    // The pixels are black or white already: the low bit tells them apart.
     std::memset(dst, 0, static_cast<size_t>(stride));
-    for (int x = 0; x < width; ++x)
-      if (IsNearerWhite(row[x])) dst[x / kBitsPerByte] |= static_cast<unsigned char>(0x80 >> (x % kBitsPerByte));
+    for (int x = 0; x < width; x += kBitsPerByte) {
+      const int n = std::min(kBitsPerByte, width - x);
+      unsigned bits8 = 0;
+      for (int k = 0; k < n; ++k) bits8 |= (row[x + k] & 1u) << (kBitsPerByte - 1 - k);
+      dst[x / kBitsPerByte] = static_cast<unsigned char>(bits8);
+    }
   }
   return rows * stride;
 }

@@ -226,6 +226,7 @@ QImage BitmapObject::ToImage() const {
 void BitmapObject::FromImage(const QImage& from) {
   if (!dibSection) {
     image = from.convertToFormat(QImage::Format_RGB32);
+    if (monochrome) KeepMonochrome(image);
     return;
   }
   ImageToDib(from, header, colors.empty() ? nullptr : colors.data(), static_cast<int>(colors.size()), bits);

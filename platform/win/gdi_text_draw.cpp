@@ -63,17 +63,19 @@ class MonoTarget {
         std::fill(row + r.left(), row + r.right() + 1, value);
       }
   }
-  void Write(const TextMask& mask, int x, int y, const QColor& color) {
-    if (mask.width <= 0 || mask.height <= 0) return;
+  // Writes the glyphs of a run straight into the pixels, baseline at (x, y).
+  void WriteText(const TextFont& font, std::u32string_view text, int x, int y, const QColor& color) {
     const QRgb value = MonochromeOf(color.rgb());
-    const QRect box(m_offset.x() + x + mask.left, m_offset.y() + y + mask.top, mask.width, mask.height);
-    for (const QRect& r : m_region.intersected(box))
-      for (int row = r.top(); row <= r.bottom(); ++row) {
-        auto* out = reinterpret_cast<QRgb*>(m_image->scanLine(row));
-        const uint8_t* in = mask.alpha.data() + static_cast<size_t>(row - box.top()) * mask.width - box.left();
-        for (int col = r.left(); col <= r.right(); ++col)
-          if (in[col]) out[col] = value;
-      }
+    font.ForEachGlyph(text, true, [&](const std::shared_ptr<const TextGlyphImage>& g, int at) {
+      const QRect box(m_offset.x() + x + at + g->left, m_offset.y() + y + g->top, g->width, g->height);
+      for (const QRect& r : m_region.intersected(box))
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+          auto* out = reinterpret_cast<QRgb*>(m_image->scanLine(row));
+          const uint8_t* in = g->alpha.data() + static_cast<size_t>(row - box.top()) * g->width - box.left();
+          for (int col = r.left(); col <= r.right(); ++col)
+            if (in[col]) out[col] = value;
+        }
+    });
   }
 
  private:
@@ -146,7 +148,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   if (mono.IsUsable() && !HasDecorations(*f) && f->logical.lfEscapement == 0) {
     if (rect && (options & ETO_OPAQUE)) MonoTarget(*d, nullptr).Fill(clipRect, bkColor);
     if (opaqueText && width > 0) mono.Fill(QRect(baseX, baseY - m.ascent, width, m.height), bkColor);
-    mono.Write(f->text->Render(codes, true), baseX, baseY, pen.color);
+    mono.WriteText(*f->text, codes, baseX, baseY, pen.color);
     return TRUE;
   }
   return PaintOn(*d, [&](QPainter& p) {
@@ -234,7 +236,7 @@ int DrawLaidOut(DeviceContext& d, LPCSTR text, int length, LPRECT rect, UINT for
       if (opaqueText) mono.Fill(QRect(x, lineTop, line.width, lineHeight), bkColor);
       const int baseline = lineTop + layout.ascent;
       for (const TextRun& run : LineRuns(layout, line))
-        mono.Write(f->text->Render(run.text, true), x + run.x, baseline, pen.color);
+        mono.WriteText(*f->text, run.text, x + run.x, baseline, pen.color);
       if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size()))
         mono.Fill(UnderlineBox(layout, line, x, baseline), pen.color);
       lineTop += lineHeight;

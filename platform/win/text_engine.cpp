@@ -368,6 +368,22 @@ std::shared_ptr<const TextGlyphImage> TextFont::RasteriseGlyph(char32_t code, bo
   return image;
 }
 
+void TextFont::ForEachGlyph(std::u32string_view text, bool monochrome,
+                            const std::function<void(const std::shared_ptr<const TextGlyphImage>&, int)>& use) const {
+  const double cosE = std::cos(m_escapement), sinE = std::sin(m_escapement);
+  const bool turned = m_escapement != 0;
+  int pen = 0;  // along the baseline, in pixels
+  for (char32_t code : text) {
+    // Unturned glyphs come from the cache and are placed at the pen; turned
+    // ones are drawn at their place on the turned baseline.
+    const bool placed = turned || IsUpright(code);
+    const std::shared_ptr<const TextGlyphImage> image =
+        placed ? RasteriseGlyph(code, monochrome, pen * cosE, pen * sinE) : RasteriseGlyph(code, monochrome, 0, 0);
+    if (image && image->width > 0 && image->height > 0) use(image, placed ? 0 : pen);
+    pen += GetAdvance(code);
+  }
+}
+
 TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
   struct Placed {
     std::shared_ptr<const TextGlyphImage> image;
@@ -376,32 +392,19 @@ TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
   };
   std::vector<Placed> placed;
   placed.reserve(text.size());
-  const double cosE = std::cos(m_escapement), sinE = std::sin(m_escapement);
-  const bool turned = m_escapement != 0;
-  int pen = 0;  // along the baseline, in pixels
   int left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;
-  for (char32_t code : text) {
-    const int advance = GetAdvance(code);
-    // Unturned glyphs come from the cache and are placed at the pen; turned
-    // ones are drawn at their place on the turned baseline.
-    std::shared_ptr<const TextGlyphImage> image = turned || IsUpright(code)
-                                                      ? RasteriseGlyph(code, monochrome, pen * cosE, pen * sinE)
-                                                      : RasteriseGlyph(code, monochrome, 0, 0);
-    const int x = turned || IsUpright(code) ? 0 : pen;
-    if (image && image->width > 0 && image->height > 0) {
-      const int gl = x + image->left, gt = image->top;
-      const int gr = gl + image->width, gb = gt + image->height;
-      if (!any) {
-        left = gl, top = gt, right = gr, bottom = gb;
-        any = true;
-      } else {
-        left = std::min(left, gl), top = std::min(top, gt), right = std::max(right, gr), bottom = std::max(bottom, gb);
-      }
-      placed.push_back({std::move(image), x, 0});
+  ForEachGlyph(text, monochrome, [&](const std::shared_ptr<const TextGlyphImage>& image, int x) {
+    const int gl = x + image->left, gt = image->top;
+    const int gr = gl + image->width, gb = gt + image->height;
+    if (!any) {
+      left = gl, top = gt, right = gr, bottom = gb;
+      any = true;
+    } else {
+      left = std::min(left, gl), top = std::min(top, gt), right = std::max(right, gr), bottom = std::max(bottom, gb);
     }
-    pen += advance;
-  }
+    placed.push_back({image, x, 0});
+  });
   TextMask mask;
   if (!any) return mask;
   mask.left = left;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,10 @@ class TextFont {
   // Draws `text` with its reference point (left end of the baseline) at
   // (0, 0), turned by the font's escapement.
   TextMask Render(std::u32string_view text, bool monochrome) const;
+  // Hands out the glyphs of `text` one by one with the x of their origin on
+  // the baseline (0 for turned glyphs, which are placed already).
+  void ForEachGlyph(std::u32string_view text, bool monochrome,
+                    const std::function<void(const std::shared_ptr<const TextGlyphImage>&, int)>& use) const;
 
  private:
   struct FaceUse;
