@@ -17,6 +17,8 @@ HFONT MakeFont(const LOGFONTA& lf, bool stock) {
   auto f = std::make_unique<FontObject>();
   f->logical = lf;
   f->text = TextFont::Create(lf);
+  // Without any installed face there is nothing to measure or draw with.
+  if (!f->text) return nullptr;
   f->stock = stock;
   return static_cast<HFONT>(AddObject(std::move(f)));
 }

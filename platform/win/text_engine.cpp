@@ -189,13 +189,13 @@ std::shared_ptr<TextFont> TextFont::Create(const LOGFONTA& logical) {
   font->m_obliqueSynthetic = logical.lfItalic && !face->italic;
   font->m_escapement = logical.lfEscapement * kDegreesPerTenth * kPi / 180.0;
 
-  font->AddUse(face);
+  font->m_primary = &font->AddUse(face);
   for (int c = 0; c < kLatinCount; ++c) font->m_latinAdvances[c] = font->LoadAdvance(static_cast<char32_t>(c));
   return font;
 }
 
 TextFont::FaceUse& TextFont::UseFor(char32_t code, unsigned* glyph) const {
-  FaceUse& primary = *m_uses.front();
+  FaceUse& primary = *m_primary;
   {
     std::lock_guard<std::mutex> guard(primary.face->lock);
     *glyph = FT_Get_Char_Index(primary.face->face, code);

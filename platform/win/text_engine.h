@@ -103,7 +103,8 @@ class TextFont {
   bool m_obliqueSynthetic = false;
   int m_latinAdvances[256] = {};
 
-  mutable std::mutex m_lock;  // the fallback list and the advance cache
+  FaceUse* m_primary = nullptr;  // set once at creation: read without the lock
+  mutable std::mutex m_lock;     // the fallback list and the caches
   mutable std::vector<std::unique_ptr<FaceUse>> m_uses;
   mutable std::unordered_map<char32_t, int> m_advances;
   mutable std::unordered_map<char32_t, int> m_fallback;  // code -> index in m_uses
