@@ -100,16 +100,10 @@ bool HasName(FcPattern* pattern, const char* object, const std::string& name, st
 
 }  // namespace
 
-std::string FaceNameOf(const LOGFONTA& logical, bool* vertical) {
-  std::string face(logical.lfFaceName, strnlen(logical.lfFaceName, LF_FACESIZE));
-  *vertical = !face.empty() && face[0] == '@';
-  if (*vertical) face.erase(0, 1);
-  return face;
-}
-
-ResolvedFace ResolveFace(const LOGFONTA& logical) {
+ResolvedFace ResolveFace(const LOGFONTA& logical, const std::string& face) {
   ResolvedFace resolved;
-  const std::string family = InstalledFamily(logical, FaceNameOf(logical, &resolved.vertical));
+  resolved.vertical = !face.empty() && face[0] == '@';
+  const std::string family = InstalledFamily(logical, resolved.vertical ? face.substr(1) : face);
   std::lock_guard<std::mutex> guard(FontconfigLock());
   FcConfig* config = Config();
   FcPattern* pattern = FcPatternCreate();

@@ -18,8 +18,8 @@ struct ResolvedFace {
   std::vector<int> fallbackIndexes;
 };
 
-ResolvedFace ResolveFace(const LOGFONTA& logical);
-// The face name of a logical font without its vertical mark, any length.
-std::string FaceNameOf(const LOGFONTA& logical, bool* vertical);
+// `face` is the logical font's face name, of any length ("@Face" for the
+// vertical variant).
+ResolvedFace ResolveFace(const LOGFONTA& logical, const std::string& face);
 
 }  // namespace vrwin

@@ -13,10 +13,10 @@
 namespace vrwin {
 namespace {
 
-HFONT MakeFont(const LOGFONTA& lf, bool stock) {
+HFONT MakeFont(const LOGFONTA& lf, bool stock, const char* fullFace = nullptr) {
   auto f = std::make_unique<FontObject>();
   f->logical = lf;
-  f->text = TextFont::Create(lf);
+  f->text = fullFace ? TextFont::Create(lf, fullFace) : TextFont::Create(lf);
   // Without any installed face there is nothing to measure or draw with.
   if (!f->text) return nullptr;
   f->stock = stock;
@@ -107,7 +107,8 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
   lf.lfQuality = static_cast<BYTE>(quality);
   lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
   if (faceName) std::strncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
-  return CreateFontIndirectA(&lf);
+  // The face is kept in full, whatever its length.
+  return MakeFont(lf, false, faceName);
 }
 
 int GetTextFaceA(HDC dc, int bufferMax, LPSTR face) {

@@ -142,12 +142,15 @@ TextFont::FaceUse& TextFont::AddUse(FontFace* face) const {
 }
 
 std::shared_ptr<TextFont> TextFont::Create(const LOGFONTA& logical) {
-  ResolvedFace resolved = ResolveFace(logical);
+  return Create(logical, std::string(logical.lfFaceName, strnlen(logical.lfFaceName, LF_FACESIZE)));
+}
+
+std::shared_ptr<TextFont> TextFont::Create(const LOGFONTA& logical, const std::string& faceName) {
+  ResolvedFace resolved = ResolveFace(logical, faceName);
   FontFace* face = OpenFace(resolved.file, resolved.index);
   if (!face) {
-    LOGFONTA fallback = logical;
-    std::memset(fallback.lfFaceName, 0, sizeof fallback.lfFaceName);
-    resolved = ResolveFace(fallback);
+    // The family's default face, as for a logical font without a face.
+    resolved = ResolveFace(logical, "");
     face = OpenFace(resolved.file, resolved.index);
   }
   if (!face) return nullptr;

@@ -62,6 +62,8 @@ class TextFont {
  public:
   // Resolves the logical font; never fails while any font is installed.
   static std::shared_ptr<TextFont> Create(const LOGFONTA& logical);
+  // With the face name in full, when it is longer than the LOGFONT holds.
+  static std::shared_ptr<TextFont> Create(const LOGFONTA& logical, const std::string& face);
   ~TextFont();
   TextFont(const TextFont&) = delete;
   TextFont& operator=(const TextFont&) = delete;

@@ -237,6 +237,55 @@ TEST(TextEngine, MissingCharactersAndVerticalFaces) {
   DeleteObject(font);
 }
 
+int InkCount(const MonoCanvas& canvas) {
+  int n = 0;
+  for (unsigned char byte : canvas.Bits()) n += __builtin_popcount(byte);
+  return n;
+}
+
+TEST(TextEngine, TabsFullWidthBreaksSynthesisedBoldAndLongFaces) {
+  HFONT font = MakeFont("DejaVu Sans", kCell);
+  MonoCanvas canvas(400, 150, font);
+  // Tabs stop every 8 average widths.
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(canvas.dc, &tm));
+  INT b = 0;
+  ASSERT_TRUE(GetCharWidth32A(canvas.dc, 'b', 'b', &b));
+  RECT calc{0, 0, 1000, 0};
+  DrawTextA(canvas.dc, "a\tb", -1, &calc, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(calc.right, 8 * tm.tmAveCharWidth + b);
+  // Full-width characters break anywhere unless asked not to.
+  const char* ideographs = "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87";
+  INT ideograph = 0;
+  ASSERT_TRUE(GetCharWidth32A(canvas.dc, 0x4E2D, 0x4E2D, &ideograph));
+  RECT two{0, 0, 2 * ideograph + ideograph / 2, 0};
+  EXPECT_EQ(DrawTextA(canvas.dc, ideographs, -1, &two, DT_WORDBREAK | DT_CALCRECT), 3 * kCell);
+  RECT whole{0, 0, 2 * ideograph + ideograph / 2, 0};
+  EXPECT_EQ(DrawTextA(canvas.dc, ideographs, -1, &whole, DT_WORDBREAK | DT_NOFULLWIDTHCHARBREAK | DT_CALCRECT), kCell);
+  // A face without a bold style is emboldened when bold is asked for.
+  auto ink = [](int weight) {
+    HFONT f = CreateFontA(kCell, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Droid Sans Fallback");
+    MonoCanvas c(150, 150, f);
+    TextOutA(c.dc, 10, 10, "\xE4\xB8\xAD", 3);
+    const int n = InkCount(c);
+    DeleteObject(f);
+    return n;
+  };
+  EXPECT_GT(ink(FW_BOLD), ink(FW_NORMAL) * 11 / 10);
+  // A face name longer than a LOGFONT holds is taken whole and still draws.
+  const std::string longName(100, 'q');
+  HFONT longFace = MakeFont(longName.c_str(), kCell);
+  ASSERT_NE(longFace, nullptr);
+  SelectObject(canvas.dc, longFace);
+  RECT all{0, 0, 400, 150};
+  FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "Q", 1));
+  EXPECT_GT(InkCount(canvas), 0);
+  SelectObject(canvas.dc, font);
+  DeleteObject(longFace);
+  DeleteObject(font);
+}
+
 // Titles draw on worker threads, each with its own DC and fonts on shared
 // face files: every thread draws exactly what one thread alone draws.
 TEST(TextEngine, WorkerThreadsDrawTheSame) {
