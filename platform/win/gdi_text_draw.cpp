@@ -197,7 +197,9 @@ int DrawLaidOut(DeviceContext& d, LPCSTR text, int length, LPRECT rect, UINT for
     box.left += params->iLeftMargin;
     box.right -= params->iRightMargin;
   }
-  const TextLayout layout = LayOutText(*f->text, text, bytes, format, box.right - box.left);
+  // DrawTextEx may set the tab stops, in average character widths.
+  const int tabStop = params && params->iTabLength > 0 ? params->iTabLength : kDefaultTabStop;
+  const TextLayout layout = LayOutText(*f->text, text, bytes, format, box.right - box.left, tabStop);
   const int lineHeight = layout.lineHeight;
   // DrawTextEx draws up to the first line that reaches past the bottom.
   size_t lineCount = layout.lines.size();

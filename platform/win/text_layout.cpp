@@ -8,8 +8,6 @@
 namespace vrwin {
 namespace {
 
-constexpr int kTabStopAverageWidths = 8;
-
 // Code points of the text with the byte offset where each begins (one more
 // entry: the end).
 struct SourceText {
@@ -156,13 +154,14 @@ std::vector<TextRun> LineRuns(const TextLayout& layout, const TextLine& line) {
   return runs;
 }
 
-TextLayout LayOutText(const TextFont& font, const char* text, size_t length, unsigned format, int maxWidth) {
+TextLayout LayOutText(const TextFont& font, const char* text, size_t length, unsigned format, int maxWidth,
+                      int tabStop) {
   TextLayout layout;
   layout.font = &font;
   const TextFontMetrics& m = font.GetMetrics();
   layout.ascent = m.ascent;
   layout.lineHeight = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
-  if (format & DT_EXPANDTABS) layout.tabWidth = kTabStopAverageWidths * std::max(1, m.aveCharWidth);
+  if (format & DT_EXPANDTABS) layout.tabWidth = std::max(1, tabStop) * std::max(1, m.aveCharWidth);
 
   const SourceText source = Decode(text ? text : "", text ? length : 0);
   std::vector<Paragraph> paragraphs = SplitParagraphs(source.codes, (format & DT_SINGLELINE) != 0);

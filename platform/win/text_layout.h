@@ -28,8 +28,13 @@ struct TextLayout {
   const TextFont* font = nullptr;
 };
 
-// Lays out `length` bytes of UTF-8 `text`.
-TextLayout LayOutText(const TextFont& font, const char* text, size_t length, unsigned format, int maxWidth);
+// Tabs stop every this many average character widths unless told otherwise.
+constexpr int kDefaultTabStop = 8;
+
+// Lays out `length` bytes of UTF-8 `text`; tabs stop every `tabStop`
+// average character widths.
+TextLayout LayOutText(const TextFont& font, const char* text, size_t length, unsigned format, int maxWidth,
+                      int tabStop = kDefaultTabStop);
 // Advance of a piece of a line, with the layout's tab stops.
 int MeasureLinePiece(const TextLayout& layout, std::u32string_view piece);
 // Where each drawn run of a line starts, relative to the line's left end.

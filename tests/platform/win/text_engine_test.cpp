@@ -254,6 +254,11 @@ TEST(TextEngine, TabsFullWidthBreaksSynthesisedBoldAndLongFaces) {
   RECT calc{0, 0, 1000, 0};
   DrawTextA(canvas.dc, "a\tb", -1, &calc, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT);
   EXPECT_EQ(calc.right, 8 * tm.tmAveCharWidth + b);
+  DRAWTEXTPARAMS params{sizeof params, 2, 0, 0, 0};
+  char tabbed[] = "a\tb";
+  calc = RECT{0, 0, 1000, 0};
+  DrawTextExA(canvas.dc, tabbed, -1, &calc, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT, &params);
+  EXPECT_EQ(calc.right, 2 * tm.tmAveCharWidth + b);
   // Full-width characters break anywhere unless asked not to.
   const char* ideographs = "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87";
   INT ideograph = 0;
