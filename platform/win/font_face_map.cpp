@@ -5,7 +5,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "platform/win/text_engine.h"
 
@@ -104,13 +106,24 @@ ResolvedFace ResolveFace(const LOGFONTA& logical, const std::string& face) {
   ResolvedFace resolved;
   resolved.vertical = !face.empty() && face[0] == '@';
   const std::string family = InstalledFamily(logical, resolved.vertical ? face.substr(1) : face);
+  const bool bold = logical.lfWeight >= FW_SEMIBOLD;
+  const bool italic = logical.lfItalic != 0;
   std::lock_guard<std::mutex> guard(FontconfigLock());
+  // Fonts are made often (a title makes one per glyph image): fontconfig's
+  // answer for a family and style is kept.
+  static std::map<std::tuple<std::string, bool, bool>, ResolvedFace> known;
+  const auto key = std::make_tuple(family, bold, italic);
+  if (auto found = known.find(key); found != known.end()) {
+    ResolvedFace cached = found->second;
+    cached.vertical = resolved.vertical;
+    return cached;
+  }
   FcConfig* config = Config();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  if (logical.lfWeight >= FW_SEMIBOLD) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-  if (logical.lfItalic) FcPatternAddInteger(pattern, FC_SLANT, kItalicSlant);
+  if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+  if (italic) FcPatternAddInteger(pattern, FC_SLANT, kItalicSlant);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -131,6 +144,7 @@ ResolvedFace ResolveFace(const LOGFONTA& logical, const std::string& face) {
     FcFontSetDestroy(set);
   }
   FcPatternDestroy(pattern);
+  if (!resolved.file.empty()) known.emplace(key, resolved);
   return resolved;
 }
 

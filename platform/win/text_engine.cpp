@@ -27,7 +27,6 @@ constexpr double kFixed16 = 65536.0;
 constexpr double kFixed6 = 64.0;
 constexpr double kDegreesPerTenth = 0.1;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kLatinCount = 256;
 constexpr int kBoldWeight = FW_SEMIBOLD;
 constexpr double kEmboldenPerEm = 1.0 / 24;  // outline growth of synthesised bold
 constexpr double kObliqueShear = 0.2;        // slant of synthesised italic
@@ -159,7 +158,6 @@ std::shared_ptr<TextFont> TextFont::Create(const LOGFONTA& logical, const std::s
   font->m_vertical = resolved.vertical;
   font->m_fallbackFiles = std::move(resolved.fallbackFiles);
   font->m_fallbackIndexes = std::move(resolved.fallbackIndexes);
-  font->m_fallbacksListed = true;
 
   const double units = face->face->units_per_EM;
   const double cellUnits = face->winAscent + face->winDescent;
@@ -244,7 +242,7 @@ int TextFont::LoadAdvance(char32_t code) const {
 }
 
 int TextFont::GetAdvance(char32_t code) const {
-  if (code < static_cast<char32_t>(kLatinCount)) return m_latinAdvances[code];
+  if (code < static_cast<char32_t>(TextFont::kLatinCount)) return m_latinAdvances[code];
   {
     std::lock_guard<std::mutex> guard(m_lock);
     auto known = m_advances.find(code);

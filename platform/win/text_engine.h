@@ -103,7 +103,8 @@ class TextFont {
   bool m_vertical = false;
   bool m_emboldenSynthetic = false;
   bool m_obliqueSynthetic = false;
-  int m_latinAdvances[256] = {};
+  static constexpr int kLatinCount = 256;  // advances kept in a plain table
+  int m_latinAdvances[kLatinCount] = {};
 
   FaceUse* m_primary = nullptr;  // set once at creation: read without the lock
   mutable std::mutex m_lock;     // the fallback list and the caches
@@ -112,7 +113,6 @@ class TextFont {
   mutable std::unordered_map<char32_t, int> m_fallback;  // code -> index in m_uses
   mutable std::vector<std::string> m_fallbackFiles;
   mutable std::vector<int> m_fallbackIndexes;
-  mutable bool m_fallbacksListed = false;
   mutable std::unordered_map<uint64_t, std::shared_ptr<const TextGlyphImage>> m_glyphs;
 };
 
