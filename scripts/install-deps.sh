@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libfreeimage-dev zlib1g-dev libpugixml-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
-  libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-droid-fallback
   libcurl4-openssl-dev libpixman-1-dev locales
   sox lame
   clang-14 libclang-rt-14-dev

@@ -388,8 +388,9 @@ LRESULT OnFont(HWND w, UINT message, WPARAM wParam) {
   if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(s.font);
   s.font = reinterpret_cast<HFONT>(wParam);
   if (FontObject* f = AsObject<FontObject>(ControlFont(s), GdiKind::Font)) {
-    const QFont font = f->font;
+    const LOGFONTA logical = f->logical;
     RunOnGui([&] {
+      const QFont font = FontFromLogical(logical);
       if (s.line) s.line->setFont(font);
       if (s.text) s.text->setFont(font);
     });

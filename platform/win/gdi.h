@@ -439,10 +439,67 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 int GetTextFaceA(HDC dc, int bufferMax, LPSTR face);
+#define DT_NOFULLWIDTHCHARBREAK 0x00080000
+// tmPitchAndFamily: the "fixed pitch" bit is set for a variable-pitch font.
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+struct DRAWTEXTPARAMS {
+  UINT cbSize;
+  int iTabLength;
+  int iLeftMargin;
+  int iRightMargin;
+  UINT uiLengthDrawn;
+};
+typedef DRAWTEXTPARAMS* LPDRAWTEXTPARAMS;
+// Draws the lines up to the first that reaches past the rectangle's bottom;
+// `uiLengthDrawn` counts the bytes they took, with the blanks at a wrap and
+// one line end.
+int DrawTextExA(HDC dc, LPSTR text, int length, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
+struct ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+};
+// Character codes are code points.
+BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
+BOOL GetCharWidth32A(HDC dc, UINT first, UINT last, INT* widths);
+#define MM_TEXT 1
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+#define TRUETYPE_FONTTYPE 0x0004
+#define LF_FULLFACESIZE 64
+struct ENUMLOGFONTEXA {
+  LOGFONTA elfLogFont;
+  BYTE elfFullName[LF_FULLFACESIZE];
+  BYTE elfStyle[LF_FACESIZE];
+  BYTE elfScript[LF_FACESIZE];
+};
+struct NEWTEXTMETRICA {
+  TEXTMETRICA tm;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+struct FONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+};
+struct NEWTEXTMETRICEXA {
+  NEWTEXTMETRICA ntmTm;
+  FONTSIGNATURE ntmFontSig;
+};
+typedef int(CALLBACK* FONTENUMPROCA)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM);
+// Reports the outline font whose family or full name is the asked face
+// (case-insensitively; "@Face" as "Face"), under that name; nothing else.
+int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD flags);
 
 // Bitmaps.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// A 1-bit bitmap's rows are padded to 16 bits, high bit leftmost, 1 for white.
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer);
 UINT GetDIBColorTable(HANDLE dc, UINT start, UINT count, RGBQUAD* colors);

@@ -389,6 +389,7 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
   auto b = std::make_unique<BitmapObject>();
   b->image = QImage(width, height, QImage::Format_RGB32);
   b->image.fill(Qt::black);
+  b->monochrome = bitsPerPixel == 1;
   if (bits && bitsPerPixel == 32) {
     for (int y = 0; y < height; ++y)
       std::memcpy(b->image.scanLine(y), static_cast<const unsigned char*>(bits) + y * width * 4,
@@ -462,7 +463,7 @@ int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer) {
       ds.dsBm.bmWidth = b->GetWidth();
       ds.dsBm.bmHeight = b->GetHeight();
       ds.dsBm.bmPlanes = 1;
-      ds.dsBm.bmBitsPixel = static_cast<WORD>(b->GetBitsPerPixel());
+      ds.dsBm.bmBitsPixel = static_cast<WORD>(b->monochrome ? 1 : b->GetBitsPerPixel());
       if (b->dibSection) {
         ds.dsBm.bmWidthBytes = static_cast<LONG>(b->stride);
         ds.dsBm.bmBits = b->bits;
@@ -470,7 +471,7 @@ int GetObjectA(HGDIOBJ object, int bufferSize, LPVOID buffer) {
         if (b->header.biCompression == BI_BITFIELDS) std::memcpy(ds.dsBitfields, b->colors.data(), 12);
         if (buffer && bufferSize >= static_cast<int>(sizeof(DIBSECTION))) return give(&ds, sizeof ds);
       } else {
-        ds.dsBm.bmWidthBytes = b->GetWidth() * 4;
+        ds.dsBm.bmWidthBytes = b->monochrome ? MonochromeStride(b->GetWidth()) : b->GetWidth() * 4;
       }
       return give(&ds.dsBm, sizeof(BITMAP));
     }

@@ -189,6 +189,10 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
     draw(painter);
   }
   if (writeBack) writeBack->FromImage(temporary);
+  if (dc.kind == DeviceContext::MemoryDc) {
+    BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
+    if (b && b->monochrome) KeepMonochrome(b->image);
+  }
   if (window) FlushToScreen(window);
   return true;
 }
@@ -224,6 +228,7 @@ QImage BitmapObject::ToImage() const {
 void BitmapObject::FromImage(const QImage& from) {
   if (!dibSection) {
     image = from.convertToFormat(QImage::Format_RGB32);
+    if (monochrome) KeepMonochrome(image);
     return;
   }
   ImageToDib(from, header, colors.empty() ? nullptr : colors.data(), static_cast<int>(colors.size()), bits);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
+#include "platform/win/text_engine.h"
 
 namespace vrwin {
 
@@ -46,7 +47,7 @@ struct BrushObject : GdiObject {
 struct FontObject : GdiObject {
   FontObject() : GdiObject(GdiKind::Font) {}
   LOGFONTA logical{};
-  QFont font;
+  std::shared_ptr<TextFont> text;  // measures and draws the layer's GDI text
 };
 
 struct BitmapObject : GdiObject {
@@ -59,6 +60,9 @@ struct BitmapObject : GdiObject {
   std::vector<RGBQUAD> colors;
   unsigned char* bits = nullptr;
   size_t stride = 0;
+  // A 1-bit bitmap: `image` holds only black and white, what its packed
+  // bits say.
+  bool monochrome = false;
   int selectedIn = 0;
   int GetWidth() const { return dibSection ? header.biWidth : image.width(); }
   int GetHeight() const { return dibSection ? std::abs(header.biHeight) : image.height(); }
@@ -134,10 +138,17 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw);
 // device coordinates starting at `offset`).
 bool ReadPixels(DeviceContext& dc, QImage* image, QPoint* offset);
 
-// Fonts.
+// Fonts. Edit controls draw with Qt's text; everything else with the
+// layer's engine.
 QFont FontFromLogical(const LOGFONTA& font);
 HFONT StockFont(int index);
 // Dialog base units of a font: average width of the alphabet and height.
 SIZE FontBaseUnits(HFONT font);
+// Turns every pixel of a 1-bit bitmap's image black or white, whichever is nearer.
+void KeepMonochrome(QImage& image);
+// Black or white, whichever is nearer: what a 1-bit bitmap keeps of a colour.
+QRgb MonochromeOf(QRgb color);
+// Bytes in a row of a 1-bit bitmap: padded to 16 bits.
+LONG MonochromeStride(int width);
 
 }  // namespace vrwin

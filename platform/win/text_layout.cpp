@@ -1,147 +1,203 @@
 #include "platform/win/text_layout.h"
 
-#include <QFontMetrics>
-#include <QPainter>
+#include <algorithm>
 
 #include "platform/win/gdi.h"
+#include "platform/win/text_engine.h"
 
 namespace vrwin {
 namespace {
 
-// Removes prefix characters: "&&" is "&", "&x" underlines x (the first one).
-QString StripPrefixes(const QString& in, bool keepUnderline, int* underline) {
-  QString out;
-  out.reserve(in.size());
-  *underline = -1;
-  for (int i = 0; i < in.size(); ++i) {
-    if (in[i] != QLatin1Char('&')) {
-      out += in[i];
+// Code points of the text with the byte offset where each begins (one more
+// entry: the end).
+struct SourceText {
+  std::u32string codes;
+  std::vector<size_t> offsets;
+};
+
+SourceText Decode(const char* text, size_t length) {
+  SourceText s;
+  size_t at = 0;
+  while (at < length) {
+    // Decoding one character at a time keeps the offsets exact, invalid
+    // bytes included.
+    size_t end = at + 1;
+    while (end < length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 && end - at < 4) ++end;
+    const std::u32string one = DecodeText(text + at, end - at);
+    s.codes += one[0];
+    s.offsets.push_back(at);
+    at = one.size() == 1 ? end : at + 1;
+  }
+  s.offsets.push_back(length);
+  return s;
+}
+
+bool IsFullWidthBreak(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// A paragraph with prefixes removed; `source` maps each character to its
+// index in the decoded text.
+struct Paragraph {
+  std::u32string text;
+  std::vector<size_t> source;
+  size_t end = 0;  // index after the paragraph and its line end
+  int underline = -1;
+};
+
+void StripPrefixes(Paragraph& p, bool keepUnderline) {
+  std::u32string out;
+  std::vector<size_t> source;
+  for (size_t i = 0; i < p.text.size(); ++i) {
+    if (p.text[i] != U'&') {
+      out += p.text[i];
+      source.push_back(p.source[i]);
       continue;
     }
-    if (i + 1 >= in.size()) break;
-    if (in[i + 1] == QLatin1Char('&')) {
-      out += QLatin1Char('&');
+    if (i + 1 >= p.text.size()) break;
+    if (p.text[i + 1] == U'&') {
+      out += U'&';
+      source.push_back(p.source[i]);
       ++i;
       continue;
     }
-    if (keepUnderline && *underline < 0) *underline = static_cast<int>(out.size());
+    if (keepUnderline && p.underline < 0) p.underline = static_cast<int>(out.size());
   }
-  return out;
+  p.text = std::move(out);
+  p.source = std::move(source);
+}
+
+std::vector<Paragraph> SplitParagraphs(const std::u32string& codes, bool single) {
+  std::vector<Paragraph> paragraphs(1);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const char32_t c = codes[i];
+    if (c != U'\r' && c != U'\n') {
+      paragraphs.back().text += c;
+      paragraphs.back().source.push_back(i);
+      continue;
+    }
+    if (single) continue;
+    if (c == U'\r' && i + 1 < codes.size() && codes[i + 1] == U'\n') ++i;
+    paragraphs.back().end = i + 1;
+    paragraphs.emplace_back();
+  }
+  paragraphs.back().end = codes.size();
+  return paragraphs;
+}
+
+struct Range {
+  size_t start;
+  size_t end;
+  size_t next;  // where the following line starts (blanks at the wrap skipped)
+};
+
+std::vector<Range> WrapParagraph(const TextLayout& layout, const std::u32string& p, int maxWidth, bool breakFullWidth) {
+  std::vector<Range> ranges;
+  const size_t n = p.size();
+  size_t lineStart = 0, lineEnd = 0, i = 0;
+  bool hasWord = false;
+  while (i < n) {
+    size_t ws = i;
+    while (ws < n && p[ws] == U' ') ++ws;
+    if (ws == n) break;
+    size_t we = ws;
+    // A full-width character is a word of its own unless asked otherwise.
+    if (breakFullWidth && IsFullWidthBreak(p[we]))
+      ++we;
+    else
+      while (we < n && p[we] != U' ' && !(breakFullWidth && IsFullWidthBreak(p[we]))) ++we;
+    if (!hasWord || MeasureLinePiece(layout, std::u32string_view(p).substr(lineStart, we - lineStart)) <= maxWidth) {
+      lineEnd = we;
+    } else {
+      ranges.push_back({lineStart, lineEnd, ws});
+      lineStart = ws;
+      lineEnd = we;
+    }
+    hasWord = true;
+    i = we;
+  }
+  ranges.push_back({lineStart, std::max(lineEnd, lineStart), n});
+  return ranges;
 }
 
 }  // namespace
 
-int MeasureLinePiece(const TextLayout& layout, const QString& piece) {
-  const QFontMetrics fm(layout.font);
-  if (!layout.tabWidth || !piece.contains(QLatin1Char('\t'))) return fm.horizontalAdvance(piece);
+int MeasureLinePiece(const TextLayout& layout, std::u32string_view piece) {
   int x = 0;
-  int start = 0;
-  for (int i = 0; i <= piece.size(); ++i) {
-    if (i < piece.size() && piece[i] != QLatin1Char('\t')) continue;
-    x += fm.horizontalAdvance(piece.mid(start, i - start));
-    if (i < piece.size()) x = (x / layout.tabWidth + 1) * layout.tabWidth;
-    start = i + 1;
+  for (char32_t c : piece) {
+    if (c == U'\t' && layout.tabWidth)
+      x = (x / layout.tabWidth + 1) * layout.tabWidth;
+    else
+      x += layout.font->GetAdvance(c);
   }
   return x;
 }
 
-TextLayout LayOutText(const QFont& font, const QString& text, unsigned format, int maxWidth) {
-  TextLayout layout;
-  layout.font = font;
-  const QFontMetrics fm(font);
-  layout.ascent = fm.ascent();
-  layout.lineHeight = fm.ascent() + fm.descent() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
-  if (format & DT_EXPANDTABS) layout.tabWidth = 8 * std::max(1, fm.horizontalAdvance(QLatin1Char('x')));
-
-  QStringList paragraphs;
-  if (format & DT_SINGLELINE) {
-    QString one = text;
-    one.remove(QLatin1Char('\r'));
-    one.remove(QLatin1Char('\n'));
-    paragraphs << one;
-  } else {
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    paragraphs = normalized.split(QLatin1Char('\n'));
+std::vector<TextRun> LineRuns(const TextLayout& layout, const TextLine& line) {
+  std::vector<TextRun> runs;
+  const std::u32string_view text(line.text);
+  if (!layout.tabWidth) {
+    runs.push_back({text, 0});
+    return runs;
   }
+  int x = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != U'\t') continue;
+    const std::u32string_view run = text.substr(start, i - start);
+    runs.push_back({run, x});
+    x += layout.font->Measure(run);
+    if (i < text.size()) x = (x / layout.tabWidth + 1) * layout.tabWidth;
+    start = i + 1;
+  }
+  return runs;
+}
+
+TextLayout LayOutText(const TextFont& font, const char* text, size_t length, unsigned format, int maxWidth,
+                      int tabStop) {
+  TextLayout layout;
+  layout.font = &font;
+  const TextFontMetrics& m = font.GetMetrics();
+  layout.ascent = m.ascent;
+  layout.lineHeight = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
+  if (format & DT_EXPANDTABS) layout.tabWidth = std::max(1, tabStop) * std::max(1, m.aveCharWidth);
+
+  const SourceText source = Decode(text ? text : "", text ? length : 0);
+  std::vector<Paragraph> paragraphs = SplitParagraphs(source.codes, (format & DT_SINGLELINE) != 0);
   const bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
   const bool prefixes = !(format & DT_NOPREFIX);
   bool underlineUsed = false;
 
-  for (const QString& raw : paragraphs) {
-    int underline = -1;
-    const QString p = prefixes ? StripPrefixes(raw, !(format & DT_HIDEPREFIX) && !underlineUsed, &underline) : raw;
-    if (underline >= 0) underlineUsed = true;
-    std::vector<std::pair<int, int>> ranges;
-    if (!wrap) {
-      ranges.emplace_back(0, p.size());
-    } else {
-      const int n = static_cast<int>(p.size());
-      int lineStart = 0, lineEnd = 0, i = 0;
-      bool hasWord = false;
-      while (i < n) {
-        int ws = i;
-        while (ws < n && p[ws] == QLatin1Char(' ')) ++ws;
-        if (ws == n) break;
-        int we = ws;
-        while (we < n && p[we] != QLatin1Char(' ')) ++we;
-        if (!hasWord || MeasureLinePiece(layout, p.mid(lineStart, we - lineStart)) <= maxWidth) {
-          lineEnd = we;
-        } else {
-          ranges.emplace_back(lineStart, lineEnd);
-          lineStart = ws;
-          lineEnd = we;
-        }
-        hasWord = true;
-        i = we;
-      }
-      ranges.emplace_back(lineStart, std::max(lineEnd, lineStart));
-    }
-    for (const auto& [start, end] : ranges) {
+  for (Paragraph& p : paragraphs) {
+    if (prefixes) StripPrefixes(p, !(format & DT_HIDEPREFIX) && !underlineUsed);
+    if (p.underline >= 0) underlineUsed = true;
+    std::vector<Range> ranges;
+    if (wrap)
+      ranges = WrapParagraph(layout, p.text, maxWidth, !(format & DT_NOFULLWIDTHCHARBREAK));
+    else
+      ranges.push_back({0, p.text.size(), p.text.size()});
+    for (const Range& r : ranges) {
       TextLine line;
-      line.text = p.mid(start, end - start);
-      if (underline >= start && underline < end) line.underline = underline - start;
+      line.text = p.text.substr(r.start, r.end - r.start);
+      const size_t next = r.next < p.text.size() ? p.source[r.next] : p.end;
+      line.sourceEnd = source.offsets[std::min(next, source.codes.size())];
+      if (p.underline >= static_cast<int>(r.start) && p.underline < static_cast<int>(r.end))
+        line.underline = p.underline - static_cast<int>(r.start);
       line.width = MeasureLinePiece(layout, line.text);
       if ((format & DT_END_ELLIPSIS) && line.width > maxWidth) {
-        const QString dots = QStringLiteral("...");
-        QString cut = line.text;
-        while (!cut.isEmpty() && MeasureLinePiece(layout, cut + dots) > maxWidth) cut.chop(1);
+        const std::u32string dots = U"...";
+        std::u32string cut = line.text;
+        while (!cut.empty() && MeasureLinePiece(layout, cut + dots) > maxWidth) cut.pop_back();
         line.text = cut + dots;
-        if (line.underline >= cut.size()) line.underline = -1;
+        if (line.underline >= static_cast<int>(cut.size())) line.underline = -1;
         line.width = MeasureLinePiece(layout, line.text);
       }
       layout.width = std::max(layout.width, line.width);
-      layout.lines.push_back(line);
+      layout.lines.push_back(std::move(line));
     }
   }
   return layout;
-}
-
-void DrawTextLine(QPainter& painter, const TextLayout& layout, const TextLine& line, int x, int top,
-                  const QColor& color) {
-  const QFontMetrics fm(layout.font);
-  const int baseline = top + layout.ascent;
-  painter.setPen(color);
-  if (!layout.tabWidth || !line.text.contains(QLatin1Char('\t'))) {
-    painter.drawText(QPoint(x, baseline), line.text);
-  } else {
-    int at = 0;
-    int start = 0;
-    for (int i = 0; i <= line.text.size(); ++i) {
-      if (i < line.text.size() && line.text[i] != QLatin1Char('\t')) continue;
-      const QString run = line.text.mid(start, i - start);
-      painter.drawText(QPoint(x + at, baseline), run);
-      at += fm.horizontalAdvance(run);
-      if (i < line.text.size()) at = (at / layout.tabWidth + 1) * layout.tabWidth;
-      start = i + 1;
-    }
-  }
-  if (line.underline >= 0 && line.underline < line.text.size()) {
-    const int ux = x + MeasureLinePiece(layout, line.text.left(line.underline));
-    const int uw = fm.horizontalAdvance(line.text[line.underline]);
-    painter.fillRect(QRect(ux, baseline + 1, uw, 1), color);
-  }
 }
 
 }  // namespace vrwin

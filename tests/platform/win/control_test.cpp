@@ -36,6 +36,19 @@ int CountColor(HDC dc, const RECT& r, COLORREF color) {
   return n;
 }
 
+// Pixels of black text: antialiased edges included, as long as they are
+// nearer black than the grey button face.
+int CountTextInk(HDC dc, const RECT& r) {
+  constexpr int kInkChannelSum = 3 * 96;
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      n += GetRValue(c) + GetGValue(c) + GetBValue(c) < kInkChannelSum;
+    }
+  return n;
+}
+
 TEST(Controls, EachKindShowsInTheSavedPicture) {
   wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
   HWND panel = CreateWindowExA(0, "VrPanel", "Controls", WS_POPUP | WS_VISIBLE, 0, 0, 300, 160, nullptr, nullptr,
@@ -65,12 +78,12 @@ TEST(Controls, EachKindShowsInTheSavedPicture) {
   EXPECT_EQ(GetPixel(dc, 11, 11), white);                                    // raised edge of the push button
   EXPECT_EQ(GetPixel(dc, 89, 33), RGB(64, 64, 64));                          // its dark outer shadow
   EXPECT_EQ(GetPixel(dc, 100, 10), black);                                   // the default button's frame
-  EXPECT_GT(CountColor(dc, RECT{10, 10, 90, 34}, black), 10);                // "Push"
+  EXPECT_GT(CountTextInk(dc, RECT{14, 14, 86, 30}), 30);                     // "Push"
   EXPECT_EQ(GetPixel(dc, 13, 44), white);                                    // inside of the check box
   EXPECT_GT(CountColor(dc, RECT{12, 43, 22, 53}, black), 5);                 // its tick
   EXPECT_GT(CountColor(dc, RECT{124, 45, 129, 50}, black), 5);               // the radio button's dot
   EXPECT_GT(CountColor(dc, RECT{10, 62, 12, 110}, RGB(128, 128, 128)), 20);  // etched group frame
-  EXPECT_GT(CountColor(dc, RECT{200, 10, 290, 26}, black), 10);              // label
+  EXPECT_GT(CountTextInk(dc, RECT{200, 10, 290, 26}), 30);                   // label
   EXPECT_EQ(GetPixel(dc, 214 + 2, 48 + 2), RGB(255, 0, 0));                  // centred picture
   EXPECT_EQ(GetPixel(dc, 214 + 20, 48 + 4), RGB(30, 80, 200));
   EXPECT_EQ(GetPixel(dc, 205, 95), RGB(0, 200, 0));  // owner drawn

@@ -63,9 +63,22 @@ TEST_F(MessageBoxTest, LongTextWrapsAndTheOwnerWaits) {
   for (int i = 0; i < 60; ++i) text += "word ";
   VrSetModalLoopHook([&](HWND box) {
     EXPECT_FALSE(IsWindowEnabled(owner));
-    RECT r;
-    GetWindowRect(box, &r);
-    EXPECT_LE(r.right - r.left, GetSystemMetrics(SM_CXSCREEN) * 2 / 3 + 60);
+    // The text wraps at two thirds of the screen: its field is no wider than
+    // that plus the dialog units the measured width is rounded up to.
+    HWND longest = nullptr;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) {
+          if (GetWindowTextLengthA(child) > 100) *reinterpret_cast<HWND*>(found) = child;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&longest));
+    ASSERT_NE(longest, nullptr);
+    RECT r, rounding{0, 0, 2, 0};
+    GetWindowRect(longest, &r);
+    MapDialogRect(box, &rounding);
+    EXPECT_LE(r.right - r.left, GetSystemMetrics(SM_CXSCREEN) * 2 / 3 + rounding.right);
+    EXPECT_GT(r.right - r.left, GetSystemMetrics(SM_CXSCREEN) / 3);
     EXPECT_TRUE(VrSaveWindowPng(box, wintest::TempPath("message_box.png").c_str()));
     EndDialog(box, IDOK);
   });
