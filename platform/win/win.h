@@ -1,6 +1,7 @@
 // Everything the program uses of the window layer, in one include.
 #pragma once
 
+#include "platform/win/common_controls.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
