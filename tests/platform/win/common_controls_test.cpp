@@ -32,8 +32,8 @@ INT_PTR CALLBACK CommonProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       const int code = static_cast<int>(header->code);
       g_heard.notifications.push_back(code);
       // A dialog answers through DWLP_MSGRESULT.
-      const bool refuse = (code == UDN_DELTAPOS && g_heard.refuseDelta) ||
-                          (code == TCN_SELCHANGING && g_heard.refuseTabChange);
+      const bool refuse =
+          (code == UDN_DELTAPOS && g_heard.refuseDelta) || (code == TCN_SELCHANGING && g_heard.refuseTabChange);
       SetWindowLongPtrA(dialog, DWLP_MSGRESULT, refuse);
       return TRUE;
     }
