@@ -9,6 +9,7 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, CDialog::OnOK)
 ON_COMMAND(IDCANCEL, CDialog::OnCancel)
 ON_MESSAGE(WM_KICKIDLE, CDialog::OnKickIdle)
+ON_MESSAGE(WM_INITDIALOG, CDialog::HandleInitDialog)
 END_MESSAGE_MAP()
 
 namespace {
@@ -162,6 +163,8 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
   CWinApp* app = AfxGetApp();
   return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
 
 LRESULT CDialog::OnKickIdle(WPARAM, LPARAM) {
   // Controls follow their update handlers; the loop idles once per burst.

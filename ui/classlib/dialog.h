@@ -55,6 +55,7 @@ class CDialog : public CWnd {
 
  protected:
   LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
+  LRESULT HandleInitDialog(WPARAM, LPARAM);
   // The modal loop; returns the result given to EndDialog.
   int RunModalLoop();
 
