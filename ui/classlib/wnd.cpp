@@ -104,6 +104,34 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   return window ? SubclassWindow(window) : FALSE;
 }
 
+BOOL CWnd::EnableToolTips(BOOL enable) {
+  if (!enable) {
+    if (m_toolTip && ::IsWindow(m_toolTip)) ::DestroyWindow(m_toolTip);
+    m_toolTip = nullptr;
+    return TRUE;
+  }
+  if (!m_hWnd) return FALSE;
+  if (m_toolTip && ::IsWindow(m_toolTip)) return TRUE;
+  m_toolTip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, m_hWnd,
+                                nullptr, nullptr, nullptr);
+  if (!m_toolTip) return FALSE;
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const int id = ::GetDlgCtrlID(child);
+    if (id <= 0 || id == 0xFFFF) continue;
+    TOOLINFOA tool{sizeof tool,
+                   TTF_IDISHWND | TTF_SUBCLASS,
+                   m_hWnd,
+                   reinterpret_cast<UINT_PTR>(child),
+                   {},
+                   nullptr,
+                   LPSTR_TEXTCALLBACKA,
+                   0,
+                   nullptr};
+    ::SendMessageA(m_toolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  return TRUE;
+}
+
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep) {

@@ -54,6 +54,11 @@ class CWnd : public CCmdTarget {
   // id, greying those nobody handles when `disableIfNoHandler`.
   void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
 
+  // Gives every child control with an id a tip, asked of this window with
+  // TTN_NEEDTEXTA/W when it shows; FALSE removes them.
+  BOOL EnableToolTips(BOOL enable = TRUE);
+  HWND GetToolTip() const { return m_toolTip; }
+
   // The message path: the message map, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -70,6 +75,7 @@ class CWnd : public CCmdTarget {
  protected:
   // The procedure the window had before it was routed here.
   WNDPROC m_pfnSuper = nullptr;
+  HWND m_toolTip = nullptr;
   // Set for windows whose default handling is the dialog manager's: a
   // message nobody handled is then reported as not handled.
   bool m_dialogDefault = false;
