@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/win/common_controls.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
@@ -381,4 +382,26 @@ TEST_F(TlvnguiTest, TheSkinnedMessageBoxAnswersAsTheSystemsDoes) {
     TUIMessageBox(nullptr, "Close?", "Box", c.flags);
     EXPECT_EQ(greyed, !c.closable) << c.flags;
   }
+}
+
+TEST_F(TlvnguiTest, SkinnedProgressAndTabsAreTheControlsUnderneath) {
+  HWND parent =
+      CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
+  HWND bar =
+      CreateWindowExA(0, "TUIProgress", "", WS_CHILD | WS_VISIBLE, 10, 10, 202, 12, parent, nullptr, nullptr, nullptr);
+  SendMessageA(bar, PBM_SETRANGE32, 0, 1000);
+  SendMessageA(bar, PBM_SETPOS, 375, 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 375);
+  PBRANGE range{};
+  SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.iHigh, 1000);
+  HWND tabs =
+      CreateWindowExA(0, "TUITab", "Tab", WS_CHILD | WS_VISIBLE, 10, 30, 200, 80, parent, nullptr, nullptr, nullptr);
+  TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>("Page"), 0, -1, 0};
+  EXPECT_EQ(SendMessageA(tabs, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
+  EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
+  RECT area{0, 0, 200, 80};
+  SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  EXPECT_GT(area.top, 0);
+  DestroyWindow(parent);
 }
