@@ -10,5 +10,6 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
 #include "platform/win/scroll.h"
+#include "platform/win/system_parameters.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"

@@ -338,3 +338,22 @@ TEST(Drawing, AlphaBlendUsesTheSourcesOwnAlphaAndGradientsRunEdgeToEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SystemParameters, WorkAreaAndNonClientMetrics) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right - work.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(work.bottom - work.top, GetSystemMetrics(SM_CYSCREEN));
+  NONCLIENTMETRICSA metrics{};
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));  // size not set
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(metrics.iCaptionHeight, GetSystemMetrics(SM_CYSIZE));
+  EXPECT_NE(metrics.lfMessageFont.lfHeight, 0);
+  EXPECT_FALSE(SystemParametersInfoA(0x1234, 0, &metrics, 0));
+}
+
+}  // namespace
