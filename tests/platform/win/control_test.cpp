@@ -470,3 +470,41 @@ TEST(PopupMenus, OwnerSetsUpEachMenuAndHearsTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageLists, LoadedFromABitmapResourceInEqualPictures) {
+  HIMAGELIST list =
+      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE), 8, 0, CLR_NONE, IMAGE_BITMAP, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 4);  // 32 wide
+  int width = 0, height = 0;
+  ImageList_GetIconSize(list, &width, &height);
+  EXPECT_EQ(width, 8);
+  EXPECT_EQ(height, 24);
+  // The top-left colour as the mask: that picture's corner is see-through.
+  HIMAGELIST masked = ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE), 8, 0, CLR_DEFAULT,
+                                           IMAGE_BITMAP, 0);
+  ASSERT_NE(masked, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP target = CreateCompatibleBitmap(screen, 8, 24);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  RECT all{0, 0, 8, 24};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ImageList_Draw(masked, 0, dc, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 255));
+  ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  EXPECT_EQ(
+      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE), 8, 0, CLR_NONE, IMAGE_ICON, 0),
+      nullptr);
+  ImageList_Destroy(masked);
+  ImageList_Destroy(list);
+}
+
+}  // namespace
