@@ -357,3 +357,52 @@ TEST(SystemParameters, WorkAreaAndNonClientMetrics) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountOf(HDC dc, int width, int height, COLORREF color) {
+  int n = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) n += GetPixel(dc, x, y) == color;
+  return n;
+}
+
+TEST(DrawState, TextAsItIsGreyedOrInOneColour) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP target = CreateCompatibleBitmap(screen, 80, 30);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT all{0, 0, 80, 30};
+  const auto clear = [&] { FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); };
+  const LPARAM text = reinterpret_cast<LPARAM>("Mm");
+  clear();
+  SetTextColor(dc, RGB(0, 0, 0));
+  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, text, 0, 2, 2, 0, 0, DST_TEXT | DSS_NORMAL));
+  int normal = 0;  // the text's pixels: anything not left white
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) normal += GetPixel(dc, x, y) != RGB(255, 255, 255);
+  EXPECT_GT(normal, 10);
+  clear();
+  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, text, 0, 2, 2, 0, 0, DST_TEXT | DSS_DISABLED));
+  EXPECT_EQ(CountOf(dc, 80, 30, RGB(0, 0, 0)), 0);
+  EXPECT_GT(CountOf(dc, 80, 30, GetSysColor(COLOR_3DSHADOW)), 10);
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  clear();
+  ASSERT_TRUE(DrawStateA(dc, red, nullptr, text, 0, 2, 2, 0, 0, DST_TEXT | DSS_MONO));
+  EXPECT_NEAR(CountOf(dc, 80, 30, RGB(200, 0, 0)), normal, normal / 5);
+  DeleteObject(red);
+  // A bitmap, at its own size.
+  HBITMAP picture = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE));
+  clear();
+  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(picture), 0, 0, 0, 0, 0, DST_BITMAP));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 40, 2), RGB(255, 255, 255));  // 32 wide
+  DeleteObject(picture);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+}
+
+}  // namespace
