@@ -33,7 +33,12 @@ struct ButtonPictures {
   int first = 0;
   int layout = 0;
   bool flat = false;  // set by TUI_BM_PREPAREIMAGES: the pictures are the face
+  bool hot = false;   // the mouse is over the button
 };
+
+// While a button is hot, this timer watches for the mouse leaving it.
+constexpr UINT_PTR kHotTimer = 0x7E11;
+constexpr UINT kHotCheckMs = 50;
 
 ButtonPictures* PicturesOf(HWND button) { return static_cast<ButtonPictures*>(GetPropA(button, kPicturesProperty)); }
 
@@ -58,7 +63,7 @@ int PictureIndex(const ButtonPictures& pictures, bool pushed, bool disabled, boo
     case 1:
       return pictures.first + (disabled ? 2 : pushed ? 1 : 0);
     case 3:
-      return pictures.first + (disabled ? 3 : pushed ? 2 : focused ? 4 : 0);
+      return pictures.first + (disabled ? 3 : pushed ? 2 : pictures.hot ? 1 : focused ? 4 : 0);
     default:
       return pictures.first;
   }
@@ -165,7 +170,30 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case TUI_BM_PREPAREIMAGES:
       MakePictures(window).flat = wParam != 0;
       return 0;
+    case WM_MOUSEMOVE:
+      if (ButtonPictures* pictures = PicturesOf(window); pictures && !pictures->hot) {
+        pictures->hot = true;
+        SetTimer(window, kHotTimer, kHotCheckMs, nullptr);
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      break;
+    case WM_TIMER:
+    case WM_MOUSELEAVE: {
+      if (message == WM_TIMER && wParam != kHotTimer) break;
+      ButtonPictures* pictures = PicturesOf(window);
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      const bool left = message == WM_MOUSELEAVE || WindowFromPoint(cursor) != window;
+      if (pictures && pictures->hot && left) {
+        pictures->hot = false;
+        KillTimer(window, kHotTimer);
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      if (message == WM_TIMER) return 0;
+      break;
+    }
     case WM_NCDESTROY:
+      KillTimer(window, kHotTimer);
       FreePictures(window);
       break;
   }
