@@ -11,6 +11,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
+#include "platform/win/palette.h"
 #include "platform/win/scroll.h"
 #include "platform/win/system_parameters.h"
 #include "platform/win/ui_resources.h"

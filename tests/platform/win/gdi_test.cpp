@@ -406,3 +406,28 @@ TEST(DrawState, TextAsItIsGreyedOrInOneColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Palettes, HalftoneHasTheColourCubeAndGreys) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HPALETTE halftone = CreateHalftonePalette(dc);
+  ASSERT_NE(halftone, nullptr);
+  EXPECT_EQ(GetPaletteEntries(halftone, 0, 0, nullptr), 256u);
+  PALETTEENTRY entries[256] = {};
+  ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+  EXPECT_EQ(entries[0].peRed, 0);
+  EXPECT_EQ(entries[215].peRed, 255);  // the cube's white
+  EXPECT_EQ(entries[215].peBlue, 255);
+  EXPECT_EQ(entries[1].peBlue, 51);
+  EXPECT_EQ(entries[220].peRed, entries[220].peGreen);  // a grey
+  EXPECT_EQ(GetPaletteEntries(halftone, 250, 10, entries), 6u);
+  HPALETTE old = SelectPalette(dc, halftone, FALSE);
+  EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(SelectPalette(dc, old, FALSE), halftone);
+  DeleteDC(dc);
+  DeleteObject(halftone);
+}
+
+}  // namespace
