@@ -9,6 +9,7 @@
 #include "shell/framework/slider_binder.h"
 #include "shell/framework/time_binder.h"
 #include "tests/data/wizard/resource_ids.h"
+#include "ui/tui/tui_entry_points.h"
 #include "wizard/binder_dialog.h"
 
 namespace {
@@ -109,6 +110,39 @@ TEST(GradientDialog, ColoursAreTheSkinLightenedAndDarkened) {
   GradientColorsFor(RGB(10, 100, 30), &top, &bottom);
   EXPECT_EQ(top, RGB(50, 140, 70));
   EXPECT_EQ(bottom, RGB(0, 60, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GradientDialog, BackgroundRunsFromLightToDarkSkin) {
+  CGradientDialog dialog(IDD_BINDERS);
+  ASSERT_TRUE(dialog.Create(IDD_BINDERS));
+  HWND window = dialog.m_hWnd;
+  ShowWindow(window, SW_SHOW);
+  COLORREF top, bottom;
+  GradientColorsFor(TUIGetColor(0, 4), &top, &bottom);
+  const std::string path = wintest::TempPath("gradient.png");
+  ASSERT_TRUE(VrSaveWindowPng(window, path.c_str()));
+  HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  // The picture is of the client area.
+  RECT client;
+  GetClientRect(window, &client);
+  const int left = 2, topRow = 0, bottomRow = client.bottom - 1;
+  const auto near = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 3 && std::abs(GetGValue(a) - GetGValue(b)) <= 3 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 3;
+  };
+  EXPECT_TRUE(near(GetPixel(dc, left, topRow), top)) << std::hex << GetPixel(dc, left, topRow) << " " << top;
+  EXPECT_TRUE(near(GetPixel(dc, left, bottomRow), bottom))
+      << std::hex << GetPixel(dc, left, bottomRow) << " " << bottom;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  dialog.DestroyWindow();
 }
 
 }  // namespace
