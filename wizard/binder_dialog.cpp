@@ -27,10 +27,10 @@ LRESULT CBinderDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     // A chain that refuses keeps the dialog's own initialisation from running.
     if (!AttachAndLoad(m_hWnd, lParam)) return 0;
-    return CDialog::WindowProc(message, wParam, lParam);
+    return CTAFDialog::WindowProc(message, wParam, lParam);
   }
   if (ClDlgBinderRoot::OnMessage(m_hWnd, message, wParam, lParam)) return 1;
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CTAFDialog::WindowProc(message, wParam, lParam);
 }
 
 void CBinderDialog::OnOK() {

@@ -1,4 +1,4 @@
-// Dialogs that are the root of a chain of control binders: the chain sees
+// Framework dialogs that are the root of a chain of control binders: the chain sees
 // every message first, WM_INITDIALOG attaches it and loads the bound
 // record, and OK stores the controls back into the record (Cancel stores
 // nothing). CGradientDialog paints its background as a vertical gradient
@@ -6,11 +6,11 @@
 #pragma once
 
 #include "shell/framework/dlg_binder.h"
-#include "ui/classlib/dialog.h"
+#include "shell/framework/taf_dialog.h"
 
-class CBinderDialog : public CDialog, public ClDlgBinderRoot {
+class CBinderDialog : public CTAFDialog, public ClDlgBinderRoot {
  public:
-  explicit CBinderDialog(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+  explicit CBinderDialog(UINT templateId, CWnd* parent = nullptr) : CTAFDialog(templateId, parent) {}
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnOK() override;

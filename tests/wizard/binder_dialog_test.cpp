@@ -146,3 +146,40 @@ TEST(GradientDialog, BackgroundRunsFromLightToDarkSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A binder whose control is missing refuses to attach.
+class RefusingBinder : public ClCtrlBinder {
+ public:
+  BOOL Attach(HWND, LPARAM) override { return FALSE; }
+};
+
+class RefusedDialog : public CBinderDialog {
+ public:
+  RefusedDialog() : CBinderDialog(IDD_BINDERS) { Append(&m_refusing); }
+  BOOL OnInitDialog() override {
+    initialised = true;
+    return CBinderDialog::OnInitDialog();
+  }
+  RefusingBinder m_refusing;
+  bool initialised = false;
+};
+
+TEST(BinderDialog, ARefusingChainSkipsTheDialogsOwnInitialisation) {
+  RefusedDialog dialog;
+  ASSERT_TRUE(dialog.Create(IDD_BINDERS));
+  EXPECT_FALSE(dialog.initialised);
+  dialog.DestroyWindow();
+  // Without a record, OK ends the dialog and writes nothing.
+  Settings untouched{4, 0x01, ClTime(0)};
+  SettingsDialog plain(&untouched);
+  plain.SetRecord(nullptr);
+  ASSERT_TRUE(plain.Create(IDD_BINDERS));
+  plain.OnOK();
+  EXPECT_EQ(untouched.level, 4);
+  EXPECT_EQ(untouched.flags, 0x01);
+  plain.DestroyWindow();
+}
+
+}  // namespace
