@@ -6,6 +6,8 @@
 // and update operations and sets the cancel flag.
 #pragma once
 
+#include <atomic>
+
 #include "core/string.h"
 
 class ClProgress {
@@ -70,8 +72,9 @@ class ClProgress {
   double m_range = 1;
   SavedRange* m_saved = nullptr;
   double m_current = 0;
-  int m_cancelled = 0;
-  int m_active = 0;
+  // Set by the display's thread, read by the working one.
+  std::atomic<int> m_cancelled{0};
+  std::atomic<int> m_active{0};
 };
 
 // Ends on the way out the steps that an operation opened through it (as

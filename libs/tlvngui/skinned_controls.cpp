@@ -1,6 +1,7 @@
 #include "libs/tlvngui/skinned_controls.h"
 
 #include "libs/tlvngui/skin.h"
+#include "platform/win/common_controls.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/image_list.h"
@@ -17,18 +18,11 @@ WNDPROC g_staticProc = nullptr;
 WNDPROC g_editProc = nullptr;
 WNDPROC g_scrollBarProc = nullptr;
 WNDPROC g_dialogProc = nullptr;
+WNDPROC g_progressProc = nullptr;
+WNDPROC g_tabProc = nullptr;
 HBRUSH g_background = nullptr;
 
-// Progress bar messages.
-constexpr UINT kSetRange = WM_USER + 1;
-constexpr UINT kSetPos = WM_USER + 2;
-constexpr UINT kDeltaPos = WM_USER + 3;
-constexpr UINT kSetStep = WM_USER + 4;
-constexpr UINT kStepIt = WM_USER + 5;
-constexpr UINT kSetRange32 = WM_USER + 6;
-constexpr UINT kGetPos = WM_USER + 8;
-
-constexpr char kStateProperty[] = "TLVNGUI.State";
+constexpr char kSkinProperty[] = "TLVNGUI.SkinOption";
 constexpr char kPicturesProperty[] = "TLVNGUI.Pictures";
 
 // A button's own copy of its pictures: one picture (layout 0), or three
@@ -39,7 +33,12 @@ struct ButtonPictures {
   int first = 0;
   int layout = 0;
   bool flat = false;  // set by TUI_BM_PREPAREIMAGES: the pictures are the face
+  bool hot = false;   // the mouse is over the button
 };
+
+// While a button is hot, this timer watches for the mouse leaving it.
+constexpr UINT_PTR kHotTimer = 0x7E11;
+constexpr UINT kHotCheckMs = 50;
 
 ButtonPictures* PicturesOf(HWND button) { return static_cast<ButtonPictures*>(GetPropA(button, kPicturesProperty)); }
 
@@ -64,34 +63,10 @@ int PictureIndex(const ButtonPictures& pictures, bool pushed, bool disabled, boo
     case 1:
       return pictures.first + (disabled ? 2 : pushed ? 1 : 0);
     case 3:
-      return pictures.first + (disabled ? 3 : pushed ? 2 : focused ? 4 : 0);
+      return pictures.first + (disabled ? 3 : pushed ? 2 : pictures.hot ? 1 : focused ? 4 : 0);
     default:
       return pictures.first;
   }
-}
-
-// The value state of the library's progress bars.
-struct RangeState {
-  int minimum = 0;
-  int maximum = 100;
-  int position = 0;
-  int step = 10;
-  LPARAM skinOption = 0;
-};
-
-RangeState& StateOf(HWND window) {
-  auto* state = static_cast<RangeState*>(GetPropA(window, kStateProperty));
-  if (!state) {
-    state = new RangeState;
-    SetPropA(window, kStateProperty, state);
-  }
-  return *state;
-}
-
-void FreeState(HWND window) { delete static_cast<RangeState*>(RemovePropA(window, kStateProperty)); }
-
-int Clamp(const RangeState& s, int value) {
-  return value < s.minimum ? s.minimum : (value > s.maximum ? s.maximum : value);
 }
 
 LONG StyleOf(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
@@ -195,7 +170,30 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case TUI_BM_PREPAREIMAGES:
       MakePictures(window).flat = wParam != 0;
       return 0;
+    case WM_MOUSEMOVE:
+      if (ButtonPictures* pictures = PicturesOf(window); pictures && !pictures->hot) {
+        pictures->hot = true;
+        SetTimer(window, kHotTimer, kHotCheckMs, nullptr);
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      break;
+    case WM_TIMER:
+    case WM_MOUSELEAVE: {
+      if (message == WM_TIMER && wParam != kHotTimer) break;
+      ButtonPictures* pictures = PicturesOf(window);
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      const bool left = message == WM_MOUSELEAVE || WindowFromPoint(cursor) != window;
+      if (pictures && pictures->hot && left) {
+        pictures->hot = false;
+        KillTimer(window, kHotTimer);
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      if (message == WM_TIMER) return 0;
+      break;
+    }
     case WM_NCDESTROY:
+      KillTimer(window, kHotTimer);
       FreePictures(window);
       break;
   }
@@ -232,78 +230,48 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return result;
 }
 
+// The bar keeps its range and position; the skin only paints it.
 void PaintProgress(HWND window, HDC dc, const RECT& r) {
-  const RangeState& s = StateOf(window);
   FillSolid(dc, r, SkinColor(0));
   DrawFace(dc, r, RGB(0xFF, 0xFF, 0xFF), kBorder, 1);
-  const int span = s.maximum - s.minimum;
-  if (span > 0 && s.position > s.minimum) {
+  PBRANGE range{};
+  CallWindowProcA(g_progressProc, window, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  const int position = static_cast<int>(CallWindowProcA(g_progressProc, window, PBM_GETPOS, 0, 0));
+  const long long span = static_cast<long long>(range.iHigh) - range.iLow;
+  if (span > 0 && position > range.iLow) {
     RECT bar{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     bar.right =
-        bar.left + static_cast<int>(static_cast<long long>(bar.right - bar.left) * (s.position - s.minimum) / span);
+        bar.left + static_cast<int>(static_cast<long long>(bar.right - bar.left) * (position - range.iLow) / span);
     FillSolid(dc, bar, kAccent);
   }
 }
 
 LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  RangeState& s = StateOf(window);
-  const int old = s.position;
-  auto moveTo = [&](int position) {
-    s.position = Clamp(s, position);
-    InvalidateRect(window, nullptr, FALSE);
-    return old;
-  };
   switch (message) {
-    case kSetRange: {
-      const LRESULT previous = MAKELONG(s.minimum, s.maximum);
-      s.minimum = LOWORD(lParam);
-      s.maximum = HIWORD(lParam);
-      moveTo(s.position);
-      return previous;
-    }
-    case kSetRange32: {
-      const LRESULT previous = MAKELONG(s.minimum, s.maximum);
-      s.minimum = static_cast<int>(wParam);
-      s.maximum = static_cast<int>(lParam);
-      moveTo(s.position);
-      return previous;
-    }
-    case kSetPos:
-      return moveTo(static_cast<int>(wParam));
-    case kDeltaPos:
-      return moveTo(s.position + static_cast<int>(wParam));
-    case kSetStep: {
-      const int previous = s.step;
-      s.step = static_cast<int>(wParam);
-      return previous;
-    }
-    case kStepIt: {
-      int next = s.position + s.step;
-      if (next > s.maximum) next = s.minimum + (next - s.maximum);  // wraps as a progress bar does
-      return moveTo(next);
-    }
-    case kGetPos:
-      return s.position;
     case TUI_PM_SETSKIN:
-      s.skinOption = lParam;
+      SetPropA(window, kSkinProperty, reinterpret_cast<HANDLE>(lParam));
       return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
       return PaintWith<PaintProgress>(window);
+    case WM_PRINTCLIENT: {
+      RECT r;
+      GetClientRect(window, &r);
+      PaintProgress(window, reinterpret_cast<HDC>(wParam), r);
+      return 0;
+    }
     case WM_NCDESTROY:
-      FreeState(window);
+      RemovePropA(window, kSkinProperty);
       break;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return CallWindowProcA(g_progressProc, window, message, wParam, lParam);
 }
 
-void PaintPanel(HWND, HDC dc, const RECT& r) { DrawFace(dc, r, SkinColor(0), kBorder, 1); }
-
+// The tab control itself; inside a skinned dialog it draws on the skin's
+// background, which the dialog gives it for WM_CTLCOLORSTATIC.
 LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) return 1;
-  if (message == WM_PAINT) return PaintWith<PaintPanel>(window);
-  return DefWindowProcA(window, message, wParam, lParam);
+  return CallWindowProcA(g_tabProc, window, message, wParam, lParam);
 }
 
 struct ClassEntry {
@@ -317,8 +285,8 @@ const ClassEntry kClasses[] = {
     {"TUIButton", WC_BUTTONA, ButtonProc, &g_buttonProc},
     {"TUIStatic", WC_STATICA, StaticProc, &g_staticProc},
     {"TUIEdit", WC_EDITA, EditProc, &g_editProc},
-    {"TUITab", nullptr, TabProc, nullptr},
-    {"TUIProgress", nullptr, ProgressProc, nullptr},
+    {"TUITab", WC_TABCONTROLA, TabProc, &g_tabProc},
+    {"TUIProgress", PROGRESS_CLASSA, ProgressProc, &g_progressProc},
     {"TUIScrollBar", WC_SCROLLBARA, ScrollBarProc, &g_scrollBarProc},
     {"TUIWindow", nullptr, DefWindowProcA, nullptr},
     {kSkinnedDialogClass, WC_DIALOG, DialogProc, &g_dialogProc},

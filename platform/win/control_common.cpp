@@ -58,4 +58,64 @@ void DrawImageHandle(HDC dc, HANDLE image, UINT type, const RECT& where, bool st
   }
 }
 
+void RedrawControl(HWND control) {
+  InvalidateRect(control, nullptr, FALSE);
+  UpdateWindow(control);
+}
+
+int FontLineHeight(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return tm.tmHeight;
+}
+
+LRESULT NotifyParentOf(HWND control, NMHDR* header, int code) {
+  header->hwndFrom = control;
+  header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  header->code = static_cast<UINT>(code);
+  HWND parent = GetParent(control);
+  return parent ? SendMessageA(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header)) : 0;
+}
+
+void DrawArrowButton(HDC dc, const RECT& where, ArrowDirection direction, bool pushed, bool enabled) {
+  RECT r = where;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (pushed)
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  else
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  // The triangle: half as wide as the button's smaller side, centred.
+  const int side = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 2);
+  const int half = side / 2;
+  const int shift = pushed ? 1 : 0;
+  const int cx = (r.left + r.right) / 2 + shift, cy = (r.top + r.bottom) / 2 + shift;
+  POINT p[3];
+  switch (direction) {
+    case ArrowDirection::Up:
+      p[0] = {cx - half, cy + half / 2}, p[1] = {cx + half, cy + half / 2}, p[2] = {cx, cy - half / 2 - 1};
+      break;
+    case ArrowDirection::Down:
+      p[0] = {cx - half, cy - half / 2}, p[1] = {cx + half, cy - half / 2}, p[2] = {cx, cy + half / 2 + 1};
+      break;
+    case ArrowDirection::Left:
+      p[0] = {cx + half / 2, cy - half}, p[1] = {cx + half / 2, cy + half}, p[2] = {cx - half / 2 - 1, cy};
+      break;
+    default:
+      p[0] = {cx - half / 2, cy - half}, p[1] = {cx - half / 2, cy + half}, p[2] = {cx + half / 2 + 1, cy};
+      break;
+  }
+  const int color = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(color));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(color));
+  Polygon(dc, p, 3);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
 }  // namespace vrwin

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win/messages.h"
 #include "platform/win/window_object.h"
 
 namespace vrwin {
@@ -41,5 +42,14 @@ HBRUSH ParentColors(HWND control, HDC dc, UINT message);
 // a position, or stretched into a rectangle.
 void DrawImageHandle(HDC dc, HANDLE image, UINT type, const RECT& where, bool stretch);
 SIZE ImageHandleSize(HANDLE image, UINT type);
+// Repaints a control now.
+void RedrawControl(HWND control);
+// The height of a line of text in a font.
+int FontLineHeight(HFONT font);
+// A push button with a small triangle, as on combo boxes and up-down arrows.
+enum class ArrowDirection { Up, Down, Left, Right };
+void DrawArrowButton(HDC dc, const RECT& where, ArrowDirection direction, bool pushed, bool enabled);
+// Sends WM_NOTIFY with a header filled in for the control to its parent.
+LRESULT NotifyParentOf(HWND control, NMHDR* header, int code);
 
 }  // namespace vrwin

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
+#include "platform/win/palette.h"
 #include "platform/win/text_engine.h"
 
 namespace vrwin {
@@ -82,6 +83,7 @@ struct RegionObject : GdiObject {
 
 struct PaletteObject : GdiObject {
   PaletteObject() : GdiObject(GdiKind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
 };
 
 GdiObject* FindObject(HGDIOBJ handle);
@@ -107,6 +109,7 @@ struct DcState {
   POINT viewport{0, 0};
   COLORREF dcBrushColor = 0xFFFFFF;
   COLORREF dcPenColor = 0;
+  HPALETTE palette = nullptr;  // none: the default palette
   bool hasClip = false;
   QRegion clip;  // in device coordinates, when set
 };

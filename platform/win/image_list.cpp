@@ -9,6 +9,7 @@
 
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon_object.h"
+#include "platform/win/ui_resources.h"
 
 struct VrImageList {
   int width = 0;
@@ -181,4 +182,22 @@ HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT) {
   auto* icon = new vrwin::IconObject;
   icon->image = l->images[index];
   return vrwin::AddIcon(icon);
+}
+
+HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int width, int grow, COLORREF mask, UINT type,
+                                UINT flags) {
+  if (type != IMAGE_BITMAP || width <= 0) return nullptr;
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(instance, name, IMAGE_BITMAP, 0, 0, flags));
+  if (!bitmap) return nullptr;
+  const QImage pixels = PixelsOf(bitmap);
+  HIMAGELIST list = nullptr;
+  if (!pixels.isNull()) {
+    list = ImageList_Create(width, pixels.height(), ILC_COLOR32 | (mask == CLR_NONE ? 0 : ILC_MASK), 0, grow);
+    if (list && ImageList_AddMasked(list, bitmap, mask) < 0) {
+      ImageList_Destroy(list);
+      list = nullptr;
+    }
+  }
+  DeleteObject(bitmap);
+  return list;
 }

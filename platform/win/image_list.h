@@ -23,6 +23,12 @@
 HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);
 HIMAGELIST ImageList_Duplicate(HIMAGELIST list);
+// A list made from a bitmap resource (or file, with LR_LOADFROMFILE) cut
+// into pictures `width` wide and as tall as the bitmap; `mask` is the
+// transparent colour (CLR_DEFAULT: the top-left pixel's, CLR_NONE: none).
+// Only IMAGE_BITMAP is taken.
+HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int width, int grow, COLORREF mask, UINT type,
+                                UINT flags);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 // A bitmap as wide as several pictures adds them all; the mask's white

@@ -291,8 +291,46 @@ BOOL SetMenu(HWND window, HMENU menu) {
 
 BOOL DrawMenuBar(HWND window) { return IsWindow(window); }
 
+namespace {
+
+// The owner sets up the menu and each sub-menu before it shows (all at the
+// start, on the owner's thread, so the toolkit's thread never waits for it).
+void InitPopups(HWND owner, HMENU menu, int position) {
+  SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(position, FALSE));
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i)
+    if (HMENU sub = GetSubMenu(menu, i)) InitPopups(owner, sub, i);
+}
+
+// The menu that holds a command, searched through the sub-menus.
+HMENU MenuHolding(HMENU menu, UINT id) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (HMENU found = MenuHolding(sub, id)) return found;
+    } else if (GetMenuItemID(menu, i) == id) {
+      return menu;
+    }
+  }
+  return nullptr;
+}
+
+// The chosen item is reported selected, then the menu closed.
+void ReportSelection(HWND owner, HMENU menu, UINT chosen) {
+  if (chosen) {
+    HMENU holder = MenuHolding(menu, chosen);
+    const UINT state = holder ? GetMenuState(holder, chosen, MF_BYCOMMAND) & 0xFFFF : 0;
+    SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(chosen, state), reinterpret_cast<LPARAM>(holder));
+  }
+  SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
+}  // namespace
+
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!FindMenu(menu)) return FALSE;
+  const bool notify = owner && IsWindow(owner) && !(flags & TPM_NONOTIFY);
+  if (notify) InitPopups(owner, menu, 0);
   UINT chosen = 0;
   if (!RunPopupMenuHook(menu, &chosen)) {
     RunOnGui([&] {
@@ -301,6 +339,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
       popup.exec(QPoint(x, y));
     });
   }
+  if (notify) ReportSelection(owner, menu, chosen);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   if (chosen && owner && !(flags & TPM_NONOTIFY)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
   return TRUE;

@@ -41,6 +41,15 @@ void VrSetPopupMenuHook(std::function<UINT(HMENU)> hook) {
   g_menuHook = std::move(hook);
 }
 
+namespace {
+std::function<std::vector<std::string>(const VrFileDialogRequest&, int*)> g_fileDialogHook;
+}  // namespace
+
+void VrSetFileDialogHook(std::function<std::vector<std::string>(const VrFileDialogRequest&, int* filter)> hook) {
+  std::lock_guard<std::mutex> guard(g_hookLock);
+  g_fileDialogHook = std::move(hook);
+}
+
 namespace vrwin {
 
 void RunModalLoopHook(HWND dialog) {
@@ -50,6 +59,17 @@ void RunModalLoopHook(HWND dialog) {
     hook = g_modalHook;
   }
   if (hook) hook(dialog);
+}
+
+bool RunFileDialogHook(const VrFileDialogRequest& request, std::vector<std::string>* chosen, int* filter) {
+  std::function<std::vector<std::string>(const VrFileDialogRequest&, int*)> hook;
+  {
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    hook = g_fileDialogHook;
+  }
+  if (!hook) return false;
+  *chosen = hook(request, filter);
+  return true;
 }
 
 bool RunPopupMenuHook(HMENU menu, UINT* chosen) {

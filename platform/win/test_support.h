@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/win_types.h"
 
@@ -14,6 +17,20 @@ void VrSetModalLoopHook(std::function<void(HWND)> hook);
 // Called instead of showing a pop-up menu; returns the chosen command (0:
 // none).
 void VrSetPopupMenuHook(std::function<UINT(HMENU)> hook);
+
+// Called instead of showing an open or save box: gets what the box would
+// show and returns the chosen paths (none: cancelled) and, in *filter, the
+// chosen filter (1-based; left as it is, the one asked for).
+struct VrFileDialogRequest {
+  bool save;
+  bool multiple;
+  std::string title;
+  std::string folder;
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> filters;  // description, patterns
+  int filter;
+};
+void VrSetFileDialogHook(std::function<std::vector<std::string>(const VrFileDialogRequest&, int* filter)> hook);
 
 // Keys as typed: delivered to the window with the focus through the toolkit,
 // so they take the same path as real input.
@@ -32,4 +49,5 @@ bool VrSaveWindowPng(HWND window, const char* path);
 namespace vrwin {
 void RunModalLoopHook(HWND dialog);
 bool RunPopupMenuHook(HMENU menu, UINT* chosen);
+bool RunFileDialogHook(const VrFileDialogRequest& request, std::vector<std::string>* chosen, int* filter);
 }  // namespace vrwin

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -317,9 +318,23 @@ LRESULT HandOverPaint(const WindowPtr& w) {
   return result;
 }
 
+namespace {
+
+// The window LockWindowUpdate froze (one at a time): it and its children
+// keep what needs painting until it is unlocked.
+std::atomic<HWND> g_lockedWindow{nullptr};
+
+bool IsFrozen(HWND window) {
+  HWND locked = g_lockedWindow.load();
+  return locked && (window == locked || IsChild(locked, window));
+}
+
+}  // namespace
+
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out) {
   for (const WindowPtr& w : AllWindows()) {
     if (w->thread != thread || w->invalid.isEmpty() || w->inPaint) continue;
+    if (IsFrozen(w->handle)) continue;
     if (!IsWindowVisible(w->handle)) continue;
     if (filter && w->handle != filter && !IsChild(filter, w->handle)) continue;
     *out = w->handle;
@@ -1005,10 +1020,21 @@ BOOL ValidateRect(HWND window, const RECT* rect) {
   return TRUE;
 }
 
+BOOL LockWindowUpdate(HWND window) {
+  if (!window) {
+    HWND locked = g_lockedWindow.exchange(nullptr);
+    if (locked && IsWindow(locked)) RedrawWindow(locked, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return TRUE;
+  }
+  if (!IsWindow(window)) return FALSE;
+  HWND none = nullptr;
+  return g_lockedWindow.compare_exchange_strong(none, window) ? TRUE : FALSE;
+}
+
 BOOL UpdateWindow(HWND window) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
-  if (!w->invalid.isEmpty() && IsWindowVisible(window) && !w->inPaint) {
+  if (!w->invalid.isEmpty() && IsWindowVisible(window) && !w->inPaint && !IsFrozen(window)) {
     if (w->thread == CurrentThreadId())
       HandOverPaint(w);
     else

@@ -289,6 +289,9 @@ int GetWindowTextLengthA(HWND window);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL UpdateWindow(HWND window);
+// Freezes the painting of one window (and its children) until called with
+// null, which repaints it; FALSE while another window is locked.
+BOOL LockWindowUpdate(HWND window);
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
 BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 

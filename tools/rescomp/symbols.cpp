@@ -43,6 +43,16 @@ const std::map<std::string, int64_t>& Table() {
       {"ES_LEFT", 0x0}, {"ES_CENTER", 0x1}, {"ES_RIGHT", 0x2}, {"ES_MULTILINE", 0x4}, {"ES_UPPERCASE", 0x8},
       {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80},
       {"ES_NOHIDESEL", 0x100}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000}, {"ES_NUMBER", 0x2000},
+      // List and combo boxes.
+      {"LBS_NOTIFY", 0x1}, {"LBS_SORT", 0x2}, {"LBS_HASSTRINGS", 0x40}, {"LBS_NOINTEGRALHEIGHT", 0x100},
+      {"CBS_DROPDOWN", 0x2}, {"CBS_DROPDOWNLIST", 0x3}, {"CBS_SORT", 0x100}, {"CBS_HASSTRINGS", 0x200},
+      // Trackbars, up-down arrows, progress bars, tabs and tips.
+      {"TBS_AUTOTICKS", 0x1}, {"TBS_VERT", 0x2}, {"TBS_HORZ", 0x0}, {"TBS_TOP", 0x4}, {"TBS_BOTTOM", 0x0},
+      {"TBS_BOTH", 0x8}, {"TBS_NOTICKS", 0x10},
+      {"UDS_WRAP", 0x1}, {"UDS_SETBUDDYINT", 0x2}, {"UDS_ALIGNRIGHT", 0x4}, {"UDS_ALIGNLEFT", 0x8},
+      {"UDS_AUTOBUDDY", 0x10}, {"UDS_ARROWKEYS", 0x20}, {"UDS_HORZ", 0x40}, {"UDS_NOTHOUSANDS", 0x80},
+      {"PBS_SMOOTH", 0x1}, {"PBS_VERTICAL", 0x4}, {"TCS_BUTTONS", 0x100}, {"TCS_FOCUSNEVER", 0x8000},
+      {"TTS_ALWAYSTIP", 0x1}, {"TTS_NOPREFIX", 0x2},
       // Ids.
       {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
       {"IDCLOSE", 8}, {"IDHELP", 9}, {"IDC_STATIC", -1},

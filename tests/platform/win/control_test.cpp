@@ -440,3 +440,84 @@ TEST(Controls, ReadOnlyEditPaintsWithTheStaticBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<UINT, WPARAM>> g_menuMessages;
+LRESULT CALLBACK MenuOwnerProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP || message == WM_MENUSELECT || message == WM_COMMAND)
+    g_menuMessages.emplace_back(message, message == WM_INITMENUPOPUP ? static_cast<WPARAM>(LOWORD(lParam)) : wParam);
+  if (message == WM_INITMENUPOPUP && LOWORD(lParam) == 1)  // the sub-menu: set up before it shows
+    EnableMenuItem(reinterpret_cast<HMENU>(wParam), 21, MF_BYCOMMAND | MF_GRAYED);
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+TEST(PopupMenus, OwnerSetsUpEachMenuAndHearsTheSelection) {
+  wintest::RegisterTestClass("VrMenuOwner", MenuOwnerProc);
+  HWND owner =
+      CreateWindowExA(0, "VrMenuOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HMENU menu = CreatePopupMenu();
+  HMENU sub = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 10, "Open");
+  AppendMenuA(sub, MF_STRING, 20, "Small");
+  AppendMenuA(sub, MF_STRING, 21, "Large");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Size");
+  g_menuMessages.clear();
+  bool greyedWhenShown = false;
+  VrSetPopupMenuHook([&](HMENU) -> UINT {
+    greyedWhenShown = (GetMenuState(sub, 21, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    return 20;
+  });
+  EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTALIGN, 0, 0, 0, owner, nullptr));
+  VrSetPopupMenuHook(nullptr);
+  wintest::PumpUntil([] { return g_menuMessages.size() >= 5; });
+  EXPECT_TRUE(greyedWhenShown);
+  const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_INITMENUPOPUP, 0},
+                                                         {WM_INITMENUPOPUP, 1},
+                                                         {WM_MENUSELECT, MAKEWPARAM(20, 0)},
+                                                         {WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF)},
+                                                         {WM_COMMAND, MAKEWPARAM(20, 0)}};
+  EXPECT_EQ(g_menuMessages, expected);
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageLists, LoadedFromABitmapResourceInEqualPictures) {
+  HIMAGELIST list =
+      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE), 8, 0, CLR_NONE, IMAGE_BITMAP, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 4);  // 32 wide
+  int width = 0, height = 0;
+  ImageList_GetIconSize(list, &width, &height);
+  EXPECT_EQ(width, 8);
+  EXPECT_EQ(height, 24);
+  // The top-left colour as the mask: that picture's corner is see-through.
+  HIMAGELIST masked = ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE), 8, 0, CLR_DEFAULT,
+                                           IMAGE_BITMAP, 0);
+  ASSERT_NE(masked, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP target = CreateCompatibleBitmap(screen, 8, 24);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  RECT all{0, 0, 8, 24};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ImageList_Draw(masked, 0, dc, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 255));
+  ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  EXPECT_EQ(
+      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE), 8, 0, CLR_NONE, IMAGE_ICON, 0),
+      nullptr);
+  ImageList_Destroy(masked);
+  ImageList_Destroy(list);
+}
+
+}  // namespace

@@ -387,3 +387,69 @@ TEST_F(DialogTest, TemplatesAndPicturesAreFoundByNameInAnyCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileDialogs, FiltersFolderDefaultExtensionAndSeveralFiles) {
+  VrFileDialogRequest seen{};
+  std::vector<std::string> answer;
+  VrSetFileDialogHook([&](const VrFileDialogRequest& request, int* filter) {
+    seen = request;
+    *filter = 2;
+    return answer;
+  });
+  char file[64] = "/shows/old.show";
+  OPENFILENAMEA save{};
+  save.lStructSize = sizeof save;
+  save.lpstrFilter = "Shows\0*.show\0All files\0*.*\0";
+  save.nFilterIndex = 1;
+  save.lpstrFile = file;
+  save.nMaxFile = sizeof file;
+  save.lpstrDefExt = "show";
+  save.lpstrTitle = "Save As";
+  answer = {"/shows/new"};
+  ASSERT_TRUE(GetSaveFileNameA(&save));
+  EXPECT_TRUE(seen.save);
+  EXPECT_EQ(seen.folder, "/shows");
+  EXPECT_EQ(seen.name, "old.show");
+  ASSERT_EQ(seen.filters.size(), 2u);
+  EXPECT_EQ(seen.filters[1].second, "*.*");
+  EXPECT_STREQ(file, "/shows/new.show");
+  EXPECT_EQ(save.nFileOffset, 7);
+  EXPECT_EQ(save.nFileExtension, 11);
+  EXPECT_EQ(save.nFilterIndex, 2u);
+
+  // Several files: the folder, then each name.
+  char files[64] = "";
+  OPENFILENAMEA open{};
+  open.lStructSize = sizeof open;
+  open.lpstrFile = files;
+  open.nMaxFile = sizeof files;
+  open.lpstrInitialDir = "/pictures";
+  open.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+  answer = {"/pictures/a.jpg", "/pictures/b.jpg"};
+  ASSERT_TRUE(GetOpenFileNameA(&open));
+  EXPECT_EQ(seen.folder, "/pictures");
+  EXPECT_TRUE(seen.multiple);
+  EXPECT_EQ(std::string(files, 23), std::string("/pictures\0a.jpg\0b.jpg\0\0", 23));
+  EXPECT_EQ(open.nFileOffset, 10);
+
+  // Too small a buffer: the size needed in its first two bytes.
+  char tiny[8] = "";
+  open.lpstrFile = tiny;
+  open.nMaxFile = sizeof tiny;
+  EXPECT_FALSE(GetOpenFileNameA(&open));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+  WORD needed = 0;
+  memcpy(&needed, tiny, sizeof needed);
+  EXPECT_EQ(needed, 23);
+  // Cancelled: FALSE and no error.
+  answer.clear();
+  open.lpstrFile = files;
+  open.nMaxFile = sizeof files;
+  EXPECT_FALSE(GetOpenFileNameA(&open));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  VrSetFileDialogHook(nullptr);
+}
+
+}  // namespace

@@ -338,3 +338,96 @@ TEST(Drawing, AlphaBlendUsesTheSourcesOwnAlphaAndGradientsRunEdgeToEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SystemParameters, WorkAreaAndNonClientMetrics) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right - work.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(work.bottom - work.top, GetSystemMetrics(SM_CYSCREEN));
+  NONCLIENTMETRICSA metrics{};
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));  // size not set
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(metrics.iCaptionHeight, GetSystemMetrics(SM_CYSIZE));
+  EXPECT_NE(metrics.lfMessageFont.lfHeight, 0);
+  EXPECT_FALSE(SystemParametersInfoA(0x1234, 0, &metrics, 0));
+}
+
+}  // namespace
+
+namespace {
+
+int CountOf(HDC dc, int width, int height, COLORREF color) {
+  int n = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) n += GetPixel(dc, x, y) == color;
+  return n;
+}
+
+TEST(DrawState, TextAsItIsGreyedOrInOneColour) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP target = CreateCompatibleBitmap(screen, 80, 30);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT all{0, 0, 80, 30};
+  const auto clear = [&] { FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); };
+  const LPARAM text = reinterpret_cast<LPARAM>("Mm");
+  clear();
+  SetTextColor(dc, RGB(0, 0, 0));
+  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, text, 0, 2, 2, 0, 0, DST_TEXT | DSS_NORMAL));
+  int normal = 0;  // the text's pixels: anything not left white
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) normal += GetPixel(dc, x, y) != RGB(255, 255, 255);
+  EXPECT_GT(normal, 10);
+  clear();
+  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, text, 0, 2, 2, 0, 0, DST_TEXT | DSS_DISABLED));
+  EXPECT_EQ(CountOf(dc, 80, 30, RGB(0, 0, 0)), 0);
+  EXPECT_GT(CountOf(dc, 80, 30, GetSysColor(COLOR_3DSHADOW)), 10);
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  clear();
+  ASSERT_TRUE(DrawStateA(dc, red, nullptr, text, 0, 2, 2, 0, 0, DST_TEXT | DSS_MONO));
+  EXPECT_NEAR(CountOf(dc, 80, 30, RGB(200, 0, 0)), normal, normal / 5);
+  DeleteObject(red);
+  // A bitmap, at its own size.
+  HBITMAP picture = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PICTURE));
+  clear();
+  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(picture), 0, 0, 0, 0, 0, DST_BITMAP));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 40, 2), RGB(255, 255, 255));  // 32 wide
+  DeleteObject(picture);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Palettes, HalftoneHasTheColourCubeAndGreys) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HPALETTE halftone = CreateHalftonePalette(dc);
+  ASSERT_NE(halftone, nullptr);
+  EXPECT_EQ(GetPaletteEntries(halftone, 0, 0, nullptr), 256u);
+  PALETTEENTRY entries[256] = {};
+  ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+  EXPECT_EQ(entries[0].peRed, 0);
+  EXPECT_EQ(entries[215].peRed, 255);  // the cube's white
+  EXPECT_EQ(entries[215].peBlue, 255);
+  EXPECT_EQ(entries[1].peBlue, 51);
+  EXPECT_EQ(entries[220].peRed, entries[220].peGreen);  // a grey
+  EXPECT_EQ(GetPaletteEntries(halftone, 250, 10, entries), 6u);
+  HPALETTE old = SelectPalette(dc, halftone, FALSE);
+  EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(SelectPalette(dc, old, FALSE), halftone);
+  DeleteDC(dc);
+  DeleteObject(halftone);
+}
+
+}  // namespace

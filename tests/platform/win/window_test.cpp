@@ -433,3 +433,38 @@ TEST(WindowInput, ClicksGoToTheWindowUnderThePointerOrToTheCapture) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_lockPaints = 0;
+LRESULT CALLBACK LockPaintProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    ++g_lockPaints;
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+TEST(LockWindowUpdate, HoldsPaintingUntilUnlocked) {
+  wintest::RegisterTestClass("VrLockPaint", LockPaintProc);
+  HWND window =
+      CreateWindowExA(0, "VrLockPaint", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExA(0, "VrLockPaint", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  wintest::PumpUntil([] { return false; }, 50);
+  ASSERT_TRUE(LockWindowUpdate(window));
+  EXPECT_FALSE(LockWindowUpdate(other));  // one at a time
+  g_lockPaints = 0;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  wintest::PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(g_lockPaints, 0);
+  ASSERT_TRUE(LockWindowUpdate(nullptr));
+  EXPECT_TRUE(wintest::PumpUntil([] { return g_lockPaints > 0; }));
+  DestroyWindow(other);
+  DestroyWindow(window);
+}
+
+}  // namespace

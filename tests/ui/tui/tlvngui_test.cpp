@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/win/common_controls.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
@@ -13,6 +14,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
+#include "platform/win/ui_resources.h"
 #include "skin_library_env.h"
 #include "tests/data/ui/resource_ids.h"
 #include "ui/tui/tui_entry_points.h"
@@ -381,4 +383,78 @@ TEST_F(TlvnguiTest, TheSkinnedMessageBoxAnswersAsTheSystemsDoes) {
     TUIMessageBox(nullptr, "Close?", "Box", c.flags);
     EXPECT_EQ(greyed, !c.closable) << c.flags;
   }
+}
+
+TEST_F(TlvnguiTest, SkinnedProgressAndTabsAreTheControlsUnderneath) {
+  HWND parent =
+      CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
+  HWND bar =
+      CreateWindowExA(0, "TUIProgress", "", WS_CHILD | WS_VISIBLE, 10, 10, 202, 12, parent, nullptr, nullptr, nullptr);
+  SendMessageA(bar, PBM_SETRANGE32, 0, 1000);
+  SendMessageA(bar, PBM_SETPOS, 375, 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 375);
+  PBRANGE range{};
+  SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.iHigh, 1000);
+  HWND tabs =
+      CreateWindowExA(0, "TUITab", "Tab", WS_CHILD | WS_VISIBLE, 10, 30, 200, 80, parent, nullptr, nullptr, nullptr);
+  TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>("Page"), 0, -1, 0};
+  EXPECT_EQ(SendMessageA(tabs, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
+  EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
+  RECT area{0, 0, 200, 80};
+  SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  EXPECT_GT(area.top, 0);
+  DestroyWindow(parent);
+}
+
+TEST_F(TlvnguiTest, ImageListButtonShowsNormalHotPressedAndDisabledPictures) {
+  HWND parent =
+      CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "TUIButton", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 40, 30, parent,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  // Six 8-by-8 pictures in six colours: normal, hot, pressed, disabled, focused, default.
+  const COLORREF colours[6] = {RGB(200, 0, 0),   RGB(0, 200, 0),   RGB(0, 0, 200),
+                               RGB(100, 100, 0), RGB(0, 100, 100), RGB(100, 0, 100)};
+  HDC screen = GetDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(screen, 48, 8);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, strip);
+  for (int i = 0; i < 6; ++i) {
+    RECT r{i * 8, 0, i * 8 + 8, 8};
+    HBRUSH brush = CreateSolidBrush(colours[i]);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32, 6, 0);
+  ImageList_Add(list, strip, nullptr);
+  DeleteObject(strip);
+  SendMessageA(button, TUI_BM_SETIMAGELIST, MAKEWPARAM(0, 3), reinterpret_cast<LPARAM>(list));
+  ImageList_Destroy(list);  // the button keeps its own copy
+
+  const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/picture_button.png";
+  auto centre = [&] {
+    EXPECT_TRUE(VrSaveWindowPng(button, path.c_str()));
+    HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC shotDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ before = SelectObject(shotDc, shot);
+    const COLORREF c = GetPixel(shotDc, 20, 15);
+    SelectObject(shotDc, before);
+    DeleteDC(shotDc);
+    DeleteObject(shot);
+    return c;
+  };
+  EXPECT_EQ(centre(), colours[0]);
+  SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(centre(), colours[1]);
+  SendMessageA(button, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(centre(), colours[0]);
+  SendMessageA(button, BM_SETSTATE, TRUE, 0);
+  EXPECT_EQ(centre(), colours[2]);
+  SendMessageA(button, BM_SETSTATE, FALSE, 0);
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(centre(), colours[3]);
+  DestroyWindow(parent);
 }

@@ -1,0 +1,16 @@
+#include "shell/framework/taf_dialog.h"
+
+#include "shell/framework/tool_tip_text.h"
+
+BOOL CTAFDialog::OnInitDialog() {
+  const BOOL focus = CDialog::OnInitDialog();
+  EnableToolTips(TRUE);
+  return focus;
+}
+
+BOOL CTAFDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  const int code = header ? static_cast<int>(header->code) : 0;
+  if (code == TTN_NEEDTEXTA || code == TTN_NEEDTEXTW) return FrameworkToolTipText(header, result);
+  return CDialog::OnNotify(wParam, lParam, result);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/exception.h"
+#include "platform/win/win.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/framework/app_busy_state.h"
+#include "shell/framework/progress_dialog.h"
+#include "shell/framework/progress_scope.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> g_posted;
+void RecordChange(int code, int param) { g_posted.emplace_back(code, param); }
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+HWND DialogOf(const CProgressScope& scope) { return dynamic_cast<CTAFProgressDlg*>(scope.Get())->m_hWnd; }
+
+int BarOf(HWND dialog) {
+  return static_cast<int>(SendMessageA(GetDlgItem(dialog, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0));
+}
+
+std::string StatusOf(HWND dialog) {
+  char text[128] = {};
+  GetDlgItemTextA(dialog, IDC_PROGRESS_STATUS, text, sizeof text);
+  return text;
+}
+
+class ProgressScope : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_posted.clear();
+    CAppBusyState::SetChangePoster(&RecordChange);
+  }
+  void TearDown() override { CAppBusyState::SetChangePoster(nullptr); }
+};
+
+TEST_F(ProgressScope, ShowsTheFractionOnAThousandStepBar) {
+  CProgressScope scope;
+  HWND dialog = DialogOf(scope);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dialog));  // made hidden, shown by Start
+  ASSERT_TRUE(scope->Start("Working"));
+  EXPECT_FALSE(scope->Start("Again"));
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  char caption[32] = {};
+  GetWindowTextA(dialog, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Working");
+  EXPECT_TRUE(scope->Set(37.5));
+  EXPECT_EQ(BarOf(dialog), 375);
+  // A step of the whole range from there, and half of it.
+  ASSERT_TRUE(scope->BeginStep(100, "Inner"));
+  scope->Set(50);
+  EXPECT_EQ(BarOf(dialog), 875);
+  // The time row is never shown, and Cancel moved up into its place.
+  for (int id = IDC_PROGRESS_ELAPSED_LABEL; id <= IDC_PROGRESS_ESTIMATED; ++id)
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, id))) << id;
+  RECT cancel, client;
+  GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&cancel), 2);
+  GetClientRect(dialog, &client);
+  EXPECT_LE(cancel.bottom, client.bottom);
+  EXPECT_GE(client.bottom - cancel.bottom, 4);
+  scope->SetText(nullptr);
+  Pump();
+  EXPECT_EQ(StatusOf(dialog), "");
+  scope->SetText("Step two");
+  Pump();
+  EXPECT_EQ(StatusOf(dialog), "Step two");
+}
+
+TEST_F(ProgressScope, BusyLevelGoesUpAndBackAndASecondScopeIsRefused) {
+  EXPECT_EQ(CAppBusyState::Get().GetBusy(), 0);
+  {
+    CProgressScope scope;
+    EXPECT_EQ(CAppBusyState::Get().GetBusy(), 2);
+    try {
+      CProgressScope second;
+      ADD_FAILURE() << "a second scope opened";
+    } catch (const ClErrBusy& busy) {
+      EXPECT_EQ(busy.GetMessageId(), 6132u);
+    }
+    EXPECT_EQ(CAppBusyState::Get().GetBusy(), 2);
+    CAppBusyState::Get().SetBusy(2);  // unchanged: posts nothing
+  }
+  EXPECT_EQ(CAppBusyState::Get().GetBusy(), 0);
+  const std::vector<std::pair<int, int>> expected = {{0x10000001, 2}, {0x10000001, 0}};
+  EXPECT_EQ(g_posted, expected);
+  EXPECT_EQ(CAppBusyState::Get().EndProgress(nullptr), 0);
+  CProgressScope again;  // free again
+  EXPECT_NE(again.Get(), nullptr);
+}
+
+TEST_F(ProgressScope, CancelStopsTheWorkAtItsNextCheck) {
+  CProgressScope scope;
+  HWND dialog = DialogOf(scope);
+  scope->Start("Working");
+  EXPECT_TRUE(scope->Set(10));
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  SendMessageA(cancel, BM_CLICK, 0, 0);
+  EXPECT_FALSE(scope->Set(20));
+  EXPECT_FALSE(scope->Update());
+  EXPECT_FALSE(IsWindowEnabled(cancel));
+  ClString text;
+  scope->GetText(text);
+  EXPECT_STREQ(text.GetText(), "Canceling...");
+  Pump();
+  EXPECT_EQ(StatusOf(dialog), "Canceling...");
+}
+
+TEST_F(ProgressScope, WorkerThreadPostsAndNeverWaits) {
+  CProgressScope scope;
+  HWND dialog = DialogOf(scope);
+  scope->Start("Working");
+  std::atomic<bool> done{false};
+  constexpr int kSets = 10000;
+  std::thread worker([&] {
+    for (int i = 1; i <= kSets; ++i) {
+      if (!scope->Set(100.0 * i / kSets)) break;
+      if (i % 1000 == 0) scope->SetTextF("%d", i);
+    }
+    scope->EnableCancel(false);
+    done = true;
+  });
+  // The user-interface thread keeps its queue moving meanwhile.
+  while (!done) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  Pump();
+  EXPECT_EQ(BarOf(dialog), 1000);
+  EXPECT_EQ(StatusOf(dialog), "10000");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
+}
+
+}  // namespace

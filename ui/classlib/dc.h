@@ -1,0 +1,45 @@
+// A device context object over a device context handle: one made for a
+// window's client area (CClientDC), for painting (CPaintDC), or attached to
+// a handle the caller owns.
+#pragma once
+
+#include "platform/win/win.h"
+
+class CDC {
+ public:
+  CDC() = default;
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
+  virtual ~CDC() = default;
+
+  BOOL Attach(HDC dc);
+  HDC Detach();
+  HDC GetSafeHdc() const { return m_hDC; }
+
+  BOOL FillSolidRect(const RECT& rect, COLORREF color);
+  HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
+  COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+
+  HDC m_hDC = nullptr;
+};
+
+// The client area of a window, released at the end.
+class CClientDC : public CDC {
+ public:
+  explicit CClientDC(HWND window);
+  ~CClientDC() override;
+
+ private:
+  HWND m_window;
+};
+
+// BeginPaint and EndPaint around a WM_PAINT handler.
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(HWND window);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps{};
+
+ private:
+  HWND m_window;
+};
