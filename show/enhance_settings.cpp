@@ -144,43 +144,54 @@ void ClEnhanceSettings::ApplyLevels(ClBitmap* bitmap) const {
   if (!m_autoLevels && m_brightness == 0 && m_contrast == 0 && m_gamma == 1.0) return;
   TPLLevelsFilter* levels = TPLCreateLevelsFilter();
   if (!levels) return;
-  if (m_autoLevels) levels->AutoLevelsImage(bitmap, kAutoLevelsMinimumRange);
-  if (m_brightness != 0) levels->SetBrightness(m_brightness);
-  if (m_contrast != 0) levels->SetContrast(m_contrast);
+  // Settings the filter refuses leave it as it was; the picture is still drawn.
+  if (m_autoLevels) (void)levels->AutoLevelsImage(bitmap, kAutoLevelsMinimumRange);
+  if (m_brightness != 0) (void)levels->SetBrightness(m_brightness);
+  if (m_contrast != 0) (void)levels->SetContrast(m_contrast);
   if (m_gamma == 0) {
-    levels->SetLevels(kSmallestGamma, kLevelLow, kLevelHigh, kLevelLow, kLevelHigh);
+    (void)levels->SetLevels(kSmallestGamma, kLevelLow, kLevelHigh, kLevelLow, kLevelHigh);
   } else if (m_gamma != 1.0) {
-    levels->SetLevels(m_gamma, kLevelLow, kLevelHigh, kLevelLow, kLevelHigh);
+    (void)levels->SetLevels(m_gamma, kLevelLow, kLevelHigh, kLevelLow, kLevelHigh);
   }
-  levels->Apply(bitmap, bitmap);
+  const int result = levels->Apply(bitmap, bitmap);
   levels->Release();
+  ThrowOnTplFailure(result);
 }
 
 void ClEnhanceSettings::ApplyColorBalance(ClBitmap* bitmap) const {
   if (m_red == 0 && m_green == 0 && m_blue == 0) return;
   TPLColorBalanceFilter* balance = TPLCreateColorBalanceFilter(kColorBalanceMode);
   if (!balance) return;
-  balance->SetColorBalance(static_cast<int>(m_blue), static_cast<int>(m_green), static_cast<int>(m_red), kDecorrelate);
-  balance->Apply(bitmap, bitmap);
+  // A balance the filter refuses leaves the picture as it is.
+  int result = TPL_OK;
+  if (balance->SetColorBalance(static_cast<int>(m_blue), static_cast<int>(m_green), static_cast<int>(m_red),
+                               kDecorrelate) == TPL_OK)
+    result = balance->Apply(bitmap, bitmap);
   balance->Release();
+  ThrowOnTplFailure(result);
 }
 
 void ClEnhanceSettings::ApplySharpness(ClBitmap* bitmap) const {
   if (m_sharpness < 0) {
     TPLBlurFilter* blur = TPLCreateBlurFilter();
     if (!blur) return;
-    blur->SetRadius(static_cast<float>(-m_sharpness));
-    blur->Apply(bitmap, bitmap);
+    int result = TPL_OK;
+    if (blur->SetRadius(static_cast<float>(-m_sharpness)) == TPL_OK) result = blur->Apply(bitmap, bitmap);
     blur->Release();
+    ThrowOnTplFailure(result);
   } else if (m_sharpness > 0) {
     ClBitmap result;
     if (TPLCreateImage(&result, bitmap->width, bitmap->height, bitmap->format) != TPL_OK) return;
     TPLSharpenFilter* sharpen = TPLCreateSharpenFilter();
     if (sharpen) {
-      sharpen->SetRadius(std::max(kSmallestSharpenRadius, static_cast<float>(m_sharpness)));
-      sharpen->Apply(&result, bitmap, static_cast<float>(m_sharpness), kSharpenAmount);
-      ThrowOnTplFailure(TPLConvertImage(bitmap, &result));
+      int status = TPL_OK;
+      if (sharpen->SetRadius(std::max(kSmallestSharpenRadius, static_cast<float>(m_sharpness))) == TPL_OK) {
+        status = sharpen->Apply(&result, bitmap, static_cast<float>(m_sharpness), kSharpenAmount);
+        if (status == TPL_OK) status = TPLConvertImage(bitmap, &result);
+      }
       sharpen->Release();
+      if (status != TPL_OK) result.Free();
+      ThrowOnTplFailure(status);
     }
     result.Free();
   }

@@ -37,7 +37,7 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
   m_bEnableChanged = FALSE;
   const BOOL handled = target->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
   if (!handled && disableIfNoHandler && !m_bEnableChanged) {
-    AFX_CMDHANDLERINFO info{nullptr, nullptr};
+    AFX_CMDHANDLERINFO info{};
     Enable(target->OnCmdMsg(m_nID, CN_COMMAND, this, &info));
   }
   return handled;

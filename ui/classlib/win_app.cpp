@@ -15,7 +15,6 @@ namespace {
 std::atomic<CWinApp*> g_app{nullptr};
 constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kSoftware = "Software\\";
-constexpr int kNumberChars = 24;
 
 }  // namespace
 
