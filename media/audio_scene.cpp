@@ -412,9 +412,11 @@ bool ClAudioScene::Load(CTAFStoreNode* node) {
   SetFadeOutLn(ClTime(static_cast<int64_t>(node->GetQword("FadeOutLn", 0))));
   SetVolume(node->GetDouble("Vol", kDefaultVolume));
   m_flags = static_cast<int32_t>(node->GetDword("Flags", 0));
-  m_name.ReadLocalizedValue(node, "Name", GetSystemDefaultLangID());
+  ReadName(node);
   return true;
 }
+
+void ClAudioScene::ReadName(CTAFStoreNode* node) { m_name.ReadLocalizedValue(node, "Name", GetSystemDefaultLangID()); }
 
 bool ClAudioScene::Save(CTAFStoreNode* node) {
   node->SetQword("StartTime", static_cast<QWORD>(m_startTime.GetTicks()));

@@ -77,6 +77,12 @@ class ClAudioScene : public ClRefObject {
   // Finds the source's loudest positive sample and keeps it as its peak level.
   double MeasurePeak(ClProgress* progress);
   int32_t GetFlags() const { return m_flags; }
+  // The clip's name as the user sees it; saved with the clip.
+  const ClString& GetName() const { return m_name; }
+  void SetName(const char* name) { m_name.Assign(name); }
+  // Reads the name from a node: the entry of the system's language first,
+  // else the plain "Name".
+  void ReadName(CTAFStoreNode* node);
 
   // Whether the block's time span meets the clip's span on the timeline
   // (its played part, or the whole source from the clip's start).

@@ -17,6 +17,7 @@
 #include "show/change_codes.h"
 #include "show/enhance_settings.h"
 #include "show/scene.h"
+#include "show/store_file_cache.h"
 
 namespace {
 constexpr double kAspect4x3 = 1.333333333;
@@ -59,6 +60,7 @@ ClProject::ClProject() {
   ClChangeNotifier::Instance();
   m_resources.SetProject(this);
   m_soundtrack = new ClAudioTrack(&m_resources, this);
+  m_storeFileCache = new ClStoreFileCache(this);
 }
 
 ClProject::~ClProject() {
@@ -69,6 +71,8 @@ ClProject::~ClProject() {
   }
   if (m_soundtrack) m_soundtrack->Release();
   m_soundtrack = nullptr;
+  delete m_storeFileCache;
+  m_storeFileCache = nullptr;
   if (m_backgroundImage) m_backgroundImage->RemoveUser();
   m_backgroundImage = nullptr;
   m_resources.PurgeUnused();
@@ -311,7 +315,10 @@ void ClProject::Clear() {
   ClChangeBatch batch;
   RemoveAllScenes();
   m_soundtrack->RemoveAll();
+  delete m_storeFileCache;
+  m_storeFileCache = nullptr;
   SetBackgroundColor(ClRgb(0, 0, 0, 255));
+  m_storeFileCache = new ClStoreFileCache(this);
   m_flags = 0;
   m_resources.PurgeUnused();
   m_resources.ClearProjectPath();
@@ -373,3 +380,7 @@ int ClProject::LocateImageFile(ClString& path, int retry) { return Locate(path, 
 int ClProject::LocateAudioFile(ClString& path, int retry) { return Locate(path, retry, true); }
 
 void ClProject::AddPathRelocation(const char* oldPath, const char* newPath) { m_relocator.AddMove(oldPath, newPath); }
+
+void ClProject::InvalidateStoreFileCache() {
+  if (m_storeFileCache) m_storeFileCache->Invalidate();
+}

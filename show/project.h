@@ -35,6 +35,7 @@ class ClFieldFrame;
 class ClProgress;
 class ClResImagePrep;
 class ClScene;
+class ClStoreFileCache;
 class CTAFStoreNode;
 struct TPLImage;
 
@@ -142,6 +143,7 @@ class ClProject : public ClRefObject,
   void GetFilePath(char* buffer) { m_resources.GetProjectPath(buffer); }
   ClResourceManager* GetResourceManager() { return &m_resources; }
   ClAudioTrack* GetSoundtrack() const { return m_soundtrack; }
+  ClStoreFileCache* GetStoreFileCache() const { return m_storeFileCache; }
 
   // Project file.
   void SaveFile(const char* path, ClProgress* progress);
@@ -184,6 +186,7 @@ class ClProject : public ClRefObject,
   int LocateImageFile(ClString& path, int retry) override;
   int LocateAudioFile(ClString& path, int retry) override;
   void AddPathRelocation(const char* oldPath, const char* newPath) override;
+  void InvalidateStoreFileCache() override;
 
  private:
   friend class ClProjectEditGuard;
@@ -206,6 +209,7 @@ class ClProject : public ClRefObject,
   std::vector<ClScene*> m_scenes;
   ClResourceManager m_resources;
   ClAudioTrack* m_soundtrack = nullptr;
+  ClStoreFileCache* m_storeFileCache = nullptr;
   int32_t m_currentIndex = 0;
   ClScene* m_currentScene = nullptr;
   int32_t m_atTransition = 0;

@@ -430,6 +430,7 @@ void ClScene::SetVoiceOverNode(CTAFStoreNode* node, double peak) {
     clip->OpenNode(audio, nullptr, peak);
     clip->SetOwnerScene(this);
     clip->SetEmbedded();
+    clip->ReadName(node);
   } catch (...) {
     if (clip) clip->Release();
     audio->Release();
