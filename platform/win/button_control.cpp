@@ -193,15 +193,9 @@ void Paint(HWND w, HDC dc) {
 LRESULT OnLook(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PRINTCLIENT:
-      Paint(w, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+      PaintControlMessage(w, message, wParam, Paint);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
     case WM_SETFONT:
       StateOf<ButtonState>(w).font = reinterpret_cast<HFONT>(wParam);
       if (lParam) Redraw(w);

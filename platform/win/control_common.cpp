@@ -58,6 +58,17 @@ void DrawImageHandle(HDC dc, HANDLE image, UINT type, const RECT& where, bool st
   }
 }
 
+void PaintControlMessage(HWND control, UINT message, WPARAM wParam, void (*paint)(HWND, HDC)) {
+  if (message == WM_PRINTCLIENT) {
+    paint(control, reinterpret_cast<HDC>(wParam));
+    return;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(control, &ps);
+  paint(control, dc);
+  EndPaint(control, &ps);
+}
+
 void RedrawControl(HWND control) {
   InvalidateRect(control, nullptr, FALSE);
   UpdateWindow(control);

@@ -44,6 +44,9 @@ void DrawImageHandle(HDC dc, HANDLE image, UINT type, const RECT& where, bool st
 SIZE ImageHandleSize(HANDLE image, UINT type);
 // Repaints a control now.
 void RedrawControl(HWND control);
+// Answers WM_PAINT (between BeginPaint and EndPaint) and WM_PRINTCLIENT
+// (into the DC it brings) with the control's own painter.
+void PaintControlMessage(HWND control, UINT message, WPARAM wParam, void (*paint)(HWND, HDC));
 // The height of a line of text in a font.
 int FontLineHeight(HFONT font);
 // A push button with a small triangle, as on combo boxes and up-down arrows.

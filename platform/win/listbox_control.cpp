@@ -327,15 +327,9 @@ LRESULT CALLBACK ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
       return 1;
     case WM_PRINTCLIENT:
-      Paint(w, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+      PaintControlMessage(w, message, wParam, Paint);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
     case WM_SETFONT:
       State(w).font = reinterpret_cast<HFONT>(wParam);
       State(w).itemHeight = 0;

@@ -123,15 +123,9 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
       return 1;
     case WM_PRINTCLIENT:
-      Paint(w, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+      PaintControlMessage(w, message, wParam, Paint);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
     case PBM_SETRANGE:
     case PBM_SETRANGE32:
     case PBM_SETPOS:

@@ -311,15 +311,9 @@ LRESULT CALLBACK TrackbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
       return 1;
     case WM_PRINTCLIENT:
-      Paint(w, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+      PaintControlMessage(w, message, wParam, Paint);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      Paint(w, dc);
-      EndPaint(w, &ps);
-      return 0;
-    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       State(w).focused = message == WM_SETFOCUS;
