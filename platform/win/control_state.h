@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 #include "platform/win/window_object.h"
 
 namespace vrwin {
@@ -47,6 +48,30 @@ void RedrawControl(HWND control);
 // Answers WM_PAINT (between BeginPaint and EndPaint) and WM_PRINTCLIENT
 // (into the DC it brings) with the control's own painter.
 void PaintControlMessage(HWND control, UINT message, WPARAM wParam, void (*paint)(HWND, HDC));
+
+// The messages every control the layer draws itself answers alike: its state
+// is freed at WM_NCDESTROY, the background is never erased, and it paints
+// with its own painter. True, with the answer in *result, for those messages.
+template <typename T>
+bool AnswerDrawnControlBasics(HWND w, UINT message, WPARAM wParam, LPARAM lParam, void (*paint)(HWND, HDC),
+                              LRESULT* result) {
+  switch (message) {
+    case WM_NCDESTROY:
+      FreeState<T>(w);
+      *result = DefWindowProcA(w, message, wParam, lParam);
+      return true;
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+    case WM_PRINTCLIENT:
+    case WM_PAINT:
+      PaintControlMessage(w, message, wParam, paint);
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
 // The height of a line of text in a font.
 int FontLineHeight(HFONT font);
 // A push button with a small triangle, as on combo boxes and up-down arrows.

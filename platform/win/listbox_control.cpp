@@ -316,19 +316,12 @@ LRESULT OnInput(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 void AttachListToCombo(HWND list, HWND combo) { State(list).combo = combo; }
 
 LRESULT CALLBACK ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (AnswerDrawnControlBasics<ListState>(w, message, wParam, lParam, Paint, &answer)) return answer;
   switch (message) {
     case WM_CREATE:
       State(w);
       UpdateScrollBar(w);
-      return 0;
-    case WM_NCDESTROY:
-      FreeState<ListState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PRINTCLIENT:
-    case WM_PAINT:
-      PaintControlMessage(w, message, wParam, Paint);
       return 0;
     case WM_SETFONT:
       State(w).font = reinterpret_cast<HFONT>(wParam);

@@ -113,18 +113,11 @@ LRESULT OnProgressMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK ProgressProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (AnswerDrawnControlBasics<ProgressState>(w, message, wParam, lParam, Paint, &answer)) return answer;
   switch (message) {
     case WM_CREATE:
       State(w);
-      return 0;
-    case WM_NCDESTROY:
-      FreeState<ProgressState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PRINTCLIENT:
-    case WM_PAINT:
-      PaintControlMessage(w, message, wParam, Paint);
       return 0;
     case PBM_SETRANGE:
     case PBM_SETRANGE32:

@@ -211,18 +211,11 @@ LRESULT OnTabMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK TabControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (AnswerDrawnControlBasics<TabState>(w, message, wParam, lParam, Paint, &answer)) return answer;
   switch (message) {
     case WM_CREATE:
       State(w);
-      return 0;
-    case WM_NCDESTROY:
-      FreeState<TabState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PRINTCLIENT:
-    case WM_PAINT:
-      PaintControlMessage(w, message, wParam, Paint);
       return 0;
     case WM_SETFONT:
       State(w).font = reinterpret_cast<HFONT>(wParam);

@@ -301,18 +301,11 @@ LRESULT OnTrackMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK TrackbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (AnswerDrawnControlBasics<TrackState>(w, message, wParam, lParam, Paint, &answer)) return answer;
   switch (message) {
     case WM_CREATE:
       State(w);
-      return 0;
-    case WM_NCDESTROY:
-      FreeState<TrackState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PRINTCLIENT:
-    case WM_PAINT:
-      PaintControlMessage(w, message, wParam, Paint);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -203,19 +203,12 @@ LRESULT OnUpDownMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (AnswerDrawnControlBasics<UpDownState>(w, message, wParam, lParam, Paint, &answer)) return answer;
   switch (message) {
     case WM_CREATE:
       State(w);
       if (GetWindowLongA(w, GWL_STYLE) & UDS_AUTOBUDDY) SetBuddy(w, GetWindow(w, GW_HWNDPREV));
-      return 0;
-    case WM_NCDESTROY:
-      FreeState<UpDownState>(w);
-      return DefWindowProcA(w, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PRINTCLIENT:
-    case WM_PAINT:
-      PaintControlMessage(w, message, wParam, Paint);
       return 0;
     case WM_ENABLE:
       RedrawControl(w);
