@@ -179,3 +179,43 @@ TEST_F(ProjectExport, AShowOfPhotosAndMusicBecomesAVideoFileOfItsFramesAndSound)
   // Before the show's end fade, the left channel is the music's.
   EXPECT_GT(BestCorrelation(sound, channels, m_music, 2, rate, 2 * rate, 1024), 0.9);
 }
+
+TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictures) {
+  ClProjectExport adapter(m_project);
+  CExportSource source(adapter, nullptr);
+  auto* info = static_cast<PLGProjectInfo*>(source.GetInterface(PLG_INTERFACE_PROJECT_INFO));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetSceneCount(), kPhotos);
+  EXPECT_EQ(info->GetDuration(), Seconds(kShowSeconds).GetTicks());
+  // The second photo comes in with the first dissolve and leaves with the second.
+  EXPECT_EQ(info->GetSceneStart(1), Seconds(kSceneSeconds).GetTicks());
+  EXPECT_EQ(info->GetSceneDuration(1), Seconds(kSceneSeconds + 2 * kDissolveSeconds).GetTicks());
+
+  PLGString title, fileName;
+  ASSERT_EQ(info->GetSceneTitle(2, &title), 1);
+  EXPECT_STREQ(title.GetText(), "photo2");
+  ASSERT_EQ(info->GetSceneFileName(2, &fileName), 1);
+  EXPECT_STREQ(fileName.GetText(), "photo2.jpg");
+  EXPECT_EQ(info->GetSceneTitle(kPhotos, &title), 0);
+
+  PLGBuffer original;
+  ASSERT_EQ(info->GetSceneOriginalImage(3, &original), 1);
+  const testimg::Bytes file = testmedia::ReadAll(Path("photo3.jpg"));
+  ASSERT_EQ(original.GetSize(), file.size());
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), static_cast<const uint8_t*>(original.GetData())));
+
+  // A 4:3 photo in a 16:9 picture with bars: 120 of 160 columns, centred.
+  ClBitmap target(160, 90, TPL_FORMAT_BGRA);
+  const uint32_t bar = 0x80808080;
+  ASSERT_EQ(info->RenderSceneImage(0, &target, &bar), 1);
+  auto at = [&target](int x, int y) { return target.pixels + static_cast<ptrdiff_t>(y) * target.stride + x * 4; };
+  for (int x : {0, 19, 140, 159}) EXPECT_EQ(at(x, 45)[1], 0x80) << x;
+  ClBitmap full;
+  Scene(m_project, 0)->LoadImageCopy(full);
+  // The middle of the picture is the photo's middle.
+  const uint8_t* photo = full.pixels + static_cast<ptrdiff_t>(full.height / 2) * full.stride + full.width / 2 * 4;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(80, 45)[c], photo[c], 40) << c;
+  full.Free();
+  target.Free();
+  info->Release();
+}
