@@ -1,0 +1,111 @@
+#include "playback/project_export.h"
+
+#include "core/buffer.h"
+#include "core/sample_block.h"
+#include "imaging/bitmap.h"
+#include "media/audio_track.h"
+#include "media/res_image_thumb.h"
+#include "media/resource.h"
+#include "show/change_batch.h"
+#include "show/image_access.h"
+#include "show/project.h"
+#include "show/scene.h"
+
+namespace {
+
+// A scene of the project held for one call; GetScene throws for a bad index.
+class SceneRef {
+ public:
+  SceneRef(ClProject& project, int index) : m_scene(project.GetScene(index)) {}
+  ~SceneRef() { m_scene->Release(); }
+  SceneRef(const SceneRef&) = delete;
+  SceneRef& operator=(const SceneRef&) = delete;
+  ClScene* operator->() const { return m_scene; }
+  ClScene* Get() const { return m_scene; }
+
+ private:
+  ClScene* m_scene;
+};
+
+}  // namespace
+
+ClProjectExport::ClProjectExport(ClProject& project) : m_project(project), m_soundtrack(project.GetSoundtrack()) {
+  if (m_soundtrack) m_soundtrack->AddRef();
+}
+
+ClProjectExport::~ClProjectExport() {
+  m_openPictures.clear();
+  m_batch.reset();
+  if (m_soundtrack) m_soundtrack->Release();
+}
+
+ClTime ClProjectExport::GetDuration() { return m_project.GetDuration(); }
+
+int ClProjectExport::GetAspectRatioIndex() { return m_project.GetAspectRatio(); }
+
+void ClProjectExport::GetFilePath(ClString& path) {
+  char buffer[MAX_PATH] = "";
+  m_project.GetFilePath(buffer);
+  path = ClString(buffer);
+}
+
+void ClProjectExport::BeginChangeBatch() {
+  if (!m_batch) m_batch = std::make_unique<ClChangeBatch>();
+}
+
+void ClProjectExport::EndChangeBatch() { m_batch.reset(); }
+
+void ClProjectExport::BeginExportMode(int width, int height) { m_project.BeginExportMode(width, height); }
+
+void ClProjectExport::EndExportMode() { m_project.EndExportMode(); }
+
+bool ClProjectExport::ServeFrameRequest(ClFieldFrame& frame) { return m_project.ServeFrameRequest(&frame) != 0; }
+
+bool ClProjectExport::HasSoundtrack() { return m_soundtrack != nullptr; }
+
+void ClProjectExport::MixBlock(ClSampleBlock& block, int flags) {
+  if (m_soundtrack) m_soundtrack->MixBlock(&block, flags);
+}
+
+int ClProjectExport::GetSceneCount() { return m_project.GetSceneCount(); }
+
+ClTime ClProjectExport::GetSceneStart(int scene) { return SceneRef(m_project, scene)->GetStart(); }
+
+ClTime ClProjectExport::GetSceneDuration(int scene) { return SceneRef(m_project, scene)->GetDuration(); }
+
+bool ClProjectExport::GetSceneImagePath(int scene, ClString& path) {
+  SceneRef held(m_project, scene);
+  char name[MAX_PATH] = "";
+  held->GetImageName(name);
+  path = ClString(name);
+  return name[0] != '\0';
+}
+
+bool ClProjectExport::IsStyleTitlePage(int scene) {
+  return (SceneRef(m_project, scene)->GetFlags() & SCENE_STYLE_TITLE_PAGE) != 0;
+}
+
+bool ClProjectExport::OpenScenePicture(int scene, int width, TPLImage* picture) {
+  CloseScenePicture(scene);
+  SceneRef held(m_project, scene);
+  ClResImageThumb* image = held->GetImage();
+  if (!image || !picture) return false;
+  // Loads the picture, so that the access below gets it rather than its thumbnail.
+  { ClResourceLock load(image, nullptr); }
+  auto access = std::make_unique<ClImageAccess>();
+  access->Attach(held.Get());
+  ClBitmap* bitmap = access->Open(width, nullptr);
+  if (!bitmap) return false;
+  *picture = *static_cast<TPLImage*>(bitmap);
+  m_openPictures[scene] = std::move(access);
+  return true;
+}
+
+void ClProjectExport::CloseScenePicture(int scene) { m_openPictures.erase(scene); }
+
+bool ClProjectExport::ReadSceneOriginalBytes(int scene, PLGBuffer* buffer) {
+  if (!buffer) return false;
+  ClDataBuffer bytes;
+  if (!SceneRef(m_project, scene)->GetOriginalImageData(bytes) || bytes.GetCount() == 0) return false;
+  return buffer->Allocate(bytes.GetCount(), bytes.GetData());
+}

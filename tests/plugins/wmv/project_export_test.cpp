@@ -1,0 +1,221 @@
+// A real show (photographs with dissolves and a motion, an MP3 soundtrack)
+// exported through the export source and the plug-in's engine, then read
+// back: the file's streams, a frame against the show model's own render,
+// and the sound against the music.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "media/audio_track.h"
+#include "platform/media_probe.h"
+#include "playback/export_source.h"
+#include "playback/project_export.h"
+#include "plugins/wmv/wmv_exporter.h"
+#include "plugins/wmv/wmv_presets.h"
+#include "plugins/wmv/wmv_test_support.h"
+#include "show/support/show_fixture.h"
+#include "support/sound_files.h"
+
+using testshow::OwnedFrame;
+using testshow::Seconds;
+
+namespace {
+
+constexpr int kPhotos = 4;
+// Each photo's time alone; the dissolves come on top of it.
+constexpr double kSceneSeconds = 2.0;
+constexpr double kDissolveSeconds = 1.0;
+constexpr double kShowSeconds = kPhotos * kSceneSeconds + (kPhotos - 1) * kDissolveSeconds;
+constexpr int kMusicRate = 44100;
+// The 4:3 constant-rate preset the build compiles: 640 x 480, 30 frames a second.
+constexpr int kStandardConstantRate = 0;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr double kFramesPerSecond = 30.0;
+// The encoder's audio frame, in sample frames.
+constexpr int kAudioFrame = 2048;
+
+// A photograph: smooth light and colour that differ per photo, with a few
+// hard-edged shapes, as a real JPEG.
+std::string WritePhoto(const std::string& path, int width, int height, int photo) {
+  FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < width; ++x) {
+      const double u = double(x) / width, v = double(y) / height;
+      const bool shape = ((x / 90 + y / 70 + photo) % 5) == 0;
+      row[x * 3 + 0] = static_cast<BYTE>(shape ? 30 : 60 + 150 * v * (photo % 2));
+      row[x * 3 + 1] = static_cast<BYTE>(shape ? 220 : 40 + 160 * u);
+      row[x * 3 + 2] = static_cast<BYTE>(shape ? 40 : 200 - 120 * v + 10 * photo);
+    }
+  }
+  testimg::WriteFile(path, testimg::Encode(bitmap, FIF_JPEG, 90));
+  FreeImage_Unload(bitmap);
+  return path;
+}
+
+double Psnr(const std::vector<uint8_t>& decoded, const ClBitmap& expected) {
+  double error = 0;
+  for (int y = 0; y < expected.height; ++y) {
+    const uint8_t* row = expected.pixels + static_cast<ptrdiff_t>(y) * expected.stride;
+    for (int x = 0; x < expected.width * 4; ++x) {
+      if (x % 4 == 3) continue;
+      const double d = double(decoded[static_cast<size_t>(y) * expected.width * 4 + x]) - row[x];
+      error += d * d;
+    }
+  }
+  const double mse = error / (double(expected.width) * expected.height * 3.0);
+  return 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
+}
+
+// The best normalised correlation of one channel of the two sounds over a
+// window, for lags within +-maxLag frames (the codec may shift the sound).
+double BestCorrelation(const std::vector<int16_t>& a, int aChannels, const std::vector<int16_t>& b, int bChannels,
+                       int start, int length, int maxLag) {
+  double best = -1;
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = start; i < start + length; ++i) {
+      const double x = a[static_cast<size_t>(i) * aChannels];
+      const double y = b[static_cast<size_t>(i + lag) * bChannels];
+      ab += x * y, aa += x * x, bb += y * y;
+    }
+    if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+  }
+  return best;
+}
+
+class ProjectExport : public testshow::ShowTest {
+ protected:
+  void SetUp() override {
+    ShowTest::SetUp();
+    m_module.SetHost(&m_host);
+    ASSERT_TRUE(
+        WmvLoadPresets((std::string(VR_BIN_DIR) + "/Plugins/WMProfiles/wmprofile.wpp").c_str(), "43", m_presets));
+    for (int i = 0; i < kPhotos; ++i) {
+      const std::string photo = WritePhoto(Path("photo" + std::to_string(i) + ".jpg"), 800, 600, i);
+      m_project.InsertScene(photo.c_str(), Seconds(kSceneSeconds), i, nullptr);
+    }
+    for (int i = 0; i + 1 < kPhotos; ++i) Scene(m_project, i)->SetOverlapLength(Seconds(kDissolveSeconds));
+    // A slow zoom into the second photo's upper left.
+    ClScene* moving = Scene(m_project, 1);
+    moving->ResetMotion();
+    ClSceneKeyframe closer;
+    closer.time = 1.0;
+    closer.scale = 1.5;
+    closer.position = ClVector2{0.35, 0.4};
+    moving->AddKeyframe(closer);
+
+    m_music = testsound::Music(kMusicRate, static_cast<int>((kShowSeconds + 1) * kMusicRate));
+    const std::string mp3 = Path("music.mp3");
+    ASSERT_TRUE(testsound::WriteMp3(mp3, m_music, 2, kMusicRate));
+    m_project.GetSoundtrack()->AddClip(mp3.c_str(), 0, nullptr, 0, false);
+    m_project.UpdateTiming(0);
+  }
+  void TearDown() override {
+    WmvFreePresets(m_presets);
+    ShowTest::TearDown();
+  }
+
+  // Exports the show with the preset into the test's folder.
+  int Export(WmvPreset* preset, const std::string& path) {
+    ClProjectExport adapter(m_project);
+    CExportSource source(adapter, nullptr);
+    WmvExportJob job;
+    WmvExportStatus status;
+    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
+    job.exporter = &m_exporter;
+    job.source = &source;
+    job.status = &status;
+    return m_exporter.RunExport(&source, job, preset, status);
+  }
+
+  wmvtest::RecordingHost m_host;
+  wmvtest::TestModule m_module;
+  CWmvExporter m_exporter;
+  WmvPreset* m_presets[kWmvMaxPresets] = {};
+  ClProject m_project;
+  std::vector<int16_t> m_music;
+};
+
+}  // namespace
+
+TEST_F(ProjectExport, AShowOfPhotosAndMusicBecomesAVideoFileOfItsFramesAndSound) {
+  ASSERT_NEAR(m_project.GetDuration().GetTicks(), Seconds(kShowSeconds).GetTicks(), 1);
+  const std::string path = Path("show.wmv");
+  const int exported = Export(m_presets[kStandardConstantRate], path);
+  for (const auto& box : m_host.boxes) ADD_FAILURE() << box.text;
+  ASSERT_EQ(exported, 1);
+  EXPECT_TRUE(m_host.boxes.empty());
+
+  VrMediaFileInfo info;
+  ASSERT_TRUE(VrProbeMediaFile(path.c_str(), &info));
+  EXPECT_EQ(info.videoCodec, "wmv2");
+  EXPECT_EQ(info.audioCodec, "wmav2");
+  EXPECT_EQ(info.width, kWidth);
+  EXPECT_EQ(info.height, kHeight);
+  EXPECT_NEAR(info.framesPerSecond, kFramesPerSecond, 0.01);
+  EXPECT_NEAR(info.durationSeconds, kShowSeconds, 0.2);
+
+  // In the middle of the first dissolve, whose incoming photo moves.
+  const double at = 75 / kFramesPerSecond;
+  std::vector<std::vector<uint8_t>> pictures;
+  ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), {at}, &pictures));
+  OwnedFrame direct(kWidth, kHeight, Seconds(at));
+  m_project.BeginExportMode(kWidth, kHeight);
+  ASSERT_EQ(m_project.ServeFrameRequest(&direct.Frame()), 1);
+  m_project.EndExportMode();
+  EXPECT_GE(Psnr(pictures[0], direct.Picture()), 35.0);
+
+  std::vector<int16_t> sound;
+  int channels = 0, rate = 0;
+  ASSERT_TRUE(VrDecodeAudio(path.c_str(), &sound, &channels, &rate));
+  ASSERT_EQ(rate, kMusicRate);
+  const int frames = static_cast<int>(sound.size() / channels);
+  EXPECT_NEAR(frames, kShowSeconds * rate, kAudioFrame);
+  // Before the show's end fade, the left channel is the music's.
+  EXPECT_GT(BestCorrelation(sound, channels, m_music, 2, rate, 2 * rate, 1024), 0.9);
+}
+
+TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictures) {
+  ClProjectExport adapter(m_project);
+  CExportSource source(adapter, nullptr);
+  auto* info = static_cast<PLGProjectInfo*>(source.GetInterface(PLG_INTERFACE_PROJECT_INFO));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetSceneCount(), kPhotos);
+  EXPECT_EQ(info->GetDuration(), Seconds(kShowSeconds).GetTicks());
+  // The second photo comes in with the first dissolve and leaves with the second.
+  EXPECT_EQ(info->GetSceneStart(1), Seconds(kSceneSeconds).GetTicks());
+  EXPECT_EQ(info->GetSceneDuration(1), Seconds(kSceneSeconds + 2 * kDissolveSeconds).GetTicks());
+
+  PLGString title, fileName;
+  ASSERT_EQ(info->GetSceneTitle(2, &title), 1);
+  EXPECT_STREQ(title.GetText(), "photo2");
+  ASSERT_EQ(info->GetSceneFileName(2, &fileName), 1);
+  EXPECT_STREQ(fileName.GetText(), "photo2.jpg");
+  EXPECT_EQ(info->GetSceneTitle(kPhotos, &title), 0);
+
+  PLGBuffer original;
+  ASSERT_EQ(info->GetSceneOriginalImage(3, &original), 1);
+  const testimg::Bytes file = testmedia::ReadAll(Path("photo3.jpg"));
+  ASSERT_EQ(original.GetSize(), file.size());
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), static_cast<const uint8_t*>(original.GetData())));
+
+  // A 4:3 photo in a 16:9 picture with bars: 120 of 160 columns, centred.
+  ClBitmap target(160, 90, TPL_FORMAT_BGRA);
+  const uint32_t bar = 0x80808080;
+  ASSERT_EQ(info->RenderSceneImage(0, &target, &bar), 1);
+  auto at = [&target](int x, int y) { return target.pixels + static_cast<ptrdiff_t>(y) * target.stride + x * 4; };
+  for (int x : {0, 19, 140, 159}) EXPECT_EQ(at(x, 45)[1], 0x80) << x;
+  ClBitmap full;
+  Scene(m_project, 0)->LoadImageCopy(full);
+  // The middle of the picture is the photo's middle.
+  const uint8_t* photo = full.pixels + static_cast<ptrdiff_t>(full.height / 2) * full.stride + full.width / 2 * 4;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(80, 45)[c], photo[c], 40) << c;
+  full.Free();
+  target.Free();
+  info->Release();
+}
