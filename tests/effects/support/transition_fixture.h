@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/path_aliases.h"
 #include "core/store/xml_store.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
@@ -137,6 +138,8 @@ class TransitionTest : public testshow::ShowTest {
  protected:
   void SetUp() override {
     testshow::ShowTest::SetUp();
+    // The shipped presets name their maps in the program's folder.
+    ClPathAliases::Get().Define("PRG", VR_BIN_DIR);
     RegisterEffectClasses();
   }
   ClTransition* Create(const char* xml) {
