@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/exception.h"
 #include "imaging/tpl/image.h"
+#include "show/image_access.h"
 #include "support/show_fixture.h"
 
 using testshow::OwnedFrame;
@@ -107,6 +109,23 @@ TEST_F(SceneRender, ASceneWithoutSpanRendersItsFirstMoment) {
   request.frame = &frame.Frame();
   m_project.RenderFrame(&request);
   EXPECT_GT(frame.Pixel(16, 12)[1], 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneRender, ImageAccessBorrowsTheThumbnailOfAnUnloadedPicture) {
+  m_project.InsertScene(WriteJpeg("borrowed.jpg", 800, 600).c_str(), Seconds(5), 0, nullptr);
+  ClImageAccess access;
+  EXPECT_THROW(access.Attach(nullptr), ClErrProgram);
+  access.Attach(Scene(m_project, 0));
+  EXPECT_THROW(access.Attach(Scene(m_project, 0)), ClErrProgram);
+  int standIn = -1;
+  ClBitmap* picture = access.Open(640, &standIn);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GT(picture->width, 0);
+  EXPECT_TRUE(standIn == 0 || standIn == 1);
 }
 
 }  // namespace
