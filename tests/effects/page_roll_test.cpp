@@ -60,6 +60,18 @@ TEST_F(PageRoll, ACurlStartsWithTheSheetFlatAndEndsWithTheRevealedPage) {
   EXPECT_LT(Psnr(frame.Picture(), m_b), 30.0);
 }
 
+TEST_F(PageRoll, ReversedTheIncomingSceneIsTheSheetThatUnrolls) {
+  LoadPhotos(320, 240);
+  TransitionRef roll(MakeCurl(&m_resources, 0, 5));
+  static_cast<ClTrnsPageRoll*>(roll.transition)->SetReverseAB(1);
+  PictureStage a(m_a), b(m_b);
+  OwnedFrame frame(320, 240, ClTime());
+  RenderAt(roll.transition, frame, a, b, 0.0);
+  EXPECT_EQ(Psnr(frame.Picture(), m_a, 80, 60, 240, 180), 99);
+  RenderAt(roll.transition, frame, a, b, 1.0);
+  EXPECT_GE(Psnr(frame.Picture(), m_b), 35.0);
+}
+
 TEST_F(PageRoll, DirectionPiIsTheMirrorOfDirectionZero) {
   LoadPhotos(320, 240);
   ClBitmap mirroredA(320, 240, TPL_FORMAT_BGRA), mirroredB(320, 240, TPL_FORMAT_BGRA);
