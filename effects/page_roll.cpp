@@ -49,6 +49,26 @@ struct OwnedRecord {
 
 int FieldOfKind(int kind) { return kind == FRAME_ODD_FIELD ? 1 : kind == FRAME_EVEN_FIELD ? 2 : 0; }
 
+// A picture to draw into at the target's size. For a field it is the
+// field's rows of a frame buffer twice as high, as the compositor describes
+// fields; a full frame is the buffer itself.
+TPLImage MakeDrawable(OwnedPicture& buffer, const TPLImage& like, int field) {
+  buffer.Create(like.width, field ? 2 * like.height : like.height, like.format);
+  if (!field) return buffer.image;
+  TPLImage view{};
+  uint8_t* first = buffer.image.pixels + (field == 1 ? buffer.image.stride : 0);
+  if (TPLInitImage(&view, like.width, like.height, like.format, 2 * buffer.image.stride, first) != TPL_OK) {
+    throw ClErrProgram();
+  }
+  return view;
+}
+
+// True when a field picture lies in a frame buffer (every other row).
+bool IsInterlaced(const TPLImage& picture) {
+  const int rowBytes = picture.width * (picture.bitsPerPixel / 8);
+  return picture.stride >= 2 * rowBytes;
+}
+
 void LoadTrack(CTAFStoreNode* node, const char* name, ClKeyTrack1& track) {
   CTAFNodeRef child(node->OpenKey(name));
   if (child) track.Load(child.get());
@@ -113,9 +133,10 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   } else {
     revealedRequest.fraction = request->nextFraction;
   }
+  const int field = FieldOfKind(kind);
   OwnedPicture sheet;
-  sheet.Create(target->width, target->height, target->format);
-  ClFrame sheetFrame(sheet.image, frame->GetTime(), kind, frame->GetScale());
+  const TPLImage sheetPicture = MakeDrawable(sheet, *target, field);
+  ClFrame sheetFrame(sheetPicture, frame->GetTime(), kind, frame->GetScale());
   sheetRequest.frame = &sheetFrame;
   RevealedJob job(revealed, &revealedRequest);
   bool failed = false;
@@ -133,19 +154,25 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   if (failed) throw ClErrError();
   if (revealedRequest.degraded || sheetRequest.degraded) request->degraded = 1;
 
-  // 2, 3. The pictures as compositor bitmaps; the back's texture.
-  const int field = FieldOfKind(kind);
+  // 2, 3. The pictures as compositor bitmaps; the back's texture. A field
+  // picture of its own (not rows of a frame buffer) is drawn in a copy.
+  TPLImage drawTarget = *target;
+  OwnedPicture targetCopy;
+  if (field && !IsInterlaced(*target)) {
+    drawTarget = MakeDrawable(targetCopy, *target, field);
+    if (TPLCopyImage(&drawTarget, target) != TPL_OK) throw ClErrProgram();
+  }
   OwnedRecord targetRecord, sheetRecord, backRecord;
-  if (!targetRecord.record.Attach(*target, field) || !sheetRecord.record.Attach(sheet.image, field)) {
+  if (!targetRecord.record.Attach(drawTarget, field) || !sheetRecord.record.Attach(sheetPicture, field)) {
     throw ClErrProgram();
   }
   OwnedPicture backPicture;
   ClCompositorBitmap* back = &sheetRecord.record;
   if (m_backside == PAGE_ROLL_BACK_REVEALED) {
     // The revealed page as it stood after the wait, whatever is drawn later.
-    backPicture.Create(target->width, target->height, target->format);
-    if (TPLCopyImage(&backPicture.image, target) != TPL_OK) throw ClErrProgram();
-    backRecord.record.Attach(backPicture.image, field);
+    TPLImage revealedCopy = MakeDrawable(backPicture, *target, field);
+    if (TPLCopyImage(&revealedCopy, target) != TPL_OK) throw ClErrProgram();
+    backRecord.record.Attach(revealedCopy, field);
     back = &backRecord.record;
   } else if (m_backside == PAGE_ROLL_BACK_COLOR) {
     backPicture.Create(kColorTextureSize, kColorTextureSize, TPL_FORMAT_BGRA);
@@ -158,6 +185,14 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   ClCompositor compositor;
   const int32_t packed = (target->width & 0xFFFF) | (target->height << kPackedHeightShift);
   if (!compositor.Create(packed, kSourceFlag, field ? kCompositorCreateFields : 0)) return;
+  // From here on the copy, when there is one, goes back into the target.
+  struct CopyBack {
+    TPLImage* target;
+    const TPLImage* drawn;
+    ~CopyBack() {
+      if (drawn) (void)TPLCopyImage(target, drawn);
+    }
+  } copyBack{target, targetCopy.image.pixels ? &drawTarget : nullptr};
   compositor.SetCameraDistance(ClPageRollGeometry::kCameraDistance);
   compositor.SetTarget(targetRecord.record, field);
 

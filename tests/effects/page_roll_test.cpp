@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "effects/page_roll.h"
@@ -119,6 +120,46 @@ TEST_F(PageRoll, AColouredBackShowsOnlyOnceTheSheetTurns) {
   curl->GetProgress().SetStaticValue(0.0);
   RenderAt(roll.transition, frame, a, b, 0.5);
   EXPECT_EQ(countRed(), 0);
+}
+
+TEST_F(PageRoll, TheTwoFieldsOfAFrameFollowItsRows) {
+  auto* curl = new ClTrnsPageRoll(&m_resources);
+  TransitionRef roll(curl);
+  curl->SetBackside(PAGE_ROLL_BACK_COLOR);
+  curl->SetBacksideColor(0xFF00FF00u);
+  curl->GetRadius().SetStaticValue(0.5);
+  curl->GetDirection().SetStaticValue(0.6);
+  SolidStage a(0xFFC08040u), b(0xFF202020u);
+  OwnedFrame full(320, 240, ClTime());
+  OwnedFrame even(320, 120, ClTime(), FRAME_EVEN_FIELD);
+  OwnedFrame odd(320, 120, ClTime(), FRAME_ODD_FIELD);
+  RenderAt(roll.transition, full, a, b, 0.5);
+  RenderAt(roll.transition, even, a, b, 0.5);
+  RenderAt(roll.transition, odd, a, b, 0.5);
+  ClBitmap evenRows(320, 120, TPL_FORMAT_BGRA), oddRows(320, 120, TPL_FORMAT_BGRA);
+  for (int y = 0; y < 120; ++y) {
+    memcpy(evenRows.pixels + y * evenRows.stride, full.Pixel(0, 2 * y), 320 * 4);
+    memcpy(oddRows.pixels + y * oddRows.stride, full.Pixel(0, 2 * y + 1), 320 * 4);
+  }
+  EXPECT_GE(Psnr(even.Picture(), evenRows), 25.0);
+  EXPECT_GE(Psnr(odd.Picture(), oddRows), 25.0);
+
+  // Fields drawn in place into a frame buffer give the same rows.
+  OwnedFrame interlaced(320, 240, ClTime());
+  ClFrame first = interlaced.Frame().GetFirstField();
+  ClFrame second = interlaced.Frame().GetSecondField();
+  for (ClFrame* field : {&first, &second}) {
+    ClSceneRenderRequest request;
+    request.frame = field;
+    request.progress = 0.5;
+    roll->Render(&request, &a, &b);
+  }
+  for (int y = 0; y < 120; ++y) {
+    ASSERT_EQ(memcmp(interlaced.Pixel(0, 2 * y), even.Pixel(0, y), 320 * 4), 0) << y;
+    ASSERT_EQ(memcmp(interlaced.Pixel(0, 2 * y + 1), odd.Pixel(0, y), 320 * 4), 0) << y;
+  }
+  evenRows.Free();
+  oddRows.Free();
 }
 
 TEST_F(PageRoll, StripCountsFollowTheFrameArea) {
