@@ -2,10 +2,15 @@
 // (each scene's stage only copies its picture into the frame), progress swept
 // over 100 frames: the additive dissolve, the colour fade, the page roll and
 // the wipe's combine step, beside the peer of copying both pictures into
-// their frames, which every two-scene transition does first.
+// their frames, which every two-scene transition does first, and the wipe's
+// combine beside OpenCV's blendLinear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "effects/blend_transitions.h"
 #include "effects/page_roll.h"
@@ -119,21 +124,63 @@ void BM_PageRollCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_PageRollCurl)->UseRealTime();
 
-// The wipe's combine step alone: a diagonal map, sharpness 0.
+// The wipe's combine step alone (a diagonal map, sharpness 0) beside
+// OpenCV's blendLinear with the same per-pixel weights, at four progress
+// values in turn.
+constexpr int kWipeSteps = 4;
+
+struct WipeSetup {
+  ClBitmap map{kWidth, kHeight, TPL_FORMAT_GRAY};
+  int offsets[kWipeSteps];
+  WipeSetup() {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        map.pixels[y * map.stride + x] = static_cast<uint8_t>((x + y) * 255 / (kWidth + kHeight - 2));
+      }
+    }
+    for (int i = 0; i < kWipeSteps; ++i) offsets[i] = static_cast<int>((1 - 2 * (i + 0.5) / kWipeSteps) * 256);
+  }
+  ~WipeSetup() { map.Free(); }
+  // The weight of A (0..1) at a map value, as the ramp gives it.
+  float WeightOfA(int step, int m) const { return std::clamp(offsets[step] + m, 0, 256) / 256.0f; }
+};
+
 void BM_WipeCombine(benchmark::State& state) {
   Scenes scenes;
-  ClBitmap map(kWidth, kHeight, TPL_FORMAT_GRAY);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) map.pixels[y * map.stride + x] = static_cast<uint8_t>((x + y) * 255 / 1999);
+  WipeSetup wipe;
+  int index = 0;
+  for (auto _ : state) {
+    const int step = index++ % kWipeSteps;
+    benchmark::DoNotOptimize(RampBlend(&scenes.target, &scenes.a, &scenes.b, &wipe.map, wipe.offsets[step], 256));
+  }
+}
+BENCHMARK(BM_WipeCombine)->UseRealTime();
+
+void BM_WipeCombineOpenCvPeer(benchmark::State& state) {
+  Scenes scenes;
+  WipeSetup wipe;
+  const cv::Mat a(kHeight, kWidth, CV_8UC4, scenes.a.pixels, static_cast<size_t>(scenes.a.stride));
+  const cv::Mat b(kHeight, kWidth, CV_8UC4, scenes.b.pixels, static_cast<size_t>(scenes.b.stride));
+  cv::Mat out(kHeight, kWidth, CV_8UC4, scenes.target.pixels, static_cast<size_t>(scenes.target.stride));
+  std::vector<cv::Mat> weightsA, weightsB;
+  for (int step = 0; step < kWipeSteps; ++step) {
+    cv::Mat wa(kHeight, kWidth, CV_32FC1), wb(kHeight, kWidth, CV_32FC1);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        wa.at<float>(y, x) = wipe.WeightOfA(step, wipe.map.pixels[y * wipe.map.stride + x]);
+        wb.at<float>(y, x) = 1.0f - wa.at<float>(y, x);
+      }
+    }
+    weightsA.push_back(wa);
+    weightsB.push_back(wb);
   }
   int index = 0;
   for (auto _ : state) {
-    const double progress = (index++ % kSweepFrames) / double(kSweepFrames - 1);
-    const int offset = static_cast<int>((1 - 2 * progress) * 256);
-    benchmark::DoNotOptimize(RampBlend(&scenes.target, &scenes.a, &scenes.b, &map, offset, 256));
+    const size_t step = static_cast<size_t>(index++ % kWipeSteps);
+    cv::blendLinear(a, b, weightsA[step], weightsB[step], out);
+    benchmark::DoNotOptimize(scenes.target.pixels[0]);
   }
-  map.Free();
 }
-BENCHMARK(BM_WipeCombine)->UseRealTime();
+BENCHMARK(BM_WipeCombineOpenCvPeer)->UseRealTime();
 
 }  // namespace
