@@ -134,6 +134,12 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
     revealedRequest.fraction = request->nextFraction;
   }
   const int field = FieldOfKind(kind);
+  if (target->width <= 0 || target->height <= 0) {
+    // Nothing to bend: the revealed page alone.
+    revealed->Render(&revealedRequest);
+    if (revealedRequest.degraded) request->degraded = 1;
+    return;
+  }
   OwnedPicture sheet;
   const TPLImage sheetPicture = MakeDrawable(sheet, *target, field);
   ClFrame sheetFrame(sheetPicture, frame->GetTime(), kind, frame->GetScale());
