@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/exception.h"
 #include "effects/page_roll.h"
 #include "effects/page_roll_geometry.h"
 #include "imaging/pixel_ops.h"
@@ -160,6 +161,22 @@ TEST_F(PageRoll, TheTwoFieldsOfAFrameFollowItsRows) {
   }
   evenRows.Free();
   oddRows.Free();
+}
+
+class FailingStage : public ClSceneStage {
+ public:
+  void Render(ClSceneRenderRequest*) override { throw ClErrConfiguration(); }
+  int GetStageId() override { return STAGE_ID_SCENE; }
+};
+
+TEST_F(PageRoll, AFailureOfTheRevealedPageBecomesAnErrorAndOneOfTheSheetPassesOutAsItIs) {
+  TransitionRef roll(new ClTrnsPageRoll(&m_resources));
+  SolidStage good(0xFF808080u);
+  FailingStage failing;
+  OwnedFrame frame(64, 48, ClTime());
+  // The revealed page (the incoming scene) renders on the worker.
+  EXPECT_THROW(RenderAt(roll.transition, frame, good, failing, 0.5), ClErrError);
+  EXPECT_THROW(RenderAt(roll.transition, frame, failing, good, 0.5), ClErrConfiguration);
 }
 
 TEST_F(PageRoll, StripCountsFollowTheFrameArea) {
