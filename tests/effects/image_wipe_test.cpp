@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -121,6 +122,16 @@ TEST_F(ImageWipe, TheTwoFieldsOfAFrameAreItsRows) {
       }
     }
   }
+}
+
+TEST_F(ImageWipe, AMapThatCannotBeReadGivesACrossFade) {
+  const std::string map = WriteMap("gone.png", 64, 36, [](int x, int) { return x * 4; });
+  TransitionRef wipe(CreateWipe(map, "Sharpness=\"100\" KeepAR=\"1\""));
+  std::filesystem::remove(map);
+  SolidStage a(kGrey200), b(kGrey40);
+  OwnedFrame frame(64, 36, ClTime());
+  RenderAt(wipe.transition, frame, a, b, 0.25);
+  for (int x = 0; x < 64; x += 7) EXPECT_EQ(frame.Pixel(x, 20)[1], Mixed(192)) << x;
 }
 
 TEST_F(ImageWipe, ANodeWithoutAMapIsRefusedAndASavedWipeLoadsBackEqual) {
