@@ -22,7 +22,20 @@ namespace {
 constexpr double kAspect4x3 = 1.333333333;
 constexpr double kAspect16x9 = 1.7777777778;
 constexpr uint16_t kExifOrientationTag = 274;
+constexpr DWORD kOldestDirectX = 0x800FF;  // anything up to here is older than 8.1
+
+std::atomic<ClProject::DirectXVersionQuery> g_directXQuery{nullptr};
+
 }  // namespace
+
+void ClProject::SetDirectXVersionQuery(DirectXVersionQuery query) { g_directXQuery.store(query); }
+
+void ClProject::CheckDirectXVersion() {
+  DWORD packed = 0;
+  const DirectXVersionQuery query = g_directXQuery.load();
+  if (query) query(&packed, nullptr, 0);
+  if (packed <= kOldestDirectX) throw ClErrDXVersion("8.1");
+}
 
 ClProjectEditGuard::ClProjectEditGuard(ClProject& project) : m_project(project) {
   if (m_project.m_editOwner.load() != std::this_thread::get_id()) {

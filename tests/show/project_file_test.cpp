@@ -20,7 +20,8 @@ using testshow::ShowTest;
 
 namespace {
 
-constexpr char kMotion[] = R"(<ScKF hkID="0" Name="Drift" KfHotSpotAdjust="1" NbKfToAdjust="1" AdjustKeyTime0="0.5">
+constexpr char kMotion[] =
+    R"(<ScKF hkID="0" Name="Drift" Caps="5" KfHotSpotAdjust="1" NbKfToAdjust="1" AdjustKeyTime0="0.5">
 <KFPosition Type="Spline"><Key0 Time="0" Value="0.4 0.5"/><Key1 Time="1" Value="0.6 0.45"/></KFPosition>
 <KFScale Type="Spline"><Key0 Time="0" Value="1.2"/><Key1 Time="1" Value="1.6"/></KFScale>
 </ScKF>)";
@@ -66,6 +67,8 @@ class ProjectFile : public ShowTest {
       EXPECT_EQ(hx, kx) << i;
       EXPECT_EQ(hy, ky) << i;
       EXPECT_EQ(x->GetAdjustMode(), y->GetAdjustMode()) << i;
+      EXPECT_EQ(x->GetMotionCaps(), y->GetMotionCaps()) << i;
+      EXPECT_STREQ(x->GetMotionName().GetText(), y->GetMotionName().GetText()) << i;
       ASSERT_EQ(x->GetKeyframeCount(), y->GetKeyframeCount()) << i;
       for (int k = 0; k < x->GetKeyframeCount(); ++k) {
         ClSceneKeyframe p, q;
@@ -122,6 +125,7 @@ TEST_F(ProjectFile, SavesAndLoadsAShowOfRealPictures) {
     EXPECT_NEAR(Scene(loaded, 2)->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(2).GetTicks(),
                 Seconds(0.1).GetTicks());
     EXPECT_TRUE(Scene(loaded, 1)->IsMotionFromPreset());
+    EXPECT_EQ(Scene(loaded, 1)->GetMotionCaps(), 5);
     // The loaded pictures draw.
     testshow::OwnedFrame frame(64, 48, Seconds(1));
     ClSceneRenderRequest request;
@@ -300,6 +304,67 @@ TEST_F(ProjectFile, AVoiceOverLongerThanItsSceneIsCutAtTheSceneEnd) {
   // Growing the scene lets the clip play to its end.
   scene->SetLength(Seconds(5));
   EXPECT_NEAR(scene->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(3).GetTicks(), Seconds(0.1).GetTicks());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
+  const std::string source = WriteJpeg("card.jpg", 160, 120);
+  ClProject project;
+  project.InsertSceneCopy(source.c_str(), Seconds(2), 0, nullptr);
+  ClScene* scene = Scene(project, 0);
+  ASSERT_NE(scene->GetImage(), nullptr);
+  EXPECT_TRUE(scene->GetImage()->IsEmbedded());
+  char name[MAX_PATH] = "";
+  scene->GetImageName(name);
+  EXPECT_TRUE(std::string(name).ends_with(".jpg"));
+  EXPECT_EQ(std::string(name).find('/'), std::string::npos);  // an embedded picture shows its file name
+  ClDataBuffer bytes;
+  ASSERT_EQ(scene->GetOriginalImageData(bytes), 1);
+  EXPECT_EQ(bytes.GetCount(), testmedia::ReadAll(source).size());
+  EXPECT_THROW(project.InsertSceneCopy(Path("gone.jpg").c_str(), Seconds(2), 1, nullptr), ClErrFileLoad);
+  EXPECT_EQ(project.GetSceneCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, MissingAndDamagedPartsOfAFile) {
+  const std::string path = Path("parts.VXP");
+  {
+    ClProject project;
+    for (int i = 0; i < 3; ++i) AddSolid(project, Seconds(1 + i), 1, 2, 3);
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  {
+    CTAFStoreFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), 0, nullptr));
+    CTAFStoreNode* scenes = file.GetRoot()->OpenChild("Scenes");
+    ASSERT_NE(scenes, nullptr);
+    EXPECT_EQ(scenes->GetDword("NbOfScenes", 0), 3u);
+    scenes->DeleteChild("Scene1");
+    scenes->Release();
+    ASSERT_TRUE(file.Close());
+  }
+  ClProject project;
+  project.LoadFile(path.c_str(), nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 2);
+  EXPECT_EQ(Scene(project, 1)->GetLength(), Seconds(3));  // the second from Scene2
+
+  const std::string garbage = Path("garbage.VXP");
+  testimg::WriteFile(garbage, testimg::Bytes(64, 0x5A));
+  EXPECT_THROW(project.LoadFile(garbage.c_str(), nullptr), ClErrFileLoad);
+  EXPECT_EQ(project.GetSceneCount(), 2);
+
+  ClProject empty;
+  const std::string none = Path("empty.VXP");
+  empty.SaveFile(none.c_str(), nullptr);
+  project.LoadFile(none.c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 0);
+  EXPECT_EQ(project.GetDuration(), ClTime());
 }
 
 }  // namespace
