@@ -1,7 +1,5 @@
 #include "effects/blend_transitions.h"
 
-#include <algorithm>
-
 #include "core/exception.h"
 #include "core/store/store_node.h"
 #include "imaging/frame.h"
@@ -44,19 +42,15 @@ void ClTrnsColorFade::Save(CTAFStoreNode* node) {
 }
 
 ClTrnsColorFade::Phase ClTrnsColorFade::GetPhase(double progress) const {
-  double a = std::max(m_timeA, 0.0);
-  double c = std::max(m_timeColor, 0.0);
-  double b = std::max(m_timeB, 0.0);
-  // NaN lengths fail every comparison above only when both sides are NaN;
-  // a length that is not a number counts as 0 as well.
-  if (!(a > 0)) a = 0;
-  if (!(c > 0)) c = 0;
-  if (!(b > 0)) b = 0;
-  if (a + c + b <= 0) {
-    a = kDefaultTimeA;
-    c = kDefaultTimeColor;
-    b = kDefaultTimeB;
-  }
+  // Negative lengths, and lengths that are not numbers, count as 0.
+  const double a = m_timeA > 0 ? m_timeA : 0.0;
+  const double c = m_timeColor > 0 ? m_timeColor : 0.0;
+  const double b = m_timeB > 0 ? m_timeB : 0.0;
+  if (a + c + b <= 0) return PhaseOf(kDefaultTimeA, kDefaultTimeColor, kDefaultTimeB, progress);
+  return PhaseOf(a, c, b, progress);
+}
+
+ClTrnsColorFade::Phase ClTrnsColorFade::PhaseOf(double a, double c, double b, double progress) {
   const double total = a + c + b;
   const double elapsed = total * progress;
   if (a > 0 && elapsed < a) return {0, elapsed / a};

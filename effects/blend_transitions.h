@@ -66,6 +66,9 @@ class ClTrnsColorFade : public ClTransitionBase {
   void SetColor(uint32_t color) { m_color = color; }
 
  private:
+  // The phase at a progress for lengths of which at least one is above 0.
+  static Phase PhaseOf(double timeA, double timeColor, double timeB, double progress);
+
   double m_timeA = kDefaultTimeA;
   double m_timeColor = kDefaultTimeColor;
   double m_timeB = kDefaultTimeB;

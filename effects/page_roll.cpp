@@ -209,8 +209,6 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   ClPageRollParams params{};
   params.width = static_cast<float>(target->width);
   params.height = static_cast<float>(field ? 2 * target->height : target->height);
-  params.centreX = params.width / 2;
-  params.centreY = params.height / 2;
   params.radius = static_cast<float>(m_radius.GetValue(t));
   params.direction = static_cast<float>(m_direction.GetValue(t));
   params.roll = m_roll;

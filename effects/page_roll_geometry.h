@@ -11,7 +11,6 @@
 #include "imaging/compositor/compositor.h"
 
 struct ClPageRollParams {
-  float centreX, centreY;         // of the target, in frame pixels
   float width;                    // W
   float height;                   // frame rows (doubled for a field)
   float radius;                   // the Radius track's value
