@@ -55,7 +55,11 @@ void ClTwoSceneTransition::Render(ClSceneRenderRequest* request, ClSceneStage* o
   }
   if (failed) throw ClErrError();
   if (incomingRequest.degraded) request->degraded = 1;
-  Combine(&request->frame->GetImage(), &picture.image, request->progress);
+  CombineFrame(request, &picture.image);
+}
+
+void ClTwoSceneTransition::CombineFrame(ClSceneRenderRequest* request, const TPLImage* incoming) {
+  Combine(&request->frame->GetImage(), incoming, request->progress);
 }
 
 void ClTrnsDissolve::Combine(TPLImage* target, const TPLImage* incoming, double progress) {

@@ -15,6 +15,9 @@ class ClTwoSceneTransition : public ClTransitionBase {
  protected:
   // Combines the outgoing scene (already in the target) with the incoming.
   virtual void Combine(TPLImage* target, const TPLImage* incoming, double progress) = 0;
+  // The same with the whole request at hand (its frame's kind and scale);
+  // by default the combine step above.
+  virtual void CombineFrame(ClSceneRenderRequest* request, const TPLImage* incoming);
 };
 
 // The cross dissolve (15001): the incoming scene fades in over the outgoing.
