@@ -95,16 +95,27 @@ ClProject& Show() {
   return *project;
 }
 
-// Frame times along the timeline, alone in their scene or inside a dissolve.
+// Where a scene's span on the timeline ends, in ticks.
+int64_t SceneEnd(ClProject& show, int index) {
+  ClScene* scene = show.GetScene(index);
+  const int64_t end = show.GetSceneStart(index).GetTicks() + scene->GetDuration().GetTicks();
+  scene->Release();
+  return end;
+}
+
+// Frame times along the timeline, alone in their scene or inside a dissolve:
+// a time is inside one when it lies before the end of the scene before the
+// scene that started last.
 std::vector<ClTime> FrameTimes(bool dissolves) {
   std::vector<ClTime> times;
   ClProject& show = Show();
-  const double end = static_cast<double>(show.GetDuration().GetTicks()) / kTicksPerSecond;
-  const double period = kSceneSeconds + kOverlapSeconds - kOverlapSeconds;
-  for (double t = 0; t < end; t += 1.0 / kFramesPerSecond) {
-    const double into = t - period * static_cast<int>(t / period);
-    const bool inDissolve = into >= kSceneSeconds - kOverlapSeconds && t < end - kOverlapSeconds;
-    if (inDissolve == dissolves) times.push_back(Seconds(t));
+  const int64_t end = show.GetDuration().GetTicks();
+  const int64_t step = static_cast<int64_t>(kTicksPerSecond / kFramesPerSecond);
+  int scene = 0;
+  for (int64_t t = 0; t < end; t += step) {
+    while (scene + 1 < kPhotos && show.GetSceneStart(scene + 1).GetTicks() <= t) ++scene;
+    const bool inDissolve = scene > 0 && t < SceneEnd(show, scene - 1);
+    if (inDissolve == dissolves) times.push_back(ClTime(t));
   }
   return times;
 }
