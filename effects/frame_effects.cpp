@@ -1,0 +1,145 @@
+#include "effects/frame_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/exception.h"
+#include "core/store/store_node.h"
+#include "imaging/frame.h"
+#include "imaging/tpl/blur_filter.h"
+#include "imaging/tpl/curve_filter.h"
+#include "imaging/tpl/image.h"
+
+namespace {
+
+constexpr int kCurveModeColor = 1;
+constexpr double kWeightScale = TPL_WEIGHT_FULL;
+// Casts beyond this many times the difference saturate every byte anyway;
+// the bound keeps the weighted sums inside 32 bits.
+constexpr double kLargestBlend = 256.0;
+constexpr double kNeutralGrey = 0.5;
+
+// Loads a track from the child of its name, created when missing.
+void LoadTrack(CTAFStoreNode* node, const char* name, ClKeyTrack& track) {
+  CTAFStoreNode* child = node->CreateKey(name);
+  if (!child) return;
+  track.Load(child);
+  child->Release();
+}
+
+void SaveTrack(CTAFStoreNode* node, const char* name, ClKeyTrack& track) {
+  CTAFStoreNode* child = node->CreateKey(name);
+  if (!child) return;
+  track.Save(child);
+  child->Release();
+}
+
+template <class Filter>
+struct FilterHolder {
+  Filter* filter;
+  ~FilterHolder() {
+    if (filter) filter->Release();
+  }
+};
+
+struct ImageHolder {
+  TPLImage image{};
+  ~ImageHolder() {
+    if (image.pixels) (void)TPLFreeImage(&image);
+  }
+};
+
+}  // namespace
+
+ClEffectBlur::ClEffectBlur(ClResourceManager* resources) : ClFrameEffect(resources) { m_blurRad.SetStaticValue(0.0); }
+
+int ClEffectBlur::Load(CTAFStoreNode* node) {
+  if (!node) return 0;
+  LoadTrack(node, "BlurRad", m_blurRad);
+  return ClFrameEffect::Load(node);
+}
+
+void ClEffectBlur::Save(CTAFStoreNode* node) {
+  if (!node) return;
+  SaveTrack(node, "BlurRad", m_blurRad);
+  ClFrameEffect::Save(node);
+}
+
+float ClEffectBlur::RadiusFor(double strength, int width, int height) {
+  const double v = std::min(strength, 1.0);
+  return static_cast<float>(v * kFullRadius * std::min(1.0, (width + height) / kFullSizeSum));
+}
+
+void ClEffectBlur::ApplyToFrame(ClSceneRenderRequest* request) {
+  if (!request || !request->frame) throw ClErrProgram();
+  ClBitmap& picture = request->frame->GetImage();
+  const float r = RadiusFor(m_blurRad.GetValue(request->fraction), picture.width, picture.height);
+  if (!(r > kSmallestRadius)) return;
+  const int kind = request->frame->GetKind();
+  float radiusY = r;
+  if (kind == FRAME_ODD_FIELD || kind == FRAME_EVEN_FIELD)
+    radiusY = r * 0.5f;  // a field has half the lines
+  else if (kind != FRAME_FULL)
+    return;
+  FilterHolder<TPLBlurFilter> blur{TPLCreateBlurFilter()};
+  if (!blur.filter) throw ClErrOutOfMemory();
+  if (blur.filter->SetGaussian(r, radiusY) != TPL_OK) return;
+  (void)blur.filter->Apply(&picture, &picture);
+}
+
+ClEffectColorBlend::ClEffectColorBlend(ClResourceManager* resources) : ClFrameEffect(resources) {
+  m_blend.SetStaticValue(1.0);
+  m_color.SetStaticValue(ClVector3{kNeutralGrey, kNeutralGrey, kNeutralGrey});
+}
+
+int ClEffectColorBlend::Load(CTAFStoreNode* node) {
+  if (!node) return 0;
+  LoadTrack(node, "Blend", m_blend);
+  LoadTrack(node, "Color", m_color);
+  return ClFrameEffect::Load(node);
+}
+
+void ClEffectColorBlend::Save(CTAFStoreNode* node) {
+  if (!node) return;
+  SaveTrack(node, "Blend", m_blend);
+  SaveTrack(node, "Color", m_color);
+  ClFrameEffect::Save(node);
+}
+
+void ClEffectColorBlend::ApplyToFrame(ClSceneRenderRequest* request) {
+  if (!request || !request->frame) throw ClErrProgram();
+  const double a = m_blend.GetValue(request->fraction);
+  if (a == 0.0 || std::isnan(a)) return;
+  ClBitmap& picture = request->frame->GetImage();
+  FilterHolder<TPLCurveFilter> curves{TPLCreateCurveFilter(kCurveModeColor)};
+  if (!curves.filter) throw ClErrOutOfMemory();
+  if (curves.filter->SetColorBalance(m_color.GetColor(request->fraction)) != TPL_OK) return;
+  if (a == 1.0) {
+    (void)curves.filter->Apply(&picture, &picture);
+    return;
+  }
+  ImageHolder cast;
+  if (TPLCreateImage(&cast.image, picture.width, picture.height, picture.format) != TPL_OK || !cast.image.pixels)
+    throw ClErrOutOfMemory();
+  if (curves.filter->Apply(&cast.image, &picture) != TPL_OK) return;
+  const int weight = static_cast<int>(std::clamp(a, -kLargestBlend, kLargestBlend) * kWeightScale);
+  if (weight >= 0 && weight <= TPL_WEIGHT_FULL)
+    (void)TPLMixImages(&picture, &picture, &cast.image, weight, 0);
+  else if (picture.format == TPL_FORMAT_BGRA)
+    MixExtrapolated(&picture, &cast.image, weight);
+}
+
+void MixExtrapolated(TPLImage* frame, const TPLImage* cast, int weight) {
+  constexpr int kShift = 12;
+  constexpr int kBytesPerPixel = 4;
+  const int keep = TPL_WEIGHT_FULL - weight;
+  const int count = frame->width * kBytesPerPixel;
+  for (int y = 0; y < frame->height; ++y) {
+    uint8_t* f = frame->pixels + static_cast<ptrdiff_t>(y) * frame->stride;
+    const uint8_t* c = cast->pixels + static_cast<ptrdiff_t>(y) * cast->stride;
+    for (int i = 0; i < count; ++i) {
+      const int v = (f[i] * keep + c[i] * weight) >> kShift;
+      f[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+  }
+}
