@@ -1,6 +1,7 @@
 #include "effects/frame_effects.h"
 #include "effects/levels_effect.h"
 #include "effects/scene_effect_base.h"
+#include "effects/sky_effects.h"
 #include "effects/two_scene_transition.h"
 
 namespace {
@@ -16,5 +17,7 @@ void RegisterEffectClasses() {
   RegisterSceneEffect(ClEffectBlur::kTypeId, MakeEffect<ClEffectBlur>);
   RegisterSceneEffect(ClEffectColorBlend::kTypeId, MakeEffect<ClEffectColorBlend>);
   RegisterSceneEffect(ClEffectLevels::kTypeId, MakeEffect<ClEffectLevels>);
+  RegisterSceneEffect(ClEffectClouds::kTypeId, MakeEffect<ClEffectClouds>);
+  RegisterSceneEffect(ClEffectSnow::kTypeId, MakeEffect<ClEffectSnow>);
   RegisterTransition(ClTrnsDissolve::kTypeId, MakeDissolve);
 }

@@ -13,6 +13,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/frame.h"
 #include "imaging/support/image_files.h"
+#include "media/res_image_prep.h"
 #include "media/support/media_fixture.h"
 #include "show/scene_part.h"
 
@@ -104,5 +105,37 @@ class EffectTest : public testmedia::MediaTest {
   }
   testmedia::Store m_store;
 };
+
+}  // namespace testfx
+
+namespace testfx {
+
+constexpr int kFreeImagePng = 13;
+
+// A B,G,R,A picture drawn by a rule, alpha included.
+template <class Rule>
+ClBitmap Drawn(int width, int height, Rule rule) {
+  ClBitmap bitmap(width, height, TPL_FORMAT_BGRA);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rule(x, y, bitmap.pixels + y * bitmap.stride + x * 4);
+  return bitmap;
+}
+
+// Writes the picture as a PNG in the folder and gives its path.
+inline std::string WritePng(const std::string& path, ClBitmap bitmap) {
+  EXPECT_TRUE(bitmap.SaveFile(path.c_str(), kFreeImagePng, 0));
+  bitmap.Free();
+  return path;
+}
+
+// Writes a reference to the picture file into "<child>/ResImage" of the node.
+inline void Reference(ClResourceManager& store, CTAFStoreNode* node, const char* child, const std::string& path) {
+  ClResImagePrep* map = store.GetPrepImageByFile(path.c_str(), nullptr);
+  ASSERT_TRUE(map);
+  CTAFNodeRef parent(node->CreateKey(child));
+  CTAFNodeRef reference(parent->OpenOrCreateChild("ResImage"));
+  EXPECT_TRUE(map->SaveInfo(reference.get()));
+  map->RemoveUser();
+}
 
 }  // namespace testfx
