@@ -181,17 +181,64 @@ ClMaskBox FindMaskBox(const TPLImage& mask) {
   return box;
 }
 
-bool TurnMask(ClResImagePrep* mask, int from, int to) {
-  if (!mask) return false;
-  ClResourceLock hold(mask, nullptr);
-  ClBitmap* picture = mask->GetBitmap();
-  if (!picture || !picture->HasPixels()) return false;
+ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int from, int to) {
+  if (!mask) return nullptr;
+  ClBitmap picture;
+  {
+    ClMapView view(mask, -1, -1, TPL_FORMAT_GRAY);
+    if (!view.HasPixels()) return nullptr;
+    picture = ClBitmap(view.get()->width, view.get()->height, TPL_FORMAT_GRAY);
+    if (!picture.HasPixels()) throw ClErrOutOfMemory();
+    (void)TPLCopyImage(&picture, view.get());
+  }
+  struct Freer {
+    ClBitmap& bitmap;
+    ~Freer() { bitmap.Free(); }
+  } freer{picture};
   bool turned;
   if (IsQuarterTurn(from) && IsQuarterTurn(to)) {
-    turned = Turn(*picture, ((to - from) % kQuarterTurns + kQuarterTurns) % kQuarterTurns);
+    turned = Turn(picture, ((to - from) % kQuarterTurns + kQuarterTurns) % kQuarterTurns);
   } else {
-    turned = Turn(*picture, Inverse(from)) && Turn(*picture, to);
+    turned = Turn(picture, Inverse(from)) && Turn(picture, to);
   }
-  if (!turned) return false;
-  return mask->StoreBitmap();
+  if (!turned) return nullptr;
+  ClResImagePrep* result = resources->CreatePrepImage(&picture, nullptr);
+  if (!result) return nullptr;
+  if (mask->IsEmbedded()) result->SetEmbedded();
+  if (mask->IsPrivate()) result->SetPrivate();
+  return result;
+}
+
+void ClTurnableMask::Adopt(ClResImagePrep* mask, int rotation) {
+  m_unturned.Reset();
+  m_mask.Adopt(mask);
+  m_rotation = rotation;
+}
+
+void ClTurnableMask::Take(ClMapHolder& mask) {
+  m_unturned.Reset();
+  m_mask.Take(mask);
+}
+
+bool ClTurnableMask::TurnTo(ClResourceManager* resources, int rotation) {
+  if (rotation == m_rotation) return false;
+  if (!m_mask) {
+    m_rotation = rotation;
+    return false;
+  }
+  if (!m_unturned) {
+    m_mask.get()->AddUser();
+    m_unturned.Adopt(m_mask.get());
+    m_unturnedRotation = m_rotation;
+  }
+  if (rotation == m_unturnedRotation) {
+    m_unturned.get()->AddUser();
+    m_mask.Adopt(m_unturned.get());
+  } else {
+    ClResImagePrep* turned = TurnMask(resources, m_unturned.get(), m_unturnedRotation, rotation);
+    if (!turned) return false;
+    m_mask.Adopt(turned);
+  }
+  m_rotation = rotation;
+  return true;
 }

@@ -73,6 +73,31 @@ struct ClMaskBox {
 };
 ClMaskBox FindMaskBox(const TPLImage& mask);
 
-// The mask picture of the resource turned from one rotation code to
-// another and written back into the resource; false when it has none.
-bool TurnMask(ClResImagePrep* mask, int from, int to);
+// A new mask (one use for the caller) holding the mask's picture turned
+// from one rotation code to another, marked as the mask was; null when the
+// mask has no picture. A new resource rather than the old one written back:
+// a picture kept in memory cannot take a turned size in place.
+ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int from, int to);
+
+// A mask that follows the scene picture's rotation. The store may keep
+// pictures lossily, so every turn starts from the mask as it was first
+// turned away from, and turning back to that code gives that very mask.
+class ClTurnableMask {
+ public:
+  ClMapHolder& Held() { return m_mask; }
+  ClResImagePrep* get() const { return m_mask.get(); }
+  explicit operator bool() const { return static_cast<bool>(m_mask); }
+  int GetRotation() const { return m_rotation; }
+  void SetRotation(int rotation) { m_rotation = rotation; }
+  // A new mask for the rotation code (the caller's use is taken over).
+  void Adopt(ClResImagePrep* mask, int rotation);
+  void Take(ClMapHolder& mask);
+  // True when the mask changed.
+  bool TurnTo(ClResourceManager* resources, int rotation);
+
+ private:
+  ClMapHolder m_mask;
+  ClMapHolder m_unturned;
+  int m_rotation = 0;
+  int m_unturnedRotation = 0;
+};

@@ -1,3 +1,4 @@
+#include "effects/bump_effect.h"
 #include "effects/frame_effects.h"
 #include "effects/levels_effect.h"
 #include "effects/scene_effect_base.h"
@@ -17,6 +18,7 @@ void RegisterEffectClasses() {
   RegisterSceneEffect(ClEffectBlur::kTypeId, MakeEffect<ClEffectBlur>);
   RegisterSceneEffect(ClEffectColorBlend::kTypeId, MakeEffect<ClEffectColorBlend>);
   RegisterSceneEffect(ClEffectLevels::kTypeId, MakeEffect<ClEffectLevels>);
+  RegisterSceneEffect(ClEffectBumpLight::kTypeId, MakeEffect<ClEffectBumpLight>);
   RegisterSceneEffect(ClEffectClouds::kTypeId, MakeEffect<ClEffectClouds>);
   RegisterSceneEffect(ClEffectSnow::kTypeId, MakeEffect<ClEffectSnow>);
   RegisterTransition(ClTrnsDissolve::kTypeId, MakeDissolve);

@@ -119,7 +119,7 @@ void ClEffectClouds::Save(CTAFStoreNode* node) {
   node->SetDouble("Direction", m_direction);
   node->SetDouble("Speed", m_speed);
   m_cloudMap.Save(node, "CloudMap");
-  m_mask.Save(node, "Mask");
+  m_mask.Held().Save(node, "Mask");
   ClSceneEffectBase::Save(node);
 }
 
@@ -129,7 +129,7 @@ void ClEffectClouds::PrefetchResources() {
 }
 
 void ClEffectClouds::AdoptMask(ClResImagePrep* mask) {
-  m_mask.Adopt(mask);
+  m_mask.Adopt(mask, m_mask.GetRotation());
   ReleaseCache();
 }
 
@@ -203,18 +203,14 @@ int ClEffectClouds::Attach(ClScene* scene) {
   ClResImagePrep* mask = m_resources->CreatePrepImage(&out, nullptr);
   if (!mask) return 0;
   mask->SetPrivate();
-  AdoptMask(mask);
-  m_rotation = scene->GetImageRotation();
+  m_mask.Adopt(mask, scene->GetImageRotation());
+  ReleaseCache();
   return 1;
 }
 
 void ClEffectClouds::OnSceneImageChanged(ClScene* scene) {
   if (!scene) return;
-  const int rotation = scene->GetImageRotation();
-  if (rotation == m_rotation) return;
-  if (m_mask) TurnMask(m_mask.get(), m_rotation, rotation);
-  m_rotation = rotation;
-  ReleaseCache();
+  if (m_mask.TurnTo(m_resources, scene->GetImageRotation())) ReleaseCache();
 }
 
 void ClEffectClouds::ReleaseCache() {

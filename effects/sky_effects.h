@@ -78,11 +78,10 @@ class ClEffectClouds : public ClSceneEffectBase, public ClCachedEffect {
   double m_direction = 0.0;
   double m_speed = 0.5;
   ClMapHolder m_cloudMap;
-  ClMapHolder m_mask;
+  ClTurnableMask m_mask;
   ClCriticalSection m_lock;
   Shaped* m_shaped;
   double m_horizon = 0.0;
-  int m_rotation = 0;
 };
 
 class ClEffectSnow : public ClSceneEffectBase {

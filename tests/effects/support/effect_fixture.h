@@ -84,7 +84,7 @@ struct Picture {
 
 inline bool SamePixels(const TPLImage& a, const TPLImage& b) {
   if (a.width != b.width || a.height != b.height || a.format != b.format) return false;
-  const size_t row = static_cast<size_t>(a.width) * (a.bitsPerPixel / 8);
+  const size_t row = static_cast<size_t>(TPLRowBytes(a.format, a.width));
   for (int y = 0; y < a.height; ++y)
     if (std::memcmp(a.pixels + static_cast<ptrdiff_t>(y) * a.stride, b.pixels + static_cast<ptrdiff_t>(y) * b.stride,
                     row) != 0)
