@@ -80,8 +80,19 @@ void ClEffectBumpLight::PrefetchResources() {
 void ClEffectBumpLight::UpdateMaskBox() {
   m_box = ClMaskBox{};
   if (!m_mask) return;
-  ClMapView view(m_mask.get(), -1, -1, TPL_FORMAT_GRAY);
-  if (view.HasPixels()) m_box = FindMaskBox(*view.get());
+  // From the picture as stored: the held copy may be scaled for a frame.
+  ClBitmap copy;
+  m_mask.get()->LoadCopy(copy);
+  struct Freer {
+    ClBitmap& bitmap;
+    ~Freer() { bitmap.Free(); }
+  } freer{copy};
+  if (!copy.HasPixels()) return;
+  ClBitmap grey(copy.width, copy.height, TPL_FORMAT_GRAY);
+  struct Freer greyFreer {
+    grey
+  };
+  if (grey.HasPixels() && TPLConvertImage(&grey, &copy) == TPL_OK) m_box = FindMaskBox(grey);
 }
 
 int ClEffectBumpLight::Attach(ClScene* scene) {

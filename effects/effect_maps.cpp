@@ -54,6 +54,9 @@ void ClMapHolder::Take(ClMapHolder& other) {
 void ClMapHolder::Adopt(ClResImagePrep* map) {
   Reset();
   m_map = map;
+  // Every other size is made from the picture as loaded, so what a frame
+  // gets does not depend on the sizes asked for before.
+  if (m_map) m_map->SetReprepare(true);
 }
 
 bool ClMapHolder::Load(ClResourceManager* resources, CTAFStoreNode* node, const char* child) {
@@ -70,8 +73,9 @@ bool ClMapHolder::Load(ClResourceManager* resources, CTAFStoreNode* node, const 
   // The picture must load now: a map that fails later would fail every frame.
   bool usable = false;
   try {
-    ClMapView view(map, -1, -1, TPL_FORMAT_BGRA);
-    usable = view.HasPixels();
+    // Held, not borrowed: a borrow would convert the shared copy in place.
+    ClResourceLock hold(map, nullptr);
+    usable = map->GetBitmap()->HasPixels();
   } catch (const ClErrNonFatal&) {
     usable = false;
   }
@@ -89,7 +93,12 @@ bool ClMapHolder::Save(CTAFStoreNode* node, const char* child) const {
   if (!parent) return false;
   CTAFNodeRef reference(parent->OpenOrCreateChild("ResImage"));
   if (!reference) return false;
-  return m_map->SaveInfo(reference.get());
+  if (!m_map->SaveInfo(reference.get())) return false;
+  // A map is loaded whole: the size it was last borrowed at for a frame
+  // would make a reloaded map decode smaller and draw differently.
+  reference->DeleteValue("ResImgBufferWidth");
+  reference->DeleteValue("ResImgBufferHeight");
+  return true;
 }
 
 const TPLImage* ClMapView::get() const {

@@ -148,7 +148,9 @@ bool WritePreset(const Preset& preset, const std::string& folder, ClResourceMana
   ClBitmap icon = RenderIcon(effect, store, picture);
   effect->Release();
   CTAFNodeRef iconNode(document->CreateKey("PresetIcon"));
-  const bool stored = icon.SaveNode(iconNode.get(), kFreeImagePng, 0);
+  // Raw rows: an XML store reports an encoded value's text length as its
+  // size, which an encoded icon's reader takes for the data's.
+  const bool stored = icon.SaveNode(iconNode.get(), 0, 0);
   icon.Free();
   return stored && document->Save((folder + "/" + preset.file).c_str());
 }
