@@ -1,4 +1,4 @@
-#include "maps.h"
+#include "effects/presets/maps.h"
 
 #include <algorithm>
 #include <cmath>

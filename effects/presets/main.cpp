@@ -14,10 +14,10 @@
 #include "core/store/store_node.h"
 #include "core/store/xml_store.h"
 #include "effects/frame_effects.h"
+#include "effects/presets/maps.h"
 #include "effects/scene_effect_base.h"
 #include "effects/sky_effects.h"
 #include "imaging/frame.h"
-#include "maps.h"
 #include "media/resource_manager.h"
 
 namespace {
