@@ -43,7 +43,7 @@ void ClTwoSceneTransition::Render(ClSceneRenderRequest* request, ClSceneStage* o
   OutgoingJob job(outgoing, request);
   bool failed = false;
   {
-    ClThreadJob thread(&job, nullptr);
+    ClThreadJob thread(&job, request);
     try {
       incoming->Render(&incomingRequest);
     } catch (...) {

@@ -2,11 +2,11 @@
 # Builds the test suites that exercise threads with ThreadSanitizer (which
 # cannot share a build with AddressSanitizer) and runs them.
 # Usage: scripts/tsan.sh [folder[=gtest filter]...]
-# (default: show, media, and the platform suite's tests between threads)
+# (default: show, effects, media, and the platform suite's tests between threads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
-if [ $# -eq 0 ]; then set -- show media 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*'; fi
+if [ $# -eq 0 ]; then set -- show effects media 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*'; fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null
 jobs=${VR_JOBS:-$(nproc)}

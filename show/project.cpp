@@ -22,7 +22,20 @@ namespace {
 constexpr double kAspect4x3 = 1.333333333;
 constexpr double kAspect16x9 = 1.7777777778;
 constexpr uint16_t kExifOrientationTag = 274;
+constexpr DWORD kOldestDirectX = 0x800FF;  // anything up to here is older than 8.1
+
+std::atomic<ClProject::DirectXVersionQuery> g_directXQuery{nullptr};
+
 }  // namespace
+
+void ClProject::SetDirectXVersionQuery(DirectXVersionQuery query) { g_directXQuery.store(query); }
+
+void ClProject::CheckDirectXVersion() {
+  DWORD packed = 0;
+  const DirectXVersionQuery query = g_directXQuery.load();
+  if (query) query(&packed, nullptr, 0);
+  if (packed <= kOldestDirectX) throw ClErrDXVersion("8.1");
+}
 
 ClProjectEditGuard::ClProjectEditGuard(ClProject& project) : m_project(project) {
   if (m_project.m_editOwner.load() != std::this_thread::get_id()) {
@@ -42,6 +55,8 @@ ClProjectEditGuard::~ClProjectEditGuard() {
 }
 
 ClProject::ClProject() {
+  // The hub is made first, so that it outlives a project made before main.
+  ClChangeNotifier::Instance();
   m_resources.SetProject(this);
   m_soundtrack = new ClAudioTrack(&m_resources, this);
 }
@@ -84,13 +99,9 @@ ClScene* ClProject::GetScene(int index) {
 
 int ClProject::FindScene(const ClScene* scene) {
   if (!scene) return -1;
+  // A plain search: render threads look scenes up while the position moves.
   const int count = GetSceneCount();
-  // The current scene's neighbourhood first: most lookups are there.
-  const int start = std::clamp(m_currentIndex, 0, std::max(count - 1, 0));
-  if (start < count && m_scenes[static_cast<size_t>(start)] == scene) return start;
-  for (int i = std::max(start - 1, 0); i < count; ++i)
-    if (m_scenes[static_cast<size_t>(i)] == scene) return i;
-  for (int i = 0; i < std::min(start, count); ++i)
+  for (int i = 0; i < count; ++i)
     if (m_scenes[static_cast<size_t>(i)] == scene) return i;
   return -1;
 }
@@ -127,7 +138,6 @@ void ClProject::InsertScene(const char* path, ClTime length, int index, ClProgre
   ClScene* scene = NewScene();
   // A failed insert leaves the project as it was.
   try {
-    ClChangeBatch quiet(1);
     scene->SetImageFile(path, progress);
     scene->SetLength(length);
   } catch (...) {
@@ -154,7 +164,6 @@ void ClProject::InsertSceneCopy(const char* path, ClTime length, int index, ClPr
     std::error_code failed;
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
     if (failed) throw ClErrFileLoad(path);
-    ClChangeBatch quiet(1);
     scene->SetImageFile(copy, progress);
     ApplyExifOrientation(copy);
     scene->EmbedImage();
@@ -176,7 +185,6 @@ void ClProject::InsertSceneFromBitmap(const ClBitmap* bitmap, ClTime length, int
   if (index < 0 || index > GetSceneCount()) throw ClErrProgram();
   ClScene* scene = NewScene();
   try {
-    ClChangeBatch quiet(1);
     scene->SetImageBitmap(bitmap, progress, keepInMemory != 0);
     scene->SetLength(length);
   } catch (...) {
@@ -189,8 +197,12 @@ void ClProject::InsertSceneFromBitmap(const ClBitmap* bitmap, ClTime length, int
 }
 
 void ClProject::ApplyExifOrientation(const char* path) {
-  ClResImageThumb* image = m_resources.FindThumbImageByFile(path);
-  if (!image || image->IsOrientationApplied()) return;
+  ClResImageThumb* found = m_resources.FindThumbImageByFile(path);
+  if (!found) return;
+  // The scene that was just given the picture keeps it alive.
+  ClResImageThumb* image = found;
+  found->Release();
+  if (image->IsOrientationApplied()) return;
   image->SetOrientationApplied(true);
   ClExifFile exif;
   if (!exif.Open(path)) return;

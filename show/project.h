@@ -112,6 +112,12 @@ class ClProject : public ClRefObject,
   // lock file beside it shared; only one that gets it alone (nobody else is
   // running) empties the folder first.
   void LockTempFolder();
+  // The installed DirectX version, packed as the shell's GetDirectXVersion
+  // gives it; the shell installs the query. ClErrDXVersion ("8.1") below 8.1
+  // or when the version cannot be had.
+  using DirectXVersionQuery = long (*)(DWORD* packed, char* text, int size);
+  static void SetDirectXVersionQuery(DirectXVersionQuery query);
+  void CheckDirectXVersion();
   void EnableNotify(int on) { m_notify.store(on); }
   void Notify(int code, intptr_t param) override;
 

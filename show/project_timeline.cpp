@@ -185,7 +185,7 @@ int ClProject::ServeFrameRequest(ClFieldFrame* frame) {
       FieldJob job(*this, first);
       bool failed = false;
       {
-        ClThreadJob thread(&job, nullptr);
+        ClThreadJob thread(&job, &first);
         try {
           ClSceneRenderRequest request;
           request.frame = &second;

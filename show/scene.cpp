@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/buffer.h"
 #include "core/exception.h"
@@ -15,7 +16,21 @@
 #include "show/project.h"
 
 namespace {
+
 constexpr double kDefaultAdjustTime = -1.0;
+
+// The picture and the stages change while no render runs: the project's
+// render lock is held alone for the edit.
+class StageEdit {
+ public:
+  explicit StageEdit(ClProject* project) {
+    if (project) m_guard.emplace(*project);
+  }
+
+ private:
+  std::optional<ClProjectEditGuard> m_guard;
+};
+
 }  // namespace
 
 ClScene::ClScene(ClProject* project, ClResourceManager* resources) : m_resources(resources), m_project(project) {
@@ -137,6 +152,7 @@ void ClScene::NotifyPictureChanged() {
 }
 
 void ClScene::SetImageFile(const char* path, ClProgress* progress) {
+  StageEdit edit(m_project);
   ClResImageThumb* image = m_resources->GetThumbImageByFile(path, progress);
   if (!image) throw ClErrProgram();
   SetPicture(image);
@@ -144,6 +160,7 @@ void ClScene::SetImageFile(const char* path, ClProgress* progress) {
 }
 
 void ClScene::SetImageBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
+  StageEdit edit(m_project);
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
   ClResImageThumb* image = m_resources->CreateThumbImage(bitmap, progress, keepInMemory);
   if (!image) throw ClErrProgram();
@@ -159,6 +176,7 @@ void ClScene::OnImageChanged(const ClResID& id) {
 }
 
 void ClScene::RefreshImage(ClProgress* progress) {
+  StageEdit edit(m_project);
   if (!m_image) return;
   m_image->Rebuild(progress);
   if (m_effect && m_effect->NeedsSceneImage()) {
@@ -219,6 +237,7 @@ void ClScene::HandOverSceneImage() {
 }
 
 void ClScene::SetEffect(CTAFStoreNode* node) {
+  StageEdit edit(m_project);
   if (!node) {
     RemoveEffect();
     return;
@@ -243,6 +262,7 @@ void ClScene::SetEffect(CTAFStoreNode* node) {
 }
 
 void ClScene::RemoveEffect() {
+  StageEdit edit(m_project);
   if (m_effect) {
     m_chain.ClearStage(m_effect->GetStageId());
     m_effect->Release();
@@ -252,6 +272,7 @@ void ClScene::RemoveEffect() {
 }
 
 void ClScene::SetMask(CTAFStoreNode* node) {
+  StageEdit edit(m_project);
   if (!node) {
     RemoveMask();
     return;
@@ -270,6 +291,7 @@ void ClScene::SetMask(CTAFStoreNode* node) {
 }
 
 void ClScene::RemoveMask() {
+  StageEdit edit(m_project);
   if (m_mask) {
     m_chain.ClearStage(m_mask->GetStageId());
     m_mask->Release();
@@ -280,6 +302,7 @@ void ClScene::RemoveMask() {
 }
 
 void ClScene::SetTitle(CTAFStoreNode* node) {
+  StageEdit edit(m_project);
   if (!node) {
     RemoveTitle();
     return;
@@ -302,6 +325,7 @@ void ClScene::SetTitle(CTAFStoreNode* node) {
 }
 
 void ClScene::RemoveTitle() {
+  StageEdit edit(m_project);
   if (m_title) {
     m_chain.ClearStage(m_title->GetStageId());
     m_title->ReleaseCache();
@@ -312,6 +336,7 @@ void ClScene::RemoveTitle() {
 }
 
 void ClScene::SetTransition(CTAFStoreNode* node) {
+  StageEdit edit(m_project);
   if (!node) {
     SetDefaultTransition();
     return;
@@ -325,6 +350,7 @@ void ClScene::SetTransition(CTAFStoreNode* node) {
 }
 
 void ClScene::SetDefaultTransition() {
+  StageEdit edit(m_project);
   ClTransition* transition = CreateDefaultTransition(m_resources);
   if (m_transition) m_transition->Release();
   m_transition = transition;

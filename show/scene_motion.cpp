@@ -202,6 +202,8 @@ void ClScene::SaveKeyframes(CTAFStoreNode* node) {
   if (!node) return;
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   node->SetString("Name", m_motionName);
+  // The caps travel with the motion, so a loaded project keeps them.
+  node->SetDword("Caps", static_cast<DWORD>(m_motionCaps));
   const struct {
     const char* name;
     ClKeyTrack* track;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/store/store_node.h"
+#include "platform/font_query.h"
 
 namespace {
 std::atomic<ClTitleFont::InstalledQuery> g_installedQuery{nullptr};
@@ -14,7 +15,7 @@ void ClTitleFont::SetInstalledQuery(InstalledQuery query) { g_installedQuery.sto
 
 bool ClTitleFont::IsInstalled(const char* face) {
   const InstalledQuery query = g_installedQuery.load();
-  return query ? query(face) : true;
+  return query ? query(face) : VrIsOutlineFontInstalled(face);
 }
 
 void ClTitleFont::SetSubstitution(Substitution substitution) { g_substitution.store(substitution); }

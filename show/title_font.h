@@ -13,8 +13,9 @@ class ClTitleFont {
   // Style bits.
   enum : int32_t { kItalic = 1, kBold = 2, kUnderline = 4 };
 
-  // Whether an outline font of that face is installed. The text engine
-  // installs the query; until then every face counts as installed.
+  // Whether an outline font whose family equals the face (case-insensitive)
+  // is installed; a query installed by the text engine (or a test) answers
+  // in place of the platform's.
   using InstalledQuery = bool (*)(const char* face);
   static void SetInstalledQuery(InstalledQuery query);
   static bool IsInstalled(const char* face);

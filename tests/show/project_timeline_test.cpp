@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/exception.h"
 #include "support/show_fixture.h"
 
@@ -116,6 +118,32 @@ TEST_F(ProjectTimeline, RemovingTheLastSceneAtTheEndMovesThePosition) {
   m_project.RemoveScene(2);
   EXPECT_EQ(m_project.GetPosition(), Seconds(11));
   EXPECT_EQ(m_project.GetDuration(), Seconds(11));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectDirectX, NeedsEightPointOne) {
+  ClProject project;
+  ClProject::SetDirectXVersionQuery(nullptr);
+  EXPECT_THROW(project.CheckDirectXVersion(), ClErrDXVersion);
+  ClProject::SetDirectXVersionQuery([](DWORD* packed, char*, int) -> long {
+    *packed = 0x80100;
+    return 0;
+  });
+  EXPECT_NO_THROW(project.CheckDirectXVersion());
+  ClProject::SetDirectXVersionQuery([](DWORD* packed, char*, int) -> long {
+    *packed = 0x800FF;
+    return 0;
+  });
+  try {
+    project.CheckDirectXVersion();
+    ADD_FAILURE() << "8.0 accepted";
+  } catch (const ClErrDXVersion& error) {
+    EXPECT_NE(std::string(error.GetText()).find("8.1"), std::string::npos);
+  }
+  ClProject::SetDirectXVersionQuery(nullptr);
 }
 
 }  // namespace

@@ -173,3 +173,38 @@ TEST_F(MotionPreset, LoadingAlignsTheTracksAndRestoresAfterTheHotSpot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneCamera, ModesTwoToFourShiftTheKeysAtTheAdjustTimes) {
+  struct Case {
+    int mode;
+    double x, y;
+  };
+  // Views half the picture wide and high: the target stays within [0.25, 0.75].
+  for (const Case& c : {Case{2, 0.75, 0.5}, Case{3, 0.5, 0.25}, Case{4, 0.75, 0.25}}) {
+    ClScene* scene = Picture(400, 300);
+    scene->ResetMotion();
+    ClSceneKeyframe key;
+    key.scale = 2.0;
+    key.time = 0.0;
+    scene->AddKeyframe(key);  // replaces nothing: a second key at 0
+    key.time = 1.0;
+    scene->AddKeyframe(key);
+    const int keys = scene->GetKeyframeCount();
+    const double at[] = {1.0};
+    scene->SetAdjust(c.mode, 1, at);
+    scene->SetHotSpot(0.9, 0.2);
+    scene->SetHotSpotActive(1);
+    EXPECT_EQ(scene->GetKeyframeCount(), keys) << c.mode;
+    ClSceneKeyframe last;
+    scene->GetKeyframe(keys - 1, last);
+    EXPECT_NEAR(last.position.x, c.x, 1e-3) << c.mode;
+    EXPECT_NEAR(last.position.y, c.y, 1e-3) << c.mode;
+    ClSceneKeyframe first;
+    scene->GetKeyframe(0, first);
+    EXPECT_EQ(first.position.x, 0.5) << c.mode;  // keys not at an adjust time stay
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Frames of a 20-photo show rendered one after another along the timeline:
+// plain scenes (default camera and a Ken Burns motion) and the cross
+// dissolves between them, at 1280x720 and 720x576, beside the peer of a
+// plain scaling of a prepared picture to the same frame.
+//
+// The photos are the corpus that ../shared/bench/make_corpus.sh writes
+// (folder in VR_BENCH_CORPUS); without it, 20 photos of 4000x3000 are made
+// once in the temporary folder. Run on one core: taskset -c 0 bench_effects.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "effects/scene_effect_base.h"
+#include "imaging/bitmap.h"
+#include "imaging/frame.h"
+#include "imaging/free_image.h"
+#include "imaging/tpl/image.h"
+#include "show/project.h"
+#include "show/scene.h"
+
+namespace {
+
+constexpr int kPhotos = 20;
+constexpr int kPhotoWidth = 4000;
+constexpr int kPhotoHeight = 3000;
+constexpr int kJpegQuality = 90;
+constexpr double kSceneSeconds = 5.0;
+constexpr double kOverlapSeconds = 1.0;
+constexpr double kFramesPerSecond = 25.0;
+constexpr int64_t kTicksPerSecond = 27000000;
+
+ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * kTicksPerSecond + 0.5)); }
+
+std::vector<std::string> CorpusPhotos() {
+  std::vector<std::string> photos;
+  const char* given = std::getenv("VR_BENCH_CORPUS");
+  if (given && std::filesystem::is_directory(given)) {
+    for (const auto& entry : std::filesystem::directory_iterator(given))
+      if (entry.path().extension() == ".jpg") photos.push_back(entry.path().string());
+    std::sort(photos.begin(), photos.end());
+    if (photos.size() >= kPhotos) {
+      photos.resize(kPhotos);
+      return photos;
+    }
+    photos.clear();
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vr_bench_show_corpus";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string path = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
+    if (!std::filesystem::exists(path)) {
+      ClBitmap picture(kPhotoWidth, kPhotoHeight, TPL_FORMAT_BGRA);
+      for (int y = 0; y < kPhotoHeight; ++y) {
+        uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
+        for (int x = 0; x < kPhotoWidth; ++x) {
+          row[x * 4 + 0] = static_cast<uint8_t>((x * 255 / kPhotoWidth + i * 13) & 0xFF);
+          row[x * 4 + 1] = static_cast<uint8_t>(y * 255 / kPhotoHeight);
+          row[x * 4 + 2] = static_cast<uint8_t>(((x ^ y) >> 4) + i * 7);
+          row[x * 4 + 3] = 255;
+        }
+      }
+      picture.SaveFile(path.c_str(), FIF_JPEG, kJpegQuality);
+      picture.Free();
+    }
+    photos.push_back(path);
+  }
+  return photos;
+}
+
+// The show: 20 scenes of 5 s with 1-s dissolves; every second scene moves.
+ClProject& Show() {
+  static ClProject* project = [] {
+    RegisterEffectClasses();
+    auto* show = new ClProject;
+    const std::vector<std::string> photos = CorpusPhotos();
+    for (int i = 0; i < kPhotos; ++i) {
+      show->InsertScene(photos[static_cast<size_t>(i)].c_str(), Seconds(kSceneSeconds), i, nullptr);
+      ClScene* scene = show->GetScene(i);
+      scene->SetOverlapLength(Seconds(kOverlapSeconds));
+      if (i % 2) {
+        scene->ResetMotion();
+        ClSceneKeyframe end;
+        end.time = 1.0;
+        end.position = ClVector2{0.6, 0.55};
+        end.scale = 1.4;
+        scene->AddKeyframe(end);
+      }
+      scene->Release();
+    }
+    return show;
+  }();
+  return *project;
+}
+
+// Frame times along the timeline, alone in their scene or inside a dissolve.
+std::vector<ClTime> FrameTimes(bool dissolves) {
+  std::vector<ClTime> times;
+  ClProject& show = Show();
+  const double end = static_cast<double>(show.GetDuration().GetTicks()) / kTicksPerSecond;
+  const double period = kSceneSeconds + kOverlapSeconds - kOverlapSeconds;
+  for (double t = 0; t < end; t += 1.0 / kFramesPerSecond) {
+    const double into = t - period * static_cast<int>(t / period);
+    const bool inDissolve = into >= kSceneSeconds - kOverlapSeconds && t < end - kOverlapSeconds;
+    if (inDissolve == dissolves) times.push_back(Seconds(t));
+  }
+  return times;
+}
+
+void RenderFrames(benchmark::State& state, bool dissolves) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  ClProject& show = Show();
+  const std::vector<ClTime> times = FrameTimes(dissolves);
+  ClBitmap picture(width, height, TPL_FORMAT_BGRA);
+  ClFrame frame(picture, ClTime(), FRAME_FULL, 1.0f);
+  size_t next = 0;
+  for (auto _ : state) {
+    frame.SetTime(times[next]);
+    next = (next + 1) % times.size();
+    ClSceneRenderRequest request;
+    request.frame = &frame;
+    show.RenderFrame(&request);
+    benchmark::DoNotOptimize(picture.pixels[0]);
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  picture.Free();
+}
+
+void BM_PlainSceneFrames(benchmark::State& state) { RenderFrames(state, false); }
+void BM_DissolveFrames(benchmark::State& state) { RenderFrames(state, true); }
+
+// The peer: one plain scaling of a picture already prepared at 1600x1200.
+void BM_ScalePreparedPicturePeer(benchmark::State& state) {
+  ClBitmap source(1600, 1200, TPL_FORMAT_BGRA);
+  (void)TPLFillImage(&source, 0xFF804020u, TPL_COLOR_RGBA);
+  ClBitmap target(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), TPL_FORMAT_BGRA);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TPLScalePixels(&target, &source));
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  source.Free();
+  target.Free();
+}
+
+BENCHMARK(BM_ScalePreparedPicturePeer)->Args({1280, 720})->Args({720, 576})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSceneFrames)->Args({1280, 720})->Args({720, 576})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DissolveFrames)->Args({1280, 720})->Args({720, 576})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/store/store_file.h"
+#include "core/store/xml_store.h"
+#include "imaging/free_image.h"
+#include "media/audio_scene.h"
+#include "media/res_image_thumb.h"
+#include "media/support/sound_files.h"
+#include "support/show_fixture.h"
+
+using testshow::Seconds;
+using testshow::ShowTest;
+
+namespace {
+
+constexpr char kMotion[] =
+    R"(<ScKF hkID="0" Name="Drift" Caps="5" KfHotSpotAdjust="1" NbKfToAdjust="1" AdjustKeyTime0="0.5">
+<KFPosition Type="Spline"><Key0 Time="0" Value="0.4 0.5"/><Key1 Time="1" Value="0.6 0.45"/></KFPosition>
+<KFScale Type="Spline"><Key0 Time="0" Value="1.2"/><Key1 Time="1" Value="1.6"/></KFScale>
+</ScKF>)";
+
+class ProjectFile : public ShowTest {
+ protected:
+  void Build(ClProject& project) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "photo" + std::to_string(i) + ".jpg";
+      project.InsertScene(WriteJpeg(name, 400 + 40 * i, 300).c_str(), Seconds(4 + i), i, nullptr);
+    }
+    Scene(project, 0)->SetOverlapLength(Seconds(1.5));
+    Scene(project, 1)->UpdateFlags(SCENE_LOCK_MOTION | SCENE_LOCK_LENGTH, SCENE_LOCK_MOTION | SCENE_LOCK_LENGTH);
+    CTAFXmlStore* motion = new CTAFXmlStore(1);
+    ASSERT_TRUE(motion->OpenText(kMotion, 0, nullptr));
+    Scene(project, 1)->LoadKeyframes(motion);
+    motion->Release();
+    Scene(project, 1)->SetHotSpot(0.8, 0.3);
+    Scene(project, 1)->SetHotSpotActive(1);
+    const std::string mp3 = Path("voice.mp3");
+    ASSERT_TRUE(testsound::WriteMp3(mp3, testsound::Music(44100, 44100 * 2), 2, 44100));
+    Scene(project, 2)->SetVoiceOverFile(mp3.c_str());
+    project.UpdateFlags(PROJECT_USER_BACKGROUND, PROJECT_USER_BACKGROUND);
+    project.SetBackgroundColor(ClRgb(10, 20, 30, 255));
+  }
+  static void ExpectSameScenes(ClProject& a, ClProject& b) {
+    ASSERT_EQ(a.GetSceneCount(), b.GetSceneCount());
+    EXPECT_EQ(a.GetFlags(), b.GetFlags());
+    EXPECT_EQ(a.GetDuration(), b.GetDuration());
+    for (int i = 0; i < a.GetSceneCount(); ++i) {
+      ClScene* x = Scene(a, i);
+      ClScene* y = Scene(b, i);
+      EXPECT_EQ(x->GetLength(), y->GetLength()) << i;
+      EXPECT_EQ(x->GetStoredOverlap(), y->GetStoredOverlap()) << i;
+      EXPECT_EQ(x->GetFlags(), y->GetFlags()) << i;
+      ASSERT_NE(y->GetImageInfo(), nullptr) << i;
+      EXPECT_EQ(x->GetImageInfo()->width, y->GetImageInfo()->width) << i;
+      EXPECT_EQ(x->GetImageInfo()->height, y->GetImageInfo()->height) << i;
+      EXPECT_EQ(x->IsHotSpotActive(), y->IsHotSpotActive()) << i;
+      double hx, hy, kx, ky;
+      x->GetHotSpot(hx, hy);
+      y->GetHotSpot(kx, ky);
+      EXPECT_EQ(hx, kx) << i;
+      EXPECT_EQ(hy, ky) << i;
+      EXPECT_EQ(x->GetAdjustMode(), y->GetAdjustMode()) << i;
+      EXPECT_EQ(x->GetMotionCaps(), y->GetMotionCaps()) << i;
+      EXPECT_STREQ(x->GetMotionName().GetText(), y->GetMotionName().GetText()) << i;
+      ASSERT_EQ(x->GetKeyframeCount(), y->GetKeyframeCount()) << i;
+      for (int k = 0; k < x->GetKeyframeCount(); ++k) {
+        ClSceneKeyframe p, q;
+        x->GetKeyframe(k, p);
+        y->GetKeyframe(k, q);
+        EXPECT_NEAR(p.time, q.time, 1e-6) << i;
+        EXPECT_NEAR(p.position.x, q.position.x, 1e-6) << i;
+        EXPECT_NEAR(p.position.y, q.position.y, 1e-6) << i;
+        EXPECT_NEAR(p.scale, q.scale, 1e-6) << i;
+      }
+      ASSERT_EQ(x->GetVoiceOver() != nullptr, y->GetVoiceOver() != nullptr) << i;
+      if (x->GetVoiceOver()) {
+        EXPECT_EQ(x->GetVoiceOver()->GetInPt(), y->GetVoiceOver()->GetInPt());
+        EXPECT_EQ(x->GetVoiceOver()->GetOutPt(), y->GetVoiceOver()->GetOutPt());
+        EXPECT_EQ(x->GetVoiceOver()->GetFadeInLn(), y->GetVoiceOver()->GetFadeInLn());
+      }
+    }
+  }
+  static std::string Head(const std::string& path) {
+    const auto bytes = testmedia::ReadAll(path);
+    return std::string(bytes.begin(), bytes.begin() + std::min<size_t>(4, bytes.size()));
+  }
+  static bool AnyTemporary(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().string().ends_with(".VXPtmp")) return true;
+    return false;
+  }
+  static void SetVersion(const std::string& path, int version) {
+    CTAFStoreFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), 0, nullptr));
+    if (version < 0)
+      file.GetRoot()->DeleteValue("Version");
+    else
+      file.GetRoot()->SetDword("Version", static_cast<DWORD>(version));
+    ASSERT_TRUE(file.Close());
+  }
+};
+
+TEST_F(ProjectFile, SavesAndLoadsAShowOfRealPictures) {
+  const std::string path = Path("Holiday.VXP");
+  {
+    ClProject original;
+    Build(original);
+    ASSERT_EQ(Scene(original, 1)->GetKeyframeCount(), 3);  // the hot spot added a key at 0.5
+    original.SaveFile(path.c_str(), nullptr);
+    EXPECT_EQ(Head(path), "TCLA");
+    EXPECT_FALSE(AnyTemporary(m_folder));
+
+    ClProject loaded;
+    loaded.LoadFile(path.c_str(), nullptr);
+    ExpectSameScenes(original, loaded);
+    ASSERT_NE(Scene(loaded, 2)->GetVoiceOver(), nullptr);
+    // The clip is shorter than its scene: it plays to its end (about 2 s).
+    EXPECT_NEAR(Scene(loaded, 2)->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(2).GetTicks(),
+                Seconds(0.1).GetTicks());
+    EXPECT_TRUE(Scene(loaded, 1)->IsMotionFromPreset());
+    EXPECT_EQ(Scene(loaded, 1)->GetMotionCaps(), 5);
+    // The loaded pictures draw.
+    testshow::OwnedFrame frame(64, 48, Seconds(1));
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    loaded.RenderFrame(&request);
+    EXPECT_NE(frame.Pixel(32, 24)[3], 0);
+    EXPECT_EQ(loaded.GetBackgroundColor().GetValue(), ClRgb(10, 20, 30, 255).GetValue());
+    char file[MAX_PATH] = "";
+    loaded.GetFilePath(file);
+    EXPECT_EQ(std::string(file), path);
+    // Saving over the file goes through the temporary name and leaves none.
+    loaded.SaveFile(path.c_str(), nullptr);
+    EXPECT_FALSE(AnyTemporary(m_folder));
+    ClProject again;
+    again.LoadFile(path.c_str(), nullptr);
+    ExpectSameScenes(original, again);
+  }
+}
+
+TEST_F(ProjectFile, ANewerVersionIsRefusedAndChangesNothing) {
+  const std::string path = Path("newer.VXP");
+  {
+    ClProject project;
+    AddSolid(project, Seconds(3), 1, 2, 3);
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  SetVersion(path, 17);
+  ClProject project;
+  AddSolid(project, Seconds(2), 4, 5, 6);
+  AddSolid(project, Seconds(2), 4, 5, 6);
+  try {
+    project.LoadFile(path.c_str(), nullptr);
+    ADD_FAILURE() << "version 17 loaded";
+  } catch (const ClErrVersionIncompatible& error) {
+    EXPECT_EQ(error.GetMessageId(), 6134u);
+  }
+  EXPECT_EQ(project.GetSceneCount(), 2);
+  EXPECT_EQ(project.GetDuration(), Seconds(4));
+
+  SetVersion(path, -1);
+  project.LoadFile(path.c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 1);
+  EXPECT_EQ(project.GetDuration(), Seconds(3));
+}
+
+TEST_F(ProjectFile, AFailedSaveKeepsTheOldFile) {
+  const std::string path = Path("keep.VXP");
+  ClProject project;
+  AddSolid(project, Seconds(3), 1, 2, 3);
+  project.SaveFile(path.c_str(), nullptr);
+  const auto before = testmedia::ReadAll(path);
+  // A folder in the temporary file's place makes the write fail.
+  std::filesystem::create_directory(path + "tmp");
+  EXPECT_THROW(project.SaveFile(path.c_str(), nullptr), ClErrFileSave);
+  EXPECT_EQ(testmedia::ReadAll(path), before);
+}
+
+TEST_F(ProjectFile, ExifOrientationTurnsThePictureOnce) {
+  const testimg::Bytes jpeg =
+      testimg::InsertAfterApp0(testimg::MakeJpeg(320, 200), testimg::ExifSegment(testimg::OrientationTiff(false, 6)));
+  const std::string path = Path("turned.jpg");
+  testimg::WriteFile(path, jpeg);
+  ClProject project;
+  project.InsertScene(path.c_str(), Seconds(3), 0, nullptr);
+  EXPECT_EQ(Scene(project, 0)->GetImageRotation(), 1);
+  EXPECT_LT(Scene(project, 0)->GetImageInfo()->width, Scene(project, 0)->GetImageInfo()->height);
+  ClDataBuffer bytes;
+  ASSERT_EQ(Scene(project, 0)->GetOriginalImageData(bytes), 1);
+  ASSERT_EQ(bytes.GetCount(), jpeg.size());
+  EXPECT_EQ(std::memcmp(bytes.GetData(), jpeg.data(), jpeg.size()), 0);
+}
+
+TEST_F(ProjectFile, TwoHundredPicturesAtMost) {
+  ClProject project;
+  ClBitmap picture = testshow::Solid(16, 12, 9, 9, 9);
+  for (int i = 0; i < ClProject::kMaxScenes; ++i) project.InsertSceneFromBitmap(&picture, Seconds(1), i, nullptr, 1);
+  try {
+    project.InsertSceneFromBitmap(&picture, Seconds(1), ClProject::kMaxScenes, nullptr, 1);
+    ADD_FAILURE() << "201 pictures";
+  } catch (const ClErrMaximumScenesExceeded& error) {
+    EXPECT_STREQ(error.GetText(), "Maximum number of images exceeded (200)");
+  }
+  EXPECT_EQ(project.GetSceneCount(), ClProject::kMaxScenes);
+  EXPECT_THROW(project.InsertSceneFromBitmap(&picture, Seconds(1), 300, nullptr, 1), ClErrMaximumScenesExceeded);
+  picture.Free();
+}
+
+TEST_F(ProjectFile, ASecondInstanceLeavesTheTemporaryFilesAlone) {
+  ClProject first;
+  first.Initialize(0);
+  const std::string kept = TempFile("tlvtmp1.jpg");
+  testimg::WriteFile(kept, testimg::MakeJpeg(8, 8));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The second process starts its project and ends.
+    ClProject second;
+    second.Initialize(0);
+    _exit(std::filesystem::exists(kept) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
+TEST_F(ProjectFile, TheOnlyInstanceEmptiesTheTemporaryFolder) {
+  const std::string stale = TempFile("tlvtmp9.jpg");
+  testimg::WriteFile(stale, testimg::MakeJpeg(8, 8));
+  ClProject only;
+  only.Initialize(0);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, ABackgroundPictureFillsWhatTheCameraLeavesAndTravelsInTheFile) {
+  const std::string green = Path("green.png");
+  {
+    ClBitmap picture = testshow::Solid(400, 300, 0, 255, 0);
+    ASSERT_TRUE(picture.SaveFile(green.c_str(), FIF_PNG, 0));
+    picture.Free();
+  }
+  const std::string path = Path("background.VXP");
+  auto renderCorner = [](ClProject& project) {
+    testshow::OwnedFrame frame(72, 48, Seconds(1), FRAME_FULL, 0.9f);
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    project.RenderFrame(&request);
+    return std::make_pair(static_cast<int>(frame.Pixel(0, 0)[1]), static_cast<int>(frame.Pixel(0, 0)[2]));
+  };
+  {
+    ClProject project;
+    project.InsertScene(WriteJpeg("middle.jpg", 300, 200).c_str(), Seconds(3), 0, nullptr);
+    ClSceneKeyframe far;
+    far.time = 0.0;
+    far.scale = 0.4;
+    Scene(project, 0)->ResetMotion();
+    Scene(project, 0)->AddKeyframe(far);
+    project.SetBackgroundImage(green.c_str(), nullptr);
+    ASSERT_EQ(project.GetBackgroundType(), BACKGROUND_PICTURE);
+    EXPECT_EQ(renderCorner(project), std::make_pair(255, 0));
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  ClProject loaded;
+  loaded.LoadFile(path.c_str(), nullptr);
+  EXPECT_EQ(loaded.GetBackgroundType(), BACKGROUND_PICTURE);
+  EXPECT_STREQ(loaded.GetBackgroundImageName(), green.c_str());
+  EXPECT_EQ(renderCorner(loaded), std::make_pair(255, 0));
+  // An unreadable picture falls back to black.
+  loaded.SetBackgroundImage(Path("missing.png").c_str(), nullptr);
+  EXPECT_EQ(loaded.GetBackgroundType(), BACKGROUND_COLOR);
+  EXPECT_EQ(loaded.GetBackgroundColor().GetValue(), ClRgb(0, 0, 0, 255).GetValue());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, AVoiceOverLongerThanItsSceneIsCutAtTheSceneEnd) {
+  ClProject project;
+  project.InsertScene(WriteJpeg("short.jpg", 120, 90).c_str(), Seconds(1), 0, nullptr);
+  const std::string mp3 = Path("long.mp3");
+  ASSERT_TRUE(testsound::WriteMp3(mp3, testsound::Music(44100, 44100 * 3), 2, 44100));
+  ClScene* scene = Scene(project, 0);
+  scene->SetVoiceOverFile(mp3.c_str());
+  ASSERT_NE(scene->GetVoiceOver(), nullptr);
+  EXPECT_EQ(scene->GetVoiceOver()->GetOutPt(), Seconds(1));
+  EXPECT_EQ(scene->GetVoiceOver()->GetFadeInLn(), ClTime(static_cast<int64_t>(ClScene::kMinVoiceFadeTicks)));
+  // A file that cannot be opened leaves the present clip.
+  ClAudioScene* present = scene->GetVoiceOver();
+  EXPECT_THROW(scene->SetVoiceOverFile(Path("missing.mp3").c_str()), ClErrNonFatal);
+  EXPECT_EQ(scene->GetVoiceOver(), present);
+  // Growing the scene lets the clip play to its end.
+  scene->SetLength(Seconds(5));
+  EXPECT_NEAR(scene->GetVoiceOver()->GetOutPt().GetTicks(), Seconds(3).GetTicks(), Seconds(0.1).GetTicks());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
+  const std::string source = WriteJpeg("card.jpg", 160, 120);
+  ClProject project;
+  project.InsertSceneCopy(source.c_str(), Seconds(2), 0, nullptr);
+  ClScene* scene = Scene(project, 0);
+  ASSERT_NE(scene->GetImage(), nullptr);
+  EXPECT_TRUE(scene->GetImage()->IsEmbedded());
+  char name[MAX_PATH] = "";
+  scene->GetImageName(name);
+  EXPECT_TRUE(std::string(name).ends_with(".jpg"));
+  EXPECT_EQ(std::string(name).find('/'), std::string::npos);  // an embedded picture shows its file name
+  ClDataBuffer bytes;
+  ASSERT_EQ(scene->GetOriginalImageData(bytes), 1);
+  EXPECT_EQ(bytes.GetCount(), testmedia::ReadAll(source).size());
+  EXPECT_THROW(project.InsertSceneCopy(Path("gone.jpg").c_str(), Seconds(2), 1, nullptr), ClErrFileLoad);
+  EXPECT_EQ(project.GetSceneCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFile, MissingAndDamagedPartsOfAFile) {
+  const std::string path = Path("parts.VXP");
+  {
+    ClProject project;
+    for (int i = 0; i < 3; ++i) AddSolid(project, Seconds(1 + i), 1, 2, 3);
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  {
+    CTAFStoreFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), 0, nullptr));
+    CTAFStoreNode* scenes = file.GetRoot()->OpenChild("Scenes");
+    ASSERT_NE(scenes, nullptr);
+    EXPECT_EQ(scenes->GetDword("NbOfScenes", 0), 3u);
+    scenes->DeleteChild("Scene1");
+    scenes->Release();
+    ASSERT_TRUE(file.Close());
+  }
+  ClProject project;
+  project.LoadFile(path.c_str(), nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 2);
+  EXPECT_EQ(Scene(project, 1)->GetLength(), Seconds(3));  // the second from Scene2
+
+  const std::string garbage = Path("garbage.VXP");
+  testimg::WriteFile(garbage, testimg::Bytes(64, 0x5A));
+  EXPECT_THROW(project.LoadFile(garbage.c_str(), nullptr), ClErrFileLoad);
+  EXPECT_EQ(project.GetSceneCount(), 2);
+
+  ClProject empty;
+  const std::string none = Path("empty.VXP");
+  empty.SaveFile(none.c_str(), nullptr);
+  project.LoadFile(none.c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 0);
+  EXPECT_EQ(project.GetDuration(), ClTime());
+}
+
+}  // namespace
