@@ -9,6 +9,7 @@
 #include "imaging/pixel_ops.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
+#include "show/image_access.h"
 #include "show/project.h"
 #include "show/scene.h"
 
@@ -101,8 +102,10 @@ int ClEffectBumpLight::Attach(ClScene* scene) {
   ClProject* host = scene->GetProject();
   if (!image || !host || !m_lightMap) return 0;
   ClResourceLock hold(image, nullptr);
-  ClBitmap* picture = nullptr;
-  ClResThumbView view(image, &picture, kSceneSampleSize, false);
+  ClImageAccess access;
+  access.Attach(scene);
+  int standIn = 0;
+  ClBitmap* picture = access.Open(kSceneSampleSize, &standIn);
   if (!picture || !picture->HasPixels()) return 0;
   const int n = std::max(1, static_cast<int>(picture->width * kLightShare + 0.5));
   ClOwnedImage light;

@@ -10,6 +10,7 @@
 #include "imaging/tpl/blur_filter.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
+#include "show/image_access.h"
 #include "show/project.h"
 #include "show/scene.h"
 
@@ -180,8 +181,10 @@ int ClEffectClouds::Attach(ClScene* scene) {
   ClResImageThumb* image = scene->GetImage();
   if (!image || !m_cloudMap) return 0;
   ClResourceLock hold(image, nullptr);
-  ClBitmap* picture = nullptr;
-  ClResThumbView view(image, &picture, kSceneSampleSize, false);
+  ClImageAccess access;
+  access.Attach(scene);
+  int standIn = 0;
+  ClBitmap* picture = access.Open(kSceneSampleSize, &standIn);
   if (!picture || !picture->HasPixels() || picture->format != TPL_FORMAT_BGRA) return 0;
   ClOwnedImage cloud;
   {
