@@ -10,7 +10,7 @@ packages=(
   libfreeimage-dev zlib1g-dev libpugixml-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libcurl4-openssl-dev libpixman-1-dev locales
+  libcurl4-openssl-dev libpixman-1-dev libopencv-imgproc-dev locales
   sox lame
 )
 
