@@ -118,28 +118,48 @@ void ClEffectColorBlend::ApplyToFrame(ClSceneRenderRequest* request) {
     (void)curves.filter->Apply(&picture, &picture);
     return;
   }
+  const int weight = static_cast<int>(std::clamp(a, -kLargestBlend, kLargestBlend) * kWeightScale);
+  if (picture.format == TPL_FORMAT_BGRA) {
+    BlendCast(&picture, *curves.filter, weight);
+    return;
+  }
+  // Other formats: the curves into a copy, then the library's mix.
   ImageHolder cast;
   if (TPLCreateImage(&cast.image, picture.width, picture.height, picture.format) != TPL_OK || !cast.image.pixels)
     throw ClErrOutOfMemory();
   if (curves.filter->Apply(&cast.image, &picture) != TPL_OK) return;
-  const int weight = static_cast<int>(std::clamp(a, -kLargestBlend, kLargestBlend) * kWeightScale);
-  if (weight >= 0 && weight <= TPL_WEIGHT_FULL)
-    (void)TPLMixImages(&picture, &picture, &cast.image, weight, 0);
-  else if (picture.format == TPL_FORMAT_BGRA)
-    MixExtrapolated(&picture, &cast.image, weight);
+  if (weight >= 0 && weight <= TPL_WEIGHT_FULL) (void)TPLMixImages(&picture, &picture, &cast.image, weight, 0);
 }
 
-void MixExtrapolated(TPLImage* frame, const TPLImage* cast, int weight) {
+namespace {
+// The curve filter's index of a B,G,R pixel.
+inline unsigned CurveLuma(unsigned b, unsigned g, unsigned r) {
+  return (7471 * b + 38470 * g + 19595 * r + 32768) >> 16;
+}
+}  // namespace
+
+void BlendCast(TPLImage* frame, const TPLCurveFilter& curves, int weight) {
   constexpr int kShift = 12;
-  constexpr int kBytesPerPixel = 4;
-  const int keep = TPL_WEIGHT_FULL - weight;
-  const int count = frame->width * kBytesPerPixel;
+  constexpr int kLevels = 256;
+  // Both products of the mix by table: the frame's byte and the cast's
+  // byte (the curves' entry for the pixel's luma), each times its weight.
+  int keep[kLevels], castB[kLevels], castG[kLevels], castR[kLevels];
+  const uint8_t *t0 = curves.GetTable(0), *t1 = curves.GetTable(1), *t2 = curves.GetTable(2);
+  for (int v = 0; v < kLevels; ++v) {
+    keep[v] = v * (TPL_WEIGHT_FULL - weight);
+    castB[v] = t2[v] * weight;
+    castG[v] = t1[v] * weight;
+    castR[v] = t0[v] * weight;
+  }
+  auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
   for (int y = 0; y < frame->height; ++y) {
-    uint8_t* f = frame->pixels + static_cast<ptrdiff_t>(y) * frame->stride;
-    const uint8_t* c = cast->pixels + static_cast<ptrdiff_t>(y) * cast->stride;
-    for (int i = 0; i < count; ++i) {
-      const int v = (f[i] * keep + c[i] * weight) >> kShift;
-      f[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    uint8_t* p = frame->pixels + static_cast<ptrdiff_t>(y) * frame->stride;
+    for (int x = 0; x < frame->width; ++x, p += 4) {
+      const unsigned l = CurveLuma(p[0], p[1], p[2]);
+      p[0] = clamp((keep[p[0]] + castB[l]) >> kShift);
+      p[1] = clamp((keep[p[1]] + castG[l]) >> kShift);
+      p[2] = clamp((keep[p[2]] + castR[l]) >> kShift);
+      // Alpha: the cast keeps the frame's, so the mix gives it back.
     }
   }
 }

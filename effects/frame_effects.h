@@ -8,6 +8,7 @@
 #include "show/key_track.h"
 
 struct TPLImage;
+class TPLCurveFilter;
 
 class ClEffectBlur : public ClFrameEffect {
  public:
@@ -52,7 +53,7 @@ class ClEffectColorBlend : public ClFrameEffect {
   ClColorTrack m_color;
 };
 
-// frame = clamp(floor((frame x (4096 - weight) + cast x weight) / 4096)) on
-// all four bytes: the mix of the processing library, extended to weights
-// outside 0..4096 with each byte saturated. Pictures of one size, BGRA.
-void MixExtrapolated(TPLImage* frame, const TPLImage* cast, int weight);
+// The frame mixed with its curves-cast by the weight in one pass, each byte
+// saturated: inside 0..4096 exactly the curves' Apply followed by the
+// library's mix. B,G,R,A frames.
+void BlendCast(TPLImage* frame, const TPLCurveFilter& curves, int weight);
