@@ -136,10 +136,29 @@ namespace {
 inline unsigned CurveLuma(unsigned b, unsigned g, unsigned r) {
   return (7471 * b + 38470 * g + 19595 * r + 32768) >> 16;
 }
+
+// Inside the nominal range a mix never leaves 0..255; beyond it, saturates.
+template <bool kSaturate>
+void CastRows(TPLImage* frame, const int* keep, const int* castB, const int* castG, const int* castR) {
+  constexpr int kShift = 12;
+  auto out = [](int v) {
+    if constexpr (kSaturate) v = v < 0 ? 0 : (v > 255 ? 255 : v);
+    return static_cast<uint8_t>(v);
+  };
+  for (int y = 0; y < frame->height; ++y) {
+    uint8_t* p = frame->pixels + static_cast<ptrdiff_t>(y) * frame->stride;
+    for (int x = 0; x < frame->width; ++x, p += 4) {
+      const unsigned l = CurveLuma(p[0], p[1], p[2]);
+      p[0] = out((keep[p[0]] + castB[l]) >> kShift);
+      p[1] = out((keep[p[1]] + castG[l]) >> kShift);
+      p[2] = out((keep[p[2]] + castR[l]) >> kShift);
+      // Alpha: the cast keeps the frame's, so the mix gives it back.
+    }
+  }
+}
 }  // namespace
 
 void BlendCast(TPLImage* frame, const TPLCurveFilter& curves, int weight) {
-  constexpr int kShift = 12;
   constexpr int kLevels = 256;
   // Both products of the mix by table: the frame's byte and the cast's
   // byte (the curves' entry for the pixel's luma), each times its weight.
@@ -151,15 +170,8 @@ void BlendCast(TPLImage* frame, const TPLCurveFilter& curves, int weight) {
     castG[v] = t1[v] * weight;
     castR[v] = t0[v] * weight;
   }
-  auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-  for (int y = 0; y < frame->height; ++y) {
-    uint8_t* p = frame->pixels + static_cast<ptrdiff_t>(y) * frame->stride;
-    for (int x = 0; x < frame->width; ++x, p += 4) {
-      const unsigned l = CurveLuma(p[0], p[1], p[2]);
-      p[0] = clamp((keep[p[0]] + castB[l]) >> kShift);
-      p[1] = clamp((keep[p[1]] + castG[l]) >> kShift);
-      p[2] = clamp((keep[p[2]] + castR[l]) >> kShift);
-      // Alpha: the cast keeps the frame's, so the mix gives it back.
-    }
-  }
+  if (weight >= 0 && weight <= TPL_WEIGHT_FULL)
+    CastRows<false>(frame, keep, castB, castG, castR);
+  else
+    CastRows<true>(frame, keep, castB, castG, castR);
 }
