@@ -39,10 +39,8 @@ int ClEffectBumpLight::Load(CTAFStoreNode* node) {
   if (!light.Load(m_resources, node, "LightMap")) throw ClErrConfiguration();
   if (!m_mask && mask.Load(m_resources, node, "Mask")) {
     mask.get()->SetEmbedded();
-    mask.get()->SetPrivate();
   }
   if (!bump.Load(m_resources, node, "BumpMap")) throw ClErrConfiguration();
-  light.get()->SetEmbedded();
   const int loaded = ClSceneEffectBase::Load(node);
   if (!loaded) return 0;
   {
@@ -127,7 +125,6 @@ int ClEffectBumpLight::Attach(ClScene* scene) {
   ClResImagePrep* mask = m_resources->CreatePrepImage(&out, nullptr);
   if (!mask) return 0;
   mask->SetEmbedded();
-  mask->SetPrivate();
   m_mask.Adopt(mask, scene->GetImageRotation());
   return 1;
 }

@@ -54,8 +54,8 @@ void ClMapHolder::Take(ClMapHolder& other) {
 void ClMapHolder::Adopt(ClResImagePrep* map) {
   Reset();
   m_map = map;
-  // Every other size is made from the picture as loaded, so what a frame
-  // gets does not depend on the sizes asked for before.
+  // The preparation mark: every other size is made from the picture as
+  // loaded, so what a frame gets does not depend on the sizes asked for before.
   if (m_map) m_map->SetReprepare(true);
 }
 
@@ -214,7 +214,6 @@ ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int
   ClResImagePrep* result = resources->CreatePrepImage(&picture, nullptr);
   if (!result) return nullptr;
   if (mask->IsEmbedded()) result->SetEmbedded();
-  if (mask->IsPrivate()) result->SetPrivate();
   return result;
 }
 

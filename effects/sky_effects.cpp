@@ -104,7 +104,8 @@ int ClEffectClouds::Load(CTAFStoreNode* node) {
   const double speed = node->GetDouble("Speed", kStoredDefault);
   ClMapHolder cloud, mask;
   cloud.Load(m_resources, node, "CloudMap");
-  if (!m_mask && mask.Load(m_resources, node, "Mask")) mask.get()->SetPrivate();
+  // A mask is the project's own: the next save stores its bytes.
+  if (!m_mask && mask.Load(m_resources, node, "Mask")) mask.get()->SetEmbedded();
   const int loaded = ClSceneEffectBase::Load(node);
   if (!loaded) return 0;
   m_direction = direction;
@@ -205,7 +206,7 @@ int ClEffectClouds::Attach(ClScene* scene) {
   if (!host || !host->BuildCloudMask(picture, &cloud.image, &out, m_direction, m_speed)) return 0;
   ClResImagePrep* mask = m_resources->CreatePrepImage(&out, nullptr);
   if (!mask) return 0;
-  mask->SetPrivate();
+  mask->SetEmbedded();
   m_mask.Adopt(mask, scene->GetImageRotation());
   ReleaseCache();
   return 1;
@@ -295,8 +296,8 @@ void ClEffectClouds::RenderPicture(const RenderArgs& args) {
     work.End();
     return;
   }
-  m_cloudMap.get()->SetEmbedded();
-  m_mask.get()->SetEmbedded();
+  m_cloudMap.get()->SetReprepare(true);
+  m_mask.get()->SetReprepare(true);
   const int kh = std::max(1, HeightAtWidth(w, mapWidth, mapHeight));
   ClMapView cloud(m_cloudMap.get(), w, kh, TPL_FORMAT_BGRA);
   m_resources->TouchEffect(this);

@@ -2,8 +2,6 @@
 // into the program folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,19 +100,6 @@ void RenderEffect(ClSceneEffect* effect, const Picture& source, Picture& target,
   effect->RenderPicture(args);
 }
 
-// The bump effect's light map and mask reach it through the store's
-// prepared copies, whose scaled forms can differ by one level between two
-// loads of one picture; every other preset renders byte for byte alike.
-bool IsBump(ClSceneEffect* effect) { return effect->GetTypeId() == 1002; }
-
-int LargestDifference(const TPLImage& a, const TPLImage& b) {
-  int largest = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width * 4; ++x)
-      largest = std::max(largest, std::abs(a.pixels[y * a.stride + x] - b.pixels[y * b.stride + x]));
-  return largest;
-}
-
 TEST_F(ShippedPresets, EveryPresetSavesIntoBothStoresAndLoadsBackRenderingAlike) {
   Picture source(testfx::DecodedJpeg(720, 540));
   for (size_t i = 1; i < m_entries.size(); ++i) {
@@ -137,10 +122,6 @@ TEST_F(ShippedPresets, EveryPresetSavesIntoBothStoresAndLoadsBackRenderingAlike)
       ASSERT_EQ(loaded->GetTypeId(), original->GetTypeId());
       Picture rendered(720, 540);
       RenderEffect(loaded.get(), source, rendered, 1.5);
-      if (IsBump(original.get())) {
-        EXPECT_LE(LargestDifference(expected.bitmap, rendered.bitmap), 1) << path;
-        continue;
-      }
       EXPECT_TRUE(SamePixels(expected.bitmap, rendered.bitmap)) << m_entries[i].file << " through " << path;
     }
   }
