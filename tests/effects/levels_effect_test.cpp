@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "imaging/bitmap.h"
 #include "support/effect_fixture.h"
@@ -144,6 +147,36 @@ TEST_F(Levels, SavedTracksWithKeysLoadBackAndTheRestKeepTheirDefaults) {
   EXPECT_DOUBLE_EQ(loaded->GetLimit().GetValue(0.5), 0.45);
   EXPECT_DOUBLE_EQ(loaded->GetFactor().GetValue(0.9), 0.5);
   EXPECT_EQ(loaded->GetColor().GetColor(0), 0x00FFFFFFu);
+}
+
+TEST_F(Levels, FramesOnSeveralThreadsWhileTheStoreEvictsTheCacheDrawAlike) {
+  Picture source(testfx::DecodedJpeg(320, 240)), expected(320, 240);
+  ClEffectLevels effect(&m_store);
+  effect.GetLimit().SetStaticValue(0.4);
+  effect.GetFactor().SetStaticValue(0.9);
+  Render(effect, source, expected);
+  std::atomic<int> mismatches{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 2; ++t) {
+    workers.emplace_back([&] {
+      Picture target(320, 240);
+      for (int i = 0; i < 10; ++i) {
+        Render(effect, source, target);
+        if (!SamePixels(target.bitmap, expected.bitmap)) ++mismatches;
+      }
+    });
+  }
+  std::thread evictor([&] {
+    while (!done) {
+      effect.ReleaseCache();
+      std::this_thread::yield();
+    }
+  });
+  for (std::thread& worker : workers) worker.join();
+  done = true;
+  evictor.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
