@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/exception.h"
 #include "core/store/store_node.h"
@@ -158,25 +159,38 @@ void ClEffectBumpLight::RenderPicture(const RenderArgs& args) {
   int x1 = std::min(w, TruncToInt(w * (args.regionX + args.regionWidth) + 3.5));
   int y1 = std::min(h, TruncToInt(h * (args.regionY + args.regionHeight) + 3.5));
   if (x1 - x0 < 1 || y1 - y0 < 1) return;
-  {
-    TPLImage into = SubView(target, x0, y0, x1 - x0, y1 - y0);
-    const TPLImage from = SubView(source, x0, y0, x1 - x0, y1 - y0);
+  const ClRect visible{x0, y0, x1 - x0, y1 - y0};
+  auto copy = [&](int x, int y, int width, int height) {
+    if (width < 1 || height < 1) return;
+    TPLImage into = SubView(target, x, y, width, height);
+    const TPLImage from = SubView(source, x, y, width, height);
     (void)TPLConvertImage(&into, &from);
-  }
+  };
   x0 = std::max(x0, TruncToInt(w * m_box.left - 1));
   y0 = std::max(y0, TruncToInt(h * m_box.top - 1));
   x1 = std::min(x1, TruncToInt(w * (m_box.left + m_box.width) + 3.5));
   y1 = std::min(y1, TruncToInt(h * (m_box.top + m_box.height) + 3.5));
   const int n = w / kLightDivisor;
-  // Too narrow a picture for a light texture: the plain copy.
-  if (x1 - x0 < 1 || y1 - y0 < 1 || n < 1 || !m_lightMap || !m_mask) return;
-  ClMapView light(m_lightMap.get(), n, n, TPL_FORMAT_GRAY);
-  ClMapView mask(m_mask.get(), w, h, TPL_FORMAT_GRAY);
-  if (!light.HasPixels() || !mask.HasPixels()) return;
+  // Too narrow a picture for a light texture, or nothing marked: the plain copy.
+  std::unique_ptr<ClMapView> light, mask;
+  if (x1 - x0 >= 1 && y1 - y0 >= 1 && n >= 1 && m_lightMap && m_mask) {
+    light = std::make_unique<ClMapView>(m_lightMap.get(), n, n, TPL_FORMAT_GRAY);
+    mask = std::make_unique<ClMapView>(m_mask.get(), w, h, TPL_FORMAT_GRAY);
+  }
+  if (!light || !light->HasPixels() || !mask->HasPixels()) {
+    copy(visible.x, visible.y, visible.width, visible.height);
+    return;
+  }
+  // The light pass writes the box from the source: only the rest is copied.
+  const int right = visible.x + visible.width, bottom = visible.y + visible.height;
+  copy(visible.x, visible.y, visible.width, y0 - visible.y);
+  copy(visible.x, y1, visible.width, bottom - y1);
+  copy(visible.x, y0, x0 - visible.x, y1 - y0);
+  copy(x1, y0, right - x1, y1 - y0);
   int ox = 0, oy = 0;
   GetLightOffsets(static_cast<double>(args.sceneTime.GetTicks()) / kTicksPerSecond, w, args.frameScale, x0, y0, ox, oy);
   TPLImage into = SubView(target, x0, y0, x1 - x0, y1 - y0);
   const TPLImage from = SubView(source, x0, y0, x1 - x0, y1 - y0);
-  const TPLImage weights = SubView(*mask.get(), x0, y0, x1 - x0, y1 - y0);
-  (void)AddTiledTexture(&into, &from, light.get(), ox, oy, &weights);
+  const TPLImage weights = SubView(*mask->get(), x0, y0, x1 - x0, y1 - y0);
+  (void)AddTiledTexture(&into, &from, light->get(), ox, oy, &weights);
 }
