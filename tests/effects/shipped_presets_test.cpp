@@ -2,6 +2,7 @@
 // into the program folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,38 @@ TEST_F(ShippedPresets, EveryEntryChangesAFrameOfABigPhotoAndEntryZeroRemovesTheE
   render(frame);
   EXPECT_TRUE(SamePixels(frame.Picture(), plain[0]->Picture()));
   for (OwnedFrame* f : plain) delete f;
+}
+
+// The mean byte step across the picture's wrap (last column to first, or
+// last row to first) and the mean step between neighbours inside it.
+void Steps(const ClBitmap& map, bool rows, double& wrap, double& inside) {
+  const int along = rows ? map.height : map.width, across = rows ? map.width : map.height;
+  auto at = [&](int a, int b, int c) {
+    return rows ? map.pixels[a * map.stride + b * 4 + c] : map.pixels[b * map.stride + a * 4 + c];
+  };
+  double wrapSum = 0, insideSum = 0;
+  for (int b = 0; b < across; ++b)
+    for (int c = 0; c < 4; ++c) {
+      wrapSum += std::abs(at(along - 1, b, c) - at(0, b, c));
+      for (int a = 0; a + 1 < along; ++a) insideSum += std::abs(at(a, b, c) - at(a + 1, b, c));
+    }
+  wrap = wrapSum / (across * 4.0);
+  inside = insideSum / (across * 4.0 * (along - 1));
+}
+
+TEST_F(ShippedPresets, TiledMapsHaveNoSeam) {
+  for (const char* name : {"LightMap.png", "BumpMap.png", "CloudsA.png", "CloudsB.png", "SnowA.png", "SnowB.png"}) {
+    ClBitmap map;
+    ASSERT_TRUE(
+        map.LoadFile((std::string(VR_BIN_DIR "/Presets/Maps/") + name).c_str(), -1, nullptr, ClRgb(0, 0, 0, 255)))
+        << name;
+    for (const bool rows : {false, true}) {
+      double wrap = 0, inside = 0;
+      Steps(map, rows, wrap, inside);
+      EXPECT_LE(wrap, inside * 3 + 1) << name << (rows ? " top to bottom" : " left to right");
+    }
+    map.Free();
+  }
 }
 
 }  // namespace
