@@ -1,10 +1,19 @@
 #include "effects/blend_transitions.h"
+#include "effects/bump_effect.h"
+#include "effects/frame_effects.h"
 #include "effects/image_wipe.h"
+#include "effects/levels_effect.h"
 #include "effects/page_roll.h"
 #include "effects/scene_effect_base.h"
+#include "effects/sky_effects.h"
 #include "effects/two_scene_transition.h"
 
 namespace {
+template <class Effect>
+ClSceneEffect* MakeEffect(ClResourceManager* resources) {
+  return new Effect(resources);
+}
+
 ClTransition* MakeDissolve(ClResourceManager* resources) { return new ClTrnsDissolve(resources); }
 ClTransition* MakeImageWipe(ClResourceManager* resources) { return new ClTrnsImageWipe(resources); }
 ClTransition* MakePageRoll(ClResourceManager* resources) { return new ClTrnsPageRoll(resources); }
@@ -13,6 +22,12 @@ ClTransition* MakeColorFade(ClResourceManager* resources) { return new ClTrnsCol
 }  // namespace
 
 void RegisterEffectClasses() {
+  RegisterSceneEffect(ClEffectBlur::kTypeId, MakeEffect<ClEffectBlur>);
+  RegisterSceneEffect(ClEffectColorBlend::kTypeId, MakeEffect<ClEffectColorBlend>);
+  RegisterSceneEffect(ClEffectLevels::kTypeId, MakeEffect<ClEffectLevels>);
+  RegisterSceneEffect(ClEffectBumpLight::kTypeId, MakeEffect<ClEffectBumpLight>);
+  RegisterSceneEffect(ClEffectClouds::kTypeId, MakeEffect<ClEffectClouds>);
+  RegisterSceneEffect(ClEffectSnow::kTypeId, MakeEffect<ClEffectSnow>);
   RegisterTransition(ClTrnsDissolve::kTypeId, MakeDissolve);
   RegisterTransition(ClTrnsImageWipe::kTypeId, MakeImageWipe);
   RegisterTransition(ClTrnsPageRoll::kTypeId, MakePageRoll);

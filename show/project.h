@@ -34,6 +34,7 @@ class ClBitmap;
 class ClFieldFrame;
 class ClProgress;
 class ClResImagePrep;
+class ClKeyTrack1;
 class ClScene;
 class ClStoreFileCache;
 class CTAFStoreNode;
@@ -64,8 +65,20 @@ class ClProjectHost {
  public:
   virtual ~ClProjectHost() = default;
   virtual void OnProjectChanged() {}
-  virtual int Hook7(int, int, int, int, int, int, int) { return 0; }
-  virtual int Hook5(int, int, TPLImage*, int, int) { return 0; }
+  // The bump effect's mask from the scene picture (or null), its light and
+  // bump maps; the mask is written in place. Non-zero when one was made.
+  virtual int BuildBumpMask(const TPLImage* scene, const TPLImage* light, TPLImage* mask, const TPLImage* bump,
+                            const ClKeyTrack1* direction, double cycle, double speed) {
+    (void)scene, (void)light, (void)mask, (void)bump, (void)direction, (void)cycle, (void)speed;
+    return 0;
+  }
+  // The cloud effect's sky mask from the scene picture (or null) and the
+  // cloud map, written in place. Non-zero when accepted.
+  virtual int BuildCloudMask(const TPLImage* scene, const TPLImage* cloud, TPLImage* mask, double direction,
+                             double speed) {
+    (void)scene, (void)cloud, (void)mask, (void)direction, (void)speed;
+    return 0;
+  }
   // Asked by the style before it clears the user's lock bits.
   virtual int ConfirmOverride() { return 0; }
   // Non-zero when the host wrote a replacement path (at most 260 characters).
