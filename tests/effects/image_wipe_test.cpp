@@ -9,7 +9,7 @@
 #include "effects/image_wipe.h"
 #include "support/transition_fixture.h"
 
-using namespace testfx;
+using namespace testtrans;
 
 namespace {
 

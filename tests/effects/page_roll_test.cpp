@@ -10,7 +10,7 @@
 #include "imaging/pixel_ops.h"
 #include "support/transition_fixture.h"
 
-using namespace testfx;
+using namespace testtrans;
 
 namespace {
 

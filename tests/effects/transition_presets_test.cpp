@@ -12,7 +12,7 @@
 #include "effects/page_roll.h"
 #include "support/transition_fixture.h"
 
-using namespace testfx;
+using namespace testtrans;
 
 namespace {
 

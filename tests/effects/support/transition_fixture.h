@@ -18,7 +18,7 @@
 #include "show/scene_stage.h"
 #include "show/support/show_fixture.h"
 
-namespace testfx {
+namespace testtrans {
 
 using testshow::OwnedFrame;
 
@@ -149,4 +149,4 @@ class TransitionTest : public testshow::ShowTest {
   ClResourceManager m_resources;
 };
 
-}  // namespace testfx
+}  // namespace testtrans
