@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -64,7 +65,9 @@ struct BitmapObject : GdiObject {
   // A 1-bit bitmap: `image` holds only black and white, what its packed
   // bits say.
   bool monochrome = false;
-  int selectedIn = 0;
+  // Device contexts the bitmap is selected into; the default bitmap of
+  // memory contexts is shared by every thread.
+  std::atomic<int> selectedIn{0};
   int GetWidth() const { return dibSection ? header.biWidth : image.width(); }
   int GetHeight() const { return dibSection ? std::abs(header.biHeight) : image.height(); }
   int GetBitsPerPixel() const { return dibSection ? header.biBitCount : 32; }
