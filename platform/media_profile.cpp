@@ -1,4 +1,5 @@
 #include "platform/media_profile.h"
+#include "platform/utf16.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,24 +13,6 @@ constexpr int kMaxChannels = 2;
 constexpr int kMinSampleRate = 8000;
 constexpr int kMaxSampleRate = 48000;
 constexpr int kMaxMilliseconds = 60000;
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
   if (text.empty()) return false;
@@ -129,7 +112,7 @@ std::string VrUtf16ToUtf8(const char16_t* text) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    AppendUtf8(out, c);
+    VrAppendUtf8(out, c);
   }
   return out;
 }

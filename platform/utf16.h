@@ -1,5 +1,5 @@
 // Wide text of the platform (UTF-16) made from this build's 8-bit text
-// (UTF-8). Header-only, so that build tools which do not link the layer can
+// (UTF-8), and code points written as UTF-8. Header-only, so that build tools which do not link the layer can
 // use the same code.
 #pragma once
 
@@ -43,6 +43,25 @@ inline void VrAppendUtf16(std::u16string& out, char32_t code) {
     out += char16_t(0xDC00 + (code & 0x3FF));
   } else {
     out += char16_t(code);
+  }
+}
+
+// Appends one code point as UTF-8 (one to four bytes).
+inline void VrAppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
   }
 }
 

@@ -27,24 +27,6 @@ char16_t Cp1252(unsigned char c) {
   return c;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::u16string FromNarrow(const char* text, size_t length) {
@@ -68,7 +50,7 @@ std::string ToNarrow(const char16_t* text, size_t length) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = 0xFFFD;
     }
-    AppendUtf8(out, code);
+    VrAppendUtf8(out, code);
   }
   return out;
 }
@@ -76,7 +58,7 @@ std::string ToNarrow(const char16_t* text, size_t length) {
 std::string AsUtf8(const char* text, size_t length) {
   if (IsUtf8(text, length)) return std::string(text, length);
   std::string out;
-  for (size_t i = 0; i < length; ++i) AppendUtf8(out, Cp1252(static_cast<unsigned char>(text[i])));
+  for (size_t i = 0; i < length; ++i) VrAppendUtf8(out, Cp1252(static_cast<unsigned char>(text[i])));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/utf16.h"
 #include "platform/win/common_controls.h"
 #include "platform/win/control_state.h"
 #include "platform/win/gdi.h"
@@ -79,21 +80,7 @@ std::string Utf16ToUtf8(const char16_t* text) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
       ++text;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    VrAppendUtf8(out, c);
   }
   return out;
 }
