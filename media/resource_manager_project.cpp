@@ -16,6 +16,16 @@ void Discard(ClResource* resource) {
   resource->Release();
 }
 
+// A resource that came without an identifier gets a new one.
+void GiveIdIfNone(ClResource* resource) {
+  ClResID id;
+  resource->GetResID(id);
+  if (IsNullResID(id)) {
+    NewResID(resource, id);
+    resource->SetResID(id);
+  }
+}
+
 }  // namespace
 
 ClResource* ClResourceManager::FindByFile(int list, const char* path) {
@@ -64,12 +74,7 @@ Kind* ClResourceManager::CreatePicture(Setup setup) {
   Append(resource);
   try {
     setup(resource);
-    ClResID id;
-    resource->GetResID(id);
-    if (IsNullResID(id)) {
-      NewResID(resource, id);
-      resource->SetResID(id);
-    }
+    GiveIdIfNone(resource);
   } catch (...) {
     RemoveFromList(resource);
     Discard(resource);
@@ -172,12 +177,7 @@ ClResource* ClResourceManager::GetOrCreate(CTAFStoreNode* node, bool withInfo) {
   if (withInfo) {
     try {
       resource->LoadInfo(node);
-      ClResID id;
-      resource->GetResID(id);
-      if (IsNullResID(id)) {
-        NewResID(resource, id);
-        resource->SetResID(id);
-      }
+      GiveIdIfNone(resource);
     } catch (...) {
       RemoveFromList(resource);
       Discard(resource);
