@@ -2,8 +2,9 @@
 
 #include "core/exception.h"
 #include "core/store/store_node.h"
-#include "core/thread_job.h"
+#include "effects/effect_pictures.h"
 #include "effects/page_roll_geometry.h"
+#include "effects/stage_render_job.h"
 #include "imaging/compositor/compositor.h"
 #include "imaging/frame.h"
 #include "imaging/tpl/image.h"
@@ -13,30 +14,6 @@ namespace {
 constexpr int kColorTextureSize = 16;
 constexpr int kPackedHeightShift = 16;
 constexpr int32_t kSourceFlag = 1;
-
-// Draws the revealed page with its own request on a worker thread.
-class RevealedJob : public ClThreadJobOwner {
- public:
-  RevealedJob(ClSceneStage* stage, ClSceneRenderRequest* request) : m_stage(stage), m_request(request) {}
-  void Run(void*) override { m_stage->Render(m_request); }
-
- private:
-  ClSceneStage* m_stage;
-  ClSceneRenderRequest* m_request;
-};
-
-struct OwnedPicture {
-  TPLImage image{};
-  OwnedPicture() = default;
-  OwnedPicture(const OwnedPicture&) = delete;
-  OwnedPicture& operator=(const OwnedPicture&) = delete;
-  ~OwnedPicture() {
-    if (image.pixels) (void)TPLFreeImage(&image);
-  }
-  void Create(int width, int height, int format) {
-    if (TPLCreateImage(&image, width, height, format) != TPL_OK || !image.pixels) throw ClErrOutOfMemory();
-  }
-};
 
 // A compositor record released at the end of a scope.
 struct OwnedRecord {
@@ -52,8 +29,8 @@ int FieldOfKind(int kind) { return kind == FRAME_ODD_FIELD ? 1 : kind == FRAME_E
 // A picture to draw into at the target's size. For a field it is the
 // field's rows of a frame buffer twice as high, as the compositor describes
 // fields; a full frame is the buffer itself.
-TPLImage MakeDrawable(OwnedPicture& buffer, const TPLImage& like, int field) {
-  buffer.Create(like.width, field ? 2 * like.height : like.height, like.format);
+TPLImage MakeDrawable(ClOwnedImage& buffer, const TPLImage& like, int field) {
+  if (!buffer.Create(like.width, field ? 2 * like.height : like.height, like.format)) throw ClErrOutOfMemory();
   if (!field) return buffer.image;
   TPLImage view{};
   uint8_t* first = buffer.image.pixels + (field == 1 ? buffer.image.stride : 0);
@@ -140,11 +117,11 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
     if (revealedRequest.degraded) request->degraded = 1;
     return;
   }
-  OwnedPicture sheet;
+  ClOwnedImage sheet;
   const TPLImage sheetPicture = MakeDrawable(sheet, *target, field);
   ClFrame sheetFrame(sheetPicture, frame->GetTime(), kind, frame->GetScale());
   sheetRequest.frame = &sheetFrame;
-  RevealedJob job(revealed, &revealedRequest);
+  ClStageRenderJob job(revealed, &revealedRequest);
   bool failed = false;
   {
     ClThreadJob thread(&job, &revealedRequest);
@@ -163,7 +140,7 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   // 2, 3. The pictures as compositor bitmaps; the back's texture. A field
   // picture of its own (not rows of a frame buffer) is drawn in a copy.
   TPLImage drawTarget = *target;
-  OwnedPicture targetCopy;
+  ClOwnedImage targetCopy;
   if (field && !IsInterlaced(*target)) {
     drawTarget = MakeDrawable(targetCopy, *target, field);
     if (TPLCopyImage(&drawTarget, target) != TPL_OK) throw ClErrProgram();
@@ -172,7 +149,7 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   if (!targetRecord.record.Attach(drawTarget, field) || !sheetRecord.record.Attach(sheetPicture, field)) {
     throw ClErrProgram();
   }
-  OwnedPicture backPicture;
+  ClOwnedImage backPicture;
   ClCompositorBitmap* back = &sheetRecord.record;
   if (m_backside == PAGE_ROLL_BACK_REVEALED) {
     // The revealed page as it stood after the wait, whatever is drawn later.
@@ -181,7 +158,7 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
     backRecord.record.Attach(revealedCopy, field);
     back = &backRecord.record;
   } else if (m_backside == PAGE_ROLL_BACK_COLOR) {
-    backPicture.Create(kColorTextureSize, kColorTextureSize, TPL_FORMAT_BGRA);
+    if (!backPicture.Create(kColorTextureSize, kColorTextureSize, TPL_FORMAT_BGRA)) throw ClErrOutOfMemory();
     if (TPLFillImage(&backPicture.image, m_backsideColor, m_colorKind) != TPL_OK) throw ClErrProgram();
     backRecord.record.Attach(backPicture.image, 0);
     back = &backRecord.record;
