@@ -29,6 +29,7 @@ bool IsMonochromeTarget(DeviceContext& d) {
 void PaintMask(QPainter& p, const TextMask& mask, int x, int y, const QColor& color) {
   if (mask.width <= 0 || mask.height <= 0) return;
   QImage image(mask.width, mask.height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return;  // a glyph too large to hold draws nothing
   const int r = color.red(), g = color.green(), b = color.blue();
   for (int row = 0; row < mask.height; ++row) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
