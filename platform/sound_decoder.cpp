@@ -271,7 +271,10 @@ bool VrSoundDecoder::SeekToFrame(int64_t frame) {
   int64_t preroll = kSeekPrerollUnits;
   for (int attempt = 0; attempt <= kSeekAttempts; ++attempt) {
     bool fromStart = attempt == kSeekAttempts || s.originPts == AV_NOPTS_VALUE;
-    int64_t startFrame = frame - av_rescale(preroll, m_format.samplesPerSecond, kVrSoundTimeUnitsPerSecond);
+    // A target past the reported end starts near the end, not from the top.
+    int64_t endFrame = av_rescale(m_duration, m_format.samplesPerSecond, kVrSoundTimeUnitsPerSecond);
+    int64_t base = m_duration > 0 ? std::min(frame, endFrame) : frame;
+    int64_t startFrame = base - av_rescale(preroll, m_format.samplesPerSecond, kVrSoundTimeUnitsPerSecond);
     if (startFrame <= 0) fromStart = true;
     int result;
     if (fromStart) {

@@ -217,6 +217,47 @@ TEST_F(AudioTrackTest, SavedTrackLoadsAgain) {
   loaded->Release();
 }
 
+class SceneStub : public ClAudioSceneOwner {
+ public:
+  ClTime GetStartTime() override { return ClTime(2 * kSecond); }
+};
+
+// A project with one scene at 2 s that carries a voice-over.
+class VoiceProject : public StubProject {
+ public:
+  int GetSceneCount() override { return 1; }
+  ClTime GetSceneStart(int) override { return ClTime(2 * kSecond); }
+  ClAudioScene* GetSceneVoiceOver(int) override { return voice; }
+  ClAudioScene* voice = nullptr;
+};
+
+TEST_F(AudioTrackTest, VoiceOversJoinTheMix) {
+  VoiceProject project;
+  SceneStub scene;
+  ClAudioScene* voice = new ClAudioScene(m_manager.get(), &project);
+  voice->SetOwnerScene(&scene);
+  voice->OpenFile(ToneFile("voice.wav", 882, 2, 0.5).c_str(), nullptr, 0.5);
+  voice->SetStartTime(ClTime(kSecond / 2));
+  EXPECT_EQ(voice->GetStart(), ClTime(5 * kSecond / 2));
+  // A voice-over posts its scene's change, whatever it changed.
+  EXPECT_EQ(project.notes.back(), (std::pair<int, intptr_t>{AUDIO_CHANGE_SCENE_VOICE, 0}));
+  project.voice = voice;
+  ClAudioTrack* track = new ClAudioTrack(m_manager.get(), &project);
+  // No soundtrack clip: the voice-over alone sounds from 2.5 s on.
+  ClSampleBlock block(kRate / 5, ClSampleFormat::Pcm(2, kRate, 16), kRate * 12 / 5);
+  track->MixBlock(&block, MIX_FROM_IN_POINT | MIX_ENVELOPE);
+  const auto* s = reinterpret_cast<const int16_t*>(block.GetData());
+  EXPECT_TRUE(std::all_of(s, s + 2 * kRate / 10, [](int16_t v) { return v == 0; }));
+  EXPECT_NEAR(Amplitude(882, s + 2 * kRate / 10, kRate / 10, 2), 0.5, 0.01);
+  // Without a project the voice-overs are not asked for.
+  ClAudioTrack* alone = new ClAudioTrack(m_manager.get(), nullptr);
+  alone->MixBlock(&block, MIX_FROM_IN_POINT | MIX_ENVELOPE);
+  EXPECT_TRUE(std::all_of(s, s + 2 * kRate / 5, [](int16_t v) { return v == 0; }));
+  alone->Release();
+  track->Release();
+  voice->Release();
+}
+
 class AudioSceneTest : public AudioTrackTest {};
 
 TEST_F(AudioSceneTest, ConvertedBlocksContinueInPhase) {

@@ -204,6 +204,13 @@ TEST_F(Mp3Decoding, SeeksContinueLikeTheStraightDecode) {
     int64_t compared = std::min<int64_t>(3000, frames - target);
     ASSERT_TRUE(std::equal(block.begin(), block.begin() + 2 * compared, all.begin() + 2 * target));
   }
+  // Far past the end nothing is left.
+  ASSERT_TRUE(decoder->SeekToFrame(frames + 100 * kRate));
+  int16_t tail[64];
+  EXPECT_EQ(decoder->Decode(tail, sizeof tail), VrSoundDecodeResult::End);
+  ASSERT_TRUE(decoder->SeekToFrame(frames - 10));
+  EXPECT_EQ(decoder->Decode(tail, sizeof tail), VrSoundDecodeResult::Ok);
+  EXPECT_TRUE(std::equal(tail, tail + 20, all.begin() + 2 * (frames - 10)));
 }
 
 TEST_F(Mp3Decoding, CorruptPacketsAreSkipped) {
