@@ -18,6 +18,7 @@
 #include "show/enhance_settings.h"
 #include "show/scene.h"
 #include "show/store_file_cache.h"
+#include "show/style.h"
 
 namespace {
 constexpr double kAspect4x3 = 1.333333333;
@@ -65,6 +66,7 @@ ClProject::ClProject() {
 
 ClProject::~ClProject() {
   ClChangeBatch batch;
+  ReleaseStyle();
   try {
     while (!m_scenes.empty()) RemoveScene(0);
   } catch (...) {  // nothing may leave a destructor
@@ -84,6 +86,29 @@ ClProject::~ClProject() {
 void ClProject::Initialize(int styleLeavesSoundtrack) {
   m_styleLeavesSoundtrack = styleLeavesSoundtrack;
   LockTempFolder();
+}
+
+void ClProject::SetStyle(ClStyle* style) {
+  ReleaseStyle();
+  if (!style) return;
+  style->AddRef();
+  // Stored first: the style's first application may reach back for it.
+  m_style = style;
+  style->BindProject(this);
+  UpdateTiming(1);
+}
+
+void ClProject::ReleaseStyle() {
+  ClStyle* style = m_style;
+  if (!style) return;
+  m_style = nullptr;
+  style->UnbindProject();
+  style->Release();
+}
+
+void ClProject::RecheckMotion(int scene) {
+  if (!m_style || scene < 0 || scene >= GetSceneCount()) return;
+  m_style->RecheckMotion(m_scenes[static_cast<size_t>(scene)]);
 }
 
 void ClProject::Notify(int code, intptr_t param) {
