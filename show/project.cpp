@@ -315,7 +315,9 @@ void ClProject::SetBackgroundImage(const char* path, ClProgress* progress) {
     image = m_resources.GetPrepImageByFile(path, progress);
     if (!image) throw ClErrProgram();
     { ClResourceLock load(image, progress); }
-    if (m_backgroundImage && m_backgroundImage != image) m_backgroundImage->RemoveUser();
+    // The store gave one more use of a picture found again: the project
+    // keeps one use of its background, whichever it was.
+    if (m_backgroundImage) m_backgroundImage->RemoveUser();
     m_backgroundImage = image;
     std::snprintf(m_backgroundName, sizeof(m_backgroundName), "%s", path);
     m_backgroundType = BACKGROUND_PICTURE;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/store/store_file.h"
+#include "media/resource.h"
 #include "show/change_codes.h"
 #include "show/change_listener.h"
 #include "support/style_fixture.h"
@@ -229,6 +230,27 @@ TEST_F(StyleApply, TheTitlePageIsMadeOnceReusedAndRemoved) {
   ASSERT_EQ(style.LoadAndApply(WriteTwoMotionStyle("NoPage.STY", 0, false).c_str(), nullptr), 1);
   ASSERT_EQ(project.GetSceneCount(), 5);
   EXPECT_EQ(Scene(project, 0)->GetFlags() & SCENE_TITLE_PAGE, 0u);
+  project.ReleaseStyle();
+}
+
+TEST_F(StyleApply, ReapplyingABackgroundPictureKeepsOneUseOfIt) {
+  WriteJpeg("sand.jpg", 64, 36);
+  const std::string path = Path("Sand.STY");
+  ASSERT_TRUE(WriteStyle(path, kStoreTagTAF, [](CTAFStoreNode* root) {
+    Child(root, "General");
+    Child(root, "Background")->SetString("Image", "{TMP}\\sand.jpg");
+  }));
+  ClProject project;
+  ClStyle style;
+  ASSERT_EQ(style.LoadFile(path.c_str(), nullptr), 1);
+  project.SetStyle(&style);
+  style.Apply(nullptr);
+  style.Apply(nullptr);
+  EXPECT_EQ(project.GetBackgroundType(), BACKGROUND_PICTURE);
+  ClResourceManager* store = project.GetResourceManager();
+  ClResource* picture = store->FindByFile(ClResourceManager::kPrepList, Path("sand.jpg").c_str());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->IsInUse(), 1);
   project.ReleaseStyle();
 }
 
