@@ -27,7 +27,8 @@ using testshow::Seconds;
 namespace {
 
 constexpr int kPhotos = 20;
-constexpr uint32_t kSeeds[] = {3, 17};
+// Seeds far apart, so that the first draws differ.
+constexpr uint32_t kSeeds[] = {0x2545F491u, 0x9E3779B9u};
 
 std::atomic<int> g_reports{0};
 

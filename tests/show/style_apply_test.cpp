@@ -102,7 +102,7 @@ TEST_F(StyleApply, EveryPictureGetsTheMotionOfItsShapeAndLocksAreKept) {
   ASSERT_EQ(style.LoadFile(WriteTwoMotionStyle("Two.STY", 0, false).c_str(), nullptr), 1);
   project.SetStyle(&style);
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-    style.SeedRandom(seed);
+    style.SeedRandom(testshow::SpreadSeed(seed));
     style.Apply(nullptr);
     for (int i = 0; i < 5; ++i) {
       ClScene* scene = Scene(project, i);
@@ -193,7 +193,7 @@ TEST_F(StyleApply, MaskChanceZeroNeverAddsOneAndHundredAlways) {
     ASSERT_EQ(style.LoadFile(WriteTwoMotionStyle("Masks.STY", chance, false).c_str(), nullptr), 1);
     int masked = 0;
     for (uint32_t seed = 1; seed <= 200; ++seed) {
-      style.SeedRandom(seed);
+      style.SeedRandom(testshow::SpreadSeed(seed));
       scene->RemoveMask();
       style.PickMask(scene);
       masked += scene->GetMask() != nullptr;

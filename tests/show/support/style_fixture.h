@@ -36,6 +36,10 @@ inline bool WriteStyle(const std::string& path, DWORD kind, const std::function<
   return file.Close() != 0;
 }
 
+// Seeds spread over the generator's range: consecutive small seeds give
+// nearly the same first draws.
+inline uint32_t SpreadSeed(uint32_t i) { return i * 2654435761u; }
+
 // A child of a node for one scope.
 inline CTAFNodeRef Child(CTAFStoreNode* node, const char* name) { return CTAFNodeRef(node->CreateKey(name)); }
 
@@ -77,6 +81,43 @@ class TitleMask : public ClSceneEffect {
 
  private:
   int m_area = 0;
+};
+
+// A title that keeps its text, font and timing, and takes its name and
+// "Caps" from the preset it is loaded from.
+class PlainTitle : public ClSceneTitle {
+ public:
+  int Load(CTAFStoreNode* node) override {
+    if (!node) return 0;
+    m_name.ReadValue(node, "Name");
+    m_caps = static_cast<int>(node->GetDword("Caps", 0));
+    return 1;
+  }
+  void Save(CTAFStoreNode* node) override { node->SetString("Name", m_name); }
+  int Attach(ClScene*) override { return 1; }
+  int IsReady() override { return 1; }
+  void RenderPicture(const RenderArgs&) override {}
+  int GetTypeId() override { return EFFECT_ID_TITLE_TIMING; }
+  void GetName(ClString& name) override { name = m_name; }
+  void SetTiming(double timing) override { m_timing = timing; }
+  void SetText(const char* text) override { m_text = text; }
+  const char* GetText() override { return m_text; }
+  void SetFont(const ClTitleFont& font) override { m_font = font; }
+  void GetFont(ClTitleFont& font) override { font = m_font; }
+  int GetCaps() override { return m_caps; }
+  void SetOwnerScene(ClScene*) override {}
+  double GetTiming() const { return m_timing; }
+
+  static void Register() {
+    RegisterSceneEffect(EFFECT_ID_TITLE_TIMING, [](ClResourceManager*) -> ClSceneEffect* { return new PlainTitle; });
+  }
+
+ private:
+  ClString m_name;
+  ClString m_text;
+  ClTitleFont m_font;
+  int m_caps = 0;
+  double m_timing = 0.0;
 };
 
 }  // namespace testshow
