@@ -8,6 +8,7 @@
 #include "media/resource.h"
 #include "show/change_codes.h"
 #include "show/change_listener.h"
+#include "show/style_preset.h"
 #include "support/style_fixture.h"
 
 using testshow::Child;
@@ -117,6 +118,26 @@ TEST_F(StyleApply, EveryPictureGetsTheMotionOfItsShapeAndLocksAreKept) {
       EXPECT_EQ(scene->GetLength(), Seconds(3));
     }
   }
+  project.ReleaseStyle();
+}
+
+TEST_F(StyleApply, NewAndRebuiltPicturesGetAFittingMotion) {
+  ClProject project;
+  ClStyle style;
+  ASSERT_EQ(style.LoadFile(WriteTwoMotionStyle("Two.STY", 0, false).c_str(), nullptr), 1);
+  project.SetStyle(&style);
+  style.InsertImageFile(WriteJpeg("tall.jpg", 40, 80).c_str(), 0, nullptr);
+  style.InsertImageFile(WriteJpeg("wide.jpg", 80, 40).c_str(), 1, nullptr);
+  ClScene* tall = Scene(project, 0);
+  EXPECT_STREQ(tall->GetMotionName(), "Tall");
+  EXPECT_EQ(tall->GetLength(), Seconds(3));
+  EXPECT_EQ(tall->GetOverlapWithNext(), Seconds(0.5));
+  EXPECT_STREQ(Scene(project, 1)->GetMotionName(), "Wide");
+  // A portrait picture that shows a landscape motion gets its own again.
+  ClStylePreset wide(Path("Motions/Wide.xml").c_str());
+  tall->LoadKeyframes(wide.GetRoot());
+  project.RecheckMotion(0);
+  EXPECT_STREQ(tall->GetMotionName(), "Tall");
   project.ReleaseStyle();
 }
 
