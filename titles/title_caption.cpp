@@ -109,6 +109,15 @@ ClString ClTitleCaption::GetFaceName() const {
   return m_font.GetFace();
 }
 
+void ClTitleCaption::GetRenderState(UINT firstLine, UINT count, ClTitleCaptionState& state) const {
+  ClAutoLock lock(m_lock);
+  m_text.GetLines(state.text, firstLine, count);
+  state.face = m_font.GetFace();
+  state.faceAspect = m_faceAspect;
+  state.style = m_font.GetStyle();
+  state.color = static_cast<COLORREF>(m_font.GetColor());
+}
+
 COLORREF ClTitleCaption::GetColor() const {
   ClAutoLock lock(m_lock);
   return static_cast<COLORREF>(m_font.GetColor());

@@ -28,6 +28,15 @@ enum {
   TITLE_AREA_NOMASK = 32,
 };
 
+// What one frame of a text object reads of its caption, taken at once.
+struct ClTitleCaptionState {
+  ClString text;  // the lines asked for
+  ClString face;
+  double faceAspect = 0.0;
+  int style = 0;
+  COLORREF color = 0;
+};
+
 class ClTitleCaption {
  public:
   ClTitleCaption();
@@ -46,6 +55,9 @@ class ClTitleCaption {
   ClString GetText() const;
   // The lines from firstLine (1-based), count of them (0: to the end).
   ClString& GetLines(ClString& out, UINT firstLine, UINT count) const;
+  // The lines from firstLine (count, 0: to the end) with the font as it
+  // stands, consistent with each other while the user edits.
+  void GetRenderState(UINT firstLine, UINT count, ClTitleCaptionState& state) const;
   COLORREF GetColor() const;
   int GetStyle() const;
   // tmHeight / tmAveCharWidth of the face at height 100.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/store/store_node.h"
 #include "imaging/frame.h"
@@ -111,6 +114,13 @@ ClTitleText::~ClTitleText() {
 
 void ClTitleText::Reset() {
   ClAutoLock lock(m_lock);
+  DropMasks();
+  // The DC goes too, so that a cache release frees every system object.
+  if (m_dc) DeleteDC(m_dc);
+  m_dc = nullptr;
+}
+
+void ClTitleText::DropMasks() {
   m_glyphMask.Free();
   m_scaledMask.Free();
   m_glowImage.Free();
@@ -123,9 +133,6 @@ void ClTitleText::Reset() {
   m_maskOrigin[0] = m_maskOrigin[1] = 0;
   m_fontHeight = m_fontWidth = m_fontAngle = 0;
   m_glowMargin = {0, 0};
-  // The DC goes too, so that a cache release frees every system object.
-  if (m_dc) DeleteDC(m_dc);
-  m_dc = nullptr;
 }
 
 BOOL ClTitleText::Load(CTAFStoreNode* node, int) {
@@ -264,9 +271,16 @@ HFONT ClTitleText::CreateTextFont(double width, double height, int angle) {
   m_fontWidth = std::max(1, int(width + 0.5));
   m_fontHeight = std::max(1, int(height + 0.5));
   m_fontAngle = angle;
-  m_faceName = m_caption->GetFaceName();
-  return CreateFontA(m_fontHeight, m_fontWidth, angle, angle, (m_style & ClTitleFont::kBold) ? FW_BOLD : FW_NORMAL,
-                     m_style & ClTitleFont::kItalic, (m_style >> 2) & 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+  // Before the first frame the caption's font as it stands.
+  int style = m_drawStyle;
+  if (m_drawFace.IsEmpty()) {
+    m_faceName = m_caption->GetFaceName();
+    style = m_style;
+  } else {
+    m_faceName = m_drawFace;
+  }
+  return CreateFontA(m_fontHeight, m_fontWidth, angle, angle, (style & ClTitleFont::kBold) ? FW_BOLD : FW_NORMAL,
+                     style & ClTitleFont::kItalic, (style >> 2) & 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH, m_faceName);
 }
 
@@ -288,13 +302,26 @@ void ClTitleText::EvaluateFrame(const TitleRenderContext& context, const TitleFr
   params.offset[0] = offset.x;
   params.offset[1] = offset.y;
   params.alpha = std::clamp(m_alpha.GetValue(t), 0.0, 1.0);
-  params.color = m_color.GetColor(t);
+  ClTitleCaptionState state;
+  m_caption->GetRenderState(UINT(std::max(m_line, 0)), lines, state);
+  // A colour without keys is the caption's.
+  params.color = m_color.GetKeyCount() ? m_color.GetColor(t) : DWORD(state.color);
   const ClVector2 shadow = m_shadowOffset.GetValue(t);
   params.shadowOffset[0] = shadow.x;
   params.shadowOffset[1] = shadow.y;
   params.shadowAlpha = std::clamp(m_shadowAlpha.GetValue(t), 0.0, 1.0) * params.alpha;
   params.shadowColor = m_shadowColor.GetColor(t);
-  m_caption->GetLines(params.text, UINT(std::max(m_line, 0)), lines);
+  params.text = state.text;
+  const int style = (state.style & ~m_preset) | (m_style & m_preset);
+  if (std::strcmp(state.text, m_drawText) != 0 || std::strcmp(state.face, m_drawFace) != 0 ||
+      state.faceAspect != m_drawAspect || style != m_drawStyle) {
+    DropMasks();
+    ForgetMeasures();
+    m_drawText = state.text;
+    m_drawFace = state.face;
+    m_drawAspect = state.faceAspect;
+    m_drawStyle = style;
+  }
 }
 
 bool ClTitleText::ExpandBits(HBITMAP bitmap, int width, int height, ClTitleMask& mask) {

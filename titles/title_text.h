@@ -15,6 +15,7 @@
 #include "show/color_track.h"
 #include "show/key_track.h"
 #include "titles/text_layers.h"
+#include "titles/title_caption.h"
 #include "titles/title_object.h"
 
 // What a kind's Render evaluates at the frame time for its Draw; sizes in
@@ -84,9 +85,14 @@ class ClTitleText : public ClTitleObject {
   HFONT CreateTextFont(double width, double height, int angle);
   // Evaluates the tracks at the context time with the kind's character
   // size tracks (null: not set) and takes `lines` lines of the caption
-  // from the object's line (lock held).
+  // from the object's line with the caption's font; masks made for another
+  // text or font are dropped (lock held).
   void EvaluateFrame(const TitleRenderContext& context, const TitleFrameGeometry& geometry, UINT lines,
                      const ClKeyTrack1* charWidth, const ClKeyTrack1* charHeight, TitleTextFrameParams& params);
+  // Forgets what was measured of the text (lock held).
+  virtual void ForgetMeasures() {}
+  // Drops the masks and the render cache (lock held).
+  void DropMasks();
   // Draws one horizontal line white on black in a 1-bit bitmap of the
   // measured size into the mask (font selected in the object's DC).
   bool RasterizeLine(HDC dc, const char* text, ClTitleMask& mask);
@@ -101,6 +107,8 @@ class ClTitleText : public ClTitleObject {
   // Box clipping, then glow, shadow and text into the frame.
   void DrawLayers(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params, double textW, double textH,
                   double charW, double charH);
+  // The face aspect of the current frame (the caption's before the first).
+  double FaceAspect() const { return m_drawFace.IsEmpty() ? m_caption->GetFaceAspect() : m_drawAspect; }
   double AlignX() const;
   double AlignY() const;
 
@@ -136,6 +144,12 @@ class ClTitleText : public ClTitleObject {
   int m_style = 0;
   int m_fontAngle = 0;
   ClString m_faceName;
+  // The caption's text, face, face aspect and style of the current frame,
+  // which the masks are made of.
+  ClString m_drawText;
+  ClString m_drawFace;
+  double m_drawAspect = 0.0;
+  int m_drawStyle = 0;
   ClTitleMask m_glyphMask;
   ClTitleMask m_scaledMask;
   ClTitleMask m_glowImage;

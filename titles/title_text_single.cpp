@@ -132,11 +132,11 @@ void ClTitleTextSingle::ComputeLayout(double refA, double refB, const char* text
   charSize[0] = LargestKey(m_charWidth) * refA;
   charSize[1] = LargestKey(m_charHeight) * refB;
   double box[2] = {LargestKey(m_width) * refA, LargestKey(m_height) * refB};
-  ResolveSize(charSize, box, text, m_caption->GetFaceAspect());
+  ResolveSize(charSize, box, text, FaceAspect());
 }
 
 void ClTitleTextSingle::ResolveFrameSize(const TitleFrameGeometry& geometry, TitleTextFrameParams& params) {
-  ResolveSize(params.charSize, params.boxSize, params.text, m_caption->GetFaceAspect() * geometry.pixelAspect);
+  ResolveSize(params.charSize, params.boxSize, params.text, FaceAspect() * geometry.pixelAspect);
 }
 
 void ClTitleTextSingle::GetTextSize(const TitleTextFrameParams& params, double& width, double& height) const {
@@ -215,7 +215,7 @@ void ClTitleTextVertical::ResolveFrameSize(const TitleFrameGeometry& geometry, T
   // Along the column first, across it second.
   double charSize[2] = {params.charSize[1], params.charSize[0]};
   double box[2] = {params.boxSize[1], params.boxSize[0]};
-  ResolveSize(charSize, box, params.text, m_caption->GetFaceAspect() / geometry.pixelAspect);
+  ResolveSize(charSize, box, params.text, FaceAspect() / geometry.pixelAspect);
   params.charSize[1] = charSize[0];
   params.charSize[0] = charSize[1];
   params.boxSize[1] = box[0];
@@ -231,7 +231,7 @@ void ClTitleTextVertical::ComputeLayout(double refA, double refB, const char* te
   charSize[0] = LargestKey(m_charHeight) * refA;
   charSize[1] = LargestKey(m_charWidth) * refB;
   double box[2] = {LargestKey(m_height) * refA, LargestKey(m_width) * refB};
-  ResolveSize(charSize, box, text, m_caption->GetFaceAspect());
+  ResolveSize(charSize, box, text, FaceAspect());
 }
 
 void ClTitleTextVertical::GetNeededFont(const TitleFrameGeometry& geometry, const char* text, double& width,

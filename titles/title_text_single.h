@@ -44,6 +44,7 @@ class ClTitleTextSingle : public ClTitleText {
   // The character size the glow margin and shadow are measured in.
   virtual void GetLayerCharSize(const TitleTextFrameParams& params, double& width, double& height) const;
 
+  void ForgetMeasures() override { m_lineAspect = -1.0; }
   void MeasureLineAspect(const char* text, double aspect);
   // The largest key value of a track, -1 without keys.
   static double LargestKey(const ClKeyTrack1& track);

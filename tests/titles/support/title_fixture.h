@@ -51,6 +51,13 @@ class Picture {
     for (size_t i = 3; i < m_pixels.size(); i += 4) m_pixels[i] = 255;
     m_image = TPLImage{TPL_FORMAT_BGRA, width, height, width * 4, 32, m_pixels.data()};
   }
+  void Fill(uint8_t b, uint8_t g, uint8_t r) {
+    for (size_t i = 0; i < m_pixels.size(); i += 4) {
+      m_pixels[i] = b;
+      m_pixels[i + 1] = g;
+      m_pixels[i + 2] = r;
+    }
+  }
   ClFrame Frame(int kind = FRAME_FULL, float scale = 1.0f) { return ClFrame(m_image, ClTime(), kind, scale); }
   // The rows of one field (kind 1 odd, 2 even) as a picture of its own.
   TPLImage Field(int kind) {
@@ -92,6 +99,22 @@ class Picture {
   std::vector<uint8_t> m_pixels;
   TPLImage m_image;
 };
+
+// A caption of one text, face and colour (0xBBGGRR) over the objects.
+inline std::string CaptionXml(const std::string& objects, const std::string& text = "Hello",
+                              const std::string& face = "DejaVu Sans", unsigned color = 0xFFFFFF) {
+  return "<Title Text=\"" + text + "\" Font=\"" + face + "\" Color=\"" + std::to_string(color) + "\">" + objects +
+         "</Title>";
+}
+
+// A text object of a kind with position and offset (0.5, 0.5), centred,
+// and the given keyed sizes and extra children and attributes.
+inline std::string TextXml(const char* name, const char* type, const std::string& children,
+                           const std::string& attributes = "") {
+  return std::string("<") + name + " Type=\"" + type + "\" Align=\"Center\" VAlign=\"Center\" " + attributes +
+         R"(><Position Type="Static" Value="0.5 0.5"/><Offset Type="Static" Value="0.5 0.5"/>)" + children + "</" +
+         name + ">";
+}
 
 // Caption tests start from the program's font setup.
 class TitleTest : public ::testing::Test {
