@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kTenthsPerHalfTurn = 1800.0;
-constexpr UINT kCharFlags = DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_EXTERNALLEADING | DT_NOPREFIX;
+constexpr UINT kFirstPrintable = 0x20;
 constexpr int kWhite = 255;
 
 // Length of the UTF-8 sequence at p and its code point.
@@ -156,8 +156,9 @@ bool ClTitleTextRotate::BuildGlyphMask(const TitleTextFrameParams& params, doubl
     // orientation, centres each glyph on its point.
     const int x = int(std::trunc(c + t * side * 0.5 * std::cos(e) - (w * std::cos(o) + h * std::sin(o))));
     const int y = int(std::trunc(c - t * side * 0.5 * std::sin(e) - (-w * std::sin(o) + h * std::cos(o))));
-    RECT rect{x, y, x, y};
-    DrawTextA(dc, text + at, int(bytes), &rect, kCharFlags);
+    // One character at its top-left reference point, as a single-line
+    // DrawTextA at {x, y, x, y} places it; a control character draws nothing.
+    if (code >= kFirstPrintable) TextOutA(dc, x, y, text + at, int(bytes));
     at += bytes;
   }
   const bool expanded = ExpandBits(bitmap, side, side, m_glyphMask);
