@@ -1,5 +1,7 @@
 #include "titles/title_caption.h"
 
+#include <mutex>
+
 #include "core/registry_access.h"
 #include "core/store/store_node.h"
 #include "core/store/typed_values.h"
@@ -53,6 +55,7 @@ void ClTitleCaption::MeasureFaceAspect() {
 }
 
 void ClTitleCaption::SetText(const char* text) {
+  std::unique_lock edit(m_renderLock);
   {
     ClAutoLock lock(m_lock);
     m_text = text ? text : "";
@@ -73,6 +76,7 @@ ClString& ClTitleCaption::GetLines(ClString& out, UINT firstLine, UINT count) co
 }
 
 void ClTitleCaption::SetFont(const ClTitleFont& font) {
+  std::unique_lock edit(m_renderLock);
   ClTitleFont copy;
   {
     ClAutoLock lock(m_lock);
@@ -92,6 +96,7 @@ void ClTitleCaption::GetFont(ClTitleFont& font) const {
 }
 
 void ClTitleCaption::SetFace(const char* face) {
+  std::unique_lock edit(m_renderLock);
   ClTitleFont copy;
   {
     ClAutoLock lock(m_lock);
@@ -170,6 +175,7 @@ void ClTitleCaption::UpdateVariables() {
 
 BOOL ClTitleCaption::Load(CTAFStoreNode* node, int arg) {
   if (!node) return FALSE;
+  std::unique_lock edit(m_renderLock);
   ClTitleFont font;
   {
     ClAutoLock lock(m_lock);
@@ -215,6 +221,7 @@ BOOL ClTitleCaption::Save(CTAFStoreNode* node, BOOL withTextAndFont, int arg) {
 
 void ClTitleCaption::Render(ClFrame* frame, double time) {
   if (!frame) return;
+  std::shared_lock render(m_renderLock);
   {
     ClAutoLock lock(m_lock);
     if (m_text.IsEmpty()) return;

@@ -6,6 +6,8 @@
 // the user edits them while render threads draw.
 #pragma once
 
+#include <shared_mutex>
+
 #include "core/string.h"
 #include "core/sync.h"
 #include "platform/types.h"
@@ -91,6 +93,9 @@ class ClTitleCaption {
   void MeasureFaceAspect();
 
   mutable ClCriticalSection m_lock;  // text, font, face aspect, DC
+  // Held shared by every render of the chain and alone by every edit and
+  // load, so that a frame shows the title wholly before or after an edit.
+  mutable std::shared_mutex m_renderLock;
   ClString m_text;
   ClTitleFont m_font;
   double m_faceAspect = 0.0;
