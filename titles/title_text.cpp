@@ -257,6 +257,8 @@ bool ClTitleText::GetFrameGeometry(ClFrame* frame, TitleFrameGeometry& geometry)
   if (!image.pixels || image.format != TPL_FORMAT_BGRA || geometry.width <= 0 || geometry.layoutHeight <= 0)
     return false;
   geometry.pixelAspect = frame->GetScale();
+  // A frame without a pixel aspect has square pixels.
+  if (!(geometry.pixelAspect > 0.0)) geometry.pixelAspect = 1.0;
   const double display = geometry.pixelAspect * geometry.width / geometry.layoutHeight;
   geometry.displayAspect = display < kWideDisplayThreshold ? kStandardDisplay : kWideDisplay;
   return true;
