@@ -1,5 +1,22 @@
 #include "titles/register_titles.h"
 
-#include "titles/font_substitution.h"
+#include <new>
 
-void RegisterTitleClasses() { RegisterTitleFonts(); }
+#include "titles/font_substitution.h"
+#include "titles/title_rectangle.h"
+#include "titles/title_timing_effect.h"
+
+namespace {
+template <class Kind>
+ClTitleObject* MakeKind(ClTitleCaption* caption) {
+  return new (std::nothrow) Kind(caption);
+}
+
+ClSceneEffect* MakeTitleTiming(ClResourceManager* resources) { return new ClEffectTitleTiming(resources); }
+}  // namespace
+
+void RegisterTitleClasses() {
+  RegisterTitleFonts();
+  RegisterTitleObjectKind(TITLE_OBJECT_RECTANGLE, MakeKind<ClTitleRectangle>);
+  RegisterSceneEffect(ClEffectTitleTiming::kTypeId, MakeTitleTiming);
+}
