@@ -4,6 +4,7 @@
 
 #include "titles/font_substitution.h"
 #include "titles/title_rectangle.h"
+#include "titles/title_text_multi.h"
 #include "titles/title_timing_effect.h"
 
 namespace {
@@ -18,5 +19,7 @@ ClSceneEffect* MakeTitleTiming(ClResourceManager* resources) { return new ClEffe
 void RegisterTitleClasses() {
   RegisterTitleFonts();
   RegisterTitleObjectKind(TITLE_OBJECT_RECTANGLE, MakeKind<ClTitleRectangle>);
+  RegisterTitleObjectKind(TITLE_OBJECT_TEXT_MULTI, MakeKind<ClTitleTextMulti>);
+  RegisterTitleObjectKind(TITLE_OBJECT_TEXT_MULTI_VERTICAL, MakeKind<ClTitleTextMultiVertical>);
   RegisterSceneEffect(ClEffectTitleTiming::kTypeId, MakeTitleTiming);
 }
