@@ -53,10 +53,7 @@ void ClEffectTitleMask::Save(CTAFStoreNode* node) {
   // Opened or made: a first save has no reference child yet.
   CTAFNodeRef reference(node->OpenOrCreateChild("ResImage"));
   if (!reference) throw ClErrConfigKeyMissing();
-  if (m_picture) {
-    if (m_picture.get()->IsEmbedded()) m_picture.get()->Save(reference.get());
-    m_picture.get()->SaveInfo(reference.get());
-  }
+  if (m_picture) m_picture.get()->SaveInfo(reference.get());
   ClSceneEffectBase::Save(node);
 }
 
