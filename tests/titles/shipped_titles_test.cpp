@@ -9,8 +9,8 @@
 
 #include "core/path_aliases.h"
 #include "core/store/xml_store.h"
-#include "show/title_font.h"
 #include "media/support/media_fixture.h"
+#include "show/title_font.h"
 #include "support/title_fixture.h"
 #include "titles/title_timing_effect.h"
 
