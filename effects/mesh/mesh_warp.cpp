@@ -18,6 +18,7 @@ constexpr double kAxisGap = 0.00005;
 constexpr double kBelowPi = 3.1415427, kAbovePi = 3.1416426;
 constexpr double kBelowHalfPi = 1.5707463, kAboveHalfPi = 1.5708463;
 constexpr double kBelowThreeHalfPi = 4.712339, kAboveThreeHalfPi = 4.712439;
+constexpr double kBelowTwoPi = kTwoPi - kAxisGap;
 // Band limits and the gap kept from its ends.
 constexpr double kBandEndMax = 0.999999, kBandEndMin = 0.01;
 constexpr double kBandStartMax = 0.99, kBandStartMin = 0.000001;
@@ -42,6 +43,8 @@ double NormaliseSweep(double w) {
   if (w < 0.0) w += kTwoPi;
   if (w >= kTwoPi) w = 0.0;  // a full turn is the start of quadrant 0
   if (w < kAxisGap) return kAxisGap;
+  // Just below a full turn is as close to the axis as just above zero.
+  if (w > kBelowTwoPi) return kBelowTwoPi;
   if (std::abs(w - kPi) < kAxisGap) return w < kPi ? kBelowPi : kAbovePi;
   if (std::abs(w - kHalfPi) < kAxisGap) return w < kHalfPi ? kBelowHalfPi : kAboveHalfPi;
   const double threeHalfPi = 3.0 * kHalfPi;
@@ -161,7 +164,7 @@ void ClMeshWarp::Build(ClCompositor& compositor, float x, float y, float z, floa
     return;
   }
   const double ux = lineX / lineLength, uy = lineY / lineLength;
-  const double dx = -uy * sweepExtent, dy = ux * sweepExtent;
+  const double dx = uy * sweepExtent, dy = -ux * sweepExtent;
   const Point2 middle{0.5 * (ph.x + pg.x), 0.5 * (ph.y + pg.y)};
 
   // A point at sweep parameter s: its foot on the middle line, moved along
