@@ -122,6 +122,24 @@ TEST(MeshWarp, EverySweepDirectionBuildsAnAscendingSweepAcrossTheWholeSurface) {
   }
 }
 
+TEST(MeshWarp, ACentredPeelKeepsTheMiddleOfThePageAtItsPlaceAndAnotherKeepsItsFlatPart) {
+  Geometry g(320, 180);
+  const ClWarpPlacement place{100, 70, 0, 320, 180, 0, 0, 0};
+  ClMeshWarpPagePeel centred;
+  centred.Setup(g.compositor, place, {0.0f, 0.5f, 0.7f, 0, 0, 1});
+  int middle = 0;
+  while (centred.GetSweepPosition(middle) < 0.5) ++middle;
+  EXPECT_NEAR(centred.GetMiddle(middle).x, 100.0f, 2.0f);
+  EXPECT_NEAR(centred.GetMiddle(middle).y, 70.0f, 2.0f);
+  // Not centred: the start of the sweep lies before the fold and stays flat.
+  ClMeshWarpPagePeel plain;
+  plain.Setup(g.compositor, place, {0.0f, 0.5f, 0.7f, 0, 0, 0});
+  EXPECT_NEAR(plain.GetRowA(0).x, 100.0f - 160.0f, 0.01f);
+  EXPECT_NEAR(plain.GetRowA(0).w, 0.0f, 0.01f);
+  // The peeled end has risen towards the viewer.
+  EXPECT_LT(plain.GetRowA(plain.GetPointCount() - 1).w, -1.0f);
+}
+
 TEST(MeshSurface, TheShadingTableRunsFromLightToTheIntensity) {
   uint32_t table[ClMeshSurface::kShadingSteps];
   ClMeshSurface::MakeShadingTable(1.0f, table);

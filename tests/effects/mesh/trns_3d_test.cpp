@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/store/store_file.h"
+#include "effects/effect_pictures.h"
 #include "effects/mesh/bent_surfaces.h"
 #include "mesh_fixture.h"
 #include "show/project.h"
@@ -47,6 +48,18 @@ TEST_F(Trns3D, TheBackFaceOfTheFrameItselfShowsUnmirroredWithFlipImage) {
   ClBitmap expected(1280, 720, TPL_FORMAT_BGRA);
   ASSERT_EQ(TPLMixImages(&expected, &m_b, &frame.Picture(), 2048, 0), TPL_OK);
   EXPECT_TRUE(SamePixels(halfFrame.Picture(), expected));
+  expected.Free();
+}
+
+TEST_F(Trns3D, AnImageOffsetOfOneHalfStretchesTheRightHalfOverTheSurface) {
+  LoadPhotos(320, 180);
+  TransitionRef t(Make(Node(Object(0, "Rectangle", "", Static("ImageOffset", "0.5 0")), 1)));
+  OwnedFrame frame(320, 180, ClTime());
+  Render(t.transition, frame, 0.5);
+  ClBitmap expected(320, 180, TPL_FORMAT_BGRA);
+  const TPLImage right = SubView(m_a, 160, 0, 160, 180);
+  ASSERT_EQ(TPLScalePixels(&expected, &right), TPL_OK);
+  EXPECT_GE(Psnr(frame.Picture(), expected, 4, 4, 316, 176), 30.0);
   expected.Free();
 }
 
