@@ -203,12 +203,14 @@ void ClTitleTextSingle::Draw(const TitleFrameGeometry& geometry, TitleTextFrameP
         return;
       }
     }
+    double charW = 0.0, charH = 0.0;
+    GetLayerCharSize(params, charW, charH);
     PlaceMask(params.position[0], params.position[1], params.boxSize[0], params.boxSize[1], textW, textH,
-              params.offset[0], params.offset[1]);
+              params.offset[0], params.offset[1], geometry, GlowMargin(charW, charH, geometry.pixelAspect));
   }
   double charW = 0.0, charH = 0.0;
   GetLayerCharSize(params, charW, charH);
-  DrawLayers(geometry, params, textW, textH, charW, charH);
+  DrawLayers(geometry, params, charW, charH);
 }
 
 void ClTitleTextVertical::ResolveFrameSize(const TitleFrameGeometry& geometry, TitleTextFrameParams& params) {

@@ -117,6 +117,19 @@ TEST_F(TitleTextSingleTest, DrawsTheLineCentredInItsBox) {
   }
 }
 
+// A title keyed many times the frame's size scales only what can show.
+TEST_F(TitleTextSingleTest, TextFarLargerThanTheFrameDrawsItsMiddle) {
+  Drawn giant(CaptionXml(TextXml("Object0", "TextSingle", Keyed("CharHeight", 3.0), "Glow=\"1\""), "III"), 320, 180);
+  auto* text = dynamic_cast<ClTitleText*>(giant.caption.GetObjects().GetHead());
+  ASSERT_NE(text, nullptr);
+  const Picture& picture = giant.Draw();
+  // The middle 'I' of a text 540 pixels tall: a stem filling the height.
+  const auto ink = picture.Ink();
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_EQ(ink.top, 0);
+  EXPECT_EQ(ink.bottom, 179);
+}
+
 TEST_F(TitleTextSingleTest, GlowKernelsSumTo256) {
   const std::pair<float, std::vector<uint8_t>> cases[] = {{1.0f, {122, 67}}, {2.0f, {76, 63, 27}}};
   for (const auto& [radius, expected] : cases) EXPECT_EQ(MakeGlowKernel(radius), expected) << radius;
