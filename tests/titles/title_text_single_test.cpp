@@ -117,6 +117,23 @@ TEST_F(TitleTextSingleTest, DrawsTheLineCentredInItsBox) {
   }
 }
 
+// A tab stretches the line as the drawing expands it: the last glyph is
+// drawn at the right end of the box, not cut off.
+TEST_F(TitleTextSingleTest, TabsAreMeasuredAsTheyAreDrawn) {
+  Drawn tabbed(CaptionXml(TextXml("Object0", "TextSingle", Keyed("CharHeight", 0.2)), "H&#9;I"), 640, 360);
+  auto* text = dynamic_cast<ClTitleTextSingle*>(tabbed.caption.GetObjects().GetHead());
+  ASSERT_NE(text, nullptr);
+  const Picture& picture = tabbed.Draw();
+  // The line: 'H', a tab to the eighth average width, 'I'.
+  EXPECT_GT(text->GetLineAspect(), 8.0);
+  const double boxW = 72.0 / (100.0 / 44.0) * text->GetLineAspect();
+  const auto ink = picture.Ink();
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_NEAR(ink.right, 320 + boxW / 2, 0.1 * 72);  // the 'I' ends the box
+  const auto gap = picture.Ink(ink.left + 60, 0, ink.right - 20, 359);
+  EXPECT_TRUE(gap.Empty());
+}
+
 // A title keyed many times the frame's size scales only what can show.
 TEST_F(TitleTextSingleTest, TextFarLargerThanTheFrameDrawsItsMiddle) {
   Drawn giant(CaptionXml(TextXml("Object0", "TextSingle", Keyed("CharHeight", 3.0), "Glow=\"1\""), "III"), 320, 180);
