@@ -1,0 +1,233 @@
+// The tab dialog and its pages, driven by clicks inside its modal loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/win/common_controls.h"
+#include "platform/win/test_support.h"
+#include "tests/data/ui/resource_ids.h"
+#include "ui/tui/tui_entry_points.h"
+#include "ui/tui/tui_tab_dialog.h"
+#include "window_shot.h"
+
+namespace {
+
+const COLORREF kPageColors[] = {RGB(200, 40, 40), RGB(40, 160, 40), RGB(40, 40, 200), RGB(200, 160, 40)};
+const UINT kTitles[] = {IDS_PAGE_FIRST, IDS_PAGE_SECOND, IDS_PAGE_THIRD, IDS_PAGE_FOURTH};
+
+// A page of its own colour that notes the buttons it is asked about; OK and
+// Apply store its record.
+class ColorPage : public CTUITabPage {
+ public:
+  ColorPage(UINT templateId, UINT titleId, COLORREF color)
+      : CTUITabPage(templateId, titleId, FALSE), m_brush(CreateSolidBrush(color)) {}
+  ~ColorPage() override { DeleteObject(m_brush); }
+
+  BOOL OnButton(UINT id, BOOL current) override {
+    asked.push_back({id, current != FALSE});
+    if (refuseButtons) return FALSE;
+    if (id == kTabOk || id == kTabApply) ++stores;
+    return TRUE;
+  }
+  BOOL OnSetActive() override { return !refuseShow; }
+  BOOL OnKillActive() override { return !refuseLeave; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CTLCOLORDLG) return reinterpret_cast<LRESULT>(m_brush);
+    return CTUITabPage::WindowProc(message, wParam, lParam);
+  }
+
+  std::vector<std::pair<UINT, bool>> asked;
+  int stores = 0;
+  bool refuseShow = false;
+  bool refuseLeave = false;
+  bool refuseButtons = false;
+
+ private:
+  HBRUSH m_brush;
+};
+
+// Holds the pages; a base, so that they outlive the dialog's destructor.
+struct PageStore {
+  std::vector<std::unique_ptr<ColorPage>> pages;
+};
+
+struct Dialog : PageStore, CTUITabDialog {
+  Dialog(int pageCount, UINT pageTemplate) {
+    for (int i = 0; i < pageCount; ++i) {
+      pages.push_back(std::make_unique<ColorPage>(i == 1 ? IDD_PAGE_WIDE : pageTemplate, kTitles[i], kPageColors[i]));
+      AppendPage(pages.back().get());
+    }
+  }
+};
+
+int LeftOf(HWND dialog, int id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dialog, id), &r);
+  return r.left;
+}
+
+void Click(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  VrPostClick(control, r.right / 2, r.bottom / 2);
+  VrPumpMessages();
+}
+
+void ClickTab(HWND dialog, int position) {
+  HWND strip = GetDlgItem(dialog, kTabStripId);
+  RECT r{};
+  SendMessageA(strip, TCM_GETITEMRECT, position, reinterpret_cast<LPARAM>(&r));
+  VrPostClick(strip, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  VrPumpMessages();
+}
+
+// The pages shown, by index.
+std::vector<int> ShownPages(const Dialog& dialog) {
+  std::vector<int> shown;
+  for (int i = 0; i < dialog.GetPageCount(); ++i)
+    if (IsWindowVisible(dialog.GetPage(i)->m_hWnd)) shown.push_back(i);
+  return shown;
+}
+
+// Runs the dialog with `drive` as its modal hook.
+int RunDialog(Dialog& dialog, UINT options, const std::function<void(HWND)>& drive) {
+  VrSetModalLoopHook([&](HWND window) {
+    VrPumpMessages();
+    drive(window);
+  });
+  const int result = dialog.RunModal(options);
+  VrSetModalLoopHook(nullptr);
+  return result;
+}
+
+class TabDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(TUIInitControls(0)); }
+  void TearDown() override { VrSetModalLoopHook(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(TabDialog, TabsShowTheirPagesAndOkStoresEveryPage) {
+  Dialog dialog(3, IDD_PAGE);
+  dialog.AddDefaultButtons();
+  dialog.SetCaption("Settings");
+  const int result = RunDialog(dialog, 0, [&](HWND window) {
+    // OK, Cancel, Apply, Help from the left; Apply greyed.
+    EXPECT_LT(LeftOf(window, kTabOk), LeftOf(window, kTabCancel));
+    EXPECT_LT(LeftOf(window, kTabCancel), LeftOf(window, kTabApply));
+    EXPECT_LT(LeftOf(window, kTabApply), LeftOf(window, kTabHelp));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kTabApply)));
+    char caption[32] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Settings");
+
+    // Each tab shows its page, inside the strip's display area.
+    for (int tab : {2, 0, 1}) {
+      ClickTab(window, tab);
+      EXPECT_EQ(dialog.GetCurrentPage(), tab);
+      EXPECT_EQ(ShownPages(dialog), std::vector<int>{tab});
+      shot::WindowShot picture(window, ("tab_dialog_" + std::to_string(tab)).c_str());
+      HWND page = dialog.GetPage(tab)->m_hWnd;
+      RECT r;
+      GetClientRect(page, &r);
+      EXPECT_EQ(picture.At(page, r.right - 2, r.bottom - 2), kPageColors[tab]) << tab;
+      RECT display;
+      GetClientRect(GetDlgItem(window, kTabStripId), &display);
+      SendDlgItemMessageA(window, kTabStripId, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+      MapWindowPoints(GetDlgItem(window, kTabStripId), window, reinterpret_cast<POINT*>(&display), 2);
+      RECT placed;
+      GetWindowRect(page, &placed);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+      EXPECT_TRUE(placed.left >= display.left && placed.top >= display.top && placed.right <= display.right &&
+                  placed.bottom <= display.bottom)
+          << tab;
+    }
+    // The wide page sized the dialog: every page fits.
+
+    // A change enables Apply until no page is modified any more.
+    dialog.pages[1]->SetModified(TRUE);
+    dialog.pages[2]->SetModified(TRUE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kTabApply)));
+    dialog.pages[1]->SetModified(FALSE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kTabApply)));
+    dialog.pages[2]->SetModified(FALSE);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kTabApply)));
+
+    Click(GetDlgItem(window, kTabOk));
+  });
+  EXPECT_EQ(result, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(dialog.pages[i]->stores, 1) << i;
+    EXPECT_EQ(dialog.pages[i]->asked, (std::vector<std::pair<UINT, bool>>{{kTabOk, i == 1}})) << i;
+  }
+}
+
+TEST_F(TabDialog, CancelStoresNothing) {
+  Dialog dialog(3, IDD_PAGE);
+  dialog.AddDefaultButtons();
+  EXPECT_EQ(RunDialog(dialog, 0, [&](HWND window) { Click(GetDlgItem(window, kTabCancel)); }), 0);
+  for (const auto& page : dialog.pages) EXPECT_EQ(page->stores, 0);
+}
+
+TEST_F(TabDialog, ARefusingPageStopsTheButtonAndKeepsItsTab) {
+  Dialog dialog(3, IDD_PAGE);
+  dialog.AddDefaultButtons();
+  const int result = RunDialog(dialog, 0, [&](HWND window) {
+    // The second page refuses: the third is not asked and the dialog stays.
+    dialog.pages[1]->refuseButtons = true;
+    Click(GetDlgItem(window, kTabOk));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_FALSE(dialog.GetButtonAccepted());
+    EXPECT_EQ(dialog.pages[0]->asked.size(), 1u);
+    EXPECT_EQ(dialog.pages[1]->asked.size(), 1u);
+    EXPECT_TRUE(dialog.pages[2]->asked.empty());
+    // A page that refuses to be left keeps its tab selected.
+    dialog.pages[0]->refuseLeave = true;
+    ClickTab(window, 2);
+    EXPECT_EQ(dialog.GetCurrentPage(), 0);
+    EXPECT_EQ(ShownPages(dialog), std::vector<int>{0});
+    EXPECT_EQ(SendDlgItemMessageA(window, kTabStripId, TCM_GETCURSEL, 0, 0), 0);
+    dialog.pages[1]->refuseButtons = false;
+    Click(GetDlgItem(window, kTabCancel));
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(TabDialog, TheStoredStartIndexIsClampedAndTheLastPageStored) {
+  const char* key = "Software\\VrTests\\TabDialog";
+  struct Case {
+    DWORD stored;
+    int opened;
+  };
+  for (const Case& c : {Case{7, 2}, Case{static_cast<DWORD>(-3), 0}, Case{1, 1}}) {
+    HKEY hkey = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &hkey, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(hkey, "LastPage", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.stored), sizeof c.stored);
+    RegCloseKey(hkey);
+
+    Dialog dialog(3, IDD_PAGE);
+    dialog.AddDefaultButtons();
+    dialog.SetRegistryPlace(key, "LastPage");
+    int opened = -1;
+    RunDialog(dialog, 0, [&](HWND window) {
+      opened = dialog.GetCurrentPage();
+      EXPECT_EQ(ShownPages(dialog), std::vector<int>{opened});
+      EXPECT_EQ(SendDlgItemMessageA(window, kTabStripId, TCM_GETCURSEL, 0, 0), opened);
+      Click(GetDlgItem(window, kTabCancel));
+    });
+    EXPECT_EQ(opened, c.opened) << static_cast<int>(c.stored);
+
+    DWORD saved = 0, size = sizeof saved;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &hkey), ERROR_SUCCESS);
+    RegQueryValueExA(hkey, "LastPage", nullptr, nullptr, reinterpret_cast<BYTE*>(&saved), &size);
+    RegCloseKey(hkey);
+    EXPECT_EQ(static_cast<int>(saved), c.opened);
+  }
+}
