@@ -231,3 +231,135 @@ TEST_F(TabDialog, TheStoredStartIndexIsClampedAndTheLastPageStored) {
     EXPECT_EQ(static_cast<int>(saved), c.opened);
   }
 }
+
+namespace {
+
+constexpr COLORREF kStepText = RGB(180, 0, 0);
+constexpr COLORREF kStepBack = RGB(255, 255, 255);
+constexpr UINT kWizardOptions = kTabWizard | kTabProgress | kTabStepList | kTabHeader | kTabSeparator;
+
+// The marks of the step list, top to bottom: 'v' a check, '>' the triangle.
+// A mark is the cleared bits of its cell in the check-mark bitmap, painted
+// in the text colour at x = 4.
+std::string StepMarks(const shot::WindowShot& picture, HWND stepList) {
+  static const unsigned char kBits[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfb, 0xff, 0xff, 0xf9, 0xf9, 0xff, 0xff,
+                                        0xe3, 0xf8, 0xff, 0xff, 0xc7, 0xf8, 0x7f, 0xff, 0x8f, 0xf8, 0x3f, 0xff, 0x1f,
+                                        0xf8, 0x1f, 0xfe, 0x3f, 0xf8, 0x0f, 0xc4, 0x7f, 0xf8, 0x07, 0x84, 0x7f, 0xf8,
+                                        0x0f, 0xc0, 0xff, 0xf8, 0x1f, 0xe1, 0xff, 0xf8, 0x3f, 0xe1, 0xff, 0xf8, 0x7f,
+                                        0xf3, 0xff, 0xf8, 0xff, 0xff, 0xff, 0xf9, 0xff, 0xff, 0xff, 0xfb, 0xff};
+  auto markBit = [](int cell, int x, int y) { return !((kBits[y * 4 + (cell + x) / 8] >> (7 - (cell + x) % 8)) & 1); };
+  auto painted = [&](int x, int y) { return picture.At(stepList, 4 + x, y) == kStepText; };
+  RECT r;
+  GetClientRect(stepList, &r);
+  std::string marks;
+  for (int top = 0; top + 16 <= r.bottom; ++top) {
+    for (int cell : {0, 16}) {
+      bool same = true;
+      for (int y = 0; y < 16 && same; ++y)
+        for (int x = 0; x < 16 && same; ++x) same = painted(x, top + y) == markBit(cell, x, y);
+      if (same) {
+        marks += cell == 0 ? 'v' : '>';
+        top += 15;
+        break;
+      }
+    }
+  }
+  return marks;
+}
+
+int Progress(HWND window) { return static_cast<int>(SendDlgItemMessageA(window, kTabProgressId, PBM_GETPOS, 0, 0)); }
+
+}  // namespace
+
+TEST_F(TabDialog, WizardStepsThroughItsPagesWithProgressAndStepList) {
+  Dialog dialog(4, IDD_PAGE);
+  dialog.AddWizardButtons(TRUE);
+  dialog.SetStepListColors(kStepText, kStepBack);
+  std::vector<int> progress;
+  std::vector<std::string> marks;
+  const int result = RunDialog(dialog, kWizardOptions, [&](HWND window) {
+    // Previous, Next, a gap, Cancel from the left.
+    EXPECT_LT(LeftOf(window, kTabPrevious), LeftOf(window, kTabNext));
+    EXPECT_GT(LeftOf(window, kTabCancel) - LeftOf(window, kTabNext),
+              LeftOf(window, kTabNext) - LeftOf(window, kTabPrevious));
+    EXPECT_EQ(GetDlgItem(window, kTabStripId), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kTabPrevious)));
+    HWND stepList = GetDlgItem(window, kTabStepListId);
+    for (int step = 0; step < 4; ++step) {
+      EXPECT_EQ(ShownPages(dialog), std::vector<int>{step});
+      progress.push_back(Progress(window));
+      shot::WindowShot picture(window, ("wizard_" + std::to_string(step)).c_str());
+      marks.push_back(StepMarks(picture, stepList));
+      // With default links Next stays enabled on the last page.
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kTabNext)));
+      Click(GetDlgItem(window, kTabNext));
+    }
+    EXPECT_EQ(dialog.GetCurrentPage(), 3);  // Next on the last page does nothing
+    // Previous goes back where Next came from, even against a default link.
+    dialog.pages[2]->SetNextPage(3, kLinkAbsolute);
+    Click(GetDlgItem(window, kTabPrevious));
+    EXPECT_EQ(dialog.GetCurrentPage(), 2);
+    Click(GetDlgItem(window, kTabCancel));
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(progress, (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(marks, (std::vector<std::string>{">", "v>", "vv>", "vvv>"}));
+}
+
+TEST_F(TabDialog, AnOpenEndGreysNextAndARefusedPageLeavesThePreviousOne) {
+  Dialog dialog(4, IDD_PAGE);
+  dialog.AddWizardButtons(TRUE);
+  dialog.SetStepListColors(kStepText, kStepBack);
+  dialog.pages[2]->refuseShow = true;
+  RunDialog(dialog, kWizardOptions, [&](HWND window) {
+    Click(GetDlgItem(window, kTabNext));
+    ASSERT_EQ(dialog.GetCurrentPage(), 1);
+    // The third page refuses to be shown: the second stays.
+    Click(GetDlgItem(window, kTabNext));
+    EXPECT_EQ(dialog.GetCurrentPage(), 1);
+    EXPECT_EQ(ShownPages(dialog), std::vector<int>{1});
+
+    // An open end after the second page: Next greys, the step list ends
+    // with "..." in place of the pages after it.
+    HWND stepList = GetDlgItem(window, kTabStepListId);
+    auto textRows = [&] {
+      shot::WindowShot picture(window, "wizard_open_end");
+      RECT r;
+      GetClientRect(stepList, &r);
+      int lines = 0;
+      bool inLine = false;
+      for (int y = 0; y < r.bottom; ++y) {
+        bool any = false;
+        for (int x = 24; x < r.right - 2 && !any; ++x) any = picture.At(stepList, x, y) == kStepText;
+        lines += any && !inLine;
+        inLine = any;
+      }
+      return lines;
+    };
+    EXPECT_EQ(textRows(), 4);
+    dialog.pages[1]->SetNextPage(kOpenEndStep, kLinkRelative);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kTabNext)));
+    EXPECT_EQ(textRows(), 3);  // two titles and "..."
+    Click(GetDlgItem(window, kTabCancel));
+  });
+}
+
+TEST(TabDialogLinks, LinksResolveByKindAndStayInsideThePages) {
+  Dialog dialog(3, IDD_PAGE);
+  struct Case {
+    int step, kind, base, expected;
+  };
+  const Case cases[] = {{2, kLinkAbsolute, -1, 2},
+                        {3, kLinkAbsolute, -1, -1},
+                        {1, kLinkRelative, 1, 2},
+                        {-1, kLinkRelative, 0, -1},
+                        {-1, kLinkFromEnd, -1, 2},
+                        {-4, kLinkFromEnd, -1, -1},
+                        {1, 7, 0, -1},
+                        {kOpenEndStep, kLinkAbsolute, -1, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(dialog.ResolveLink(c.step, c.kind, c.base), c.expected) << c.step << " " << c.kind << " " << c.base;
+  EXPECT_FALSE(dialog.AddButton(0, 0, 0));
+  EXPECT_FALSE(dialog.AppendPage(nullptr));
+  EXPECT_FALSE(dialog.AddWizardButtons(FALSE));
+}
