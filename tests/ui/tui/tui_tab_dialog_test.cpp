@@ -363,3 +363,43 @@ TEST(TabDialogLinks, LinksResolveByKindAndStayInsideThePages) {
   EXPECT_FALSE(dialog.AppendPage(nullptr));
   EXPECT_FALSE(dialog.AddWizardButtons(FALSE));
 }
+
+TEST_F(TabDialog, TheSidePictureStandsOnTheFirstPageAndTheStepListOnTheOthers) {
+  constexpr COLORREF kSide = RGB(20, 160, 90);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 40, -60, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(picture, nullptr);
+  for (int i = 0; i < 40 * 60; ++i) static_cast<uint32_t*>(bits)[i] = 0x14A05A;  // kSide, as 0xRRGGBB
+
+  Dialog dialog(2, IDD_PAGE);
+  dialog.AddWizardButtons(TRUE);
+  dialog.SetSidePicture(picture);
+  dialog.SetStepListColors(kStepText, kStepBack);
+  RunDialog(dialog, kTabWizard | kTabStepList, [&](HWND window) {
+    EXPECT_TRUE(dialog.GetOptions() & kTabSidePicture);
+    HWND side = GetDlgItem(window, kTabSidePictureId), steps = GetDlgItem(window, kTabStepListId);
+    RECT r;
+    GetClientRect(side, &r);
+    EXPECT_TRUE(IsWindowVisible(side));
+    EXPECT_FALSE(IsWindowVisible(steps));
+    // Stretched to the side's height, the picture keeps its proportions.
+    RECT placed;
+    GetWindowRect(side, &placed);
+    const int width = placed.right - placed.left, height = placed.bottom - placed.top;
+    EXPECT_GT(height, 60);
+    EXPECT_NEAR(width * 60.0 / height, 40.0, 3.0);
+    {
+      shot::WindowShot first(window, "side_picture");
+      EXPECT_EQ(first.At(side, r.right / 2, r.bottom / 2), kSide);
+    }
+    Click(GetDlgItem(window, kTabNext));
+    EXPECT_FALSE(IsWindowVisible(side));
+    EXPECT_TRUE(IsWindowVisible(steps));
+    shot::WindowShot second(window, "side_steps");
+    EXPECT_EQ(second.At(steps, r.right - 3, r.bottom - 3), kStepBack);
+    Click(GetDlgItem(window, kTabCancel));
+  });
+  DeleteObject(picture);
+}
