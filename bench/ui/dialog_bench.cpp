@@ -22,6 +22,7 @@
 #include "platform/win/win.h"
 #include "ui/tui/tui_dialog.h"
 #include "ui/tui/tui_entry_points.h"
+#include "ui/tui/tui_window_class.h"
 
 namespace {
 
@@ -88,7 +89,10 @@ std::vector<uint8_t> FortyControls() {
 }
 
 void BM_SkinnedDialogFortyControls(benchmark::State& state) {
-  TUIInitControls(0);
+  if (!TUIEnsureInitialized(0)) {
+    state.SkipWithError("no skinned-UI library: run from the build's bin folder");
+    return;
+  }
   const std::vector<uint8_t> bytes = FortyControls();
   const auto* dialogTemplate = reinterpret_cast<const DLGTEMPLATE*>(bytes.data());
   for (auto _ : state) {
