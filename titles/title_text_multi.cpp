@@ -383,13 +383,13 @@ void ClTitleTextMulti::Draw(const TitleFrameGeometry& geometry, TitleTextFramePa
   if (params.boxSize[0] < 0.0) params.boxSize[0] = textW;
   if (params.boxSize[1] < 0.0) params.boxSize[1] = textH;
   if (params.boxSize[0] == 0.0 || params.boxSize[1] == 0.0) return;
+  const double charW = m_fittedChar[0] * geometry.width * zoom;
+  const double charH = m_fittedChar[1] * geometry.layoutHeight * zoom;
   if (relaid || zoom != m_lastZoom || !IsCachedGeometry(geometry, params)) {
     StoreGeometry(geometry, params);
     m_lastZoom = zoom;
     PlaceMask(params.position[0], params.position[1], params.boxSize[0], params.boxSize[1], textW, textH,
-              params.offset[0], params.offset[1]);
+              params.offset[0], params.offset[1], geometry, GlowMargin(charW, charH, geometry.pixelAspect));
   }
-  const double charW = m_fittedChar[0] * geometry.width * zoom;
-  const double charH = m_fittedChar[1] * geometry.layoutHeight * zoom;
-  DrawLayers(geometry, params, textW, textH, charW, charH);
+  DrawLayers(geometry, params, charW, charH);
 }

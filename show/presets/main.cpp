@@ -295,7 +295,6 @@ bool WriteSeaside(const std::string& styles) {
   {
     CTAFNodeRef page(root->CreateKey("TitlePage"));
     page->SetString("Image", "{PRG}\\Presets\\Styles\\Pictures\\SeasideTitle.jpg");
-    page->SetString("Title", "{PRG}\\Presets\\Titles\\ZoomTitle.xml");
     page->SetString("Motion", "{PRG}\\Presets\\Motions\\ZoomOut.xml");
     page->SetString("Transition", "{PRG}\\Presets\\Transitions\\FadeThroughWhite.xml");
     page->SetDouble("Length", 4.0);
