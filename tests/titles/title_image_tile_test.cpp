@@ -121,6 +121,28 @@ TEST_F(TitleImageTileTest, HalfOpacityChangesEveryPixelByHalfAsMuch) {
       }
 }
 
+TEST_F(TitleImageTileTest, TheTwoFieldsTogetherGiveTheFullFrame) {
+  // An odd top, partly above the frame.
+  const std::string at = R"(<Position Type="Static" Value="0.1 -0.0451"/>)";
+  XmlNode node(titletest::CaptionXml(R"(<Object0 Type="ImageTile" HorizontalTile="2" ImageFile=")" + m_png + "\">" +
+                                     at + kHeight + "</Object0>"));
+  ClTitleCaption caption;
+  caption.SetResourceStore(&m_store);
+  ASSERT_TRUE(caption.Load(node.get(), 1));
+  Picture full(720, 576), fields(720, 576);
+  full.Fill(kGrey, kGrey, kGrey);
+  fields.Fill(kGrey, kGrey, kGrey);
+  ClFrame frame = full.Frame();
+  caption.Render(&frame, 0.0);
+  for (int kind : {FRAME_ODD_FIELD, FRAME_EVEN_FIELD}) {
+    TPLImage rows = fields.Field(kind);
+    ClFrame field(rows, ClTime(), kind, 1.0f);
+    caption.Render(&field, 0.0);
+  }
+  EXPECT_FALSE(Changed(full).Empty());
+  EXPECT_EQ(fields.Bytes(), full.Bytes());
+}
+
 TEST_F(TitleImageTileTest, SavedWithItsPictureItDrawsTheSameAgain) {
   XmlNode node(titletest::CaptionXml(R"(<Object0 Type="ImageTile" HorizontalTile="2" ImageFile=")" + m_png +
                                      R"("><Position Type="Static" Value="0.1 0.1"/>)" + kHeight + "</Object0>"));
