@@ -40,8 +40,8 @@ class TitleMaskTest : public testfx::EffectTest {
     picture->RemoveUser();
     return CreateSceneEffect(node.get(), &m_store);
   }
-  // Renders the mask over a red scene into a frame that held white.
-  void Render(ClSceneEffect* mask, Picture& frame) {
+  // Renders the mask over a red scene into a frame (of a kind) that held white.
+  void Render(ClSceneEffect* mask, Picture& frame, int kind = FRAME_FULL) {
     Picture red(testfx::Drawn(kWidth, kHeight, [](int, int, uint8_t* p) {
       p[0] = p[1] = 0;
       p[2] = p[3] = 255;
@@ -49,7 +49,7 @@ class TitleMaskTest : public testfx::EffectTest {
     PictureStage scene(red.bitmap);
     mask->SetSource(&scene);
     (void)frame.bitmap.Fill(0xFFFFFFFFu, TPL_COLOR_RGBA);
-    ClFrame target(frame.bitmap, ClTime(), FRAME_FULL, 1.0f);
+    ClFrame target(frame.bitmap, ClTime(), kind, 1.0f);
     ClSceneRenderRequest request;
     request.frame = &target;
     mask->Render(&request);
@@ -81,6 +81,28 @@ TEST_F(TitleMaskTest, TheSceneShowsInsideTheWindowAndTheMaskGoesOverEverything) 
     const uint8_t* p = frame.Pixel(x, y);
     EXPECT_EQ(p[0] | p[1] | p[2], 0) << x << "," << y;
     EXPECT_EQ(p[3], 255);
+  }
+}
+
+TEST_F(TitleMaskTest, AFieldTakesTheMaskRowsOfItsOwnFrameRows) {
+  // Three opaque rows at the top of the full-frame mask: frame rows 0, 1, 2.
+  m_maskPath = testfx::WritePng(Path("top.png"), testfx::Drawn(kWidth, 2 * kHeight, [](int, int y, uint8_t* p) {
+                                  p[0] = y < 3 ? 255 : 0;
+                                  p[1] = p[2] = 0;
+                                  p[3] = y < 3 ? 255 : 0;
+                                }));
+  EffectRef<ClEffectTitleMask> mask(MakeMask(""));
+  // A field of 64 x 48 belongs to a frame of 64 x 96: the odd field holds
+  // frame rows 1, 3, ..., the even field rows 0, 2, ...
+  struct Case {
+    int kind;
+    int blueRows;
+  } cases[] = {{FRAME_ODD_FIELD, 1}, {FRAME_EVEN_FIELD, 2}};
+  for (const Case& c : cases) {
+    Picture field(kWidth, kHeight);
+    Render(mask.get(), field, c.kind);
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(field.Pixel(10, y)[0], y < c.blueRows ? 255 : 0) << c.kind << " " << y;
+    EXPECT_EQ(field.Pixel(10, 10)[2], 255);
   }
 }
 
