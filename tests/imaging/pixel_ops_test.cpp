@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "imaging/tpl/clamp_byte.h"
 #include "support/pictures.h"
@@ -75,6 +76,13 @@ TEST(PixelOps, TintThroughMask) {
   });
   EXPECT_EQ(opaque.Pixel(0, 0), colorPixel) << "mask 255 gives the colour exactly";
   EXPECT_EQ(opaque.Pixel(1, 0), original.Pixel(1, 0)) << "mask 0 leaves the pixel";
+
+  // From a source into another picture: the same bytes, the source untouched.
+  Picture tinted(kW, kH, TPL_FORMAT_BGRA, 1);
+  ASSERT_EQ(TintThroughMaskOpaqueFrom(&tinted, &original, &mask, color), 1);
+  ExpectPixels(tinted, [&](int x, int y) { return opaque.Pixel(x, y); });
+  Picture narrow(kW - 1, kH, TPL_FORMAT_BGRA);
+  EXPECT_EQ(TintThroughMaskOpaqueFrom(&narrow, &original, &mask, color), 0);
 
   Picture full = original;
   ASSERT_EQ(TintThroughMask(&full, &mask, color, 255), 1);
@@ -227,24 +235,31 @@ TEST(PixelOps, RotationCodes) {
 
 TEST(PixelOps, AddTiledTexture) {
   const Picture source = Picture(kW, kH, TPL_FORMAT_BGRA, 4).Randomize(13);
-  const Picture texture = Picture(3, 2, TPL_FORMAT_GRAY, 1).Randomize(14);
   const Picture mask = Picture(kW, kH, TPL_FORMAT_GRAY).Randomize(15);
-  for (int xOffset : {0, 5, -7}) {
-    for (int yOffset : {0, -1, 3}) {
-      for (const Picture* m : {static_cast<const Picture*>(nullptr), &mask}) {
-        Picture out(kW, kH, TPL_FORMAT_BGRA);
-        ASSERT_EQ(AddTiledTexture(&out, &source, &texture, xOffset, yOffset, m), 1);
-        ExpectPixels(out, [&](int x, int y) {
-          const int tx = ((xOffset + x) % 3 + 3) % 3;
-          const int ty = ((yOffset + y) % 2 + 2) % 2;
-          int o = *texture.At(tx, ty) - 128;
-          if (m) o = (o * *m->At(x, y)) >> 8;
-          return PerByte([&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
-        });
+  // A texture with many seams in a row, and one wider than the picture.
+  for (const auto& [tw, th] : {std::pair{3, 2}, std::pair{50, 7}}) {
+    const Picture texture = Picture(tw, th, TPL_FORMAT_GRAY, 1).Randomize(14 + tw);
+    for (int xOffset : {0, 5, -7}) {
+      for (int yOffset : {0, -1, 3}) {
+        for (const Picture* m : {static_cast<const Picture*>(nullptr), &mask}) {
+          for (bool inPlace : {false, true}) {
+            Picture out = inPlace ? source : Picture(kW, kH, TPL_FORMAT_BGRA);
+            ASSERT_EQ(AddTiledTexture(&out, inPlace ? &out : &source, &texture, xOffset, yOffset, m), 1);
+            ExpectPixels(out, [&](int x, int y) {
+              const int tx = ((xOffset + x) % tw + tw) % tw;
+              const int ty = ((yOffset + y) % th + th) % th;
+              int o = *texture.At(tx, ty) - 128;
+              if (m) o = (o * *m->At(x, y)) >> 8;
+              return PerByte(
+                  [&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
+            });
+          }
+        }
       }
     }
   }
   Picture out(kW, kH, TPL_FORMAT_BGRA);
+  const Picture texture(3, 2, TPL_FORMAT_GRAY);
   const Picture smallMask(kW, 1, TPL_FORMAT_GRAY);
   EXPECT_EQ(AddTiledTexture(&out, &source, &texture, 0, 0, &smallMask), 0);
 }
