@@ -268,6 +268,8 @@ TEST(PixelOps, AlphaOverBlendColorLinearCombine) {
   Picture source = Picture(kW, kH, TPL_FORMAT_BGRA, 4).Randomize(16);
   source.SetPixel(0, 0, 0xFF123456u);
   source.SetPixel(1, 0, 0x00123456u);
+  // A transparent run with colour bytes set, as in a sparse overlay.
+  for (int x = 4; x < 20; ++x) source.SetPixel(x, 2, 0x00FFFFFFu - x);
   const Picture original = Picture(kW, kH, TPL_FORMAT_BGRA).Randomize(17);
 
   Picture over = original;
@@ -279,6 +281,7 @@ TEST(PixelOps, AlphaOverBlendColorLinearCombine) {
   });
   EXPECT_EQ(over.Pixel(0, 0), 0xFF123456u);
   EXPECT_EQ(over.Pixel(1, 0), original.Pixel(1, 0));
+  for (int x = 4; x < 20; ++x) EXPECT_EQ(over.Pixel(x, 2), original.Pixel(x, 2));
 
   const ClRgb color(1, 2, 3, 4);  // pixel bytes 3, 2, 1, 4
   for (double weight : {0.0, 0.3, 0.5, 1.0, 1.5, -2.0}) {
