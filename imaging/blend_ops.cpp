@@ -96,21 +96,6 @@ namespace {
 
 constexpr int kOverPixelsPerStep = 4;
 
-// Four pixels of the source over the destination with the weights a + (a >> 7):
-// ((d << 8) + (s - d) × w) >> 8 in wrapping 16-bit lanes, which is exactly
-// (s × w + d × (256 - w)) >> 8 since that lies in 0..65,280.
-inline __m128i OverFour(__m128i d, __m128i s) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alpha = _mm_srli_epi32(s, 24);
-  __m128i wLow, wHigh;
-  SpreadWeights(_mm_add_epi32(alpha, _mm_srli_epi32(alpha, 7)), &wLow, &wHigh);
-  auto half = [](__m128i dd, __m128i ss, __m128i w) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(dd, 8), _mm_mullo_epi16(_mm_sub_epi16(ss, dd), w)), 8);
-  };
-  return _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), wLow),
-                          half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), wHigh));
-}
-
 }  // namespace
 
 int AlphaOver(TPLImage* destination, const TPLImage* source) {
@@ -126,7 +111,8 @@ int AlphaOver(TPLImage* destination, const TPLImage* source) {
       // Four transparent pixels leave the destination as it is (weight 0);
       // overlays such as snow are mostly transparent.
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaBytes), _mm_setzero_si128())) == 0xFFFF) continue;
-      Store4(d + 4 * x, OverFour(Load4(d + 4 * x), src));
+      const __m128i alpha = _mm_srli_epi32(src, 24);
+      Store4(d + 4 * x, Lerp4(Load4(d + 4 * x), src, _mm_add_epi32(alpha, _mm_srli_epi32(alpha, 7))));
     }
     for (; x < width; ++x) {
       const uint32_t src = Load1(s + 4 * x);

@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kTintPixelsPerStep = 16;
 
-// Two pixels' bytes (16-bit lanes) toward the colour: ((p << 8) + (q - p) × w)
-// >> 8 in wrapping 16-bit arithmetic. The true value p × (256 - w) + q × w
-// lies in 0..65,280, so the wrapped sum is that value exactly.
-inline __m128i TintTwo(__m128i p, __m128i q, __m128i w) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(p, 8), _mm_mullo_epi16(_mm_sub_epi16(q, p), w)), 8);
-}
-
 // Sixteen pixels with the opaque weights m + (m >> 7) of their mask bytes.
 inline void TintSixteenOpaque(uint8_t* out, const uint8_t* in, const uint8_t* m, __m128i colour16) {
   const __m128i zero = _mm_setzero_si128();
@@ -40,9 +33,9 @@ inline void TintSixteenOpaque(uint8_t* out, const uint8_t* in, const uint8_t* m,
       const int offset = 32 * half + 16 * quarter;
       const __m128i pixels = Load4(in + offset);
       const __m128i low =
-          TintTwo(_mm_unpacklo_epi8(pixels, zero), colour16, _mm_unpacklo_epi32(pairs[quarter], pairs[quarter]));
+          Lerp16(_mm_unpacklo_epi8(pixels, zero), colour16, _mm_unpacklo_epi32(pairs[quarter], pairs[quarter]));
       const __m128i high =
-          TintTwo(_mm_unpackhi_epi8(pixels, zero), colour16, _mm_unpackhi_epi32(pairs[quarter], pairs[quarter]));
+          Lerp16(_mm_unpackhi_epi8(pixels, zero), colour16, _mm_unpackhi_epi32(pairs[quarter], pairs[quarter]));
       Store4(out + offset, _mm_packus_epi16(low, high));
     }
   }
@@ -128,8 +121,14 @@ int CompositeThroughMask(TPLImage* destination, const TPLImage* mask, const TPLI
       const __m128i maskBytes =
           _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load1(m + x))), zero), zero);
       const __m128i level = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(alpha, maskBytes), round), 8);
+      const __m128i under = Load4(d + 4 * x);
+      // Level 0 everywhere (a transparent or unmasked run) keeps the destination.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(level, zero)) == 0xFFFF) {
+        Store4(o + 4 * x, under);
+        continue;
+      }
       const __m128i weight = _mm_add_epi32(level, _mm_srli_epi32(level, 7));
-      Store4(o + 4 * x, Lerp4(Load4(d + 4 * x), src, weight));
+      Store4(o + 4 * x, Lerp4(under, src, weight));
     }
     for (; x < width; ++x) {
       const uint32_t src = Load1(s + 4 * x);

@@ -106,6 +106,11 @@ TEST(PixelOps, CompositeThroughMask) {
   Picture mask = Picture(kW, kH, TPL_FORMAT_GRAY, 3).Randomize(7);
   source.SetPixel(0, 0, source.Pixel(0, 0) | 0xFF000000u);
   *mask.At(0, 0) = 255;
+  // Runs that leave the destination: unmasked, and transparent under a mask.
+  for (int x = 8; x < 24; ++x) {
+    *mask.At(x, 1) = 0;
+    source.SetPixel(x, 2, source.Pixel(x, 2) & 0x00FFFFFFu);
+  }
   Picture output(kW, kH, TPL_FORMAT_BGRA);
   const Picture destinationBefore = destination;
   ASSERT_EQ(CompositeThroughMask(&destination, &mask, &source, &output), 1);
@@ -116,6 +121,10 @@ TEST(PixelOps, CompositeThroughMask) {
         [&](int i) { return (Byte(source.Pixel(x, y), i) * l + Byte(destination.Pixel(x, y), i) * (256 - l)) >> 8; });
   });
   EXPECT_EQ(output.Pixel(0, 0), source.Pixel(0, 0)) << "an opaque overlay gives the source";
+  for (int x = 8; x < 24; ++x) {
+    EXPECT_EQ(output.Pixel(x, 1), destination.Pixel(x, 1));
+    EXPECT_EQ(output.Pixel(x, 2), destination.Pixel(x, 2));
+  }
 
   ASSERT_EQ(CompositeThroughMask(&destination, &mask, &source, nullptr), 1);
   EXPECT_TRUE(destination.SameBytes(output) || destination.Pixel(3, 3) == output.Pixel(3, 3));
