@@ -81,7 +81,8 @@ void CFrameRenderPool::Preroll(int frames) {
     }
     std::this_thread::sleep_for(kPrerollPoll);
   }
-  ClAutoLock lock(GetJobLock());
+  // Not under the job lock: a worker may hold it while it waits for a
+  // buffer. The end time is published by the flag.
   m_prerollEnd = std::chrono::steady_clock::now();
   m_preroll.store(0);
 }

@@ -58,7 +58,8 @@ class CFrameRenderPool : public CFrameRing {
   CPreviewSource* m_source;
   const TPLImage* m_mask;
   CRenderFailureSink* m_sink;
-  // Read by the workers under the job lock; written by Preroll.
+  // Written by Preroll (the end time first, then the flag); read by the
+  // workers under the job lock.
   std::atomic<int> m_preroll{1};
   std::atomic<int> m_graceOver{0};
   std::chrono::steady_clock::time_point m_prerollEnd;

@@ -44,26 +44,33 @@ void CFrameRing::Stop() {
 
 void CFrameRing::WorkerProc() {
   while (!m_stop.load()) {
-    int index;
+    Buffer* buffer;
     Job job;
     {
+      // The next buffer is waited for under the job lock: a worker that
+      // took a job for a buffer still out with the consumer would otherwise
+      // be overtaken by one a lap ahead on the same buffer. The consumer
+      // frees buffers in ring order, so the next job's buffer is never free
+      // before this one.
       ClAutoLock lock(m_jobLock);
-      index = m_writeIndex;
+      buffer = &m_buffers[static_cast<size_t>(m_writeIndex)];
+      WaitForSingleObject(buffer->free, INFINITE);
+      ResetEvent(buffer->free);
+      if (m_stop.load()) {
+        SetEvent(buffer->free);  // the next worker waits for this buffer too
+        break;
+      }
       job = AssignJob(m_sequence++);
       m_writeIndex = (m_writeIndex + 1) % GetBufferCount();
     }
-    Buffer& buffer = m_buffers[static_cast<size_t>(index)];
-    WaitForSingleObject(buffer.free, INFINITE);
-    ResetEvent(buffer.free);
-    if (m_stop.load()) break;
-    buffer.frame->SetTime(job.time);
-    buffer.draft = job.draft;
-    RenderFrame(job, buffer.frame);
+    buffer->frame->SetTime(job.time);
+    buffer->draft = job.draft;
+    RenderFrame(job, buffer->frame);
     {
       ClAutoLock lock(m_countLock);
       ++m_readyCount;
     }
-    SetEvent(buffer.ready);
+    SetEvent(buffer->ready);
   }
 }
 

@@ -47,8 +47,6 @@ class CFrameRing {
     int draft = 0;
   };
   void Start();
-  // Held while a job is chosen.
-  ClCriticalSection& GetJobLock() { return m_jobLock; }
   // Chooses job `sequence`'s time and draft flag; called under the job lock,
   // so jobs are numbered and timed in ring order whatever the worker count.
   virtual Job AssignJob(int sequence) = 0;
@@ -68,7 +66,7 @@ class CFrameRing {
   std::vector<Buffer> m_buffers;
   int m_workerCount;
   std::vector<std::thread> m_workers;
-  ClCriticalSection m_jobLock;    // m_writeIndex, m_sequence
+  ClCriticalSection m_jobLock;    // m_writeIndex, m_sequence; held while a worker waits for its buffer
   ClCriticalSection m_countLock;  // m_readyCount
   int m_writeIndex = 0;
   int m_sequence = 0;

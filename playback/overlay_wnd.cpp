@@ -5,12 +5,30 @@
 
 #include "platform/win/gdi.h"
 #include "platform/win/messages.h"
+#include "ui/tui/tui_window_class.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0x00000000u;
+constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW;
+const char kPlainClass[] = "VrPreviewWindow";
 
 }  // namespace
+
+const char* COverlayWnd::GetWindowClass() {
+  try {
+    return RegisterTUIWndClass(kClassStyle, nullptr, nullptr, nullptr);
+  } catch (const CResourceException&) {
+    static const bool registered = [] {
+      WNDCLASSA plain{};
+      plain.style = kClassStyle;
+      plain.lpfnWndProc = DefWindowProcA;
+      plain.lpszClassName = kPlainClass;
+      return RegisterClassA(&plain) != 0;
+    }();
+    return registered ? kPlainClass : nullptr;
+  }
+}
 
 COverlayWnd::COverlayWnd() : ClWindow(FALSE) { RefreshKeyColor(); }
 

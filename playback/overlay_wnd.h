@@ -23,6 +23,10 @@ class COverlayWnd : public ClWindow {
   COverlayWnd();
   ~COverlayWnd() override;
 
+  // The skinned-UI window class with class style 3 (redraw on any size
+  // change); without the skinned library bound, a plain class of that style.
+  static const char* GetWindowClass();
+
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   virtual void OnPaint();
 

@@ -144,14 +144,15 @@ void ClPlayerEngine::Play(int useSoundtrackClock) {
   if (!GetWindow() || !source) return;
   ClAutoLock state(m_stateLock);
   if (m_playing) return;
-  const ClTime length = source->GetLength();
+  const ClTime length = source->Length();
   // Nothing to play: an empty source would start over at every Tick.
   if (length.GetTicks() <= 0) return;
   m_playing = 1;
+  m_startFrameShown = 0;
   m_useSoundtrackClock = useSoundtrackClock;
   OnPlayStarting();
-  if (source->GetPosition() >= length) source->Seek(ClTime(), 0);
-  const ClTime start = source->GetPosition();
+  if (source->Position() >= length) source->Seek(ClTime(), 0);
+  const ClTime start = source->Position();
   {
     ClAutoLock pool(m_poolLock);
     if (m_pool) {
@@ -198,8 +199,10 @@ bool ClPlayerEngine::TakeFrame(double clock) {
   // A frame's time is read only once it is finished.
   m_pool->WaitReady(index);
   double time = ToSeconds(frame->GetTime());
-  for (int dropped = 0;
-       dropped < kMaxDropsPerTick && clock - time > kLateSeconds && m_pool->GetReadyCount() >= kMinReadyToDrop;
+  // The frame at the start of a play is never dropped: the first poll comes
+  // a period after Play, and the picture where playing starts is shown first.
+  const int maxDrops = m_startFrameShown ? kMaxDropsPerTick : 0;
+  for (int dropped = 0; dropped < maxDrops && clock - time > kLateSeconds && m_pool->GetReadyCount() >= kMinReadyToDrop;
        ++dropped) {
     m_pool->ReleaseFrame(index);
     if (!m_pool->GetNextFrame(index, frame)) return false;
@@ -230,7 +233,7 @@ void ClPlayerEngine::Tick() {
   ClTime now;
   GetClock(now);
   const double clock = ToSeconds(now);
-  const ClTime length = source->GetLength();
+  const ClTime length = source->Length();
   if (clock > ToSeconds(length)) {
     if (source->IsLooping()) {
       source->Seek(ClTime(), 0);
@@ -251,6 +254,7 @@ void ClPlayerEngine::Tick() {
     const ClTime shown(static_cast<int64_t>(std::llround(m_pendingFrameTime * ClTime::kTicksPerSecond)));
     m_presentedTime = shown;
     m_presentedDraft = m_pendingDraft;
+    m_startFrameShown = 1;
     source->Seek(shown, 0);
     m_pendingFrameTime = -1.0;
     OnPositionChanged();
@@ -323,7 +327,7 @@ void ClPlayerEngine::RenderStill() {
   CPreviewSource* source = m_source.load();
   if (!GetWindow() || !source || !m_displayBuffer.HasPixels()) return;
   try {
-    ClFrame frame(m_displayBuffer, source->GetPosition(), FRAME_FULL, 1.0f);
+    ClFrame frame(m_displayBuffer, source->Position(), FRAME_FULL, 1.0f);
     ClSceneRenderRequest request;
     request.frame = &frame;
     if (m_letterboxStill) source->LetterboxFit(&frame);

@@ -125,5 +125,6 @@ class ClPlayerEngine : public CRenderFailureSink {
   int m_letterboxStill = 0;
   ClTime m_presentedTime;
   int m_presentedDraft = 0;
+  int m_startFrameShown = 0;  // the first frame of this play was presented
   int m_shutDown = 0;
 };

@@ -13,7 +13,6 @@
 #include "show/scene.h"
 #include "ui/classlib/win_app.h"
 #include "ui/classlib/wnd.h"
-#include "ui/tui/tui_window_class.h"
 
 namespace {
 
@@ -130,12 +129,12 @@ void CPreviewPlayer::DetachView() {
 void CPreviewPlayer::UpdateView() {
   if (!m_view) return;
   CPreviewSource* source = m_sources[m_current];
-  const ClTime length = source->GetLength();
+  const ClTime length = source->Length();
   if (length != m_cachedLength) {
     m_view->OnLength(length);
     m_cachedLength = length;
   }
-  m_view->OnPosition(source->GetPosition());
+  m_view->OnPosition(source->Position());
 }
 
 int CPreviewPlayer::CreateDisplay(HWND parent, RECT rect) {
@@ -144,7 +143,7 @@ int CPreviewPlayer::CreateDisplay(HWND parent, RECT rect) {
   if (IsPlaying()) Stop(0);
   ClAutoLock window(GetWindowLock());
   if (m_displayWindow.GetHwnd()) DestroyDisplay();
-  const char* windowClass = RegisterTUIWndClass(kOverlayWindowClassStyle, nullptr, nullptr, nullptr);
+  const char* windowClass = COverlayWnd::GetWindowClass();
   if (!windowClass || !m_displayWindow.Create(parent, windowClass, nullptr, WS_CHILD | WS_VISIBLE, &rect, 0)) return 0;
   HWND hwnd = m_displayWindow.GetHwnd();
   SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
@@ -192,7 +191,7 @@ void CPreviewPlayer::ShowProject() {
   ClAutoLock lock(m_lock);
   if (IsPlaying()) Stop(0);
   CPreviewSource* source = m_sources[PREVIEW_SOURCE_PROJECT];
-  source->Seek(source->GetPosition(), 1);
+  source->Seek(source->Position(), 1);
   MakeCurrent(PREVIEW_SOURCE_PROJECT);
   Redraw();
 }
@@ -274,7 +273,7 @@ int CPreviewPlayer::OnCommand(UINT id) {
       return 1;
     }
     case ID_PLAYER_TO_END:
-      source->Seek(source->GetLength(), 0);
+      source->Seek(source->Length(), 0);
       return 1;
     case ID_PLAYER_LOOP: {
       CProjectSource* project = GetProjectSource();

@@ -56,7 +56,6 @@ class CPreviewPlayer : public ClPlayerEngine, public ClChangeListener {
   static constexpr uint16_t kCornerMarkBitmap = 329;
   static constexpr int kSampleBitmap1 = 330;
   static constexpr int kSampleBitmap2 = 331;
-  static constexpr UINT kOverlayWindowClassStyle = 3;
 
   explicit CPreviewPlayer(ClProject* project);
   ~CPreviewPlayer() override;

@@ -43,12 +43,12 @@ class CPreviewSource {
   virtual void Render(ClSceneRenderRequest* request) = 0;
   virtual int GetAspectIndex() = 0;
 
-  ClTime GetLength() {
+  ClTime Length() {
     ClTime length;
     GetLength(length);
     return length;
   }
-  ClTime GetPosition() {
+  ClTime Position() {
     ClTime position;
     GetPosition(position);
     return position;

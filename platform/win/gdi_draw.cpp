@@ -297,6 +297,11 @@ bool DrawRgb32Direct(DeviceContext& d, int x, int y, int width, int height, int 
       p.scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
     }
     p.drawImage(target, rows, from);
+    // The fourth byte of a BI_RGB pixel means nothing, but the toolkit copies
+    // it as alpha: black under the copied pixels makes them opaque and keeps
+    // their colour exactly.
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    p.fillRect(target, Qt::black);
   });
 }
 
