@@ -107,8 +107,8 @@ CFrameRing::Job CFrameRenderPool::AssignJob(int sequence) {
   return job;
 }
 
-void CFrameRenderPool::RenderFrame(const Job& job, ClFrame* frame) {
-  if (!frame) return;
+int CFrameRenderPool::RenderFrame(const Job& job, ClFrame* frame) {
+  if (!frame) return 0;
   const ClBitmap full = frame->GetImage();
   ClSceneRenderRequest request;
   request.frame = frame;
@@ -126,6 +126,7 @@ void CFrameRenderPool::RenderFrame(const Job& job, ClFrame* frame) {
   frame->SetTime(job.time);
   if (request.degraded) MixCornerMark(full, m_mask);
   if (failed && m_sink) m_sink->OnRenderFailed();
+  return request.degraded ? 1 : 0;
 }
 
 void CFrameRenderPool::DrawFillGauge(ClBitmap& image, int readyCount) {

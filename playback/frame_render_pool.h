@@ -47,7 +47,7 @@ class CFrameRenderPool : public CFrameRing {
 
  protected:
   Job AssignJob(int sequence) override;
-  void RenderFrame(const Job& job, ClFrame* frame) override;
+  int RenderFrame(const Job& job, ClFrame* frame) override;
 
  private:
   void DrawFillGauge(ClBitmap& image, int readyCount);

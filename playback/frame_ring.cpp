@@ -65,7 +65,7 @@ void CFrameRing::WorkerProc() {
     }
     buffer->frame->SetTime(job.time);
     buffer->draft = job.draft;
-    RenderFrame(job, buffer->frame);
+    buffer->incomplete = RenderFrame(job, buffer->frame);
     {
       ClAutoLock lock(m_countLock);
       ++m_readyCount;

@@ -36,6 +36,8 @@ class CFrameRing {
   void WaitReady(int index);
   // The draft flag the buffer was rendered with; read after WaitReady.
   int GetDraft(int index) const { return m_buffers[static_cast<size_t>(index)].draft; }
+  // Whether the buffer was drawn from a picture still loading; read after WaitReady.
+  int GetIncomplete(int index) const { return m_buffers[static_cast<size_t>(index)].incomplete; }
   void ReleaseFrame(int index);
   int GetReadyCount();
   int GetBufferCount() const { return static_cast<int>(m_buffers.size()); }
@@ -45,13 +47,15 @@ class CFrameRing {
   struct Job {
     ClTime time;
     int draft = 0;
+    int incomplete = 0;
   };
   void Start();
   // Chooses job `sequence`'s time and draft flag; called under the job lock,
   // so jobs are numbered and timed in ring order whatever the worker count.
   virtual Job AssignJob(int sequence) = 0;
-  // Renders into the frame (whose time is set); must not throw.
-  virtual void RenderFrame(const Job& job, ClFrame* frame) = 0;
+  // Renders into the frame (whose time is set); must not throw. Non-zero
+  // when a picture of the frame was still loading.
+  virtual int RenderFrame(const Job& job, ClFrame* frame) = 0;
 
  private:
   struct Buffer {
@@ -60,6 +64,7 @@ class CFrameRing {
     HANDLE ready = nullptr;  // manual reset, starts reset
     HANDLE free = nullptr;   // manual reset, starts set
     int draft = 0;
+    int incomplete = 0;
   };
   void WorkerProc();
 

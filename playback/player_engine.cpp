@@ -110,6 +110,11 @@ int ClPlayerEngine::GetPresentedDraft() {
   return m_presentedDraft;
 }
 
+int ClPlayerEngine::GetPresentedIncomplete() {
+  ClAutoLock state(m_stateLock);
+  return m_presentedIncomplete;
+}
+
 void ClPlayerEngine::SetStartTime(ClTime position) {
   m_startPosition = position;
   m_startTick = timeGetTime();
@@ -219,6 +224,7 @@ bool ClPlayerEngine::TakeFrame(double clock) {
   }
   if (m_displayBuffer.HasPixels()) (void)TPLConvertImage(&m_displayBuffer, &picture);
   m_pendingDraft = m_pool->GetDraft(index);
+  m_pendingIncomplete = m_pool->GetIncomplete(index);
   m_pool->ReleaseFrame(index);
   m_pendingFrameTime = time;
   return true;
@@ -254,6 +260,7 @@ void ClPlayerEngine::Tick() {
     const ClTime shown(static_cast<int64_t>(std::llround(m_pendingFrameTime * ClTime::kTicksPerSecond)));
     m_presentedTime = shown;
     m_presentedDraft = m_pendingDraft;
+    m_presentedIncomplete = m_pendingIncomplete;
     m_startFrameShown = 1;
     source->Seek(shown, 0);
     m_pendingFrameTime = -1.0;

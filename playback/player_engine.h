@@ -78,6 +78,8 @@ class ClPlayerEngine : public CRenderFailureSink {
   // The time and draft flag of the frame presented last while playing.
   ClTime GetPresentedTime();
   int GetPresentedDraft();
+  // Whether that frame was drawn from a picture still loading.
+  int GetPresentedIncomplete();
 
   // The frame rate and poll period for a processor of the frequency (Hz).
   static void ComputeRate(uint64_t hz, double* fps, int* pollPeriod);
@@ -88,6 +90,7 @@ class ClPlayerEngine : public CRenderFailureSink {
   // The display buffer follows the window's client size.
   void SetRenderSize(int width, int height);
   ClCriticalSection& GetWindowLock() { return m_windowLock; }
+  ClCriticalSection& GetDisplayLock() { return m_displayLock; }
   ClCriticalSection& GetStateLock() { return m_stateLock; }
   void SetLetterboxStill(int on) { m_letterboxStill = on; }
 
@@ -105,6 +108,7 @@ class ClPlayerEngine : public CRenderFailureSink {
   TPLImage m_renderFormat;
   double m_pendingFrameTime = -1.0;
   int m_pendingDraft = 0;
+  int m_pendingIncomplete = 0;
   ClTime m_startPosition;
   uint32_t m_startTick = 0;
   double m_fps = 0;
@@ -125,6 +129,7 @@ class ClPlayerEngine : public CRenderFailureSink {
   int m_letterboxStill = 0;
   ClTime m_presentedTime;
   int m_presentedDraft = 0;
+  int m_presentedIncomplete = 0;
   int m_startFrameShown = 0;  // the first frame of this play was presented
   int m_shutDown = 0;
 };

@@ -141,6 +141,9 @@ int CPreviewPlayer::CreateDisplay(HWND parent, RECT rect) {
   // Playing stops first: the pool must not run while the window changes,
   // and Stop's lock is taken before the window lock everywhere.
   if (IsPlaying()) Stop(0);
+  // The display buffer changes too: its lock comes first, as on the
+  // still-picture thread.
+  ClAutoLock display(GetDisplayLock());
   ClAutoLock window(GetWindowLock());
   if (m_displayWindow.GetHwnd()) DestroyDisplay();
   const char* windowClass = COverlayWnd::GetWindowClass();

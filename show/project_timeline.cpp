@@ -39,7 +39,9 @@ void ClProject::LayoutScenes() {
   ClTime start;
   for (ClScene* scene : m_scenes) {
     if (!scene) continue;
-    scene->SetStart(start);
+    // Only an edit (which holds the render lock alone) moves a start; moving
+    // the position lays the scenes out again while renders read the starts.
+    if (scene->GetStart() != start) scene->SetStart(start);
     start = start + scene->GetOverlapWithPrevious() + scene->GetLength();
   }
 }
