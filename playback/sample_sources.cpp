@@ -48,8 +48,14 @@ void CPrivateProjectSource::InsertResourcePicture(int bitmapId, ClTime length) {
 }
 
 CSampleSource::CSampleSource(int firstBitmapId, int secondBitmapId) {
-  InsertResourcePicture(firstBitmapId, ClTime(kSceneTicks));
-  InsertResourcePicture(secondBitmapId, ClTime(kSceneTicks));
+  // A sample picture that cannot be had leaves the sample shorter (or
+  // empty, which plays nothing); the player is made all the same.
+  for (int id : {firstBitmapId, secondBitmapId}) {
+    try {
+      InsertResourcePicture(id, ClTime(kSceneTicks));
+    } catch (const ClException&) {
+    }
+  }
   Prepare();
 }
 

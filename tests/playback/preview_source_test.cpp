@@ -5,6 +5,7 @@
 #include "media/audio_track.h"
 #include "playback/preview_source.h"
 #include "playback/project_sources.h"
+#include "playback/sample_sources.h"
 #include "show/support/show_fixture.h"
 
 using testshow::OwnedFrame;
@@ -104,6 +105,41 @@ TEST_F(ProjectSourceTest, PlaysTheShowAndAStretchOfIt) {
   stretch.Render(&request);
   EXPECT_EQ(frame.Pixel(16, 12)[0], 255);
   EXPECT_EQ(frame.Pixel(16, 12)[2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+class SampleSourceTest : public testshow::ShowTest {};
+
+// The transition sample: the program's two sample photographs, 3 s each
+// without overlap, looping without sound; its frames are the photographs.
+TEST_F(SampleSourceTest, PlaysTheTwoSamplePhotographs) {
+  CSampleSource sample(330, 331);
+  EXPECT_EQ(sample.Length(), Seconds(6));
+  EXPECT_EQ(sample.IsLooping(), 1);
+  EXPECT_EQ(sample.GetSoundtrack(), nullptr);
+  double sky[2][3] = {};
+  for (int i = 0; i < 2; ++i) {
+    OwnedFrame frame(80, 60, Seconds(1.5 + 3 * i));
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    sample.Render(&request);
+    EXPECT_EQ(request.degraded, 0);
+    // The average of a patch of the sky (the pictures are dithered).
+    for (int y = 2; y < 12; ++y)
+      for (int x = 10; x < 30; ++x)
+        for (int c = 0; c < 3; ++c) sky[i][c] += frame.Pixel(x, y)[c];
+  }
+  // A morning sky, blue over red; an evening sky, red over blue.
+  EXPECT_GT(sky[0][0], sky[0][2]);
+  EXPECT_GT(sky[1][2], sky[1][0]);
+}
+
+TEST_F(SampleSourceTest, AStyleSampleNeedsAStyle) {
+  CStyleSampleSource sample(330, 331);
+  EXPECT_THROW(sample.Setup(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), ClErrProgram);
 }
 
 }  // namespace
