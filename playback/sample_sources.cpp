@@ -9,6 +9,7 @@
 #include "platform/resources.h"
 #include "show/project.h"
 #include "show/scene.h"
+#include "show/style.h"
 
 namespace {
 
@@ -119,21 +120,39 @@ void CStyleSampleSource::Setup(ClStyle* style, const ClBitmap* picture1, const C
   ClProject* project = GetProject();
   project->RemoveAllScenes();
   project->GetResourceManager()->PurgeUnused();
-  // The style is not bound yet: the scenes are the plain pictures with the
-  // titles' texts.
+  // Bound for the filling only: the style makes the scenes its way.
+  project->SetStyle(style);
+  struct Unbind {
+    ClProject* project;
+    ~Unbind() { project->ReleaseStyle(); }
+  } unbind{project};
   const ClBitmap* pictures[kStyleSceneCount] = {picture1, picture2, picture3, picture4};
   for (int i = 0; i < kStyleSceneCount; ++i) {
-    const ClTime length(CSampleSource::kSceneTicks);
-    if (pictures[i])
-      project->InsertSceneFromBitmap(pictures[i], length, project->GetSceneCount(), nullptr, 1);
-    else
-      InsertResourcePicture(i % 2 == 0 ? m_firstBitmapId : m_secondBitmapId, length);
+    if (pictures[i]) {
+      style->InsertImageResource(pictures[i], project->GetSceneCount(), nullptr, 1);
+    } else {
+      ClBitmap sample;
+      const int id = i % 2 == 0 ? m_firstBitmapId : m_secondBitmapId;
+      if (!sample.LoadFileOrResource(MAKEINTRESOURCEA(id), nullptr, ClRgb{0, 0, 0, 255})) throw ClErrResource();
+      try {
+        style->InsertImageResource(&sample, project->GetSceneCount(), nullptr, 1);
+      } catch (...) {
+        sample.Free();
+        throw;
+      }
+      sample.Free();
+    }
     const uint32_t text = i == 0 ? titleStringId : captionStringId;
-    if (text) {
+    if (text && i < project->GetSceneCount()) {
       ClString title;
       title.LoadString(text);
       ClScene* scene = project->GetScene(i);
-      scene->SetTitleText(title);
+      try {
+        style->SetTitleText(scene, title);
+      } catch (...) {
+        scene->Release();
+        throw;
+      }
       scene->Release();
     }
   }

@@ -11,6 +11,8 @@
 
 #include "media/audio_track.h"
 #include "playback/project_sources.h"
+#include "playback/sample_sources.h"
+#include "show/style.h"
 #include "support/player_fixture.h"
 #include "support/sound_files.h"
 
@@ -212,6 +214,42 @@ TEST_F(PreviewPlayerTest, AViewLearnsTheLengthThenThePositionAndTheLoopSettingLa
   }
   CountingPlayer player(&m_project);
   EXPECT_EQ(player.GetProjectSource()->IsLooping(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Project Settings page's style sample: four scenes made by the style,
+// sample photographs where no picture is given; it plays at once and the
+// changes made meanwhile reach nobody.
+TEST_F(PreviewPlayerTest, AStyleSampleIsMadeByTheStyleAndPlays) {
+  CountingPlayer player(&m_project);
+  Open(player);
+  ClStyle style;
+  ClBitmap green = testshow::Solid(64, 48, 0, 200, 0);
+  player.ShowStyleSample(&style, nullptr, &green, nullptr, nullptr, 0);
+  green.Free();
+  EXPECT_EQ(player.GetCurrentSourceIndex(), PREVIEW_SOURCE_STYLE_SAMPLE);
+  EXPECT_TRUE(player.IsPlaying());
+  player.TogglePlay();
+  auto* sample = static_cast<CStyleSampleSource*>(player.GetSourceAt(PREVIEW_SOURCE_STYLE_SAMPLE));
+  ClProject* made = sample->GetProject();
+  ASSERT_EQ(made->GetSceneCount(), 4);
+  EXPECT_EQ(made->GetStyle(), nullptr);
+  ClScene* second = Scene(*made, 1);
+  EXPECT_EQ(second->GetLength(), ClTime(ClStyle::kDefaultSceneLength));
+  // The middle of the second scene is the given picture.
+  OwnedFrame frame(64, 36, second->GetStart() + ClTime(second->GetDuration().GetTicks() / 2));
+  ClSceneRenderRequest request;
+  request.frame = &frame.Frame();
+  sample->Render(&request);
+  const uint8_t* middle = frame.Pixel(32, 18);
+  EXPECT_EQ(middle[0], 0);
+  EXPECT_EQ(middle[1], 200);
+  EXPECT_EQ(middle[2], 0);
+  player.ShowProject();
+  EXPECT_EQ(player.GetCurrentSourceIndex(), PREVIEW_SOURCE_PROJECT);
 }
 
 }  // namespace
