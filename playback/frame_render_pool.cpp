@@ -113,6 +113,9 @@ int CFrameRenderPool::RenderFrame(const Job& job, ClFrame* frame) {
   ClSceneRenderRequest request;
   request.frame = frame;
   request.draft = job.draft;
+  // A frame never waits for a picture to load: it is drawn from the
+  // thumbnail and marked meanwhile.
+  request.requester = 1;
   bool failed = false;
   try {
     m_source->LetterboxFit(frame);

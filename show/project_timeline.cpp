@@ -145,6 +145,7 @@ void ClProject::RenderFrame(ClSceneRenderRequest* request) {
     own.frame = request->frame;
     own.fraction = seconds > 0.0 ? 1.0 - left / seconds : 1.0;
     own.draft = request->draft;
+    own.requester = request->requester;
     own.noEffect = request->noEffect;
     own.effectOption = request->effectOption;
     scene->RenderFrame(&own, 1);

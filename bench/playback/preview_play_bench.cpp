@@ -77,9 +77,10 @@ void PinToCores() {
   sched_setaffinity(0, sizeof set, &set);
 }
 
-// The standard show, made once.
+// The standard show, made once and released at the end of main.
+ClProject* g_show = nullptr;
 ClProject& Show() {
-  static ClProject* project = [] {
+  static ClProject* project = g_show = [] {
     RegisterEffectClasses();
     auto* show = new ClProject;
     show->SetAspectRatio(PREVIEW_ASPECT_16_9);
@@ -292,5 +293,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Its sound and loading threads end with it, before the statics go.
+  if (g_show) g_show->Release();
   return 0;
 }
