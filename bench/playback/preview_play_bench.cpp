@@ -83,6 +83,8 @@ ClProject& Show() {
   static ClProject* project = g_show = [] {
     RegisterEffectClasses();
     auto* show = new ClProject;
+    // As the program does at start: pictures load in the background.
+    show->GetResourceManager()->SetBackgroundLoading(true);
     show->SetAspectRatio(PREVIEW_ASPECT_16_9);
     const std::string folder = CorpusFolder();
     for (int i = 0; i < kPhotos; ++i) {
