@@ -106,6 +106,7 @@ void ClEffectTitleMask::Render(ClSceneRenderRequest* request) {
     inner.nextFraction = request->nextFraction;
     inner.progress = request->progress;
     inner.draft = request->draft;
+    inner.requester = request->requester;
     inner.effectOption = request->effectOption;
     inner.options = request->options;
     GetSource()->Render(&inner);

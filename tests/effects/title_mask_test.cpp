@@ -84,6 +84,41 @@ TEST_F(TitleMaskTest, TheSceneShowsInsideTheWindowAndTheMaskGoesOverEverything) 
   }
 }
 
+// Keeps what the request below the mask asked, and draws a thumbnail.
+class RecordingStage : public ClSceneStage {
+ public:
+  void Render(ClSceneRenderRequest* request) override {
+    seen = *request;
+    width = request->frame->GetImage().width;
+    request->degraded = 1;
+  }
+  int GetStageId() override { return STAGE_ID_SCENE; }
+  ClSceneRenderRequest seen;
+  int width = 0;
+};
+
+TEST_F(TitleMaskTest, TheSceneIsAskedForWhatTheFrameWasAskedForAndItsThumbnailIsReported) {
+  EffectRef<ClEffectTitleMask> mask(MakeMask(R"(MskWidth="0.5")"));
+  RecordingStage scene;
+  mask->SetSource(&scene);
+  Picture frame(kWidth, kHeight);
+  ClFrame target(frame.bitmap, ClTime(), FRAME_FULL, 1.0f);
+  ClSceneRenderRequest request;
+  request.frame = &target;
+  request.fraction = 0.3;
+  request.draft = 1;
+  request.requester = 1;
+  request.noEffect = 1;
+  mask->Render(&request);
+  mask->SetSource(nullptr);
+  EXPECT_EQ(scene.width, 34);
+  EXPECT_EQ(scene.seen.fraction, 0.3);
+  EXPECT_EQ(scene.seen.draft, 1);
+  EXPECT_EQ(scene.seen.requester, 1);
+  EXPECT_EQ(scene.seen.noEffect, 0);
+  EXPECT_EQ(request.degraded, 1);
+}
+
 TEST_F(TitleMaskTest, AFieldTakesTheMaskRowsOfItsOwnFrameRows) {
   // Three opaque rows at the top of the full-frame mask: frame rows 0, 1, 2.
   m_maskPath = testfx::WritePng(Path("top.png"), testfx::Drawn(kWidth, 2 * kHeight, [](int, int y, uint8_t* p) {
