@@ -22,19 +22,6 @@ constexpr int kBitsPerByte = 8;
 constexpr int kRowPaddingBits = 16;
 constexpr int kWhite = 255;
 
-// Code point and byte length of the UTF-8 sequence at p; a byte that starts
-// no valid sequence stands for itself.
-size_t DecodeAt(const char* p, size_t left, UINT& code) {
-  char32_t c = 0;
-  const size_t length = VrDecodeUtf8(reinterpret_cast<const unsigned char*>(p), left, c);
-  if (length == 0) {
-    code = static_cast<unsigned char>(*p);
-    return 1;
-  }
-  code = static_cast<UINT>(c);
-  return length;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 ABC WidthsOf(HDC dc, UINT code) {
@@ -63,7 +50,7 @@ Overhangs MeasureOverhangs(HDC dc, const char* text, bool fitRule) {
   const size_t n = std::strlen(text);
   for (size_t i = 0; i < n;) {
     UINT code = 0;
-    i += DecodeAt(text + i, n - i, code);
+    i += DecodeTitleCharacter(text + i, n - i, code);
     if (!seen.emplace(code, true).second) continue;
     const ABC abc = WidthsOf(dc, code);
     const int left = fitRule ? -abc.abcA : 1 - abc.abcA - 1;
@@ -295,7 +282,7 @@ bool ClTitleTextMulti::Layout(const char* text, double displayAspect) {
     int taken = static_cast<int>(params.uiLengthDrawn);
     if (taken <= 0) {
       UINT code = 0;
-      taken = static_cast<int>(DecodeAt(text + at, size_t(length - at), code));
+      taken = static_cast<int>(DecodeTitleCharacter(text + at, size_t(length - at), code));
     }
     at = std::min(length, at + taken);
     m_lineStarts.push_back(at);
