@@ -15,6 +15,7 @@
 #include "imaging/tpl/cycle_clock.h"
 #include "platform/win/test_support.h"
 #include "platform/win/win.h"
+#include "platform/win/win_test_util.h"
 #include "playback/player_view.h"
 #include "playback/preview_player.h"
 #include "show/support/show_fixture.h"
@@ -24,21 +25,7 @@ namespace testplayer {
 // A processor of this speed plays at 25 frames a second with a 13-ms poll.
 constexpr uint64_t kTwentyFiveFpsHz = 1733333334;
 
-// Runs the message loop until `done` or the time passes; true when done.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  return true;
-}
+using wintest::PumpUntil;
 
 inline void PumpFor(int milliseconds) {
   PumpUntil([] { return false; }, milliseconds);
