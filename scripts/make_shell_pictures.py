@@ -126,9 +126,11 @@ def side(path):
 
 def about(path):
     # Light at the bottom right, where the title is drawn: black title.
-    p = Picture(360, 120, (0, 0, 0))
+    p = Picture(400, 300, (0, 0, 0))
     gradient(p, (70, 90, 170), (220, 226, 240))
-    photo(p, 20, 16, 90, 64, (90, 140, 210), (70, 130, 60))
+    photo(p, 30, 30, 150, 110, (90, 140, 210), (70, 130, 60))
+    photo(p, 200, 60, 150, 110, (230, 150, 90), (110, 90, 50))
+    p.text(30, 190, "VISTRELLE RIZUREZ", 3, (30, 34, 70))
     p.save_bmp(path)
 
 

@@ -7,6 +7,7 @@
 #include "platform/win/shell_services.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui/classlib/cmd_ui.h"
+#include "ui/tui/tui_entry_points.h"
 #include "ui/classlib/wnd.h"
 
 IMPLEMENT_DYNAMIC(CTAFWinApp, CWinApp)
@@ -38,9 +39,8 @@ BOOL CTAFWinApp::ShowMessage(const char* text, int type, BOOL okCancel) {
     UINT caption;
     UINT icon;
   };
-  static const Kind kKinds[] = {{IDS_CAPTION_ERROR, MB_ICONHAND},
-                                {IDS_CAPTION_WARNING, MB_ICONEXCLAMATION},
-                                {IDS_CAPTION_INFO, MB_ICONASTERISK}};
+  static const Kind kKinds[] = {
+      {IDS_CAPTION_ERROR, MB_ICONHAND}, {IDS_CAPTION_WARNING, MB_ICONEXCLAMATION}, {IDS_CAPTION_INFO, MB_ICONASTERISK}};
   ClString caption;
   UINT flags = okCancel ? MB_OKCANCEL : MB_OK;
   if (type >= 0 && type < static_cast<int>(std::size(kKinds))) {
