@@ -1,5 +1,6 @@
 #include "shell/app/slideshow_app.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/exception.h"
@@ -230,22 +231,34 @@ BOOL CSlideshowApp::RunFileDialog(OPENFILENAMEA* request, const char* key, BOOL 
 }
 
 int CSlideshowApp::GetDefaultFolder(const char* key, char* folder) {
-  char stored[kDefaultPathSize] = "";
-  if (RegReadUser(REG_SZ, kFilePathsSection, key, stored, sizeof stored, "") && stored[0]) {
-    std::strcpy(folder, stored);
-    return 1;
+  // A stored folder of any length, cut to the caller's buffer.
+  std::string stored;
+  HKEY section = nullptr;
+  const std::string path = std::string(kProductRegistryKey) + "\\" + kFilePathsSection;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &section) == ERROR_SUCCESS) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(section, key, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ && size) {
+      std::vector<char> text(size + 1, '\0');
+      if (RegQueryValueExA(section, key, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) == ERROR_SUCCESS)
+        stored = text.data();
+    }
+    RegCloseKey(section);
   }
-  const char* fallback = std::strcmp(key, "BmpPath") == 0   ? "{IMG}"
-                         : std::strcmp(key, "PrjPath") == 0 ? "{USR}\\Vistrelle"
-                                                            : "{USR}";
-  ClString expanded = ExpandPath(fallback);
-  std::strncpy(folder, expanded, kDefaultPathSize - 1);
-  folder[kDefaultPathSize - 1] = '\0';
+  if (stored.empty()) {
+    const char* fallback = std::strcmp(key, "BmpPath") == 0   ? "{IMG}"
+                           : std::strcmp(key, "PrjPath") == 0 ? "{USR}\\Vistrelle"
+                                                              : "{USR}";
+    stored = ExpandPath(fallback).GetText();
+  }
+  const size_t length = std::min(stored.size(), static_cast<size_t>(kDefaultPathSize - 1));
+  std::memcpy(folder, stored.data(), length);
+  folder[length] = '\0';
   return 1;
 }
 
 void CSlideshowApp::RememberFolder(const char* key, const char* folder) {
-  WriteProfileString(kFilePathsSection, key, folder);
+  // The profile's section "GUI\FilePaths", which is under the product key.
+  RegWriteUser(REG_SZ, kFilePathsSection, key, folder, static_cast<DWORD>(std::strlen(folder) + 1));
 }
 
 ClScene* CSlideshowApp::GetSelectedScene() {
