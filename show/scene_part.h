@@ -58,6 +58,9 @@ class ClSceneEffect : public ClRefObject, public ClSceneStage {
   virtual ClResImageThumb* GetReplacementImage() { return nullptr; }
   virtual int GetTypeId() = 0;
   virtual void GetName(ClString& name) { name = ""; }
+  // The title areas a title mask leaves free ("MskTitlePos"); 0 for
+  // every other effect.
+  virtual int GetTitleArea() { return 0; }
 
   // The stage: by default the effect is pre-rendered by the picture stage
   // and only passes its source through.
