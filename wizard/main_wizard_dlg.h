@@ -10,13 +10,13 @@
 
 #include "core/string.h"
 #include "shell/app/slideshow_app.h"
-#include "shell/framework/taf_dialog.h"
 #include "shell/update/update_check.h"
 #include "show/change_listener.h"
+#include "ui/tui/tui_dialog.h"
 
-// The skinned dialog the wizard is built on, once the skinned tab dialog
-// is there; until then the framework dialog.
-using CMainWizardBase = CTAFDialog;
+// The dialog the wizard is built on: the skinned dialog, until the skinned
+// tab dialog (pages, step list, side pane) is there.
+using CMainWizardBase = CTUIDialog;
 
 class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
  public:
