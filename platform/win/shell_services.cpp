@@ -101,7 +101,8 @@ HWND ShowHelpPage(HWND caller, const std::string& folder, const std::string& pag
     if (auto* browser = dynamic_cast<QTextBrowser*>(w->embedded))
       browser->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
   });
-  SetWindowTextA(window, page.c_str());
+  // The title names the page shown.
+  SetWindowTextA(window, path.substr(path.rfind('/') + 1).c_str());
   ShowWindow(window, SW_SHOWNORMAL);
   return window;
 }
