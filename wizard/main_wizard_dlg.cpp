@@ -88,6 +88,18 @@ bool IsModifyingChange(int code) {
          (code >= CHANGE_SCENE_VOICE && code <= CHANGE_CLIP_FADES);
 }
 
+// A day as year * 10000 + month * 100 + day: a number, or its decimal text.
+DWORD ReadDay(CTAFStoreNode* node, const char* name) {
+  if (node->GetValueType(name) == kStoreDword) return node->GetDword(name, 0);
+  const std::string text = ReadText(node, name);
+  DWORD day = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    day = day * 10 + static_cast<DWORD>(c - '0');
+  }
+  return day;
+}
+
 class CMainWizardWindow : public CAppMainWindow {
  public:
   CWnd* GetWindow() override { return &m_dialog; }
@@ -365,7 +377,7 @@ void CMainWizardDlg::ShowMessage() {
     CTAFNodeRef message(file.GetRoot() ? file.GetRoot()->OpenChild("Message") : nullptr);
     if (message) {
       const std::string link = ReadText(message.get(), "Link");
-      const DWORD expire = message->GetDword("Expire", 0);
+      const DWORD expire = ReadDay(message.get(), "Expire");
       std::string text = ReadText(message.get(), "Short");
       if (text.empty()) text = ReadText(message.get(), "Message");
       if (text.empty()) text = ReadText(message.get(), "");

@@ -63,8 +63,9 @@ std::string ReadMachineString(const char* name) {
   return value;
 }
 
+// Answers use typed names, so that "Expire.DWD" is a number.
 bool IsXmlAnswer(CTAFXmlStore& xml, const char* text) {
-  return xml.OpenText(text, CTAFXmlNode::kReadOnly, nullptr) != 0;
+  return xml.OpenText(text, CTAFXmlNode::kReadOnly | CTAFXmlNode::kTypedNames, nullptr) != 0;
 }
 
 }  // namespace
