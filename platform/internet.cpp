@@ -563,9 +563,14 @@ BOOL InternetCrackUrlA(LPCSTR url, DWORD length, DWORD flags, URL_COMPONENTSA* p
   bool wantsExtra = parts->lpszExtraInfo || parts->dwExtraInfoLength;
   size_t pathEnd = wantsExtra ? extraStart : text.size();
 
+  // An IPv6 address is given without its brackets.
+  if (hostEnd - hostStart >= 2 && text[hostStart] == '[') {
+    ++hostStart;
+    --hostEnd;
+  }
   parts->nScheme = kind;
   parts->nPort = port;
-  const char* base = length ? url : url;
+  const char* base = url;
   bool ok = PutPart(base, colon, &parts->lpszScheme, &parts->dwSchemeLength) &&
             PutPart(base + hostStart, hostEnd - hostStart, &parts->lpszHostName, &parts->dwHostNameLength) &&
             PutPart(base + userStart, userLength, &parts->lpszUserName, &parts->dwUserNameLength) &&
