@@ -74,6 +74,8 @@ void CAppModule::GetTitle(ClString& title) {
 CSlideshowApp::CSlideshowApp() { CAppBusyState::SetChangePoster(&PostBusyChange); }
 
 CSlideshowApp::~CSlideshowApp() {
+  // The style goes before the project that holds it.
+  ReleaseStyle();
   CAppBusyState::SetChangePoster(nullptr);
   m_splash.reset();
 }
@@ -133,6 +135,7 @@ void CSlideshowApp::StartUp() {
   help.Append("\\");
   SetHelpFile(help);
   RegisterFileTypes();
+  SetStyle(&m_style);
   LoadStdProfileSettings(kRecentFiles);
   m_plugins.LoadPlugins(m_splash.get());
   if (m_splash) {
@@ -160,6 +163,7 @@ int CSlideshowApp::ExitInstance() {
   m_splash.reset();
   GetResourceManager()->SetBackgroundLoading(false);
   try {
+    ReleaseStyle();
     ClProject::Clear();
   } catch (const ClException& error) {
     error.Report(nullptr);

@@ -16,6 +16,7 @@
 #include "shell/framework/app_busy_state.h"
 #include "shell/framework/taf_win_app.h"
 #include "show/project.h"
+#include "show/style.h"
 
 class CTAFSplashWnd;
 class ClScene;
@@ -89,6 +90,9 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
   // The busy state's window.
   CWnd* GetMainWindow() const override { return m_pMainWnd; }
 
+  // The style the project is bound to; the pages that insert pictures, edit
+  // titles and load styles work on it.
+  ClStyle& GetStyleHolder() { return m_style; }
   CAppPluginList& GetPluginList() { return m_plugins; }
   CTAFSplashWnd* GetSplash() const { return m_splash.get(); }
   const std::string& GetProjectToOpen() const { return m_openPath; }
@@ -99,6 +103,7 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
   BOOL BrowseFiles(char* buffer, int size, HWND owner, UINT filter, const char* key);
 
   CAppModule m_module;
+  ClStyle m_style;
   CAppPluginList m_plugins;
   std::unique_ptr<CTAFSplashWnd> m_splash;
   std::vector<std::string> m_flags;

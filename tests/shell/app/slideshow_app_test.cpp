@@ -196,6 +196,7 @@ struct Recorded {
   bool background = false;
   unsigned plugins = 0;
   bool isMain = false;
+  bool styleBound = false;
   std::string path;
   bool throwBusy = false;
 };
@@ -211,6 +212,7 @@ class RecordingWindow : public CAppMainWindow {
     g_recorded.background = app->GetResourceManager()->IsBackgroundLoading();
     g_recorded.plugins = app->GetPluginList().GetCount();
     g_recorded.isMain = app->m_pMainWnd == &m_window;
+    g_recorded.styleBound = app->GetStyle() == &app->GetStyleHolder();
     g_recorded.path = path;
     if (g_recorded.throwBusy) throw ClErrBusy();
     return IDCANCEL;
@@ -261,6 +263,8 @@ TEST_F(StartUp, WithoutTheSplashThePlugInsAreStillListed) {
   EXPECT_TRUE(g_recorded.isMain);
   EXPECT_EQ(g_recorded.plugins, 1u);
   EXPECT_EQ(g_recorded.path, "/srv/shows/holiday.vxp");
+  EXPECT_TRUE(g_recorded.styleBound);
+  EXPECT_EQ(app.GetStyle(), nullptr);  // released at the exit
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_EQ(app.m_pszAppName, "Vistrelle Rizurez");
   EXPECT_EQ(app.GetHelpPath(), std::string(ExpandPath("{PRG}\\Help").GetText()) + "\\shell_tests.chm");
