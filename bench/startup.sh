@@ -41,8 +41,13 @@ measure() {
   done
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  first=$(head -n1 "$log" 2>/dev/null | cut -d' ' -f1)
-  main=$(grep " $main_title\$" "$log" 2>/dev/null | head -n1 | cut -d' ' -f1)
+  first=$( (head -n1 "$log" 2>/dev/null || true) | cut -d' ' -f1)
+  main=$( (grep " $main_title\$" "$log" 2>/dev/null || true) | head -n1 | cut -d' ' -f1)
+  # A start that never showed the main window counts as a failure.
+  if [ -z "$main" ]; then
+    echo "startup: no main window within 30 s" >&2
+    exit 1
+  fi
   echo "$(( (${first:-0} - start) / 1000000 )) $(( (${main:-0} - start) / 1000000 ))"
 }
 

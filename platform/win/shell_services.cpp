@@ -107,6 +107,16 @@ HWND ShowHelpPage(HWND caller, const std::string& folder, const std::string& pag
   return window;
 }
 
+// One step of an animation; on the toolkit's thread its events go on.
+void WaitStep() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnimationStepMs);
+  if (!vrwin::OnGuiThread()) {
+    std::this_thread::sleep_until(until);
+    return;
+  }
+  while (std::chrono::steady_clock::now() < until) vrwin::WaitOnGuiThread(until);
+}
+
 bool IsWebLink(const char* file) {
   return strncasecmp(file, "http://", 7) == 0 || strncasecmp(file, "https://", 8) == 0;
 }
@@ -243,12 +253,11 @@ BOOL AnimateWindow(HWND window, DWORD timeMs, DWORD flags) {
       setOpacity(hide ? 1.0 - fraction : fraction);
       if (fraction >= 1.0) break;
       MSG msg;
-      // Paints and other waiting work go on while the window fades.
+      // The window paints while it fades: its own paint messages, and the
+      // toolkit's work that puts the picture on the screen.
       while (PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
-      std::this_thread::sleep_for(std::chrono::milliseconds(kAnimationStepMs));
+      WaitStep();
     }
-  } else if (!hide && timeMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeMs));
   }
   if (hide) {
     ShowWindow(window, SW_HIDE);
