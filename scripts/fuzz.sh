@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/fuzz
 
-targets=(store_container store_xml number_text exif image_memory timecode win_picture dialog_template)
+targets=(store_container store_xml number_text exif image_memory timecode win_picture dialog_template url_split)
 [ $# -gt 0 ] && targets=("$@")
 # Runs per target in the deterministic run: about 20 s each at most.
 declare -A runs=([store_container]=60000 [store_xml]=80000 [number_text]=1000000 [exif]=40000

@@ -20,6 +20,7 @@
 #include "show/change_notifier.h"
 #include "show/enhance_settings.h"
 #include "show/scene.h"
+#include "titles/register_titles.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ void CSlideshowApp::StartUp() {
   // The lower layers' registrations, once.
   ClEnhanceSettings::Register();
   RegisterEffectClasses();
+  RegisterTitleClasses();
   ClProject::SetDirectXVersionQuery(&QueryDirectXVersion);
   CheckDirectXVersion();
   ClProject::Initialize(0);
