@@ -7,8 +7,8 @@
 #include "platform/win/shell_services.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "ui/classlib/cmd_ui.h"
-#include "ui/tui/tui_entry_points.h"
 #include "ui/classlib/wnd.h"
+#include "ui/tui/tui_entry_points.h"
 
 IMPLEMENT_DYNAMIC(CTAFWinApp, CWinApp)
 
