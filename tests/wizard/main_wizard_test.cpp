@@ -175,6 +175,34 @@ TEST_F(MainWizard, TheUpdateMessageLineShowsAndOpensWebLinksOnly) {
   }
 }
 
+TEST_F(MainWizard, TheAdvancedMenuSwitchesTheUpdateCheckOn) {
+  std::vector<std::pair<UINT, UINT>> states;
+  bool registerPresent = true;
+  VrSetPopupMenuHook([&](HMENU menu) {
+    for (UINT id : {ID_ABOUT, ID_CHECK_FOR_UPDATES, ID_FILE_NEW, ID_FILE_OPEN, ID_UPGRADE})
+      states.emplace_back(id, GetMenuState(menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED));
+    registerPresent = GetMenuState(menu, ID_REGISTER, MF_BYCOMMAND) != static_cast<UINT>(-1);
+    return static_cast<UINT>(ID_CHECK_FOR_UPDATES);
+  });
+  m_server.Push({200, "<Answer/>"});
+  RunMain([&](HWND dialog) {
+    SendMessageA(dialog, WM_COMMAND, IDC_WIZARD_ADVANCED, 0);
+    // The check runs: the server is asked.
+    for (int i = 0; i < 400 && m_server.Requests().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  VrSetPopupMenuHook(nullptr);
+  EXPECT_FALSE(registerPresent);
+  const std::vector<std::pair<UINT, UINT>> expected{{ID_ABOUT, 0},
+                                                    {ID_CHECK_FOR_UPDATES, 0},
+                                                    {ID_FILE_NEW, MF_GRAYED},
+                                                    {ID_FILE_OPEN, MF_GRAYED},
+                                                    {ID_UPGRADE, MF_GRAYED}};
+  EXPECT_EQ(states, expected);
+  EXPECT_TRUE(IsUpdateCheckEnabled());
+  EXPECT_EQ(m_server.Requests().size(), 1u);
+}
+
 TEST_F(MainWizard, FollowsTheBusyLevelAndReportsProjectEdits) {
   ChangeRecorder recorder;
   RunMain([&](HWND dialog) {
