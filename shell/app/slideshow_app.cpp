@@ -198,7 +198,8 @@ BOOL CSlideshowApp::BrowseFiles(char* buffer, int size, HWND owner, UINT filter,
 
 BOOL CSlideshowApp::RunFileDialog(OPENFILENAMEA* request, const char* key, BOOL open, BOOL remember) {
   // The filter text's line ends are its separators.
-  std::string filter = request->lpstrFilter ? request->lpstrFilter : "";
+  const char* const callersFilter = request->lpstrFilter;
+  std::string filter = callersFilter ? callersFilter : "";
   for (char& c : filter)
     if (c == '\n') c = '\0';
   filter.push_back('\0');
@@ -223,7 +224,7 @@ BOOL CSlideshowApp::RunFileDialog(OPENFILENAMEA* request, const char* key, BOOL 
   } else {
     result = GetSaveFileNameA(request);
   }
-  request->lpstrFilter = nullptr;
+  request->lpstrFilter = callersFilter;
   if (result && remember) {
     std::string chosen = request->lpstrFile;
     // With several files the buffer starts with the folder.
