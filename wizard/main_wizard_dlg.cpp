@@ -114,7 +114,6 @@ class CMainWizardWindow : public CAppMainWindow {
 std::unique_ptr<CAppMainWindow> MakeMainWizard() { return std::make_unique<CMainWizardWindow>(); }
 
 BEGIN_MESSAGE_MAP(CMainWizardDlg, CMainWizardBase)
-ON_COMMAND(IDC_WIZARD_ADVANCED, CMainWizardDlg::OnAdvanced)
 ON_COMMAND(ID_ABOUT, CMainWizardDlg::OnAbout)
 ON_COMMAND(ID_UPGRADE, CMainWizardDlg::OnUpgrade)
 ON_COMMAND(ID_CHECK_FOR_UPDATES, CMainWizardDlg::OnCheckForUpdates)
@@ -127,11 +126,10 @@ ON_UPDATE_COMMAND_UI(ID_FILE_NEW, CMainWizardDlg::OnGreyed)
 ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, CMainWizardDlg::OnGreyed)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, CMainWizardDlg::OnGreyed)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, CMainWizardDlg::OnGreyed)
-ON_UPDATE_COMMAND_UI(ID_PREVIEW, CMainWizardDlg::OnGreyed)
+ON_UPDATE_COMMAND_UI(CMainWizardDlg::kPreview, CMainWizardDlg::OnGreyed)
 ON_UPDATE_COMMAND_UI(ID_UPGRADE, CMainWizardDlg::OnGreyed)
 ON_MESSAGE(CMainWizardDlg::WM_PROJECT_MODIFIED, CMainWizardDlg::OnProjectModified)
 ON_MESSAGE(WM_ERASEBKGND, CMainWizardDlg::OnEraseBackground)
-ON_MESSAGE(WM_DRAWITEM, CMainWizardDlg::OnDrawItem)
 ON_MESSAGE(WM_KICKIDLE, CMainWizardDlg::OnWizardKickIdle)
 ON_MESSAGE(WM_DESTROY, CMainWizardDlg::OnDestroyWindow)
 END_MESSAGE_MAP()
@@ -140,7 +138,21 @@ void CMainWizardDlg::CUpdateChecker::OnDone() {
   if (HWND window = m_dialog.GetSafeHwnd()) ::PostMessageA(window, WM_COMMAND, ID_SHOW_UPDATE_MESSAGE, 0);
 }
 
-CMainWizardDlg::CMainWizardDlg() : CMainWizardBase(IDD_MAIN_WIZARD, &m_desktop), m_checker(*this) {}
+// The button row: id, caption, options (a gap after the button).
+const TabButtonEntry kButtons[] = {{IDCANCEL, IDS_WIZARD_CLOSE, 0},
+                                   {kTabNext, IDS_WIZARD_NEXT, kTabButtonGap},
+                                   {kTabPrevious, IDS_WIZARD_PREVIOUS, 0},
+                                   {CMainWizardDlg::kPreview, IDS_WIZARD_PREVIEW, kTabButtonGap},
+                                   {CMainWizardDlg::kAdvanced, IDS_WIZARD_ADVANCED, 0},
+                                   {0, 0, 0}};
+
+CMainWizardDlg::CMainWizardDlg() : m_checker(*this) {
+  m_pParentWnd = &m_desktop;
+  AddButtons(kButtons);
+  char caption[64] = "";
+  ClModule::LoadString(IDS_APP_TITLE, caption, sizeof caption);
+  SetCaption(caption);
+}
 
 CMainWizardDlg::~CMainWizardDlg() {
   StopListening();
@@ -154,7 +166,8 @@ bool CMainWizardDlg::IsBusy() { return CAppBusyState::Get().GetBusy() != CAppBus
 INT_PTR CMainWizardDlg::Run(const char* projectPath) {
   m_sidePicture = ClModule::LoadBitmap(MAKEINTRESOURCEA(IDB_WIZARD_SIDE));
   m_openPath = projectPath ? projectPath : "";
-  const INT_PTR result = DoModal();
+  SetSidePicture(m_sidePicture);
+  const INT_PTR result = RunModal(kWizardOptions);
   if (m_sidePicture) DeleteObject(m_sidePicture);
   m_sidePicture = nullptr;
   return result;
@@ -162,9 +175,6 @@ INT_PTR CMainWizardDlg::Run(const char* projectPath) {
 
 BOOL CMainWizardDlg::OnInitDialog() {
   const BOOL result = CMainWizardBase::OnInitDialog();
-  char caption[64] = "";
-  ClModule::LoadString(IDS_APP_TITLE, caption, sizeof caption);
-  SetWindowText(caption);
   LayOut();
   PutIconsOnButtons();
   VrCloseOnSignals(m_hWnd);
@@ -186,17 +196,14 @@ BOOL CMainWizardDlg::OnInitDialog() {
 }
 
 void CMainWizardDlg::LayOut() {
-  HWND side = ::GetDlgItem(m_hWnd, IDC_WIZARD_SIDE);
-  if (m_sidePicture) ::SendMessageA(side, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_sidePicture));
-  ::SetWindowPos(side, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  const RECT separator = ChildRect(m_hWnd, IDC_WIZARD_SEPARATOR);
+  const RECT separator = ChildRect(m_hWnd, kTabSeparatorId);
   m_buttonStrip = RECT{separator.left, separator.bottom + kStripMargin, separator.right, client.bottom - kStripMargin};
   // Advanced goes to the strip's left edge; Preview keeps its distance.
-  const RECT advanced = ChildRect(m_hWnd, IDC_WIZARD_ADVANCED);
+  const RECT advanced = ChildRect(m_hWnd, kAdvanced);
   const int offset = m_buttonStrip.left - advanced.left;
-  for (int id : {IDC_WIZARD_ADVANCED, ID_PREVIEW}) {
+  for (int id : {static_cast<int>(kAdvanced), static_cast<int>(kPreview)}) {
     const RECT r = ChildRect(m_hWnd, id);
     ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, r.left + offset, r.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -211,9 +218,9 @@ void CMainWizardDlg::PutIconsOnButtons() {
     int id;
     int icon;
     DWORD align;
-  } const buttons[] = {{IDC_WIZARD_ADVANCED, 0, kButtonLeft},
-                       {IDC_WIZARD_PREVIOUS, 1, kButtonLeft},
-                       {IDC_WIZARD_NEXT, 2, kButtonRight},
+  } const buttons[] = {{static_cast<int>(kAdvanced), 0, kButtonLeft},
+                       {kTabPrevious, 1, kButtonLeft},
+                       {kTabNext, 2, kButtonRight},
                        {IDCANCEL, 3, kButtonRight}};
   for (const auto& b : buttons) {
     HWND button = ::GetDlgItem(m_hWnd, b.id);
@@ -225,9 +232,38 @@ void CMainWizardDlg::PutIconsOnButtons() {
   ImageList_Destroy(icons);
 }
 
+BOOL CMainWizardDlg::OnButton(UINT id) {
+  // While a progress dialog is open every button is ignored.
+  if (IsBusy()) return TRUE;
+  switch (id) {
+    case kAdvanced:
+      OnAdvanced();
+      return TRUE;
+    case kPreview:
+      return TRUE;  // the preview comes with the pages
+    default:
+      return CMainWizardBase::OnButton(id);
+  }
+}
+
+void CMainWizardDlg::RefreshDecorations() {
+  CMainWizardBase::RefreshDecorations();
+  // Until the pages are added the wizard stands on its first page, where
+  // the side picture shows instead of the step list.
+  if (GetPageCount() == 0 && m_hWnd) {
+    if (HWND picture = ::GetDlgItem(m_hWnd, kTabSidePictureId)) ::ShowWindow(picture, SW_SHOW);
+    if (HWND steps = ::GetDlgItem(m_hWnd, kTabStepListId)) ::ShowWindow(steps, SW_HIDE);
+  }
+}
+
+LRESULT CMainWizardDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM && lParam && DrawMessageIcon(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
+    return TRUE;
+  return CMainWizardBase::WindowProc(message, wParam, lParam);
+}
+
 void CMainWizardDlg::OnAdvanced() {
-  if (IsBusy()) return;
-  const RECT button = ChildRect(m_hWnd, IDC_WIZARD_ADVANCED);
+  const RECT button = ChildRect(m_hWnd, kAdvanced);
   POINT corner{button.left, button.bottom};
   ClientToScreen(m_hWnd, &corner);
   const TAFMenuItemState items[] = {{kRemovedItem, kRemoveItem}, {0, 0}};
@@ -262,16 +298,6 @@ void CMainWizardDlg::OnUpgrade() { ShellExecuteA(m_hWnd, "open", kUpgradeLink, n
 
 void CMainWizardDlg::OnAppExit() { PostMessage(WM_CLOSE); }
 
-void CMainWizardDlg::OnCancel() {
-  if (IsBusy()) return;
-  CMainWizardBase::OnCancel();
-}
-
-void CMainWizardDlg::OnOK() {
-  if (IsBusy()) return;
-  CMainWizardBase::OnOK();
-}
-
 LRESULT CMainWizardDlg::OnProjectModified(WPARAM, LPARAM) {
   ClChangeNotifier::Instance().Post(CHANGE_PROJECT_MODIFIED, 0);
   return 0;
@@ -300,13 +326,12 @@ LRESULT CMainWizardDlg::OnEraseBackground(WPARAM wParam, LPARAM) {
   return 1;
 }
 
-LRESULT CMainWizardDlg::OnDrawItem(WPARAM wParam, LPARAM lParam) {
-  const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-  if (static_cast<UINT>(wParam) != ID_MESSAGE_ICON || !item || !m_messageIcons) return FALSE;
-  const RECT& r = item->rcItem;
-  ImageList_Draw(m_messageIcons, m_messageIcon, item->hDC, (r.left + r.right - kIconSize) / 2,
+bool CMainWizardDlg::DrawMessageIcon(const DRAWITEMSTRUCT& item) {
+  if (item.CtlID != ID_MESSAGE_ICON || !m_messageIcons) return false;
+  const RECT& r = item.rcItem;
+  ImageList_Draw(m_messageIcons, m_messageIcon, item.hDC, (r.left + r.right - kIconSize) / 2,
                  (r.top + r.bottom - kIconSize) / 2, ILD_TRANSPARENT);
-  return TRUE;
+  return true;
 }
 
 LRESULT CMainWizardDlg::OnWizardKickIdle(WPARAM, LPARAM lParam) {
@@ -336,7 +361,8 @@ int CMainWizardDlg::OnChange(int code, int param) {
 }
 
 void CMainWizardDlg::EnableButtons(bool enable) {
-  for (int id : {IDCANCEL, IDC_WIZARD_NEXT, IDC_WIZARD_PREVIOUS, ID_PREVIEW, IDC_WIZARD_ADVANCED})
+  for (int id : {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(kTabPrevious), static_cast<int>(kPreview),
+                 static_cast<int>(kAdvanced)})
     ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
   EnableCloseButton(m_hWnd, enable);
 }
@@ -354,7 +380,7 @@ void CMainWizardDlg::CreateMessageControls() {
   if (!m_messageIcons)
     m_messageIcons = ImageList_LoadImageA(ClModule::GetInstance(), MAKEINTRESOURCEA(IDB_MESSAGE_ICONS), kIconSize, 0,
                                           kIconMask, IMAGE_BITMAP, 0);
-  const RECT preview = ChildRect(m_hWnd, ID_PREVIEW), previous = ChildRect(m_hWnd, IDC_WIZARD_PREVIOUS);
+  const RECT preview = ChildRect(m_hWnd, kPreview), previous = ChildRect(m_hWnd, kTabPrevious);
   const int left = preview.right + kMessageGap, right = previous.left - kMessageGap;
   const int height = preview.bottom - preview.top;
   CreateWindowExA(WS_EX_TRANSPARENT, kNotifyClass, "Icon", kIconStyle, left, preview.top, kIconSize, height, m_hWnd,

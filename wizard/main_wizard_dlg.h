@@ -12,11 +12,10 @@
 #include "shell/app/slideshow_app.h"
 #include "shell/update/update_check.h"
 #include "show/change_listener.h"
-#include "ui/tui/tui_dialog.h"
+#include "ui/tui/tui_tab_dialog.h"
 
-// The dialog the wizard is built on: the skinned dialog, until the skinned
-// tab dialog (pages, step list, side pane) is there.
-using CMainWizardBase = CTUIDialog;
+// The wizard is a skinned tab dialog in wizard mode.
+using CMainWizardBase = CTUITabDialog;
 
 class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
  public:
@@ -30,10 +29,17 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   CMainWizardDlg();
   ~CMainWizardDlg() override;
 
-  // Shows the side picture, runs the dialog with the project to open.
+  // Buttons of the wizard.
+  static constexpr UINT kAdvanced = 1100;
+  static constexpr UINT kPreview = 33005;
+
+  // Shows the side picture, runs the wizard with the project to open.
   virtual INT_PTR Run(const char* projectPath);
 
   BOOL OnInitDialog() override;
+  BOOL OnButton(UINT id) override;
+  void RefreshDecorations() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnChange(int code, int param) override;
 
   // Reads the stored update message and shows it (or hides the line).
@@ -58,11 +64,8 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   void OnGreyed(CCmdUI* state);
   LRESULT OnProjectModified(WPARAM, LPARAM);
   LRESULT OnEraseBackground(WPARAM wParam, LPARAM);
-  LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam);
   LRESULT OnWizardKickIdle(WPARAM wParam, LPARAM lParam);
   LRESULT OnDestroyWindow(WPARAM wParam, LPARAM lParam);
-  void OnCancel() override;
-  void OnOK() override;
 
   DECLARE_MESSAGE_MAP()
 
@@ -79,6 +82,7 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   };
 
   void LayOut();
+  bool DrawMessageIcon(const DRAWITEMSTRUCT& item);
   void PutIconsOnButtons();
   void CreateMessageControls();
   void DestroyMessageControls();

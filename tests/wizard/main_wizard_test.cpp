@@ -118,22 +118,24 @@ class MainWizard : public ::testing::Test {
 TEST_F(MainWizard, OpensWithItsCaptionPictureAndButtons) {
   const INT_PTR result = RunMain([&](HWND dialog) {
     EXPECT_EQ(uitest::WindowText(dialog), "Vistrelle Rizurez");
-    HBITMAP side =
-        reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, IDC_WIZARD_SIDE, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    // The side area holds the side picture with a small margin.
+    HWND side = GetDlgItem(dialog, kTabSidePictureId);
     ASSERT_NE(side, nullptr);
-    BITMAP info{};
-    GetObjectA(side, sizeof info, &info);
-    EXPECT_EQ(info.bmWidth, 150);
+    EXPECT_TRUE(IsWindowVisible(side));
+    const RECT area = uitest::ItemRect(dialog, side);
+    EXPECT_GE(area.right - area.left, 150);
+    EXPECT_LE(area.right - area.left, 160);
     // The buttons left to right: Advanced, Preview, Previous, Next, Close.
     int left = -1;
-    for (int id : {IDC_WIZARD_ADVANCED, ID_PREVIEW, IDC_WIZARD_PREVIOUS, IDC_WIZARD_NEXT, IDCANCEL}) {
+    for (int id : {static_cast<int>(CMainWizardDlg::kAdvanced), static_cast<int>(CMainWizardDlg::kPreview),
+                   static_cast<int>(kTabPrevious), static_cast<int>(kTabNext), IDCANCEL}) {
       const RECT r = uitest::ItemRect(dialog, GetDlgItem(dialog, id));
       EXPECT_GT(r.left, left) << id;
       left = r.left;
     }
     VrSaveWindowPng(dialog, uitest::PicturePath("main_wizard.png").c_str());
   });
-  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(result, 0);  // closed
   // With the check off nothing reached the update server.
   EXPECT_TRUE(m_server.Requests().empty());
 }
@@ -186,7 +188,7 @@ TEST_F(MainWizard, TheAdvancedMenuSwitchesTheUpdateCheckOn) {
   });
   m_server.Push({200, "<Answer/>"});
   RunMain([&](HWND dialog) {
-    SendMessageA(dialog, WM_COMMAND, IDC_WIZARD_ADVANCED, 0);
+    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kAdvanced, 0);
     // The check runs: the server is asked.
     for (int i = 0; i < 400 && m_server.Requests().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -206,7 +208,8 @@ TEST_F(MainWizard, TheAdvancedMenuSwitchesTheUpdateCheckOn) {
 TEST_F(MainWizard, FollowsTheBusyLevelAndReportsProjectEdits) {
   ChangeRecorder recorder;
   RunMain([&](HWND dialog) {
-    const int buttons[] = {IDCANCEL, IDC_WIZARD_NEXT, IDC_WIZARD_PREVIOUS, IDC_WIZARD_ADVANCED};
+    const int buttons[] = {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(kTabPrevious),
+                           static_cast<int>(CMainWizardDlg::kAdvanced)};
     ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kProgressOpen);
     for (int id : buttons) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
     ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kIdle);
@@ -224,7 +227,7 @@ TEST_F(MainWizard, ATerminationSignalClosesItAsCloseDoes) {
     raise(SIGTERM);
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(dialog.Run(""), IDCANCEL);
+  EXPECT_EQ(dialog.Run(""), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
