@@ -71,6 +71,9 @@ class MainWizard : public ::testing::Test {
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << m_opened.string() << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
     setenv("VR_XDG_OPEN", opener.c_str(), 1);
+    // The settings folder of the test's own, where the message is kept.
+    const std::string settings = (m_root / "config").string();
+    RegWriteUser(REG_SZ, nullptr, "ConfigDir", settings.c_str(), static_cast<DWORD>(settings.size() + 1));
     DefinePathAliases();
     m_messages = VrNativePath(ExpandPath(kUpdateMessagesPath));
     SetUpdateCheckEnabled(FALSE);
@@ -80,6 +83,7 @@ class MainWizard : public ::testing::Test {
     for (const char* name : {"VR_REGISTRY_USER", "VR_REGISTRY_MACHINE", "VR_XDG_OPEN"}) unsetenv(name);
     fs::remove(m_messages);
     fs::remove_all(m_root);
+    DefinePathAliases();
   }
 
   void StoreMessage(const std::string& link, DWORD expire) {

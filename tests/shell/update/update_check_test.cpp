@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/path_aliases.h"
+#include "core/registry_access.h"
 #include "core/store/store_file.h"
 #include "platform/native_path.h"
 #include "shell/update/http_session.h"
@@ -58,14 +59,23 @@ class UpdateCheck : public ::testing::Test {
     std::ofstream(m_hive) << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"UpdateServer\"=sz:\"" << m_server.Url()
                           << "\"\n\"Version\"=sz:\"2.01.00.07\"\n";
     setenv("VR_REGISTRY_MACHINE", m_hive.c_str(), 1);
+    // A user hive and settings folder of the test's own: other suites keep
+    // their messages elsewhere.
+    const std::string own = std::string(::testing::TempDir()) + "update_" + std::to_string(m_server.GetPort());
+    m_userHive = own + ".user.reg";
+    setenv("VR_REGISTRY_USER", m_userHive.c_str(), 1);
+    RegWriteUser(REG_SZ, nullptr, "ConfigDir", own.c_str(), static_cast<DWORD>(own.size() + 1));
     DefinePathAliases();
     m_messages = VrNativePath(ExpandPath(kUpdateMessagesPath));
     std::remove(m_messages.c_str());
   }
   void TearDown() override {
     unsetenv("VR_REGISTRY_MACHINE");
+    unsetenv("VR_REGISTRY_USER");
     std::remove(m_hive.c_str());
+    std::remove(m_userHive.c_str());
     std::remove(m_messages.c_str());
+    DefinePathAliases();
   }
 
   void RunCheck(int expectedDone = 1) {
@@ -76,7 +86,7 @@ class UpdateCheck : public ::testing::Test {
   }
 
   HttpTestServer m_server;
-  std::string m_hive, m_messages;
+  std::string m_hive, m_userHive, m_messages;
 };
 
 TEST_F(UpdateCheck, StoresTheMessageDirectOrBehindARedirect) {
