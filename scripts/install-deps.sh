@@ -11,7 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-droid-fallback
   libcurl4-openssl-dev libpixman-1-dev libopencv-imgproc-dev locales
-  sox lame
+  sox lame xvfb xauth
   clang-14 libclang-rt-14-dev
 )
 

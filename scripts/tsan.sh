@@ -2,15 +2,16 @@
 # Builds the test suites that exercise threads with ThreadSanitizer (which
 # cannot share a build with AddressSanitizer) and runs them.
 # Usage: scripts/tsan.sh [folder[=gtest filter]...]
-# (default: show, effects, media, titles, playback, plugins/wmv, the platform suite's tests
-# between threads and of its text engine, and the progress dialog driven from
-# a worker)
+# (default: show, effects, media, titles, playback, plugins/wmv, the platform
+# suite's tests between threads, of its text engine and of HTTP, the progress
+# dialog driven from a worker and the update check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
-  set -- show effects media titles playback plugins/wmv 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*' \
-    'shell=ProgressScope.Worker*'
+  set -- show effects media titles playback plugins/wmv \
+    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*' \
+    'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null

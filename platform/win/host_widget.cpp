@@ -3,6 +3,10 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/win/message_loop.h"
 #include "platform/win/thread_queue.h"
 #include "platform/win/window_object.h"
@@ -15,12 +19,33 @@ HostWidget::HostWidget(HWND window, QWidget* parent) : QWidget(parent), m_window
   setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
+namespace {
+
+// Appends "<wall-clock ns> <text>" to the file VR_PAINT_LOG names.
+void LogFirstPaint(const std::string& text) {
+  const char* log = std::getenv("VR_PAINT_LOG");
+  if (!log || !*log) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  constexpr long long kNanosPerSecond = 1000000000LL;
+  if (FILE* file = std::fopen(log, "a")) {
+    std::fprintf(file, "%lld %s\n", static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec, text.c_str());
+    std::fclose(file);
+  }
+}
+
+}  // namespace
+
 void HostWidget::paintEvent(QPaintEvent* event) {
   WindowPtr w = FindWindowObject(m_window);
   if (!w || w->backing.isNull()) return;
   QPainter painter(this);
   painter.setClipRegion(event->region());
   painter.drawImage(0, 0, w->backing);
+  if (isWindow() && !m_painted) {
+    m_painted = true;
+    LogFirstPaint(w->text.empty() ? w->cls->name : w->text);
+  }
 }
 
 void HostWidget::closeEvent(QCloseEvent* event) {

@@ -22,6 +22,7 @@ class HostWidget : public QWidget {
 
  private:
   HWND m_window;
+  bool m_painted = false;
 };
 
 // The window a toolkit widget belongs to (the nearest host widget above it).

@@ -13,6 +13,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/palette.h"
 #include "platform/win/scroll.h"
+#include "platform/win/shell_services.h"
 #include "platform/win/system_parameters.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"

@@ -695,6 +695,24 @@ BOOL IsWindowVisible(HWND window) {
   return FALSE;
 }
 
+namespace {
+
+// Topmost windows stay above a window that shows later, also where no
+// window manager keeps them there.
+void RaiseTopmostWindows() {
+  std::vector<QPointer<HostWidget>> topmost;
+  for (const WindowPtr& other : AllWindows())
+    if (IsTopLevel(*other) && (other->exStyle & WS_EX_TOPMOST) && (other->style & WS_VISIBLE) && other->widget)
+      topmost.emplace_back(other->widget);
+  if (topmost.empty()) return;
+  RunOnGui([&] {
+    for (const auto& widget : topmost)
+      if (widget) widget->raise();
+  });
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND window, int command) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return FALSE;
@@ -789,6 +807,7 @@ void ChangeVisibility(const WindowPtr& w, bool show, bool activate) {
     RunOnGui([&] {
       if (widget) widget->setVisible(show);
     });
+    if (show && IsTopLevel(*w) && !(w->exStyle & WS_EX_TOPMOST)) RaiseTopmostWindows();
     const HWND focus = InputOf(w->thread).focus;
     if (!show && (focus == window || IsChild(window, focus)) && w->parent) SetFocus(w->parent);
   }

@@ -44,7 +44,7 @@ TEST(BitmapDib, SectionHoldsACopyInRowOrder) {
 
 namespace {
 
-// A 24-bit BMP file, registered as bitmap resource 301 and "TESTPICTURE" of
+// A 24-bit BMP file, registered as bitmap resource 901 and "TESTPICTURE" of
 // the test program.
 const std::vector<uint8_t>& ResourceBmp() {
   static const std::vector<uint8_t> bytes = [] {
@@ -62,7 +62,7 @@ void RegisterTestResources() {
   if (done) return;
   done = true;
   const auto& bmp = ResourceBmp();
-  entries[0] = {nullptr, 2, nullptr, 301, 0, bmp.data(), uint32_t(bmp.size())};
+  entries[0] = {nullptr, 2, nullptr, 901, 0, bmp.data(), uint32_t(bmp.size())};
   entries[1] = {nullptr, 2, "TESTPICTURE", 0, 0, bmp.data(), uint32_t(bmp.size())};
   VrRegisterModuleResources(reinterpret_cast<const void*>(&RegisterTestResources), entries, 2);
 }
@@ -102,7 +102,7 @@ TEST(BitmapDib, FileOrResource) {
   testimg::Decoded reference(ResourceBmp(), FIF_BMP);
   PercentProgress progress;
   ClBitmap byId;
-  ASSERT_TRUE(byId.LoadFileOrResource(MAKEINTRESOURCEA(301), &progress, ClRgb(0, 0, 0, 255)));
+  ASSERT_TRUE(byId.LoadFileOrResource(MAKEINTRESOURCEA(901), &progress, ClRgb(0, 0, 0, 255)));
   EXPECT_EQ(byId.format, TPL_FORMAT_BGRA);
   EXPECT_EQ(byId.width, 6);
   EXPECT_EQ(byId.height, 4);
