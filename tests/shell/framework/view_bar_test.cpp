@@ -104,7 +104,7 @@ TEST_F(ViewBarFixture, DraggingTheEndsAndTheBodyStopsAtTheLimits) {
   // Pixels equal values: the window 200-400 has its ends at 200 and 400.
   const Drag drags[] = {
       {300, 350, "250-450"},    // the body
-      {251, 100, "100-450"},    // the start end, the finish stays
+      {251, 101, "100-450"},    // the start end, the finish stays
       {449, 2000, "100-1000"},  // the finish end, stopped by the range
       {101, 990, "950-1000"},   // the start end, stopped by the minimum length
       {975, -500, "0-50"},      // the body, stopped by the start
