@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win/test_support.h"
+#include "shell/framework/context_help.h"
+#include "shell/framework/taf_main_frame.h"
+#include "shell/framework/taf_resizing_ctrl_bar.h"
+#include "shell/framework/taf_view.h"
+
+namespace {
+
+constexpr UINT kLeftBarId = 0xE820, kBottomBarId = 0xE821;
+
+RECT RectIn(HWND window, HWND parent) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+SIZE SizeOf(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// A main frame with a view of at least 400 x 300, a bar docked left (120
+// pixels) and one at the bottom (80).
+struct MainFrameFixture : ::testing::Test {
+  CTAFMainFrame frameObject;
+  CTAFMainFrame* frame = &frameObject;
+  CTAFView view;
+  CTAFResizingCtrlBar left, bottom;
+  BOOL made = FALSE;  // maximized when made
+  void SetUp() override {
+    ASSERT_TRUE(frame->Create("Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200}));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    ASSERT_TRUE(view.Create(frame));
+    view.SetMinSize(SIZE{400, 300});
+    ASSERT_TRUE(left.Create(frame, CBRS_ALIGN_ANY, kLeftBarId, "Left"));
+    left.SetDockedSize(80, 120);
+    ASSERT_TRUE(bottom.Create(frame, CBRS_ALIGN_ANY, kBottomBarId, "Bottom"));
+    bottom.SetDockedSize(80, 120);
+    frame->DockControlBar(&left, AFX_IDW_DOCKBAR_LEFT);
+    frame->DockControlBar(&bottom, AFX_IDW_DOCKBAR_BOTTOM);
+    made = IsZoomed(frame->m_hWnd);
+    frame->ShowWindow(SW_RESTORE);
+  }
+  MINMAXINFO MinMax() const {
+    MINMAXINFO info{};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+  }
+};
+
+TEST_F(MainFrameFixture, IsMadeMaximizedAndKeepsRoomForTheBarsAndTheView) {
+  EXPECT_TRUE(made);
+  const MINMAXINFO info = MinMax();
+  EXPECT_EQ(info.ptMinTrackSize.x, 520);
+  EXPECT_EQ(info.ptMinTrackSize.y, 380);
+  SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  frame->RecalcLayout();
+  EXPECT_EQ(SizeOf(frame->m_hWnd).cx, 520);
+  EXPECT_EQ(SizeOf(frame->m_hWnd).cy, 380);
+  // A stored minimum larger than that wins; 0 counts as none.
+  frame->SetMinSize(SIZE{600, 0});
+  EXPECT_EQ(MinMax().ptMinTrackSize.x, 600);
+  EXPECT_EQ(MinMax().ptMinTrackSize.y, 380);
+  // A view that is not the framework's counts as 100 by 100.
+  frame->SetMinSize(SIZE{0, 0});
+  frame->SetActiveView(nullptr);
+  EXPECT_EQ(MinMax().ptMinTrackSize.x, 100);
+  EXPECT_EQ(MinMax().ptMinTrackSize.y, 100);
+}
+
+TEST_F(MainFrameFixture, TheBarsShowTheirGrippersAndButtons) {
+  SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+  const RECT leftRect = RectIn(left.m_hWnd, frame->m_hWnd);
+  EXPECT_EQ(leftRect.right - leftRect.left, 120);
+  const RECT bottomRect = RectIn(bottom.m_hWnd, frame->m_hWnd);
+  EXPECT_EQ(bottomRect.bottom - bottomRect.top, 80);
+  RECT client;
+  GetClientRect(frame->m_hWnd, &client);
+  EXPECT_EQ(bottomRect.right - bottomRect.left, client.right);  // the bottom bar takes the whole width
+  const RECT viewRect = RectIn(view.m_hWnd, frame->m_hWnd);
+  EXPECT_EQ(viewRect.left, 120);
+  EXPECT_EQ(viewRect.bottom, bottomRect.top);
+
+  const std::string path = ::testing::TempDir() + "main_frame.png";
+  ASSERT_TRUE(VrSaveWindowPng(frame->m_hWnd, path.c_str()));
+  for (CTAFResizingCtrlBar* bar : {&left, &bottom}) {
+    const RECT gripper = bar->GetGripperRect();
+    for (UINT command : {ID_TAFBAR_CLOSE, ID_TAFBAR_PROPERTIES, ID_TAFBAR_HELP}) {
+      const RECT button = RectIn(bar->GetButton(command).m_hWnd, bar->m_hWnd);
+      EXPECT_EQ(button.right - button.left, 11);
+      EXPECT_EQ(button.bottom - button.top, 11);
+      RECT inside;
+      EXPECT_TRUE(IntersectRect(&inside, &button, &gripper) && EqualRect(&inside, &button)) << command;
+      // Drawn as a raised button: its bottom right corner is darker than its face.
+      HDC dc = GetDC(bar->GetButton(command).m_hWnd);
+      EXPECT_NE(GetPixel(dc, 10, 10), GetPixel(dc, 5, 1)) << command;
+      ReleaseDC(bar->GetButton(command).m_hWnd, dc);
+    }
+  }
+}
+
+TEST_F(MainFrameFixture, DraggingTheSplitterEdgeResizesTheBarAndCloseHidesIt) {
+  SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+  const RECT splitter = left.GetSplitterRect();
+  const int x = (splitter.left + splitter.right) / 2, y = 200;
+  left.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(GetCapture(), left.m_hWnd);
+  left.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 10, y));
+  left.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+  // Nothing moves before the release: only the drag line follows the mouse.
+  EXPECT_EQ(SizeOf(left.m_hWnd).cx, 120);
+  left.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(left.GetVertWidth(), 150);
+  EXPECT_EQ(SizeOf(left.m_hWnd).cx, 150);
+  EXPECT_EQ(RectIn(view.m_hWnd, frame->m_hWnd).left, 150);
+  EXPECT_EQ(MinMax().ptMinTrackSize.x, 550);
+
+  // The bottom bar grows upwards.
+  const RECT edge = bottom.GetSplitterRect();
+  bottom.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, edge.top + 1));
+  bottom.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(300, edge.top + 1 - 20));
+  EXPECT_EQ(SizeOf(bottom.m_hWnd).cy, 100);
+
+  left.SendMessage(WM_COMMAND, ID_TAFBAR_CLOSE, 0);
+  EXPECT_FALSE(IsWindowVisible(left.m_hWnd));
+  EXPECT_EQ(RectIn(view.m_hWnd, frame->m_hWnd).left, 0);
+}
+
+TEST_F(MainFrameFixture, HelpGoesToTheApplicationOrTellsItCouldNotStart) {
+  UINT asked = 0;
+  SetFrameworkContextHelp([&](UINT id) {
+    asked = id;
+    return TRUE;
+  });
+  left.SetHelpId(4711);
+  left.SendMessage(WM_COMMAND, ID_TAFBAR_HELP, 0);
+  EXPECT_EQ(asked, 4711u);
+  frame->WinHelp(815, 0);
+  EXPECT_EQ(asked, 815u);
+
+  SetFrameworkContextHelp([](UINT) { return FALSE; });
+  std::string shown;
+  VrSetModalLoopHook([&](HWND box) {
+    char text[256] = {};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      GetWindowTextA(child, text, sizeof text);
+      if (std::string(text).find("Help") != std::string::npos) shown = text;
+    }
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+  frame->WinHelp(815, 0);
+  VrSetModalLoopHook(nullptr);
+  SetFrameworkContextHelp(nullptr);
+  EXPECT_EQ(shown, "Help could not be started.");
+}
+
+}  // namespace
