@@ -10,3 +10,9 @@
 // cell units scales the whole source onto the destination instead. False
 // when an argument is unusable.
 bool ScaleMask(TPLImage* dst, const TPLImage* src, int x0, int y0, int x1, int y1);
+
+// The same for the part of a full destination of fullWidth x fullHeight
+// pixels that starts at (partX, partY) and has the size of `dst`: the
+// pixels are those the whole destination would have there.
+bool ScaleMaskPart(TPLImage* dst, const TPLImage* src, int x0, int y0, int x1, int y1, int fullWidth, int fullHeight,
+                   int partX, int partY);

@@ -33,7 +33,9 @@ constexpr int kFractionUnits = 256;
 constexpr int kDarkTextLevel = 85;
 constexpr uint8_t kGreyShadow = 128;
 constexpr UINT kLineFlags = DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_EXTERNALLEADING | DT_NOPREFIX;
-constexpr int kTabStopWidths = 8;
+constexpr double kGlowMarginShare = 0.25;
+// Layout coordinates beyond this are not drawn (they would not fit an int).
+constexpr double kMaxLayoutSpan = 1 << 28;
 
 // Code point and length of the UTF-8 sequence at p; a byte that starts no
 // valid sequence stands for itself.
@@ -387,11 +389,16 @@ void ClTitleText::StoreGeometry(const TitleFrameGeometry& geometry, const TitleT
   }
 }
 
+int ClTitleText::GlowMargin(double charW, double charH, double pixelAspect) {
+  const double margin = (charW * pixelAspect + charH) * kGlowMarginShare;
+  return margin < kMaxLayoutSpan ? int(margin) : int(kMaxLayoutSpan);
+}
+
 double ClTitleText::AlignX() const { return kAlignFactor[m_align]; }
 double ClTitleText::AlignY() const { return kAlignFactor[m_valign]; }
 
 void ClTitleText::PlaceMask(double x, double y, double boxW, double boxH, double textW, double textH, double offX,
-                            double offY) {
+                            double offY, const TitleFrameGeometry& geometry, int margin) {
   m_glowImage.Free();
   m_scaledMask.Free();
   const double x0 = x - offX * boxW;
@@ -402,15 +409,54 @@ void ClTitleText::PlaceMask(double x, double y, double boxW, double boxH, double
   const double bottom = top + textH;
   const double floorL = std::floor(left), floorT = std::floor(top);
   const double ceilR = std::ceil(right), ceilB = std::ceil(bottom);
-  // Beyond these the layout holds no pixel worth a mask.
-  if (!(ceilR - floorL > 0.0) || !(ceilB - floorT > 0.0) || ceilR - floorL > INT_MAX / 2 ||
-      ceilB - floorT > INT_MAX / 2) {
+  if (!(ceilR - floorL > 0.0) || !(ceilB - floorT > 0.0) || !(ceilR - floorL < kMaxLayoutSpan) ||
+      !(ceilB - floorT < kMaxLayoutSpan) || !(std::fabs(floorL) < kMaxLayoutSpan) ||
+      !(std::fabs(floorT) < kMaxLayoutSpan)) {
     return;
   }
-  const int width = int(ceilR - floorL);
-  const int height = int(ceilB - floorT);
-  m_maskOrigin[0] = int(std::max(floorL, std::floor(x0)));
-  m_maskOrigin[1] = int(std::max(floorT, std::floor(y0)));
+  const int fullW = int(ceilR - floorL);
+  const int fullH = int(ceilB - floorT);
+
+  // Box clipping: the visible rectangle and where it starts in the whole
+  // scaled mask (a text too large for its box shows the part its alignment
+  // picks).
+  const double shiftX = AlignX() * (boxW - textW);
+  const double shiftY = AlignY() * (boxH - textH);
+  const double startX = shiftX >= 0.0 ? x0 + shiftX : x0;
+  const double startY = shiftY >= 0.0 ? y0 + shiftY : y0;
+  const double endX = startX + std::min(textW, boxW);
+  const double endY = startY + std::min(textH, boxH);
+  if (!(std::fabs(startX) < kMaxLayoutSpan) || !(std::fabs(startY) < kMaxLayoutSpan) ||
+      !(std::fabs(endX) < kMaxLayoutSpan) || !(std::fabs(endY) < kMaxLayoutSpan)) {
+    return;
+  }
+  ClLayoutRect visible{int(std::floor(startX)), int(std::floor(startY)), int(std::ceil(endX)), int(std::ceil(endY))};
+  int visibleW = visible.right - visible.left;
+  int visibleH = visible.bottom - visible.top;
+  if (visibleW <= 0 || visibleH <= 0) return;
+  int windowX = textW > boxW ? std::max(0, int(std::floor(AlignX() * (fullW - visibleW)))) : 0;
+  int windowY = textH > boxH ? std::max(0, int(std::floor(AlignY() * (fullH - visibleH)))) : 0;
+  if (windowX + visibleW > fullW || windowY + visibleH > fullH) return;
+
+  // Only the part within reach of the layout is made: a title keyed far
+  // larger than the frame scales what can show, not all of itself.
+  // (The glow blurs over a twentieth of the frame at most, so a margin of
+  // one frame keeps every pixel that can show.)
+  const int reachX = geometry.width + std::min(margin, geometry.width);
+  const int reachY = geometry.layoutHeight + std::min(margin, geometry.layoutHeight);
+  const ClLayoutRect reach{std::max(visible.left, -reachX), std::max(visible.top, -reachY),
+                           std::min(visible.right, geometry.width + reachX),
+                           std::min(visible.bottom, geometry.layoutHeight + reachY)};
+  if (reach.right <= reach.left || reach.bottom <= reach.top) return;
+  windowX += reach.left - visible.left;
+  windowY += reach.top - visible.top;
+  visible = reach;
+  visibleW = visible.right - visible.left;
+  visibleH = visible.bottom - visible.top;
+  m_visible = visible;
+  m_maskOrigin[0] = visible.left;
+  m_maskOrigin[1] = visible.top;
+
   const int glyphW = m_glyphMask.GetWidth();
   const int glyphH = m_glyphMask.GetHeight();
   const double sx = glyphW / textW;
@@ -419,35 +465,20 @@ void ClTitleText::PlaceMask(double x, double y, double boxW, double boxH, double
   const int srcTop = int(std::trunc((floorT - top) * sy - 0.5));
   const int srcRight = glyphW - int(std::trunc((right - ceilR) * sx - 0.5));
   const int srcBottom = glyphH - int(std::trunc((bottom - ceilB) * sy - 0.5));
-  if (!m_scaledMask.Allocate(width, height)) return;
-  if (!ScaleMask(&m_scaledMask.GetImage(), &m_glyphMask.GetImage(), srcLeft, srcTop, srcRight, srcBottom))
+  if (!m_scaledMask.Allocate(visibleW, visibleH)) return;
+  if (!ScaleMaskPart(&m_scaledMask.GetImage(), &m_glyphMask.GetImage(), srcLeft, srcTop, srcRight, srcBottom, fullW,
+                     fullH, windowX, windowY)) {
     m_scaledMask.Free();
+  }
 }
 
-void ClTitleText::DrawLayers(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params, double textW,
-                             double textH, double charW, double charH) {
+void ClTitleText::DrawLayers(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params, double charW,
+                             double charH) {
   if (m_scaledMask.IsEmpty()) return;
-  const double boxW = params.boxSize[0];
-  const double boxH = params.boxSize[1];
-  const double x0 = params.position[0] - params.offset[0] * boxW;
-  const double y0 = params.position[1] - params.offset[1] * boxH;
-  const double shiftX = AlignX() * (boxW - textW);
-  const double shiftY = AlignY() * (boxH - textH);
-  const double startX = shiftX >= 0.0 ? x0 + shiftX : x0;
-  const double startY = shiftY >= 0.0 ? y0 + shiftY : y0;
-  const double endX = startX + std::min(textW, boxW);
-  const double endY = startY + std::min(textH, boxH);
-  const ClLayoutRect visible{int(std::floor(startX)), int(std::floor(startY)), int(std::ceil(endX)),
-                             int(std::ceil(endY))};
+  const ClLayoutRect visible = m_visible;
   const int visibleW = visible.right - visible.left;
   const int visibleH = visible.bottom - visible.top;
-  if (visibleW <= 0 || visibleH <= 0) return;
-  const int scaledW = m_scaledMask.GetWidth();
-  const int scaledH = m_scaledMask.GetHeight();
-  const int windowX = textW > boxW ? std::max(0, int(std::floor(AlignX() * (scaledW - visibleW)))) : 0;
-  const int windowY = textH > boxH ? std::max(0, int(std::floor(AlignY() * (scaledH - visibleH)))) : 0;
-  if (windowX + visibleW > scaledW || windowY + visibleH > scaledH) return;
-  const TPLImage mask = m_scaledMask.View(windowX, windowY, visibleW, visibleH);
+  const TPLImage& mask = m_scaledMask.GetImage();
   TPLImage* frame = &params.frame->GetImage();
   const int originX = m_maskOrigin[0];
   const int originY = m_maskOrigin[1];
@@ -470,7 +501,10 @@ void ClTitleText::DrawLayers(const TitleFrameGeometry& geometry, const TitleText
     const double px = params.shadowOffset[0] * charW;
     const double py = params.shadowOffset[1] * charH;
     const double fx = std::floor(px), fy = std::floor(py);
-    if (std::fabs(fx) < INT_MAX / 4 && std::fabs(fy) < INT_MAX / 4) {
+    // A shadow that falls wholly outside the layout is not made.
+    const double shadowLeft = originX + fx, shadowTop = originY + fy;
+    if (shadowLeft < geometry.width && shadowLeft + visibleW + 1 > 0 && shadowTop < geometry.layoutHeight &&
+        shadowTop + visibleH + 1 > 0) {
       const int ix = int(fx), iy = int(fy);
       const int dx = std::min(kFractionUnits - 1, int((px - fx) * kFractionUnits));
       const int dy = std::min(kFractionUnits - 1, int((py - fy) * kFractionUnits));

@@ -102,11 +102,15 @@ class ClTitleText : public ClTitleObject {
   // The geometry the scaled mask was built for matches.
   bool IsCachedGeometry(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params) const;
   void StoreGeometry(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params);
-  // Scales the glyph mask to the text's size and sub-pixel place.
-  void PlaceMask(double x, double y, double boxW, double boxH, double textW, double textH, double offX, double offY);
-  // Box clipping, then glow, shadow and text into the frame.
-  void DrawLayers(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params, double textW, double textH,
-                  double charW, double charH);
+  // Scales the part of the glyph mask that shows: the text at its size and
+  // sub-pixel place, clipped to the box and to the layout grown by the
+  // margin (which the glow and shadow may reach from outside).
+  void PlaceMask(double x, double y, double boxW, double boxH, double textW, double textH, double offX, double offY,
+                 const TitleFrameGeometry& geometry, int margin);
+  // Glow, shadow and text into the frame.
+  void DrawLayers(const TitleFrameGeometry& geometry, const TitleTextFrameParams& params, double charW, double charH);
+  // The glow's reach around the glyphs.
+  static int GlowMargin(double charW, double charH, double pixelAspect);
   // The face aspect of the current frame (the caption's before the first).
   double FaceAspect() const { return m_drawFace.IsEmpty() ? m_caption->GetFaceAspect() : m_drawAspect; }
   double AlignX() const;
@@ -136,6 +140,7 @@ class ClTitleText : public ClTitleObject {
   double m_cacheCharSize[2] = {-1.0, -1.0};
   double m_cacheBoxSize[2] = {-1.0, -1.0};
   int m_maskOrigin[2] = {0, 0};
+  ClLayoutRect m_visible{0, 0, 0, 0};  // the scaled mask's place in the layout
   double m_cachePosition[2] = {-1.0, -1.0};
   double m_cacheOffset[2] = {-1.0, -1.0};
 

@@ -15,6 +15,7 @@ constexpr double kGlyphOversize = 2.3;
 // Fonts are capped so that a glyph mask stays within this many pixels;
 // beyond it the mask is scaled up instead.
 constexpr double kMaxGlyphPixels = 64.0 * 1024 * 1024;
+constexpr double kMaxFontSide = 65536.0;
 // The line is measured with a font of this average character width.
 constexpr double kMeasureWidth = 100.0;
 
@@ -195,6 +196,9 @@ void ClTitleTextSingle::Draw(const TitleFrameGeometry& geometry, TitleTextFrameP
       fontW *= shrink;
       fontH *= shrink;
     }
+    // Neither side of a font grows past what a glyph mask can hold.
+    fontW = std::min(fontW, kMaxFontSide);
+    fontH = std::min(fontH, kMaxFontSide);
     const bool larger = int(fontW + 0.5) > m_fontWidth || int(fontH + 0.5) > m_fontHeight;
     if (m_glyphMask.IsEmpty() || displayChanged || larger || IsGlyphAngleStale(params)) {
       if (!BuildGlyphMask(params, fontW, fontH)) {
@@ -203,12 +207,14 @@ void ClTitleTextSingle::Draw(const TitleFrameGeometry& geometry, TitleTextFrameP
         return;
       }
     }
+    double charW = 0.0, charH = 0.0;
+    GetLayerCharSize(params, charW, charH);
     PlaceMask(params.position[0], params.position[1], params.boxSize[0], params.boxSize[1], textW, textH,
-              params.offset[0], params.offset[1]);
+              params.offset[0], params.offset[1], geometry, GlowMargin(charW, charH, geometry.pixelAspect));
   }
   double charW = 0.0, charH = 0.0;
   GetLayerCharSize(params, charW, charH);
-  DrawLayers(geometry, params, textW, textH, charW, charH);
+  DrawLayers(geometry, params, charW, charH);
 }
 
 void ClTitleTextVertical::ResolveFrameSize(const TitleFrameGeometry& geometry, TitleTextFrameParams& params) {

@@ -276,7 +276,9 @@ bool WriteClassic(const std::string& styles) {
   AddList(root, "Transitions", kTransitions, kDefaultChance,
           {{"AdditiveDissolve.xml", nullptr, 0, nullptr, 5},
            {"FadeThroughBlack.xml", nullptr, 0, nullptr, 2},
-           {"WipeSoftNoise4x3.xml", nullptr, 0, nullptr, 1}});
+           {"WipeSoftNoise4x3.xml", nullptr, 0, nullptr, 1},
+           {"3DFlipVerticalAxis.xml", nullptr, 0, nullptr, 1},
+           {"3DDoor.xml", nullptr, 0, nullptr, 1}});
   AddList(root, "Titles", kTitles, kDefaultChance, kTitleEntries);
   return file.Close() != 0;
 }
@@ -318,7 +320,9 @@ bool WriteSeaside(const std::string& styles) {
   AddList(root, "Transitions", kTransitions, kDefaultChance,
           {{"WipeLeftRight16x9.xml", nullptr, 0, nullptr, 3},
            {"WipeIris16x9.xml", nullptr, 0, nullptr, 2},
-           {"PageRoll.xml", nullptr, 0, nullptr, 1}});
+           {"PageRoll.xml", nullptr, 0, nullptr, 1},
+           {"3DFlag.xml", nullptr, 0, nullptr, 1},
+           {"3DPagePeelFromRight.xml", nullptr, 0, nullptr, 1}});
   AddList(root, "Titles", kTitles, kDefaultChance, kTitleEntries);
   AddList(root, "Masks", kMaps, kMaskChanceNone, kMaskEntries);
   AddList(root, "Filters", kEffects, 35,
@@ -341,7 +345,9 @@ bool WriteWinter(const std::string& styles) {
   AddList(root, "Transitions", kTransitions, kDefaultChance,
           {{"FadeThroughWhite.xml", nullptr, 0, nullptr, 3},
            {"WipeDiamond4x3.xml", nullptr, 0, nullptr, 1},
-           {"WipeClock4x3.xml", nullptr, 0, nullptr, 1}});
+           {"WipeClock4x3.xml", nullptr, 0, nullptr, 1},
+           {"3DCurtain.xml", nullptr, 0, nullptr, 1},
+           {"3DCylinder.xml", nullptr, 0, nullptr, 1}});
   AddList(root, "Masks", kMaps, kMaskChanceNone, kMaskEntries);
   AddList(root, "Filters", kEffects, 60,
           {{"LightSnow.xml", nullptr, 0, nullptr, 3},
@@ -364,7 +370,10 @@ bool WriteQuickCuts(const std::string& styles) {
           {{"PageCurlLeft.xml", nullptr, 0, nullptr, 2},
            {"PageCurlUpRight.xml", nullptr, 0, nullptr, 1},
            {"WipeBlinds16x9.xml", nullptr, 0, nullptr, 2},
-           {"WipeCheckerboard16x9.xml", nullptr, 0, nullptr, 1}});
+           {"WipeCheckerboard16x9.xml", nullptr, 0, nullptr, 1},
+           {"3DCube.xml", nullptr, 0, nullptr, 1},
+           {"3DFlyOff.xml", nullptr, 0, nullptr, 1},
+           {"3DZoomIn.xml", nullptr, 0, nullptr, 1}});
   AddList(root, "Filters", kEffects, 15,
           {{"Glow.xml", nullptr, 0, nullptr, 0}, {"BlurIn.xml", nullptr, 0, nullptr, 0}});
   return file.Close() != 0;

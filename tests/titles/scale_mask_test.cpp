@@ -86,3 +86,41 @@ TEST(ScaleMask, EdgeCurveThickensPartialCoverage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A part of the destination holds the pixels the whole would have there,
+// on the exact path and on the whole-picture path of large rectangles.
+TEST(ScaleMask, APartEqualsTheSameRectangleOfTheWhole) {
+  std::mt19937 random(11);
+  struct Case {
+    int srcW, srcH, fullW, fullH;
+  };
+  // The second rectangle is just over 2^23 cell units.
+  for (const Case& c : {Case{61, 29, 23, 13}, Case{2897, 2896, 97, 61}}) {
+    ClTitleMask src, whole;
+    ASSERT_TRUE(src.Allocate(c.srcW, c.srcH));
+    for (int y = 0; y < c.srcH; ++y)
+      for (int x = 0; x < c.srcW; ++x)
+        src.GetImage().pixels[y * src.GetImage().stride + x] = uint8_t((x * 7 + y * 13 + int(random() % 2) * 101));
+    ASSERT_TRUE(whole.Allocate(c.fullW, c.fullH));
+    const int x0 = -1, y0 = 0, x1 = c.srcW + 2, y1 = c.srcH + 1;
+    ASSERT_TRUE(ScaleMask(&whole.GetImage(), &src.GetImage(), x0, y0, x1, y1));
+    const int part[][4] = {{0, 0, c.fullW, c.fullH}, {5, 3, 9, 7}, {c.fullW - 4, c.fullH - 2, 4, 2}};
+    for (const auto& p : part) {
+      ClTitleMask piece;
+      ASSERT_TRUE(piece.Allocate(p[2], p[3]));
+      ASSERT_TRUE(ScaleMaskPart(&piece.GetImage(), &src.GetImage(), x0, y0, x1, y1, c.fullW, c.fullH, p[0], p[1]));
+      for (int y = 0; y < p[3]; ++y)
+        for (int x = 0; x < p[2]; ++x)
+          ASSERT_EQ(piece.GetImage().pixels[y * piece.GetImage().stride + x],
+                    whole.GetImage().pixels[(p[1] + y) * whole.GetImage().stride + p[0] + x])
+              << c.srcW << " part at " << p[0] << "," << p[1] << " pixel " << x << "," << y;
+    }
+    ClTitleMask outside;
+    ASSERT_TRUE(outside.Allocate(4, 4));
+    EXPECT_FALSE(ScaleMaskPart(&outside.GetImage(), &src.GetImage(), x0, y0, x1, y1, c.fullW, c.fullH, c.fullW - 3, 0));
+  }
+}
+
+}  // namespace

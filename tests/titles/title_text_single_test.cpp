@@ -117,6 +117,36 @@ TEST_F(TitleTextSingleTest, DrawsTheLineCentredInItsBox) {
   }
 }
 
+// A tab stretches the line as the drawing expands it: the last glyph is
+// drawn at the right end of the box, not cut off.
+TEST_F(TitleTextSingleTest, TabsAreMeasuredAsTheyAreDrawn) {
+  Drawn tabbed(CaptionXml(TextXml("Object0", "TextSingle", Keyed("CharHeight", 0.2)), "H&#9;I"), 640, 360);
+  auto* text = dynamic_cast<ClTitleTextSingle*>(tabbed.caption.GetObjects().GetHead());
+  ASSERT_NE(text, nullptr);
+  const Picture& picture = tabbed.Draw();
+  // The line: 'H', a tab to the eighth average width, 'I'.
+  EXPECT_GT(text->GetLineAspect(), 8.0);
+  const double boxW = 72.0 / (100.0 / 44.0) * text->GetLineAspect();
+  const auto ink = picture.Ink();
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_NEAR(ink.right, 320 + boxW / 2, 0.1 * 72);  // the 'I' ends the box
+  const auto gap = picture.Ink(ink.left + 60, 0, ink.right - 20, 359);
+  EXPECT_TRUE(gap.Empty());
+}
+
+// A title keyed many times the frame's size scales only what can show.
+TEST_F(TitleTextSingleTest, TextFarLargerThanTheFrameDrawsItsMiddle) {
+  Drawn giant(CaptionXml(TextXml("Object0", "TextSingle", Keyed("CharHeight", 3.0), "Glow=\"1\""), "III"), 320, 180);
+  auto* text = dynamic_cast<ClTitleText*>(giant.caption.GetObjects().GetHead());
+  ASSERT_NE(text, nullptr);
+  const Picture& picture = giant.Draw();
+  // The middle 'I' of a text 540 pixels tall: a stem filling the height.
+  const auto ink = picture.Ink();
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_EQ(ink.top, 0);
+  EXPECT_EQ(ink.bottom, 179);
+}
+
 TEST_F(TitleTextSingleTest, GlowKernelsSumTo256) {
   const std::pair<float, std::vector<uint8_t>> cases[] = {{1.0f, {122, 67}}, {2.0f, {76, 63, 27}}};
   for (const auto& [radius, expected] : cases) EXPECT_EQ(MakeGlowKernel(radius), expected) << radius;

@@ -125,8 +125,10 @@ BOOL CTUIDialog::CreatePatched(const DLGTEMPLATE* dialogTemplate, CWnd* parent, 
     CWinApp* app = AfxGetApp();
     parent = app ? app->m_pMainWnd : nullptr;
   }
+  // A template the library cannot rewrite is made as it stands, as by
+  // DoModal.
   const UINT size = _TUIPatchDialog(dialogTemplate, nullptr, &m_tuiInfo);
-  if (size == 0) return FALSE;
+  if (size == 0) return CDialog::CreateIndirect(dialogTemplate, parent, dialogInit, instance);
   std::unique_ptr<uint8_t[]> patched(new (std::nothrow) uint8_t[size]);
   if (!patched) return FALSE;
   _TUIPatchDialog(dialogTemplate, patched.get(), &m_tuiInfo);

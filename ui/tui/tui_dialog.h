@@ -24,6 +24,7 @@ class CTUIDialog : public CDialog {
   // controls. FALSE when the template is missing or the window was not made.
   virtual BOOL CreateFromId(UINT templateId, CWnd* parent);
   virtual BOOL Create(LPCSTR templateName, CWnd* parent);
+  BOOL Create(UINT templateId, CWnd* parent = nullptr) { return CreateFromId(templateId, parent); }
   virtual BOOL CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent, void* dialogInit, HINSTANCE instance);
   virtual BOOL CreateFromResource(HGLOBAL loadedTemplate, CWnd* parent, HINSTANCE instance);
   virtual BOOL CreateIndirectDefault(const DLGTEMPLATE* dialogTemplate, CWnd* parent, void* dialogInit);

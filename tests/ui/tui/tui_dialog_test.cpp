@@ -14,6 +14,7 @@
 #include "ui/tui/tui_controls.h"
 #include "ui/tui/tui_dialog.h"
 #include "ui/tui/tui_entry_points.h"
+#include "ui/tui/tui_window_class.h"
 
 namespace {
 
@@ -177,4 +178,20 @@ TEST(TuiDialogDeathTest, WithoutTheLibraryDialogsAndControlsArePlain) {
         std::_Exit(failures);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Once the controls were initialised the library is not asked again; a
+// library that has gone since rewrites nothing, and the templates are made
+// as they stand.
+TEST_F(TuiDialog, WhatTheLibraryCannotRewriteIsMadeAsItStands) {
+  ASSERT_TRUE(TUIEnsureInitialized(0));
+  skintest::SkinLibraryScope scope("none");
+  CTUIDialog modal(IDD_ALL_KINDS);
+  INT_PTR result = 0;
+  EXPECT_EQ(ModalClasses(modal, &result), kPlainClasses);
+  EXPECT_EQ(result, 5);
+  CTUIDialog modeless;
+  ASSERT_TRUE(modeless.CreateFromId(IDD_ALL_KINDS, nullptr));
+  EXPECT_EQ(ItemClasses(modeless.m_hWnd), kPlainClasses);
+  modeless.DestroyWindow();
 }
