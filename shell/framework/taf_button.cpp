@@ -55,7 +55,7 @@ void CTAFButton::SetPressed(bool pressed) {
   ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-void CTAFButton::Draw(CDC* dc) {
+void CTAFButton::Draw(CDC* dc, const RECT*) {
   HDC hdc = dc->GetSafeHdc();
   RECT rect;
   ::GetClientRect(m_hWnd, &rect);
@@ -86,11 +86,6 @@ void CTAFButton::Draw(CDC* dc) {
 
 LRESULT CTAFButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: {
-      CPaintDC dc(m_hWnd);
-      Draw(&dc);
-      return 0;
-    }
     case WM_ERASEBKGND:
       return TRUE;
     case WM_ENABLE:
@@ -126,5 +121,5 @@ LRESULT CTAFButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CTAFWnd::WindowProc(message, wParam, lParam);
 }

@@ -4,10 +4,9 @@
 // WM_COMMAND (BN_CLICKED, its id, its window) to its owner.
 #pragma once
 
-#include "ui/classlib/dc.h"
-#include "ui/classlib/wnd.h"
+#include "shell/framework/taf_wnd.h"
 
-class CTAFButton : public CWnd {
+class CTAFButton : public CTAFWnd {
  public:
   BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // The icon stays the caller's; null draws the text.
@@ -18,7 +17,7 @@ class CTAFButton : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  void Draw(CDC* dc);
+  void Draw(CDC* dc, const RECT* rect) override;
   bool IsInside(POINT point) const;
   void SetPressed(bool pressed);
   // The window commands go to: the owner, else the parent.

@@ -209,7 +209,7 @@ BOOL CTAFViewBar::OnSetCursor() {
   return TRUE;
 }
 
-void CTAFViewBar::Draw(CDC* dc) {
+void CTAFViewBar::Draw(CDC* dc, const RECT*) {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
   dc->FillSolidRect(client, ::GetSysColor(COLOR_3DSHADOW));
@@ -233,11 +233,6 @@ void CTAFViewBar::Draw(CDC* dc) {
 
 LRESULT CTAFViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: {
-      CPaintDC dc(m_hWnd);
-      Draw(&dc);
-      return 0;
-    }
     case WM_ERASEBKGND:
       return TRUE;
     case WM_LBUTTONDOWN:
@@ -288,5 +283,5 @@ LRESULT CTAFViewBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CTAFWnd::WindowProc(message, wParam, lParam);
 }

@@ -10,12 +10,11 @@
 
 #include <cstdint>
 
-#include "ui/classlib/dc.h"
-#include "ui/classlib/wnd.h"
+#include "shell/framework/taf_wnd.h"
 
 constexpr WORD VBN_CHANGED = 1;
 
-class CTAFViewBar : public CWnd {
+class CTAFViewBar : public CTAFWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
@@ -56,7 +55,7 @@ class CTAFViewBar : public CWnd {
   void Change(int64_t position, int64_t length);
   void Normalize(int64_t* position, int64_t* length) const;
   void Notify();
-  void Draw(CDC* dc);
+  void Draw(CDC* dc, const RECT* rect) override;
   void OnButtonDown(POINT point);
   void OnMouseMove(POINT point);
   void OnDoubleClick(POINT point);
