@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "shell/framework/context_help.h"
+#include "shell/framework/taf_options_sheet.h"
 
 IMPLEMENT_DYNAMIC(CTAFResizingCtrlBar, CControlBar)
 
 namespace {
 
 constexpr int kButtonGap = 2;
+constexpr int kTitleMax = 256;
+// The sheet of a bar's properties: a client edge, pages sized alike.
+constexpr UINT kPropertiesSheetOptions = kTabClientEdge | kTabSizePages;
 
 POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
@@ -165,6 +169,21 @@ void CTAFResizingCtrlBar::EndDrag(POINT point, bool apply) {
   const int thickness = std::max(Thickness() + GrowthOf(point), m_minThickness);
   (IsHorzDocked() ? m_horzHeight : m_vertWidth) = thickness;
   m_pDockSite->RecalcLayout();
+}
+
+BOOL CTAFResizingCtrlBar::AddPropertyPages(CTAFOptionsSheet& sheet, std::vector<std::unique_ptr<CTUITabPage>>& pages) {
+  pages.push_back(std::make_unique<CTAFDockingPage>(&m_dockingOptions));
+  return sheet.AddPage(pages.back().get(), FALSE);
+}
+
+BOOL CTAFResizingCtrlBar::OnProperties() {
+  char title[kTitleMax] = {};
+  ::GetWindowTextA(m_hWnd, title, kTitleMax);
+  std::vector<std::unique_ptr<CTUITabPage>> pages;
+  // The pages outlive the sheet, which lets go of them when it is destroyed.
+  CTAFOptionsSheet sheet(title);
+  if (!AddPropertyPages(sheet, pages)) return FALSE;
+  return sheet.RunModal(kPropertiesSheetOptions) == 1;
 }
 
 void CTAFResizingCtrlBar::OnCloseBar() {

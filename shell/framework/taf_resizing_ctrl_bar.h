@@ -4,14 +4,20 @@
 // opens the bar's properties.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "shell/framework/drag_line.h"
 #include "shell/framework/taf_button.h"
+#include "shell/framework/taf_docking_page.h"
 #include "ui/classlib/control_bar.h"
 
 // The bar's commands, sent by its buttons.
 constexpr UINT ID_TAFBAR_PROPERTIES = 3047;
 constexpr UINT ID_TAFBAR_CLOSE = 3048;
 constexpr UINT ID_TAFBAR_HELP = 3049;
+
+class CTAFOptionsSheet;
 
 class CTAFResizingCtrlBar : public CControlBar {
   DECLARE_DYNAMIC(CTAFResizingCtrlBar)
@@ -36,6 +42,8 @@ class CTAFResizingCtrlBar : public CControlBar {
   RECT GetGripperRect() const;
   RECT GetSplitterRect() const;
   CTAFButton& GetButton(UINT command);
+  const TAFDockingOptions& GetDockingOptions() const { return m_dockingOptions; }
+  void SetDockingOptions(const TAFDockingOptions& options) { m_dockingOptions = options; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -44,8 +52,11 @@ class CTAFResizingCtrlBar : public CControlBar {
   static constexpr int kButton = 11;
 
  protected:
-  // Opens the properties; TRUE when they were accepted.
-  virtual BOOL OnProperties() { return FALSE; }
+  // Opens the properties in an options sheet; TRUE when they were accepted.
+  virtual BOOL OnProperties();
+  // Adds the bar's pages (the docking page here) to the sheet, keeping them
+  // in `pages`; FALSE: the bar has no properties to show.
+  virtual BOOL AddPropertyPages(CTAFOptionsSheet& sheet, std::vector<std::unique_ptr<CTUITabPage>>& pages);
   virtual void OnCloseBar();
   virtual void OnHelp();
   void Draw(CDC* dc) override;
@@ -65,6 +76,7 @@ class CTAFResizingCtrlBar : public CControlBar {
   SIZE m_floatSize{kDefaultThickness, kDefaultThickness};
   int m_minThickness = kGripper + kSplitter;
   UINT m_helpId = 0;
+  TAFDockingOptions m_dockingOptions;
   CTAFButton m_close;
   CTAFButton m_options;
   CTAFButton m_help;

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "platform/win/test_support.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/context_help.h"
 #include "shell/framework/taf_main_frame.h"
 #include "shell/framework/taf_resizing_ctrl_bar.h"
 #include "shell/framework/taf_view.h"
+#include "ui/tui/tui_tab_dialog.h"
 
 namespace {
 
@@ -131,6 +133,21 @@ TEST_F(MainFrameFixture, DraggingTheSplitterEdgeResizesTheBarAndCloseHidesIt) {
   left.SendMessage(WM_COMMAND, ID_TAFBAR_CLOSE, 0);
   EXPECT_FALSE(IsWindowVisible(left.m_hWnd));
   EXPECT_EQ(RectIn(view.m_hWnd, frame->m_hWnd).left, 0);
+}
+
+TEST_F(MainFrameFixture, OpenPropertiesRunsTheDockingPageAndKeepsTheChosenPosition) {
+  VrSetModalLoopHook([](HWND sheet) {
+    auto* dialog = static_cast<CTUITabDialog*>(CWnd::FromHandlePermanent(sheet));
+    HWND page = dialog->GetPage(0)->m_hWnd;
+    RECT r;
+    GetClientRect(GetDlgItem(page, IDC_DOCK_BOTTOM), &r);
+    VrPostClick(GetDlgItem(page, IDC_DOCK_BOTTOM), r.right / 2, r.bottom / 2);
+    GetClientRect(GetDlgItem(sheet, kTabOk), &r);
+    VrPostClick(GetDlgItem(sheet, kTabOk), r.right / 2, r.bottom / 2);
+  });
+  left.SendMessage(WM_COMMAND, ID_TAFBAR_PROPERTIES, 0);
+  VrSetModalLoopHook(nullptr);
+  EXPECT_EQ(left.GetDockingOptions().position, CBRS_ALIGN_BOTTOM);
 }
 
 TEST_F(MainFrameFixture, HelpGoesToTheApplicationOrTellsItCouldNotStart) {
