@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/framework/context_help.h"
+#include "shell/framework/taf_resizing_frames.h"
 #include "shell/framework/taf_view.h"
 #include "ui/classlib/control_bar.h"
 
@@ -13,6 +14,10 @@ namespace {
 constexpr LONG kPlainViewMin = 100;
 
 }  // namespace
+
+CTAFMainFrame::CTAFMainFrame() { m_pFloatingFrameClass = RUNTIME_CLASS(CTAFResizingMiniDockFrameWnd); }
+
+CDockBar* CTAFMainFrame::NewDockBar() { return new CTAFResizingDockBar; }
 
 BOOL CTAFMainFrame::PreCreateWindow(CREATESTRUCTA& create) {
   create.style |= WS_MAXIMIZE;

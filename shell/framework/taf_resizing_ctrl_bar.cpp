@@ -4,6 +4,7 @@
 
 #include "shell/framework/context_help.h"
 #include "shell/framework/taf_options_sheet.h"
+#include "shell/framework/taf_resizing_frames.h"
 
 IMPLEMENT_DYNAMIC(CTAFResizingCtrlBar, CControlBar)
 
@@ -167,7 +168,11 @@ void CTAFResizingCtrlBar::EndDrag(POINT point, bool apply) {
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   if (!apply) return;
   const int thickness = std::max(Thickness() + GrowthOf(point), m_minThickness);
-  (IsHorzDocked() ? m_horzHeight : m_vertWidth) = thickness;
+  // Bars sharing a resizing dock bar keep one thickness.
+  if (m_pDockBar && m_pDockBar->IsKindOf(RUNTIME_CLASS(CTAFResizingDockBar)))
+    static_cast<CTAFResizingDockBar*>(m_pDockBar)->SetBarsThickness(thickness);
+  else
+    (IsHorzDocked() ? m_horzHeight : m_vertWidth) = thickness;
   m_pDockSite->RecalcLayout();
 }
 

@@ -58,10 +58,12 @@ BOOL CFrameWnd::Create(LPCSTR windowName, DWORD style, const RECT& rect, CWnd* p
 void CFrameWnd::EnableDocking(DWORD align) {
   for (const DockEdge& edge : kDockEdges) {
     if (!(align & edge.align) || GetDockBar(edge.id)) continue;
-    auto* dockBar = new CDockBar;
+    CDockBar* dockBar = NewDockBar();
     if (!dockBar->CreateDockBar(this, edge.id, this)) delete dockBar;
   }
 }
+
+CDockBar* CFrameWnd::NewDockBar() { return new CDockBar; }
 
 CDockBar* CFrameWnd::GetDockBar(UINT id) const {
   CWnd* wnd = CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(id)));

@@ -49,6 +49,10 @@ class CFrameWnd : public CWnd {
   void FloatControlBar(CControlBar* bar, POINT screenPoint);
   void ShowControlBar(CControlBar* bar, BOOL show);
 
+  // The dock bar object EnableDocking makes for an edge (deleted with its
+  // window).
+  virtual CDockBar* NewDockBar();
+
   void SetActiveView(CView* view) { m_pViewActive = view; }
   CView* GetActiveView() const { return m_pViewActive; }
 

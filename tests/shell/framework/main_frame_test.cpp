@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/win/test_support.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/context_help.h"
 #include "shell/framework/taf_main_frame.h"
 #include "shell/framework/taf_resizing_ctrl_bar.h"
+#include "shell/framework/taf_resizing_frames.h"
 #include "shell/framework/taf_view.h"
 #include "ui/tui/tui_tab_dialog.h"
 
@@ -148,6 +151,43 @@ TEST_F(MainFrameFixture, OpenPropertiesRunsTheDockingPageAndKeepsTheChosenPositi
   left.SendMessage(WM_COMMAND, ID_TAFBAR_PROPERTIES, 0);
   VrSetModalLoopHook(nullptr);
   EXPECT_EQ(left.GetDockingOptions().position, CBRS_ALIGN_BOTTOM);
+}
+
+TEST_F(MainFrameFixture, AFloatingBarsFrameRoutesItsSystemMenuToTheBar) {
+  frame->FloatControlBar(&left, POINT{100, 100});
+  ASSERT_TRUE(left.IsFloating());
+  CWnd* floating = left.GetParentFrame();
+  ASSERT_TRUE(floating && floating->IsKindOf(RUNTIME_CLASS(CTAFResizingMiniDockFrameWnd)));
+  char className[64] = {};
+  GetClassNameA(floating->m_hWnd, className, sizeof className);
+  EXPECT_EQ(std::string(className).rfind("TUI:", 0), 0u) << className;
+  EXPECT_EQ(RectIn(view.m_hWnd, frame->m_hWnd).left, 0);  // the left edge is free now
+
+  HMENU menu = GetSystemMenu(floating->m_hWnd, FALSE);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), static_cast<UINT>(SC_SIZE)), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), CTAFResizingMiniDockFrameWnd::kPropertiesCommand), 1);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), CTAFResizingMiniDockFrameWnd::kHelpCommand), 1);
+
+  std::vector<UINT> asked;
+  SetFrameworkContextHelp([&](UINT id) {
+    asked.push_back(id);
+    return TRUE;
+  });
+  left.SetHelpId(77);
+  floating->SendMessage(WM_SYSCOMMAND, CTAFResizingMiniDockFrameWnd::kHelpCommand, 0);
+  constexpr UINT kCommandHelp = 0x0365;  // F1
+  floating->SendMessage(kCommandHelp, 0, 0);
+  SetFrameworkContextHelp(nullptr);
+  EXPECT_EQ(asked, (std::vector<UINT>{77, 77}));
+
+  left.SendMessage(WM_COMMAND, ID_TAFBAR_CLOSE, 0);
+  EXPECT_FALSE(floating->IsWindowVisible());
+  // Docked again, it takes its edge back.
+  frame->DockControlBar(&left, AFX_IDW_DOCKBAR_LEFT);
+  EXPECT_FALSE(left.IsFloating());
+  EXPECT_EQ(RectIn(view.m_hWnd, frame->m_hWnd).left, 120);
 }
 
 TEST_F(MainFrameFixture, HelpGoesToTheApplicationOrTellsItCouldNotStart) {
