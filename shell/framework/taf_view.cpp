@@ -1,5 +1,8 @@
 #include "shell/framework/taf_view.h"
 
+#include "shell/framework/taf_wnd.h"
+#include "ui/classlib/frame_wnd.h"
+
 IMPLEMENT_DYNAMIC(CTAFView, CView)
 
 namespace {
@@ -12,6 +15,8 @@ constexpr UINT kSizeTopLeft = 4;
 constexpr UINT kSizeTopRight = 5;
 constexpr UINT kSizeBottom = 6;
 constexpr UINT kSizeBottomLeft = 7;
+// WM_MENUSELECT flags of items with no status text of their own.
+constexpr UINT kMenuPopupOrSeparator = 0x810;
 
 bool MovesLeft(UINT edge) { return edge == kSizeLeft || edge == kSizeTopLeft || edge == kSizeBottomLeft; }
 bool MovesTop(UINT edge) { return edge == kSizeTop || edge == kSizeTopLeft || edge == kSizeTopRight; }
@@ -45,6 +50,16 @@ LRESULT CTAFView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZING && lParam) {
     LimitSizingRect(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam));
     return TRUE;
+  }
+  if (message == WM_MENUSELECT) {
+    // The frame's status line follows the menu item under the mouse.
+    CFrameWnd* frame = GetParentFrame();
+    const UINT item = LOWORD(wParam), flags = HIWORD(wParam);
+    if (frame && (item == 0 || (flags & kMenuPopupOrSeparator)))
+      frame->SendMessage(WM_POPMESSAGESTRING, kIdleMessageId);
+    else if (frame)
+      frame->SendMessage(WM_SETMESSAGESTRING, item);
+    return 0;
   }
   return CView::WindowProc(message, wParam, lParam);
 }

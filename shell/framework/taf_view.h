@@ -1,6 +1,7 @@
-// The framework's view: tool tips for its child controls and a maximum
-// size that sizing by the frame's border never passes; its minimum size is
-// what CTAFMainFrame keeps free for it.
+// The framework's view: tool tips for its child controls, the status text
+// of the menu item under the mouse in its frame, and a maximum size that
+// sizing by the frame's border never passes; its minimum size is what
+// CTAFMainFrame keeps free for it.
 #pragma once
 
 #include "ui/classlib/view.h"

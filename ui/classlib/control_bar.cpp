@@ -29,6 +29,12 @@ DWORD AlignOfDockId(UINT id) {
 
 // ---- CControlBar --------------------------------------------------------------------
 
+CControlBar::~CControlBar() {
+  // The window goes after this object: its WM_DESTROY no longer reaches the
+  // bar's own handler.
+  if (m_pDockBar) m_pDockBar->RemoveBar(this);
+}
+
 BOOL CControlBar::Create(CFrameWnd* frame, DWORD barStyle, UINT id, LPCSTR title) {
   if (!frame) return FALSE;
   m_pDockSite = frame;
@@ -68,6 +74,11 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- CDockBar -----------------------------------------------------------------------
+
+CDockBar::~CDockBar() {
+  for (CControlBar* bar : m_bars)
+    if (bar->m_pDockBar == this) bar->m_pDockBar = nullptr;
+}
 
 BOOL CDockBar::CreateDockBar(CWnd* parent, UINT id, CFrameWnd* dockSite) {
   m_id = id;

@@ -14,7 +14,9 @@ class CControlBar : public CWnd {
   DECLARE_DYNAMIC(CControlBar)
 
  public:
-  // Made as a hidden child of the frame; DockControlBar places it.
+  // Leaves its dock bar, which may outlive it.
+  ~CControlBar() override;
+  // Made as a child of the frame; DockControlBar places it.
   virtual BOOL Create(CFrameWnd* frame, DWORD barStyle, UINT id, LPCSTR title = nullptr);
   // The bar's size when docked horizontally (`horz`) or vertically.
   virtual SIZE CalcFixedLayout(BOOL stretch, BOOL horz);
@@ -45,6 +47,8 @@ class CDockBar : public CControlBar {
   DECLARE_DYNAMIC(CDockBar)
 
  public:
+  // Its bars no longer point at it.
+  ~CDockBar() override;
   // Made as the frame's (or floating frame's) child with a dock bar id;
   // the id decides the edge.
   BOOL CreateDockBar(CWnd* parent, UINT id, CFrameWnd* dockSite);

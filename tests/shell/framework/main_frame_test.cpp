@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/test_support.h"
@@ -11,6 +12,7 @@
 #include "shell/framework/taf_resizing_ctrl_bar.h"
 #include "shell/framework/taf_resizing_frames.h"
 #include "shell/framework/taf_view.h"
+#include "shell/framework/taf_wnd.h"
 #include "ui/tui/tui_tab_dialog.h"
 
 namespace {
@@ -216,6 +218,63 @@ TEST_F(MainFrameFixture, HelpGoesToTheApplicationOrTellsItCouldNotStart) {
   VrSetModalLoopHook(nullptr);
   SetFrameworkContextHelp(nullptr);
   EXPECT_EQ(shown, "Help could not be started.");
+}
+
+}  // namespace
+
+namespace {
+
+// A frame that keeps the status texts it is asked to show.
+class StatusFrame : public CTAFMainFrame {
+ public:
+  std::vector<std::pair<UINT, WPARAM>> status;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SETMESSAGESTRING || message == WM_POPMESSAGESTRING) status.emplace_back(message, wParam);
+    return CTAFMainFrame::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST(TAFView, MenuItemsShowTheirStatusTextInTheFrame) {
+  StatusFrame frame;
+  ASSERT_TRUE(frame.Create("Main", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}));
+  CTAFView view;
+  ASSERT_TRUE(view.Create(&frame));
+  EXPECT_TRUE(view.GetToolTip() != nullptr);
+  constexpr UINT kPopup = 0x10;
+  view.SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_TAFBAR_CLOSE, 0), 0);
+  view.SendMessage(WM_MENUSELECT, MAKEWPARAM(3, kPopup), 0);
+  view.SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
+  const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_SETMESSAGESTRING, ID_TAFBAR_CLOSE},
+                                                         {WM_POPMESSAGESTRING, kIdleMessageId},
+                                                         {WM_POPMESSAGESTRING, kIdleMessageId}};
+  EXPECT_EQ(frame.status, expected);
+}
+
+TEST(TAFView, SizingStopsAtTheMaximumOnTheDraggedEdges) {
+  CTAFMainFrame frame;
+  ASSERT_TRUE(frame.Create("Main", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}));
+  CTAFView view;
+  ASSERT_TRUE(view.Create(&frame));
+  view.SetMaxSize(SIZE{200, 100});
+  struct Case {
+    UINT edge;  // WMSZ_*
+    RECT expected;
+  };
+  // From 0,0-300,300: the dragged edges move back; a dimension not sized stays.
+  const Case cases[] = {{1, {100, 0, 300, 300}},   {2, {0, 0, 200, 300}}, {3, {0, 200, 300, 300}},
+                        {4, {100, 200, 300, 300}}, {6, {0, 0, 300, 100}}, {8, {0, 0, 200, 100}}};
+  for (const Case& c : cases) {
+    RECT rect{0, 0, 300, 300};
+    EXPECT_TRUE(view.SendMessage(WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&rect)));
+    EXPECT_TRUE(EqualRect(&rect, &c.expected))
+        << c.edge << ": " << rect.left << "," << rect.top << "-" << rect.right << "," << rect.bottom;
+  }
+  // A maximum of 0 does not limit.
+  view.SetMaxSize(SIZE{0, 0});
+  RECT rect{0, 0, 300, 300};
+  view.SendMessage(WM_SIZING, 8, reinterpret_cast<LPARAM>(&rect));
+  EXPECT_EQ(rect.right, 300);
+  EXPECT_EQ(rect.bottom, 300);
 }
 
 }  // namespace
