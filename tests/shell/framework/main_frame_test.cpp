@@ -118,8 +118,26 @@ TEST_F(MainFrameFixture, DraggingTheSplitterEdgeResizesTheBarAndCloseHidesIt) {
   const int x = (splitter.left + splitter.right) / 2, y = 200;
   left.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   EXPECT_EQ(GetCapture(), left.m_hWnd);
+  // The drag line is drawn over the frame, inverting every other pixel, and
+  // drawn again to erase it where it was.
+  const auto row = [&](int left) {
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(frame->m_hWnd);
+    for (int i = 0; i < CTAFResizingCtrlBar::kSplitter; ++i) pixels.push_back(GetPixel(dc, left + i, y));
+    ReleaseDC(frame->m_hWnd, dc);
+    return pixels;
+  };
+  const auto inverted = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += a[i] == (b[i] ^ 0xFFFFFF) ? 1 : 0;
+    return count;
+  };
+  const std::vector<COLORREF> before10 = row(splitter.left + 10), before30 = row(splitter.left + 30);
   left.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 10, y));
+  EXPECT_GE(inverted(row(splitter.left + 10), before10), 2);
   left.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+  EXPECT_EQ(row(splitter.left + 10), before10);
+  EXPECT_GE(inverted(row(splitter.left + 30), before30), 2);
   // Nothing moves before the release: only the drag line follows the mouse.
   EXPECT_EQ(SizeOf(left.m_hWnd).cx, 120);
   left.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
