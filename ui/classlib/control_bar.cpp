@@ -122,25 +122,31 @@ void CDockBar::LayoutBars() {
   ::GetClientRect(m_hWnd, &client);
   const bool horz = (GetAlign() & CBRS_ORIENT_HORZ) != 0;
   std::vector<CControlBar*> visible;
-  for (CControlBar* bar : m_bars)
-    if (::IsWindowVisible(bar->m_hWnd)) visible.push_back(bar);
+  std::vector<int> lengths;
+  int fixed = 0, flexible = 0;
+  for (CControlBar* bar : m_bars) {
+    if (!::IsWindowVisible(bar->m_hWnd)) continue;
+    const SIZE size = bar->CalcFixedLayout(FALSE, horz);
+    const int length = horz ? size.cx : size.cy;
+    visible.push_back(bar);
+    lengths.push_back(length);
+    fixed += length;
+    flexible += length > 0 ? 0 : 1;
+  }
+  // Bars without a length of their own share what the others leave.
+  const int total = horz ? client.right - client.left : client.bottom - client.top;
+  const int share = flexible ? std::max(total - fixed, 0) / flexible : 0;
   int at = horz ? client.left : client.top;
   for (size_t i = 0; i < visible.size(); ++i) {
-    CControlBar* bar = visible[i];
-    const SIZE size = bar->CalcFixedLayout(FALSE, horz);
     const bool last = i + 1 == visible.size();
+    const int length = lengths[i] > 0 ? lengths[i] : share;
+    const int end = last ? (horz ? client.right : client.bottom) : at + length;
     RECT place = client;
-    if (horz) {
-      place.left = at;
-      place.right = last ? client.right : at + size.cx;
-      at = place.right;
-    } else {
-      place.top = at;
-      place.bottom = last ? client.bottom : at + size.cy;
-      at = place.bottom;
-    }
-    ::MoveWindow(bar->m_hWnd, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
-    bar->OnBarPlaced();
+    (horz ? place.left : place.top) = at;
+    (horz ? place.right : place.bottom) = end;
+    at = end;
+    ::MoveWindow(visible[i]->m_hWnd, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+    visible[i]->OnBarPlaced();
   }
 }
 

@@ -296,3 +296,30 @@ TEST(TAFView, SizingStopsAtTheMaximumOnTheDraggedEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResizingDockBar, BarsDockedAtOneEdgeShareTheirThickness) {
+  CTAFMainFrame frame;
+  ASSERT_TRUE(frame.Create("Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 700, 500}));
+  frame.EnableDocking(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(frame.GetDockBar(AFX_IDW_DOCKBAR_LEFT)->IsKindOf(RUNTIME_CLASS(CTAFResizingDockBar)));
+  CTAFResizingCtrlBar upper, lower;
+  for (CTAFResizingCtrlBar* bar : {&upper, &lower}) {
+    ASSERT_TRUE(bar->Create(&frame, CBRS_ALIGN_ANY, bar == &upper ? 0xE830 : 0xE831, "Bar"));
+    bar->SetDockedSize(80, 120);
+    frame.DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT);
+  }
+  const RECT splitter = upper.GetSplitterRect();
+  const int x = splitter.left + 1;
+  upper.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10));
+  upper.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 20, 10));
+  EXPECT_EQ(upper.GetVertWidth(), 140);
+  EXPECT_EQ(lower.GetVertWidth(), 140);
+  // Dragged inwards past the minimum, it stops there.
+  upper.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x + 20, 10));
+  upper.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x - 500, 10));
+  EXPECT_EQ(upper.GetVertWidth(), CTAFResizingCtrlBar::kGripper + CTAFResizingCtrlBar::kSplitter);
+}
+
+}  // namespace
