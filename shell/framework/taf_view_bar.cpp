@@ -19,7 +19,16 @@ POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), 
 
 }  // namespace
 
+CTAFViewBar::~CTAFViewBar() {
+  if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+  if (m_startCursor) ::DestroyCursor(m_startCursor);
+  if (m_finishCursor) ::DestroyCursor(m_finishCursor);
+}
+
 BOOL CTAFViewBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  HINSTANCE module = ::GetModuleHandleA(nullptr);
+  if (!m_startCursor) m_startCursor = ::LoadCursorA(module, MAKEINTRESOURCEA(IDC_VIEWBAR_SIZE_LEFT));
+  if (!m_finishCursor) m_finishCursor = ::LoadCursorA(module, MAKEINTRESOURCEA(IDC_VIEWBAR_SIZE_RIGHT));
   return CreateEx(0, TAFWindowClass(), nullptr, style | WS_CHILD, rect, parent, id);
 }
 

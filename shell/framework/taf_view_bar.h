@@ -16,6 +16,7 @@ constexpr WORD VBN_CHANGED = 1;
 
 class CTAFViewBar : public CTAFWnd {
  public:
+  ~CTAFViewBar() override;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   // Values set by the owner are kept without a notification.
@@ -29,6 +30,8 @@ class CTAFViewBar : public CTAFWnd {
   int GetPosition() const { return m_position; }
   int GetLength() const { return m_length; }
   BOOL HasCursorPos() const { return m_hasCursor; }
+  // The mouse cursor over the window's start (3002) or finish end (3001).
+  HCURSOR GetEndCursor(bool start) const { return start ? m_startCursor : m_finishCursor; }
 
   // The commands of the pop-up menu (34001-34004); each notifies when it
   // changed the window. A range of zero width ignores them.
@@ -63,6 +66,8 @@ class CTAFViewBar : public CTAFWnd {
   void OnContextMenu(POINT point);
   BOOL OnSetCursor();
 
+  HCURSOR m_startCursor = nullptr;
+  HCURSOR m_finishCursor = nullptr;
   int m_rangeMin = 0;
   int m_rangeMax = 0;
   int m_position = 0;

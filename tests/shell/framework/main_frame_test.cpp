@@ -238,10 +238,6 @@ TEST_F(MainFrameFixture, HelpGoesToTheApplicationOrTellsItCouldNotStart) {
   EXPECT_EQ(shown, "Help could not be started.");
 }
 
-}  // namespace
-
-namespace {
-
 // A frame that keeps the status texts it is asked to show.
 class StatusFrame : public CTAFMainFrame {
  public:
@@ -294,10 +290,6 @@ TEST(TAFView, SizingStopsAtTheMaximumOnTheDraggedEdges) {
   EXPECT_EQ(rect.right, 300);
   EXPECT_EQ(rect.bottom, 300);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(ResizingDockBar, BarsDockedAtOneEdgeShareTheirThickness) {
   CTAFMainFrame frame;

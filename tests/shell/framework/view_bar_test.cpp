@@ -157,4 +157,27 @@ TEST(ViewBar, AnEmptyRangeDrawsTheWholeBarAndIgnoresZoom) {
   ReleaseDC(bar.m_hWnd, dc);
 }
 
+TEST_F(ViewBarFixture, TheEndsShowTheSizingCursors) {
+  // The drawn cursors: 32 by 32.
+  for (bool start : {true, false}) {
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(bar.GetEndCursor(start), &info));
+    BITMAP picture{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+    EXPECT_EQ(picture.bmWidth, 32);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+  }
+  // The window 200-400 lies at pixels 200-400 of the bar: its two ends take
+  // the cursor over. (The toolkit may answer a new shape with a cursor
+  // request of its own at once, so the bar's answer is what tells.)
+  for (int x : {201, 398}) {
+    POINT point{x, 5};
+    ClientToScreen(bar.m_hWnd, &point);
+    SetCursorPos(point.x, point.y);
+    VrPumpMessages();
+    EXPECT_TRUE(bar.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(bar.m_hWnd), HTCLIENT)) << x;
+  }
+}
+
 }  // namespace
