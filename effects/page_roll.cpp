@@ -121,20 +121,7 @@ void ClTrnsPageRoll::Render(ClSceneRenderRequest* request, ClSceneStage* outgoin
   const TPLImage sheetPicture = MakeDrawable(sheet, *target, field);
   ClFrame sheetFrame(sheetPicture, frame->GetTime(), kind, frame->GetScale());
   sheetRequest.frame = &sheetFrame;
-  ClStageRenderJob job(revealed, &revealedRequest);
-  bool failed = false;
-  {
-    ClThreadJob thread(&job, &revealedRequest);
-    try {
-      sheetStage->Render(&sheetRequest);
-    } catch (...) {
-      thread.Wait();
-      throw;
-    }
-    thread.Wait();
-    failed = thread.HasFailed();
-  }
-  if (failed) throw ClErrError();
+  RenderStagesSideBySide(revealed, &revealedRequest, sheetStage, &sheetRequest);
   if (revealedRequest.degraded || sheetRequest.degraded) request->degraded = 1;
 
   // 2, 3. The pictures as compositor bitmaps; the back's texture. A field

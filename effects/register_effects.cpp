@@ -7,6 +7,7 @@
 #include "effects/page_roll.h"
 #include "effects/scene_effect_base.h"
 #include "effects/sky_effects.h"
+#include "effects/title_mask.h"
 #include "effects/two_scene_transition.h"
 
 namespace {
@@ -30,6 +31,7 @@ void RegisterEffectClasses() {
   RegisterSceneEffect(ClEffectBumpLight::kTypeId, MakeEffect<ClEffectBumpLight>);
   RegisterSceneEffect(ClEffectClouds::kTypeId, MakeEffect<ClEffectClouds>);
   RegisterSceneEffect(ClEffectSnow::kTypeId, MakeEffect<ClEffectSnow>);
+  RegisterSceneEffect(ClEffectTitleMask::kTypeId, MakeEffect<ClEffectTitleMask>);
   RegisterTransition(ClTrnsDissolve::kTypeId, MakeDissolve);
   RegisterTransition(ClTrnsImageWipe::kTypeId, MakeImageWipe);
   RegisterTransition(ClTrnsPageRoll::kTypeId, MakePageRoll);

@@ -18,20 +18,7 @@ void ClTwoSceneTransition::Render(ClSceneRenderRequest* request, ClSceneStage* o
   incomingRequest.fraction = request->nextFraction;
   incomingRequest.degraded = 0;
   // The worker writes the caller's request; the calling thread its own copy.
-  ClStageRenderJob job(outgoing, request);
-  bool failed = false;
-  {
-    ClThreadJob thread(&job, request);
-    try {
-      incoming->Render(&incomingRequest);
-    } catch (...) {
-      thread.Wait();
-      throw;
-    }
-    thread.Wait();
-    failed = thread.HasFailed();
-  }
-  if (failed) throw ClErrError();
+  RenderStagesSideBySide(outgoing, request, incoming, &incomingRequest);
   if (incomingRequest.degraded) request->degraded = 1;
   CombineFrame(request, &picture.image);
 }

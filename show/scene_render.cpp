@@ -302,14 +302,15 @@ void ClScene::Render(ClSceneRenderRequest* request) {
     ClResImageThumb* own = effect->GetReplacementImage();
     if (own) source = own;
   }
-  if (request->draft && m_resources) m_resources->RequestBackgroundLoad(source);
+  const bool noWait = request->draft || request->requester;
+  if (noWait && m_resources) m_resources->RequestBackgroundLoad(source);
 
   const ClBitmap& thumb = source->GetThumbnail();
   const double thumbAspect = thumb.height > 0 ? static_cast<double>(thumb.width) / thumb.height : 1.0;
   int wanted = static_cast<int>(std::max(fw, fh * thumbAspect) * c.scale);
   if (request->draft) wanted = static_cast<int>(kDraftShrink * wanted);
   ClBitmap* bitmap = nullptr;
-  ClResThumbView borrowed(source, &bitmap, wanted, request->draft != 0);
+  ClResThumbView borrowed(source, &bitmap, wanted, noWait);
   if (borrowed.UsedThumbnail()) request->degraded = 1;
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
   if (bitmap->width <= 0 || bitmap->height <= 0) return;

@@ -1,5 +1,6 @@
 // What the titles folder installs once at start-up.
 #pragma once
 
-// The title font's installed-face query and its substitution table.
+// The title font's installed-face query and its substitution table, and
+// the object kinds made outside the object list, and the title effect.
 void RegisterTitleClasses();

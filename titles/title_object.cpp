@@ -77,7 +77,8 @@ void ClTitleObject::Notify(int code, void* data) {
 }
 
 void ClTitleObjectList::PrefetchResources() {
-  if (m_head) m_head->PrefetchResources();
+  // Every object of the chain: a picture anywhere in it loads ahead.
+  for (ClTitleObject* object = m_head; object; object = object->GetNext()) object->PrefetchResources();
 }
 
 BOOL ClTitleObjectList::Load(CTAFStoreNode* node, ClTitleCaption* caption, int arg) {

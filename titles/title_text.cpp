@@ -37,23 +37,10 @@ constexpr double kGlowMarginShare = 0.25;
 // Layout coordinates beyond this are not drawn (they would not fit an int).
 constexpr double kMaxLayoutSpan = 1 << 28;
 
-// Code point and length of the UTF-8 sequence at p; a byte that starts no
-// valid sequence stands for itself.
-size_t DecodeAt(const char* p, size_t left, UINT& code) {
-  char32_t c = 0;
-  const size_t length = VrDecodeUtf8(reinterpret_cast<const unsigned char*>(p), left, c);
-  if (length == 0) {
-    code = static_cast<unsigned char>(*p);
-    return 1;
-  }
-  code = static_cast<UINT>(c);
-  return length;
-}
-
 // The last code point of the first n bytes.
 UINT LastCodePoint(const char* text, size_t n) {
   UINT code = 0;
-  for (size_t i = 0; i < n;) i += DecodeAt(text + i, n - i, code);
+  for (size_t i = 0; i < n;) i += DecodeTitleCharacter(text + i, n - i, code);
   return code;
 }
 
@@ -99,6 +86,17 @@ double TrackSize(const ClKeyTrack1& track, double t, double scale) {
 }
 
 }  // namespace
+
+size_t DecodeTitleCharacter(const char* p, size_t left, UINT& code) {
+  char32_t c = 0;
+  const size_t length = VrDecodeUtf8(reinterpret_cast<const unsigned char*>(p), left, c);
+  if (length == 0) {
+    code = static_cast<unsigned char>(*p);
+    return 1;
+  }
+  code = static_cast<UINT>(c);
+  return length;
+}
 
 ClTitleText::ClTitleText(ClTitleCaption* caption) : ClTitleObject(caption) {
   m_width.SetStaticValue(-1.0);
@@ -207,7 +205,7 @@ void ClTitleText::Notify(int code, void* data) {
 int ClTitleText::LeftOverhang(HDC dc, const char* text, int enabled) {
   if (!enabled || !text) return 0;
   UINT code = 0;
-  if (*text) DecodeAt(text, std::strlen(text), code);
+  if (*text) DecodeTitleCharacter(text, std::strlen(text), code);
   ABC abc{};
   GetCharABCWidthsA(dc, code, code, &abc);
   return 1 + std::max(0, -abc.abcA);

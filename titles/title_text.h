@@ -18,6 +18,10 @@
 #include "titles/title_caption.h"
 #include "titles/title_object.h"
 
+// Code point and byte length of the UTF-8 sequence at p; a byte that starts
+// no valid sequence stands for itself.
+size_t DecodeTitleCharacter(const char* p, size_t left, UINT& code);
+
 // What a kind's Render evaluates at the frame time for its Draw; sizes in
 // layout pixels, negative = not set.
 struct TitleTextFrameParams {

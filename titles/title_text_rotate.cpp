@@ -14,18 +14,6 @@ constexpr double kTenthsPerHalfTurn = 1800.0;
 constexpr UINT kFirstPrintable = 0x20;
 constexpr int kWhite = 255;
 
-// Length of the UTF-8 sequence at p and its code point.
-size_t NextCharacter(const char* p, size_t left, UINT& code) {
-  char32_t c = 0;
-  const size_t length = VrDecodeUtf8(reinterpret_cast<const unsigned char*>(p), left, c);
-  if (length == 0) {
-    code = static_cast<unsigned char>(*p);
-    return 1;
-  }
-  code = static_cast<UINT>(c);
-  return length;
-}
-
 // Rounds half away from zero for positive angles and toward zero below.
 int RoundAngle(double angle) { return int(std::trunc(angle + 0.5)); }
 
@@ -35,7 +23,7 @@ int CountTitleCharacters(const char* text) {
   int count = 0;
   const size_t length = std::strlen(text);
   UINT code = 0;
-  for (size_t i = 0; i < length; ++count) i += NextCharacter(text + i, length - i, code);
+  for (size_t i = 0; i < length; ++count) i += DecodeTitleCharacter(text + i, length - i, code);
   return count;
 }
 
@@ -146,7 +134,7 @@ bool ClTitleTextRotate::BuildGlyphMask(const TitleTextFrameParams& params, doubl
   size_t at = 0;
   for (int i = 0; i < n && at < length; ++i) {
     UINT code = 0;
-    const size_t bytes = NextCharacter(text + at, length - at, code);
+    const size_t bytes = DecodeTitleCharacter(text + at, length - at, code);
     INT advance = 0;
     GetCharWidth32A(dc, code, code, &advance);
     const int w = advance / 2;

@@ -82,20 +82,7 @@ void ClTrns3D::Render(ClSceneRenderRequest* request, ClSceneStage* outgoing, ClS
   requestB.frame = &frameB;
   requestB.fraction = request->nextFraction;
   requestB.degraded = 0;
-  ClStageRenderJob job(outgoing, &requestA);
-  bool failed = false;
-  {
-    ClThreadJob thread(&job, &requestA);
-    try {
-      incoming->Render(&requestB);
-    } catch (...) {
-      thread.Wait();
-      throw;
-    }
-    thread.Wait();
-    failed = thread.HasFailed();
-  }
-  if (failed) throw ClErrError();
+  RenderStagesSideBySide(outgoing, &requestA, incoming, &requestB);
   if (requestA.degraded || requestB.degraded) request->degraded = 1;
 
   // A face showing the scene that is the frame itself reads a copy: the

@@ -1,9 +1,9 @@
 // Writes the styles the program ships into <bin>/Presets: their motions
-// (Motions/), title and mask presets (Titles/, Maps/), sound presets
-// (Sounds/), music and loops synthesised here (Music/), the pictures of
-// their title pages and backgrounds, and the style files themselves
-// (Styles/), some as containers and some as XML. The transitions and
-// filters they name are the ones the effects and transitions ship.
+// (Motions/), sound presets (Sounds/), music and loops synthesised here
+// (Music/), the pictures of their title pages and backgrounds, and the style
+// files themselves (Styles/), some as containers and some as XML. The transitions and
+// filters they name are the ones the effects and transitions ship, the title
+// presets and title masks those the titles ship.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,8 +30,6 @@ constexpr double kChimePeak = 0.5;
 constexpr DWORD kAnySpot = 0x1FF;
 constexpr DWORD kLandscape = 0x2000;
 constexpr DWORD kPortrait = 0x1000;
-// Title texts of any length and shape, in a horizontal face.
-constexpr DWORD kAnyHorizontalText = 0x10F3;
 
 struct Motion {
   const char* file;
@@ -242,9 +240,9 @@ const char kTitles[] = "{PRG}\\Presets\\Titles";
 const char kMaps[] = "{PRG}\\Presets\\Maps";
 const char kSounds[] = "{PRG}\\Presets\\Sounds";
 const char kChime[] = "{PRG}\\Presets\\Sounds\\Chime.xml";
-// The title masks are listed, but picked only once the title-mask effect
-// ships: until then their chance is 0.
-constexpr int kMaskChanceNone = 0;
+// How often a scene gets a title mask, in percent.
+constexpr int kMaskChanceSeaside = 20;
+constexpr int kMaskChanceWinter = 30;
 constexpr int kDefaultChance = -1;
 
 const std::vector<Entry> kAllMotions = {
@@ -253,8 +251,13 @@ const std::vector<Entry> kAllMotions = {
     {"ZoomIn.xml", nullptr, 0, nullptr, 0},       {"ZoomOut.xml", nullptr, 0, nullptr, 0},
     {"Drift.xml", nullptr, 0, nullptr, 0}};
 
-const std::vector<Entry> kTitleEntries = {{"CaptionCentre.xml", nullptr, 0, nullptr, 0},
-                                          {"CaptionLowerLeft.xml", kChime, kAnyHorizontalText, "BOTTOM|LEFT", 0}};
+// The title presets the titles ship; their Caps and Area are their own.
+const std::vector<Entry> kTitleEntries = {
+    {"RoundedPlate.xml", nullptr, 0, nullptr, 0},   {"LowerThird.xml", kChime, 0, nullptr, 0},
+    {"GlowBlock.xml", nullptr, 0, nullptr, 0},      {"LongText.xml", nullptr, 0, nullptr, 0},
+    {"Underlined.xml", nullptr, 0, nullptr, 0},     {"Swing.xml", nullptr, 0, nullptr, 0},
+    {"VerticalColumn.xml", nullptr, 0, nullptr, 0}, {"VerticalBlock.xml", nullptr, 0, nullptr, 0},
+    {"ZoomTitle.xml", nullptr, 0, nullptr, 0},      {"Ornament.xml", nullptr, 0, nullptr, 0}};
 
 const std::vector<Entry> kMaskEntries = {{"OvalMask.xml", nullptr, 0, nullptr, 2},
                                          {"EdgeMask.xml", nullptr, 0, nullptr, 1}};
@@ -324,7 +327,7 @@ bool WriteSeaside(const std::string& styles) {
            {"3DFlag.xml", nullptr, 0, nullptr, 1},
            {"3DPagePeelFromRight.xml", nullptr, 0, nullptr, 1}});
   AddList(root, "Titles", kTitles, kDefaultChance, kTitleEntries);
-  AddList(root, "Masks", kMaps, kMaskChanceNone, kMaskEntries);
+  AddList(root, "Masks", kMaps, kMaskChanceSeaside, kMaskEntries);
   AddList(root, "Filters", kEffects, 35,
           {{"WarmCast.xml", nullptr, 0, nullptr, 4},
            {"Sepia.xml", kChime, 0, nullptr, 1},
@@ -348,7 +351,7 @@ bool WriteWinter(const std::string& styles) {
            {"WipeClock4x3.xml", nullptr, 0, nullptr, 1},
            {"3DCurtain.xml", nullptr, 0, nullptr, 1},
            {"3DCylinder.xml", nullptr, 0, nullptr, 1}});
-  AddList(root, "Masks", kMaps, kMaskChanceNone, kMaskEntries);
+  AddList(root, "Masks", kMaps, kMaskChanceWinter, kMaskEntries);
   AddList(root, "Filters", kEffects, 60,
           {{"LightSnow.xml", nullptr, 0, nullptr, 3},
            {"HeavySnow.xml", nullptr, 0, nullptr, 1},
@@ -388,23 +391,15 @@ int main(int argc, char** argv) {
   }
   const std::string presets = std::string(argv[1]) + "/Presets";
   const std::string motions = presets + "/Motions";
-  const std::string titles = presets + "/Titles";
-  const std::string maps = presets + "/Maps";
   const std::string sounds = presets + "/Sounds";
   const std::string music = presets + "/Music";
   const std::string styles = presets + "/Styles";
   const std::string pictures = styles + "/Pictures";
-  for (const std::string& folder : {motions, titles, maps, sounds, music, pictures}) {
+  for (const std::string& folder : {motions, sounds, music, pictures}) {
     std::filesystem::create_directories(folder);
   }
   bool ok = true;
   for (const Motion& m : kMotions) ok = WriteText(motions + "/" + m.file, MotionText(m)) && ok;
-  ok = WriteText(titles + "/CaptionCentre.xml", "<SceneTitler hkID=\"1000\" Name=\"Centred Caption\" Caps=\"" +
-                                                    std::to_string(kAnyHorizontalText) + "\" Area=\"16\"/>\n") &&
-       ok;
-  ok = WriteText(titles + "/CaptionLowerLeft.xml", "<SceneTitler hkID=\"1000\" Name=\"Lower Left Caption\"/>\n") && ok;
-  ok = WriteText(maps + "/OvalMask.xml", "<SceneMask hkID=\"1001\" Name=\"Oval\" MskTitlePos=\"8\"/>\n") && ok;
-  ok = WriteText(maps + "/EdgeMask.xml", "<SceneMask hkID=\"1001\" Name=\"Soft Edge\" MskTitlePos=\"24\"/>\n") && ok;
   ok = WriteSoundPreset(sounds + "/Chime.xml", "Chime", ChimeWave()) && ok;
   // Chords as frequencies; each piece holds whole bars.
   const std::vector<std::vector<double>> calm = {

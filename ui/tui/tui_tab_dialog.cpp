@@ -319,13 +319,13 @@ LRESULT CTUITabDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(wParam) != 0) break;
       const UINT id = LOWORD(wParam);
       if (IsButton(id)) {
+        // Without a current page the pages are not asked.
         m_buttonAccepted = TRUE;
-        if (m_options & kTabWizard) {
-          if (CTUITabPage* page = GetPage(m_current)) m_buttonAccepted = page->OnButton(id, TRUE) & 1;
-        } else {
+        if (IsPage(m_current) && (m_options & kTabWizard))
+          m_buttonAccepted = m_pages[static_cast<size_t>(m_current)]->OnButton(id, TRUE) & 1;
+        else if (IsPage(m_current))
           for (int i = 0; i < GetPageCount() && m_buttonAccepted; ++i)
             m_buttonAccepted = m_pages[static_cast<size_t>(i)]->OnButton(id, i == m_current);
-        }
         return m_buttonAccepted ? OnButton(id) : 0;
       }
       if (CTUITabPage* page = GetPage(m_current)) return page->SendMessage(WM_COMMAND, wParam, lParam);

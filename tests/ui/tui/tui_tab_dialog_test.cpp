@@ -403,3 +403,16 @@ TEST_F(TabDialog, TheSidePictureStandsOnTheFirstPageAndTheStepListOnTheOthers) {
   });
   DeleteObject(picture);
 }
+
+TEST_F(TabDialog, WithNoPageShownButtonsGoStraightToTheDialog) {
+  Dialog dialog(2, IDD_PAGE);
+  dialog.AddDefaultButtons();
+  dialog.pages[0]->refuseShow = true;  // refuses the first activation
+  const int result = RunDialog(dialog, 0, [&](HWND window) {
+    EXPECT_EQ(dialog.GetCurrentPage(), -1);
+    EXPECT_TRUE(ShownPages(dialog).empty());
+    Click(GetDlgItem(window, kTabOk));
+  });
+  EXPECT_EQ(result, 1);
+  for (const auto& page : dialog.pages) EXPECT_TRUE(page->asked.empty());
+}

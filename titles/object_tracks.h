@@ -1,0 +1,104 @@
+// Small pieces the plate and tile objects share: reading and writing their
+// track children, rounding to pixels, and the rows of an area that fall on
+// one field of an interlaced frame.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/store/store_node.h"
+#include "imaging/frame.h"
+#include "show/key_track.h"
+
+namespace titleparts {
+
+// Loads the child track when the child exists; the result of the load.
+inline bool LoadChildTrack(CTAFStoreNode* node, const char* name, ClKeyTrack& track) {
+  CTAFNodeRef child(node->OpenChild(name));
+  return child && track.Load(child.get());
+}
+
+inline bool SaveChildTrack(CTAFStoreNode* node, const char* name, ClKeyTrack& track) {
+  CTAFNodeRef child(node->OpenOrCreateChild(name));
+  return child && track.Save(child.get());
+}
+
+// Writes the track only when it has keys; false when that write fails.
+template <class Track>
+bool SaveKeyedChildTrack(CTAFStoreNode* node, const char* name, Track& track) {
+  return track.GetKeyCount() == 0 || SaveChildTrack(node, name, track);
+}
+
+// The nearest pixel edge, halves up. Rounded toward zero instead, an area
+// reaching past the left or top edge would lose a pixel of its size.
+inline int SnapToPixel(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// The full-frame height a frame's picture belongs to: twice a field's.
+inline int FullFrameHeight(const ClFrame& frame) {
+  const int kind = frame.GetKind();
+  const int height = frame.GetImage().height;
+  return kind == FRAME_ODD_FIELD || kind == FRAME_EVEN_FIELD ? 2 * height : height;
+}
+
+// The rows of an area of a full frame (top, height) that lie on a field:
+// frame row 2k + 1 (odd field) or 2k (even field) is field row k.
+struct FieldRows {
+  int top;       // first field row
+  int height;    // number of field rows
+  int firstRow;  // the area's row the field starts at (0 or 1)
+};
+
+inline int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+inline int CeilHalf(int v) { return -FloorHalf(-v); }
+
+inline FieldRows RowsOnField(int top, int height, int kind) {
+  const bool oddTop = (top & 1) != 0;
+  if (kind == FRAME_ODD_FIELD) {
+    const int first = FloorHalf(top);
+    return FieldRows{first, FloorHalf(top + height) - first, oddTop ? 0 : 1};
+  }
+  const int first = CeilHalf(top);
+  return FieldRows{first, CeilHalf(top + height) - first, oddTop ? 1 : 0};
+}
+
+// A rectangle of a picture as a picture of its own (no copy).
+inline TPLImage PictureView(const TPLImage& picture, int x, int y, int width, int height) {
+  TPLImage view = picture;
+  view.width = width;
+  view.height = height;
+  view.pixels = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride +
+                static_cast<ptrdiff_t>(x) * (picture.bitsPerPixel / 8);
+  return view;
+}
+
+// Lines up an area's own picture (mask or cache) with where it lands on a
+// frame at (x, y) of full-frame rows: on a field only the rows of that
+// field, then both clipped to the frame's picture. False when nothing of
+// it is visible.
+inline bool PlaceOnFrame(const TPLImage& frame, int kind, int x, int y, const TPLImage& area, TPLImage& target,
+                         TPLImage& source) {
+  source = area;
+  int top = y;
+  if (kind == FRAME_ODD_FIELD || kind == FRAME_EVEN_FIELD) {
+    const FieldRows rows = RowsOnField(y, area.height, kind);
+    top = rows.top;
+    if (rows.height < 1) return false;
+    source.pixels += static_cast<ptrdiff_t>(rows.firstRow) * area.stride;
+    source.stride = 2 * area.stride;
+    source.height = rows.height;
+  }
+  int skipX = 0, skipY = 0;
+  if (x < 0) skipX = -x;
+  if (top < 0) skipY = -top;
+  const int left = x + skipX;
+  const int upper = top + skipY;
+  const int width = std::min(source.width - skipX, frame.width - left);
+  const int height = std::min(source.height - skipY, frame.height - upper);
+  if (width < 1 || height < 1) return false;
+  source = PictureView(source, skipX, skipY, width, height);
+  target = PictureView(frame, left, upper, width, height);
+  return true;
+}
+
+}  // namespace titleparts

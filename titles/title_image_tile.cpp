@@ -1,0 +1,210 @@
+#include "titles/title_image_tile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/exception.h"
+#include "core/store/store_node.h"
+#include "imaging/frame.h"
+#include "imaging/pixel_ops.h"
+#include "media/res_image_prep.h"
+#include "media/resource_manager.h"
+#include "titles/object_tracks.h"
+#include "titles/title_caption.h"
+
+using namespace titleparts;
+
+namespace {
+
+constexpr double kDefaultSize = -1.0;
+constexpr int kOpaque = 255;
+constexpr int kWeightOne = 256;
+
+// Tile counts below 1 read as 1.
+int TileCount(DWORD stored) { return std::max(1, static_cast<int>(stored)); }
+
+// Lays the source over the destination through the source's alpha times a
+// weight (0..256): output = (source x l + destination x (256 - l)) >> 8.
+void WeightedAlphaOver(TPLImage& destination, const TPLImage& source, int weight) {
+  for (int y = 0; y < destination.height; ++y) {
+    uint8_t* out = destination.pixels + static_cast<ptrdiff_t>(y) * destination.stride;
+    const uint8_t* in = source.pixels + static_cast<ptrdiff_t>(y) * source.stride;
+    for (int x = 0; x < destination.width; ++x, out += 4, in += 4) {
+      const int alpha = in[3] + (in[3] >> 7);
+      const int l = alpha * weight >> 8;
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((in[c] * l + out[c] * (kWeightOne - l)) >> 8);
+    }
+  }
+}
+
+}  // namespace
+
+ClTitleImageTile::ClTitleImageTile(ClTitleCaption* caption) : ClTitleObject(caption) {
+  m_width.SetStaticValue(kDefaultSize);
+  m_height.SetStaticValue(kDefaultSize);
+  m_alpha.SetStaticValue(1.0);
+}
+
+ClTitleImageTile::~ClTitleImageTile() {
+  m_cache.Free();
+  if (m_image) m_image->RemoveUser();
+}
+
+void ClTitleImageTile::Reset() {
+  ClAutoLock lock(m_lock);
+  m_cache.Free();
+}
+
+void ClTitleImageTile::PrefetchResources() {
+  ClResourceManager* store = m_caption->GetResourceStore();
+  if (m_image && store) store->RequestBackgroundLoad(m_image);
+}
+
+BOOL ClTitleImageTile::Load(CTAFStoreNode* node, int arg) {
+  if (!node || !LoadChildTrack(node, "Position", m_position)) return FALSE;
+  LoadChildTrack(node, "Width", m_width);
+  LoadChildTrack(node, "Height", m_height);
+  LoadChildTrack(node, "Offset", m_offset);
+  LoadChildTrack(node, "Alpha", m_alpha);
+  m_horizontalTiles = TileCount(node->GetDword("HorizontalTile", 1));
+  m_verticalTiles = TileCount(node->GetDword("VerticalTile", 1));
+  m_imageIndex = static_cast<int>(node->GetDword("ImageIndex", 0));
+  ClResourceManager* store = m_caption->GetResourceStore();
+  if (!store) throw ClErrConfiguration();
+  ClString file;
+  file.ReadValue(node, "ImageFile");
+  ClResImagePrep* image = nullptr;
+  double ratio = 1.0;
+  if (arg && !file.IsEmpty()) {
+    image = store->GetPrepImageByFile(file, nullptr);
+    if (!image) throw ClErrConfiguration();
+    try {
+      ClResourceLock hold(image, nullptr);
+      const ClBitmap* bitmap = image->GetBitmap();
+      if (bitmap && bitmap->width > 0 && bitmap->height > 0) ratio = double(bitmap->width) / bitmap->height;
+    } catch (...) {
+      image->RemoveUser();
+      throw;
+    }
+  } else {
+    ClResource* loaded = nullptr;
+    if (!store->LoadChildResource(&loaded, node, "ResImage") || !loaded) throw ClErrConfiguration();
+    image = dynamic_cast<ClResImagePrep*>(loaded);
+    if (!image) {
+      loaded->RemoveUser();
+      throw ClErrConfiguration();
+    }
+    ratio = node->GetDouble("SizeRatio", 1.0);
+  }
+  // Every size is made from the picture as loaded.
+  image->SetReprepare(true);
+  {
+    ClAutoLock lock(m_lock);
+    if (m_image) m_image->RemoveUser();
+    m_image = image;
+    m_sizeRatio = ratio;
+  }
+  Reset();
+  return TRUE;
+}
+
+BOOL ClTitleImageTile::Save(CTAFStoreNode* node, int arg) {
+  if (!node) return FALSE;
+  WriteTitleObjectType(node, TITLE_OBJECT_IMAGE_TILE);
+  node->SetDword("HorizontalTile", static_cast<DWORD>(m_horizontalTiles));
+  node->SetDword("VerticalTile", static_cast<DWORD>(m_verticalTiles));
+  node->SetDouble("SizeRatio", m_sizeRatio);
+  node->SetDword("ImageIndex", static_cast<DWORD>(m_imageIndex));
+  if (!SaveChildTrack(node, "Position", m_position) || !SaveKeyedChildTrack(node, "Width", m_width) ||
+      !SaveKeyedChildTrack(node, "Height", m_height) || !SaveKeyedChildTrack(node, "Offset", m_offset) ||
+      !SaveKeyedChildTrack(node, "Alpha", m_alpha))
+    return FALSE;
+  CTAFNodeRef reference(node->OpenOrCreateChild("ResImage"));
+  if (!reference) throw ClErrProgram();
+  if (!m_image) return TRUE;
+  try {
+    if (arg) {
+      m_image->SetEmbedded();
+      ClResourceLock hold(m_image, nullptr);
+      m_image->Save(reference.get());
+    } else {
+      m_image->SaveInfo(reference.get());
+    }
+  } catch (const ClErrNonFatal& error) {
+    error.Report(nullptr);
+  }
+  return TRUE;
+}
+
+void ClTitleImageTile::Render(const TitleRenderContext& context) {
+  ClFrame* frame = context.frame;
+  const int kind = frame ? frame->GetKind() : 0;
+  if (frame && kind >= FRAME_ODD_FIELD && kind <= FRAME_FULL) {
+    ClAutoLock lock(m_lock);
+    const double t = context.time;
+    const double frameW = frame->GetImage().width;
+    const double frameH = FullFrameHeight(*frame);
+    double scale = frame->GetScale();
+    if (!(scale > 0.0)) scale = 1.0;
+    double h = m_height.GetValue(t) * frameH;
+    double w = m_width.GetValue(t) * frameW;
+    // A side not given keeps each tile in its picture's proportions.
+    if (w < 0.0)
+      w = h / m_verticalTiles * (m_sizeRatio / scale) * m_horizontalTiles;
+    else if (h < 0.0)
+      h = w / m_horizontalTiles * m_verticalTiles / (m_sizeRatio / scale);
+    const ClVector2 anchor = m_position.GetValue(t);
+    const ClVector2 offset = m_offset.GetValue(t);
+    const double left = frameW * anchor.x - w * offset.x;
+    const double top = frameH * anchor.y - h * offset.y;
+    const int x0 = SnapToPixel(left);
+    const int y0 = SnapToPixel(top);
+    DrawTiles(frame, x0, y0, SnapToPixel(left + w) - x0, SnapToPixel(top + h) - y0, m_alpha.GetValue(t));
+  }
+  ClTitleObject::Render(context);
+}
+
+bool ClTitleImageTile::BuildCache(int w, int h) {
+  m_cache.Free();
+  // A tile is at least a pixel; the mosaic is then scaled to the area.
+  const int tileW = std::max(1, w / m_horizontalTiles);
+  const int tileH = std::max(1, h / m_verticalTiles);
+  ClBitmap* tile = nullptr;
+  ClResImageView view(m_image, &tile, tileW, tileH, TPL_FORMAT_BGRA);
+  if (!tile || !tile->HasPixels() || tile->width != tileW || tile->height != tileH) return false;
+  const int mosaicW = tileW * m_horizontalTiles;
+  const int mosaicH = tileH * m_verticalTiles;
+  ClBitmap mosaic(mosaicW, mosaicH, TPL_FORMAT_BGRA);
+  if (!mosaic.HasPixels()) throw ClErrOutOfMemory();
+  for (int row = 0; row < m_verticalTiles; ++row)
+    for (int column = 0; column < m_horizontalTiles; ++column) {
+      TPLImage place = PictureView(mosaic, column * tileW, row * tileH, tileW, tileH);
+      (void)TPLConvertImage(&place, tile);
+    }
+  if (mosaicW == w && mosaicH == h) {
+    m_cache = mosaic;
+    return true;
+  }
+  m_cache = ClBitmap(w, h, TPL_FORMAT_BGRA);
+  const bool scaled = m_cache.HasPixels() && TPLConvertImage(&m_cache, &mosaic) == TPL_OK;
+  mosaic.Free();
+  if (!scaled) m_cache.Free();
+  return scaled;
+}
+
+void ClTitleImageTile::DrawTiles(ClFrame* frame, int x, int y, int w, int h, double alpha) {
+  if (!(alpha > 0.0) || w < 1 || h < 1 || !m_image) return;
+  if (!m_cache.HasPixels() || m_cache.width != w || m_cache.height != h) {
+    if (!BuildCache(w, h)) return;
+  }
+  TPLImage target, source;
+  if (!PlaceOnFrame(frame->GetImage(), frame->GetKind(), x, y, m_cache, target, source)) return;
+  if (alpha >= 1.0) {
+    (void)AlphaOver(&target, &source);
+    return;
+  }
+  // The area turns opaque, and the tile fades in through its own alpha.
+  ClBitmap area(target);
+  (void)area.SetOpaque();
+  WeightedAlphaOver(target, source, static_cast<int>(alpha * kWeightOne + 0.5));
+}
