@@ -6,18 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/picture_view.h"
 #include "imaging/tpl/image.h"
-
-// A rectangle of the picture seen as a picture of its own (no copy). The
-// rectangle lies inside the picture.
-inline TPLImage SubView(const TPLImage& picture, int x, int y, int width, int height) {
-  TPLImage view = picture;
-  view.width = width;
-  view.height = height;
-  view.pixels = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride +
-                static_cast<ptrdiff_t>(x) * (picture.bitsPerPixel / 8);
-  return view;
-}
 
 // A picture freed at the end of the scope.
 struct ClOwnedImage {

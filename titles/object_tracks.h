@@ -9,6 +9,7 @@
 
 #include "core/store/store_node.h"
 #include "imaging/frame.h"
+#include "imaging/picture_view.h"
 #include "show/key_track.h"
 
 namespace titleparts {
@@ -62,16 +63,6 @@ inline FieldRows RowsOnField(int top, int height, int kind) {
   return FieldRows{first, CeilHalf(top + height) - first, oddTop ? 1 : 0};
 }
 
-// A rectangle of a picture as a picture of its own (no copy).
-inline TPLImage PictureView(const TPLImage& picture, int x, int y, int width, int height) {
-  TPLImage view = picture;
-  view.width = width;
-  view.height = height;
-  view.pixels = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride +
-                static_cast<ptrdiff_t>(x) * (picture.bitsPerPixel / 8);
-  return view;
-}
-
 // Lines up an area's own picture (mask or cache) with where it lands on a
 // frame at (x, y) of full-frame rows: on a field only the rows of that
 // field, then both clipped to the frame's picture. False when nothing of
@@ -96,8 +87,8 @@ inline bool PlaceOnFrame(const TPLImage& frame, int kind, int x, int y, const TP
   const int width = std::min(source.width - skipX, frame.width - left);
   const int height = std::min(source.height - skipY, frame.height - upper);
   if (width < 1 || height < 1) return false;
-  source = PictureView(source, skipX, skipY, width, height);
-  target = PictureView(frame, left, upper, width, height);
+  source = SubView(source, skipX, skipY, width, height);
+  target = SubView(frame, left, upper, width, height);
   return true;
 }
 

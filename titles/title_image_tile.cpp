@@ -178,7 +178,7 @@ bool ClTitleImageTile::BuildCache(int w, int h) {
   if (!mosaic.HasPixels()) throw ClErrOutOfMemory();
   for (int row = 0; row < m_verticalTiles; ++row)
     for (int column = 0; column < m_horizontalTiles; ++column) {
-      TPLImage place = PictureView(mosaic, column * tileW, row * tileH, tileW, tileH);
+      TPLImage place = SubView(mosaic, column * tileW, row * tileH, tileW, tileH);
       (void)TPLConvertImage(&place, tile);
     }
   if (mosaicW == w && mosaicH == h) {
