@@ -31,6 +31,13 @@ class ClExportProject {
   virtual void EndExportMode() = 0;
   // Renders the frame's time(s) into its picture; false on failure. May throw.
   virtual bool ServeFrameRequest(ClFieldFrame& frame) = 0;
+  // Whether ServeFrameRequest may run on several threads at once, each
+  // frame the same as drawn alone; then frames are drawn ahead of the
+  // exporter.
+  virtual bool RendersConcurrently() { return false; }
+  // Starts loading, in the background, what the scenes that begin between
+  // the two times show.
+  virtual void PrefetchScenes(ClTime /*from*/, ClTime /*to*/) {}
   // Whether the show has a soundtrack to mix.
   virtual bool HasSoundtrack() = 0;
   // Mixes the soundtrack into the 16-bit block at its position (flags as

@@ -61,6 +61,16 @@ void ClProjectExport::EndExportMode() { m_project.EndExportMode(); }
 
 bool ClProjectExport::ServeFrameRequest(ClFieldFrame& frame) { return m_project.ServeFrameRequest(&frame) != 0; }
 
+void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
+  const int count = m_project.GetSceneCount();
+  for (int i = 0; i < count; ++i) {
+    SceneRef scene(m_project, i);
+    const ClTime start = scene->GetStart();
+    if (start > to) break;
+    if (start >= from) scene->PrefetchResources();
+  }
+}
+
 bool ClProjectExport::HasSoundtrack() { return m_soundtrack != nullptr; }
 
 void ClProjectExport::MixBlock(ClSampleBlock& block, int flags) {

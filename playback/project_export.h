@@ -30,6 +30,8 @@ class ClProjectExport : public ClExportProject {
   void BeginExportMode(int width, int height) override;
   void EndExportMode() override;
   bool ServeFrameRequest(ClFieldFrame& frame) override;
+  bool RendersConcurrently() override { return true; }
+  void PrefetchScenes(ClTime from, ClTime to) override;
   bool HasSoundtrack() override;
   void MixBlock(ClSampleBlock& block, int flags) override;
   int GetSceneCount() override;
