@@ -35,8 +35,9 @@ class ClExportProject {
   // frame the same as drawn alone; then frames are drawn ahead of the
   // exporter.
   virtual bool RendersConcurrently() { return false; }
-  // Starts loading, in the background, what the scenes that begin between
-  // the two times show.
+  // Loads what the scenes that begin from the first time up to (not
+  // including) the second show, so that their frames do not wait for it.
+  // Called on a worker while frames are drawn; may throw.
   virtual void PrefetchScenes(ClTime /*from*/, ClTime /*to*/) {}
   // Whether the show has a soundtrack to mix.
   virtual bool HasSoundtrack() = 0;

@@ -20,9 +20,6 @@ constexpr int kPcmBits = 16;
 // Frames the workers may hold ready per worker, beyond the ones they draw.
 constexpr int kAheadFramesPerWorker = 2;
 constexpr int kAheadFramesSpare = 4;
-// How long before a scene begins its pictures start loading: a photo
-// decodes in well under this, so the workers never wait for one.
-constexpr int64_t kPrefetchTicks = 3 * 27000000LL;
 
 // The file name of a path, without its folder and optionally its extension.
 ClString FileName(const char* path, bool withExtension) {
@@ -100,7 +97,6 @@ int CExportSource::GetVideoFrame(PLGVideoRequest* request) {
     }
     if (m_progress && !m_progress->Set(ProgressAt(request->time))) return 0;
     if (!m_ahead) return m_project.ServeFrameRequest(frame) ? 1 : 0;
-    m_project.PrefetchScenes(ClTime(request->time), ClTime(request->time + kPrefetchTicks));
     return m_ahead->Serve(*request) ? 1 : 0;
   } catch (...) {
     return 0;

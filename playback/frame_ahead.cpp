@@ -15,6 +15,10 @@ namespace {
 // The encoder keeps one core busy; the workers take the others, up to a
 // count past which they only wait for each other on the show's locks.
 constexpr int kMostWorkers = 6;
+// How far ahead of the exporter the scenes' pictures are loaded, in show
+// time: an export runs several times faster than the show plays, and a
+// photo takes the time of many frames to decode.
+constexpr int64_t kPrefetchTicks = 12 * 27000000LL;
 
 }  // namespace
 
@@ -58,14 +62,26 @@ void ClFrameAhead::Work() {
   std::unique_lock<std::mutex> hold(m_lock);
   for (;;) {
     Slot* next = nullptr;
+    bool prefetch = false;
     m_work.wait(hold, [&] {
       if (m_stop) return true;
+      // A load waits for nobody: it goes first, on one worker at a time.
+      prefetch = m_prefetchTo > m_prefetchedTo;
+      if (prefetch) return true;
       next = nullptr;
       for (Slot& slot : m_slots)
         if (slot.state == kQueued && (!next || slot.frame < next->frame)) next = &slot;
       return next != nullptr;
     });
     if (m_stop) return;
+    if (prefetch) {
+      const int64_t from = m_prefetchedTo, to = m_prefetchTo;
+      m_prefetchedTo = to;
+      hold.unlock();
+      Prefetch(from, to);
+      hold.lock();
+      continue;
+    }
     next->state = kRendering;
     hold.unlock();
     const bool drawn = Render(*next);
@@ -78,6 +94,14 @@ void ClFrameAhead::Work() {
       next->state = drawn ? kReady : kFailed;
     }
     m_done.notify_all();
+  }
+}
+
+void ClFrameAhead::Prefetch(int64_t from, int64_t to) {
+  try {
+    m_project.PrefetchScenes(ClTime(from), ClTime(to));
+  } catch (...) {
+    // The frames that show the picture meet the failure themselves.
   }
 }
 
@@ -189,6 +213,14 @@ bool ClFrameAhead::Serve(const PLGVideoRequest& request) {
     std::unique_lock<std::mutex> hold(m_lock);
     const int64_t frame = m_clock.Observe(request.time);
     if (m_slots.empty()) MakeSlots(request.image);
+    // Pictures load ahead of the requests, again from here when they go back.
+    if (request.time < m_lastRequest) m_prefetchedTo = m_prefetchTo = request.time;
+    m_lastRequest = request.time;
+    if (!m_workers.empty() && request.time + kPrefetchTicks > m_prefetchTo) {
+      m_prefetchedTo = std::max(m_prefetchedTo, request.time);
+      m_prefetchTo = request.time + kPrefetchTicks;
+      m_work.notify_one();
+    }
     if (frame >= 0 && FitsSlots(request.image)) {
       const bool ready = TakeReady(hold, frame, shape, request.image);
       // The workers go on with the next frames while this one is drawn here.

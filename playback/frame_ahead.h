@@ -3,7 +3,9 @@
 // its frame clock; a request is answered from the frames drawn ahead only
 // when one of them was drawn for exactly that request (same times, kind,
 // scale and picture shape), so every answer is the frame a plain render of
-// the request gives. Anything else is drawn on the caller's thread.
+// the request gives. Anything else is drawn on the caller's thread. One
+// worker at a time loads the pictures of the scenes a few seconds ahead, so
+// that the others never wait for a decode.
 #pragma once
 
 #include <condition_variable>
@@ -58,6 +60,8 @@ class ClFrameAhead {
 
   static DWORD WorkerEntry(void* self);
   void Work();
+  // Loads the pictures of the scenes that begin in the window; on a worker.
+  void Prefetch(int64_t from, int64_t to);
   // Draws the slot's frame on a worker; true when the project drew it.
   bool Render(Slot& slot);
   // Whether the request's picture is the kind the slots hold.
@@ -83,4 +87,9 @@ class ClFrameAhead {
   std::condition_variable m_done;
   bool m_stop = false;
   int64_t m_servedAhead = 0;
+  // The scenes beginning before m_prefetchTo are wanted loaded; those
+  // before m_prefetchedTo are loaded or being loaded.
+  int64_t m_lastRequest = -1;
+  int64_t m_prefetchTo = 0;
+  int64_t m_prefetchedTo = 0;
 };

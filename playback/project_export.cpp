@@ -66,8 +66,11 @@ void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
   for (int i = 0; i < count; ++i) {
     SceneRef scene(m_project, i);
     const ClTime start = scene->GetStart();
-    if (start > to) break;
-    if (start >= from) scene->PrefetchResources();
+    if (start >= to) break;
+    if (start < from) continue;
+    // Held only for the load: the picture stays loaded for the frames
+    // while the store's budget lets it.
+    if (ClResImageThumb* image = scene->GetImage()) ClResourceLock load(image, nullptr);
   }
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/wmv/encode_only.h"
+#include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/free_image.h"
 #include "media/audio_track.h"
@@ -178,6 +179,7 @@ Corpus FindCorpus() {
 // only as far as its memory budget lets it.
 ClProject& Show() {
   static ClProject* project = [] {
+    RegisterEffectClasses();
     const Corpus corpus = FindCorpus();
     auto* show = new ClProject;
     show->SetAspectRatio(1);
@@ -202,6 +204,38 @@ ClProject& Show() {
   return *project;
 }
 
+// The show's export source timed as the exporter calls it: what the
+// encoder's thread spends getting frames and sound rather than encoding.
+class TimedSource : public PLGExportSource {
+ public:
+  explicit TimedSource(CExportSource& source) : m_source(source) {}
+  int GetAudio(PLGAudioRequest* request) override {
+    return Timed(audioSeconds, [&] { return m_source.GetAudio(request); });
+  }
+  int GetVideoFrame(PLGVideoRequest* request) override {
+    return Timed(frameSeconds, [&] { return m_source.GetVideoFrame(request); });
+  }
+  int GetProjectName(PLGString* name) override { return m_source.GetProjectName(name); }
+  int64_t GetDuration() override { return m_source.GetDuration(); }
+  double GetAspectRatio() override { return m_source.GetAspectRatio(); }
+  void SetPasses(int passIndex, int passCount) override { m_source.SetPasses(passIndex, passCount); }
+  PLGInterface* GetInterface(int id) override { return m_source.GetInterface(id); }
+
+  double frameSeconds = 0;
+  double audioSeconds = 0;
+
+ private:
+  template <typename Call>
+  int Timed(double& total, Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = call();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+  }
+
+  CExportSource& m_source;
+};
+
 double PeakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -221,7 +255,7 @@ void BM_StandardShowExport(benchmark::State& state) {
   WmvPreset preset;
   std::memcpy(preset.GetProfileData(), kProfile, sizeof kProfile);
   const std::string path = "/tmp/standard_show_bench_" + std::to_string(getpid()) + ".wmv";
-  double ours = 0, limit = 0, ahead = 0;
+  double ours = 0, limit = 0, ahead = 0, frameWait = 0, sound = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     benchwmv::EncodeOnly(settings, picture, frames);
@@ -231,15 +265,18 @@ void BM_StandardShowExport(benchmark::State& state) {
     {
       ClProjectExport adapter(show);
       CExportSource source(adapter, nullptr);
+      TimedSource timed(source);
       CWmvExporter exporter;
       WmvExportJob job;
       WmvExportStatus status;
       std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
       job.exporter = &exporter;
-      job.source = &source;
+      job.source = &timed;
       job.status = &status;
-      if (!exporter.RunExport(&source, job, &preset, status)) state.SkipWithError("export failed");
+      if (!exporter.RunExport(&timed, job, &preset, status)) state.SkipWithError("export failed");
       ahead += double(source.GetFramesServedAhead()) / frames;
+      frameWait += timed.frameSeconds;
+      sound += timed.audioSeconds;
     }
     const double took = SecondsSince(start);
     ours += took;
@@ -252,6 +289,9 @@ void BM_StandardShowExport(benchmark::State& state) {
   state.counters["limit_s"] = limit / runs;
   state.counters["ratio"] = limit > 0 ? ours / limit : 0;
   state.counters["ahead_share"] = ahead / runs;
+  // Time the encoder's thread spent in the source's frame and sound calls.
+  state.counters["frames_s"] = frameWait / runs;
+  state.counters["sound_s"] = sound / runs;
   state.counters["peak_MiB"] = PeakMiB();
 }
 BENCHMARK(BM_StandardShowExport)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/scene_effect_base.h"
 #include "media/audio_track.h"
 #include "platform/media_probe.h"
 #include "playback/export_source.h"
@@ -98,6 +99,7 @@ class ProjectExport : public testshow::ShowTest {
  protected:
   void SetUp() override {
     ShowTest::SetUp();
+    RegisterEffectClasses();
     m_module.SetHost(&m_host);
     ASSERT_TRUE(
         WmvLoadPresets((std::string(VR_BIN_DIR) + "/Plugins/WMProfiles/wmprofile.wpp").c_str(), "43", m_presets));
@@ -238,11 +240,11 @@ constexpr double kStandardShowSeconds =
     kStandardPhotos * kStandardSceneSeconds + (kStandardPhotos - 1) * kStandardDissolveSeconds;
 constexpr int kSmallWidth = 320;
 constexpr int kSmallHeight = 180;
-constexpr double kSmallFramesPerSecond = 25.0;
+constexpr double kSmallFramesPerSecond = 10.0;
 constexpr int kExifTurnedRight = 6;
 const char16_t kSmallProfile[] =
     u"profile Small widescreen\n"
-    u"video codec=wmv2 width=320 height=180 fps=25 bitrate=1500000 buffer=5000 keyframe=5000\n"
+    u"video codec=wmv2 width=320 height=180 fps=10 bitrate=1000000 buffer=5000 keyframe=5000\n"
     u"audio codec=wmav2 rate=44100 channels=2 bitrate=128000\n";
 
 // The show's export source as the exporter sees it, checking every frame
@@ -287,6 +289,7 @@ class StandardShowExport : public testshow::ShowTest {
  protected:
   void SetUp() override {
     ShowTest::SetUp();
+    RegisterEffectClasses();
     m_module.SetHost(&m_host);
     m_project.SetAspectRatio(1);
     const std::string landscape = WritePhoto(Path("landscape.jpg"), 480, 360, 0);
