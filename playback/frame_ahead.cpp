@@ -54,6 +54,9 @@ int64_t ClFrameAhead::GetServedAhead() const {
 }
 
 DWORD ClFrameAhead::WorkerEntry(void* self) {
+  // The encoder's threads come first: drawn frames only ever need to be
+  // ready before the encoder wants them, and the encoder sets the pace.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   static_cast<ClFrameAhead*>(self)->Work();
   return 0;
 }

@@ -30,7 +30,9 @@ std::vector<uint8_t> MakePicture(int width, int height) {
   return picture;
 }
 
-void EncodeOnly(const EncodeSettings& s, const std::vector<uint8_t>& picture, int frames) {
+void EncodeOnly(const EncodeSettings& s, const std::vector<std::vector<uint8_t>>& pictures, int frames) {
+  const int count = static_cast<int>(pictures.size());
+  if (count == 0) return;
   std::vector<int16_t> sound(static_cast<size_t>(s.sampleRate) * kChannels);
   const AVCodec* videoCodec = avcodec_find_encoder_by_name("wmv2");
   AVCodecContext* video = avcodec_alloc_context3(videoCodec);
@@ -70,7 +72,8 @@ void EncodeOnly(const EncodeSettings& s, const std::vector<uint8_t>& picture, in
   int64_t audioPts = 0;
   for (int f = 0; f < frames; ++f) {
     // The raw frame as the engine hands it over: bottom-up 24-bit rows.
-    const uint8_t* rows[1] = {picture.data()};
+    const int round = count > 1 ? f % (2 * count - 2) : 0;
+    const uint8_t* rows[1] = {pictures[static_cast<size_t>(round < count ? round : 2 * count - 2 - round)].data()};
     const int strides[1] = {s.width * 3};
     av_frame_make_writable(frame);
     sws_scale(scale, rows, strides, 0, s.height, frame->data, frame->linesize);

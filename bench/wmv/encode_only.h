@@ -21,7 +21,8 @@ struct EncodeSettings {
 
 // One picture with detail (a gradient under a texture), 32-bit rows.
 std::vector<uint8_t> MakePicture(int width, int height);
-// Encodes the frames of the picture and the sound that goes with them.
-void EncodeOnly(const EncodeSettings& settings, const std::vector<uint8_t>& picture, int frames);
+// Encodes `frames` frames and the sound that goes with them; the frames are
+// the pictures (24-bit rows) played forth and back.
+void EncodeOnly(const EncodeSettings& settings, const std::vector<std::vector<uint8_t>>& pictures, int frames);
 
 }  // namespace benchwmv

@@ -4,7 +4,9 @@
 // dissolves and a Ken Burns motion on every second one, the music under
 // them; 1280 x 720, 25 fps, 2 Mbit/s wmv2 and 128 kbit/s wmav2. The limit is
 // FFmpeg alone converting and encoding as many raw frames with the same
-// settings. Reports our time, the limit, their ratio and the process's peak
+// settings: 4 s of the show's own frames (drawn before, not timed) played
+// forth and back, since noisy photos cost the encoder more than a drawn
+// pattern. Reports our time, the limit, their ratio and the process's peak
 // memory (run this benchmark alone for a true peak):
 //   bench_wmv --benchmark_filter=StandardShow
 // The photos and music are the corpus that ../shared/bench/make_corpus.sh
@@ -27,7 +29,9 @@
 #include "bench/wmv/encode_only.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
+#include "imaging/frame.h"
 #include "imaging/free_image.h"
+#include "imaging/tpl/image.h"
 #include "media/audio_track.h"
 #include "platform/sound_decoder.h"
 #include "playback/export_source.h"
@@ -56,6 +60,10 @@ constexpr int64_t kTicksPerSecond = 27000000;
 constexpr double kMusicSeconds = 110.0;
 constexpr int kMusicBitRate = 192000;
 constexpr double kKiBPerMiB = 1024.0;
+// The stretch of the show whose frames the limit encodes, forth and back:
+// the second photo (moving) and its dissolve into the third.
+constexpr double kLimitFromSeconds = 8.0;
+constexpr int kLimitFrames = 100;
 // Display orientation of the stand-in photos, by number (1-based as the corpus).
 constexpr int kPortraits[] = {4, 11, 17};
 constexpr int kTurnedRightPhoto = 8;  // stored sideways, Exif 6
@@ -246,22 +254,38 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The raw frames the limit encodes: a stretch of the show itself (a photo
+// with its motion, then a dissolve into the next), drawn by the show model
+// as 24-bit rows, so that the encoder meets the same kind of pictures.
+std::vector<std::vector<uint8_t>> ShowFrames(ClProject& show) {
+  std::vector<std::vector<uint8_t>> frames;
+  show.BeginExportMode(kWidth, kHeight);
+  ClBitmap picture(kWidth, kHeight, TPL_FORMAT_BGRA);
+  TPLImage rows{};
+  (void)TPLCreateImage(&rows, kWidth, kHeight, TPL_FORMAT_BGR);
+  const int first = static_cast<int>(kLimitFromSeconds * kFps);
+  for (int f = first; f < first + kLimitFrames; ++f) {
+    ClFieldFrame frame(picture, Seconds(double(f) / kFps), FRAME_FULL, 1.0f);
+    if (show.ServeFrameRequest(&frame) != 1 || TPLConvertImage(&rows, &picture) != TPL_OK) break;
+    frames.emplace_back(rows.pixels, rows.pixels + static_cast<size_t>(rows.stride) * kHeight);
+  }
+  (void)TPLFreeImage(&rows);
+  picture.Free();
+  show.EndExportMode();
+  return frames;
+}
+
 void BM_StandardShowExport(benchmark::State& state) {
   ClProject& show = Show();
   const double showSeconds = double(show.GetDuration().GetTicks()) / kTicksPerSecond;
   const int frames = static_cast<int>(showSeconds * kFps);
-  const std::vector<uint8_t> picture = benchwmv::MakePicture(kWidth, kHeight);
   const benchwmv::EncodeSettings settings{kWidth, kHeight, kFps, kBitRate, kAudioBitRate, kRate, kKeyFrameSeconds};
   WmvPreset preset;
   std::memcpy(preset.GetProfileData(), kProfile, sizeof kProfile);
   const std::string path = "/tmp/standard_show_bench_" + std::to_string(getpid()) + ".wmv";
-  double ours = 0, limit = 0, ahead = 0, frameWait = 0, sound = 0;
+  double ours = 0, limit = 0, ahead = 0, frameWait = 0, sound = 0, peak = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    benchwmv::EncodeOnly(settings, picture, frames);
-    limit += SecondsSince(start);
-
-    start = std::chrono::steady_clock::now();
     {
       ClProjectExport adapter(show);
       CExportSource source(adapter, nullptr);
@@ -281,6 +305,15 @@ void BM_StandardShowExport(benchmark::State& state) {
     const double took = SecondsSince(start);
     ours += took;
     state.SetIterationTime(took);
+    // Read before the limit's frames are drawn: the peak of the export.
+    peak = std::max(peak, PeakMiB());
+
+    state.PauseTiming();
+    const std::vector<std::vector<uint8_t>> pictures = ShowFrames(show);
+    state.ResumeTiming();
+    start = std::chrono::steady_clock::now();
+    benchwmv::EncodeOnly(settings, pictures, frames);
+    limit += SecondsSince(start);
   }
   std::remove(path.c_str());
   const double runs = double(state.iterations());
@@ -292,7 +325,7 @@ void BM_StandardShowExport(benchmark::State& state) {
   // Time the encoder's thread spent in the source's frame and sound calls.
   state.counters["frames_s"] = frameWait / runs;
   state.counters["sound_s"] = sound / runs;
-  state.counters["peak_MiB"] = PeakMiB();
+  state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_StandardShowExport)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 

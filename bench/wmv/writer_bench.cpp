@@ -79,7 +79,7 @@ BENCHMARK(BM_WmvExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The limit: FFmpeg alone converting and encoding the same raw frames and sound.
 void BM_FfmpegEncodeOnly(benchmark::State& state) {
-  const std::vector<uint8_t> picture = benchwmv::MakePicture(kWidth, kHeight);
+  const std::vector<std::vector<uint8_t>> picture = {benchwmv::MakePicture(kWidth, kHeight)};
   const benchwmv::EncodeSettings settings{kWidth, kHeight, kFps, kBitRate, kAudioBitRate, kRate, kKeyFrameSeconds};
   for (auto _ : state) benchwmv::EncodeOnly(settings, picture, kFps * kSeconds);
   state.counters["fps"] = benchmark::Counter(double(kFps * kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
