@@ -99,7 +99,6 @@ class ProjectExport : public testshow::ShowTest {
  protected:
   void SetUp() override {
     ShowTest::SetUp();
-    RegisterEffectClasses();
     m_module.SetHost(&m_host);
     ASSERT_TRUE(
         WmvLoadPresets((std::string(VR_BIN_DIR) + "/Plugins/WMProfiles/wmprofile.wpp").c_str(), "43", m_presets));
