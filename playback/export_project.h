@@ -39,6 +39,9 @@ class ClExportProject {
   // including) the second show, so that their frames do not wait for it.
   // Called on a worker while frames are drawn; may throw.
   virtual void PrefetchScenes(ClTime /*from*/, ClTime /*to*/) {}
+  // Lets go of what the scenes that end by the time showed, unless a later
+  // scene shows it too: the export has drawn them. Called on a worker.
+  virtual void ReleaseScenesBefore(ClTime /*time*/) {}
   // Whether the show has a soundtrack to mix.
   virtual bool HasSoundtrack() = 0;
   // Mixes the soundtrack into the 16-bit block at its position (flags as

@@ -78,10 +78,10 @@ void ClFrameAhead::Work() {
     });
     if (m_stop) return;
     if (prefetch) {
-      const int64_t from = m_prefetchedTo, to = m_prefetchTo;
+      const int64_t from = m_prefetchedTo, to = m_prefetchTo, past = m_lastRequest;
       m_prefetchedTo = to;
       hold.unlock();
-      Prefetch(from, to);
+      Prefetch(from, to, past);
       hold.lock();
       continue;
     }
@@ -100,8 +100,9 @@ void ClFrameAhead::Work() {
   }
 }
 
-void ClFrameAhead::Prefetch(int64_t from, int64_t to) {
+void ClFrameAhead::Prefetch(int64_t from, int64_t to, int64_t past) {
   try {
+    m_project.ReleaseScenesBefore(ClTime(past));
     m_project.PrefetchScenes(ClTime(from), ClTime(to));
   } catch (...) {
     // The frames that show the picture meet the failure themselves.

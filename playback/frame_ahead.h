@@ -60,8 +60,9 @@ class ClFrameAhead {
 
   static DWORD WorkerEntry(void* self);
   void Work();
-  // Loads the pictures of the scenes that begin in the window; on a worker.
-  void Prefetch(int64_t from, int64_t to);
+  // Loads the pictures of the scenes that begin in the window and lets go
+  // of those the exporter is past; on a worker.
+  void Prefetch(int64_t from, int64_t to, int64_t past);
   // Draws the slot's frame on a worker; true when the project drew it.
   bool Render(Slot& slot);
   // Whether the request's picture is the kind the slots hold.

@@ -1,5 +1,8 @@
 #include "playback/project_export.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/buffer.h"
 #include "core/sample_block.h"
 #include "imaging/bitmap.h"
@@ -72,6 +75,18 @@ void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
     // while the store's budget lets it.
     if (ClResImageThumb* image = scene->GetImage()) ClResourceLock load(image, nullptr);
   }
+}
+
+void ClProjectExport::ReleaseScenesBefore(ClTime time) {
+  std::vector<ClResImageThumb*> past, still;
+  const int count = m_project.GetSceneCount();
+  for (int i = 0; i < count; ++i) {
+    SceneRef scene(m_project, i);
+    if (ClResImageThumb* image = scene->GetImage())
+      (scene->GetStart() + scene->GetDuration() <= time ? past : still).push_back(image);
+  }
+  for (ClResImageThumb* image : past)
+    if (std::find(still.begin(), still.end(), image) == still.end()) image->UnloadIfIdle();
 }
 
 bool ClProjectExport::HasSoundtrack() { return m_soundtrack != nullptr; }

@@ -32,6 +32,7 @@ class ClProjectExport : public ClExportProject {
   bool ServeFrameRequest(ClFieldFrame& frame) override;
   bool RendersConcurrently() override { return true; }
   void PrefetchScenes(ClTime from, ClTime to) override;
+  void ReleaseScenesBefore(ClTime time) override;
   bool HasSoundtrack() override;
   void MixBlock(ClSampleBlock& block, int flags) override;
   int GetSceneCount() override;
