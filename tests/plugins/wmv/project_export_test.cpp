@@ -12,6 +12,8 @@
 
 #include "effects/scene_effect_base.h"
 #include "media/audio_track.h"
+#include "media/res_image_thumb.h"
+#include "media/resource.h"
 #include "platform/media_probe.h"
 #include "playback/export_source.h"
 #include "playback/project_export.h"
@@ -225,6 +227,29 @@ TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictur
   full.Free();
   target.Free();
   info->Release();
+}
+
+TEST_F(ProjectExport, PicturesLoadBeforeTheirScenesAndGoOnceNoLaterSceneShowsThem) {
+  // The second photo again at the end: scenes begin at 0, 2, 5, 8 and 11 s.
+  m_project.InsertScene(Path("photo1.jpg").c_str(), Seconds(kSceneSeconds), kPhotos, nullptr);
+  m_project.UpdateTiming(0);
+  auto loaded = [this](int scene) { return Scene(m_project, scene)->GetImage()->GetLoadState() == RESOURCE_LOADED; };
+  ClProjectExport adapter(m_project);
+  adapter.PrefetchScenes(Seconds(1), Seconds(5));
+  EXPECT_FALSE(loaded(0));
+  EXPECT_TRUE(loaded(1));
+  EXPECT_FALSE(loaded(2));
+  adapter.PrefetchScenes(Seconds(5), Seconds(9));
+  EXPECT_TRUE(loaded(2));
+  EXPECT_TRUE(loaded(3));
+  // Past the third scene: its photo goes, the second's stays for the last.
+  adapter.ReleaseScenesBefore(Seconds(9));
+  EXPECT_TRUE(loaded(1));
+  EXPECT_FALSE(loaded(2));
+  EXPECT_TRUE(loaded(3));
+  adapter.ReleaseScenesBefore(m_project.GetDuration());
+  EXPECT_FALSE(loaded(1));
+  EXPECT_FALSE(loaded(3));
 }
 
 namespace {
