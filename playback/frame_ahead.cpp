@@ -54,9 +54,6 @@ int64_t ClFrameAhead::GetServedAhead() const {
 }
 
 DWORD ClFrameAhead::WorkerEntry(void* self) {
-  // The encoder's threads come first: drawn frames only ever need to be
-  // ready before the encoder wants them, and the encoder sets the pace.
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   static_cast<ClFrameAhead*>(self)->Work();
   return 0;
 }
@@ -69,7 +66,7 @@ void ClFrameAhead::Work() {
     m_work.wait(hold, [&] {
       if (m_stop) return true;
       // A load waits for nobody: it goes first, on one worker at a time.
-      prefetch = m_prefetchTo > m_prefetchedTo;
+      prefetch = m_prefetchTo > m_prefetchedTo && !m_prefetching;
       if (prefetch) return true;
       next = nullptr;
       for (Slot& slot : m_slots)
@@ -80,9 +77,11 @@ void ClFrameAhead::Work() {
     if (prefetch) {
       const int64_t from = m_prefetchedTo, to = m_prefetchTo, past = m_lastRequest;
       m_prefetchedTo = to;
+      m_prefetching = true;
       hold.unlock();
       Prefetch(from, to, past);
       hold.lock();
+      m_prefetching = false;
       continue;
     }
     next->state = kRendering;
@@ -201,10 +200,14 @@ bool ClFrameAhead::TakeReady(std::unique_lock<std::mutex>& hold, int64_t frame, 
   m_done.wait(hold, [&] { return slot.state == kReady || slot.state == kFailed; });
   const bool ready = slot.state == kReady;
   if (ready) {
+    // Workers leave a ready slot alone, and only this thread frees it: the
+    // copy needs no lock, and finished frames need not wait for it.
+    hold.unlock();
     const size_t rowBytes = static_cast<size_t>(target.width) * target.bitsPerPixel / 8;
     for (int y = 0; y < target.height; ++y)
       std::memcpy(target.pixels + static_cast<ptrdiff_t>(y) * target.stride,
                   slot.picture.pixels + static_cast<ptrdiff_t>(y) * slot.picture.stride, rowBytes);
+    hold.lock();
   }
   slot.state = kFree;
   slot.frame = -1;

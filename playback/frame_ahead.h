@@ -93,4 +93,7 @@ class ClFrameAhead {
   int64_t m_lastRequest = -1;
   int64_t m_prefetchTo = 0;
   int64_t m_prefetchedTo = 0;
+  // One worker at a time loads: two decodes of large photos at once would
+  // double the export's peak memory.
+  bool m_prefetching = false;
 };
