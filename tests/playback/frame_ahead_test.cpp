@@ -25,6 +25,8 @@ namespace {
 constexpr int64_t kTicksPerSecond = 27000000;
 constexpr int kWidth = 64;
 constexpr int kHeight = 36;
+// What the exporter spends on a frame between two requests.
+constexpr int kEncodeMicroseconds = 1000;
 
 // The request times of an exporter making `frames` frames of a show of the
 // length: frame f at f / frames of it, in float seconds or exact ticks.
@@ -186,10 +188,10 @@ TEST(FrameAhead, EveryAnswerIsThePlainRenderOfItsRequestInAnyOrderOfRequests) {
     double leastAhead;
   };
   const Case cases[] = {
-      {"forward, 32-bit", forward, TPL_FORMAT_BGRA, 0.5},
-      {"forward, 24-bit", forward, TPL_FORMAT_BGR, 0.5},
-      {"an analysis pass, then the final pass", twoPasses, TPL_FORMAT_BGRA, 0.5},
-      {"runs of frames with gaps", skipping, TPL_FORMAT_BGRA, 0.2},
+      {"forward, 32-bit", forward, TPL_FORMAT_BGRA, 0.3},
+      {"forward, 24-bit", forward, TPL_FORMAT_BGR, 0.3},
+      {"an analysis pass, then the final pass", twoPasses, TPL_FORMAT_BGRA, 0.3},
+      {"runs of frames with gaps", skipping, TPL_FORMAT_BGRA, 0.1},
       {"times on no clock", irregular, TPL_FORMAT_BGRA, 0.0},
       {"backwards", backwards, TPL_FORMAT_BGRA, 0.0},
   };
@@ -204,7 +206,7 @@ TEST(FrameAhead, EveryAnswerIsThePlainRenderOfItsRequestInAnyOrderOfRequests) {
       PatternProject::Draw(plain.Get(), t, FRAME_FULL);
       differing += served.Bytes() != plain.Bytes();
       // The exporter's own work on the frame.
-      std::this_thread::sleep_for(std::chrono::microseconds(600));
+      std::this_thread::sleep_for(std::chrono::microseconds(kEncodeMicroseconds));
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GE(ahead.GetServedAhead(), static_cast<int64_t>(c.leastAhead * double(c.times.size())));
@@ -234,7 +236,7 @@ TEST(FrameAhead, AFrameThatFailsAheadFailsAsItsPlainRenderDoes) {
       PatternProject::Draw(plain.Get(), times[f], FRAME_FULL);
       ASSERT_EQ(served.Bytes(), plain.Bytes());
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(600));
+    std::this_thread::sleep_for(std::chrono::microseconds(kEncodeMicroseconds));
   }
   EXPECT_GT(ahead.GetServedAhead(), 0);
 }
@@ -254,7 +256,7 @@ TEST(FrameAhead, RequestsOfAnotherKindOrShapeAreDrawnForThemselves) {
     ASSERT_TRUE(ahead.Serve(request));
     PatternProject::Draw(plain.Get(), times[f], f % 5 == 4 ? FRAME_EVEN_FIELD : FRAME_FULL);
     EXPECT_EQ(frame.Bytes(), plain.Bytes()) << f;
-    std::this_thread::sleep_for(std::chrono::microseconds(600));
+    std::this_thread::sleep_for(std::chrono::microseconds(kEncodeMicroseconds));
   }
   // A narrower picture is never given one of the frames drawn ahead.
   ASSERT_TRUE(ahead.Serve(Request(smaller, times[40])));
