@@ -18,7 +18,7 @@ constexpr double kAspectRatios[] = {1.333333333, 1.7777777778};
 constexpr int kMixFullQuality = 3;
 constexpr int kPcmBits = 16;
 // Frames the workers may hold ready per worker, beyond the ones they draw.
-constexpr int kAheadFramesPerWorker = 2;
+constexpr int kAheadFramesPerWorker = 1;
 constexpr int kAheadFramesSpare = 4;
 
 // The file name of a path, without its folder and optionally its extension.

@@ -18,7 +18,7 @@ constexpr int kMostWorkers = 6;
 // How far ahead of the exporter the scenes' pictures are loaded, in show
 // time: an export runs several times faster than the show plays, and a
 // photo takes the time of many frames to decode.
-constexpr int64_t kPrefetchTicks = 12 * 27000000LL;
+constexpr int64_t kPrefetchTicks = 8 * 27000000LL;
 
 }  // namespace
 
