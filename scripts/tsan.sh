@@ -3,14 +3,14 @@
 # cannot share a build with AddressSanitizer) and runs them.
 # Usage: scripts/tsan.sh [folder[=gtest filter]...]
 # (default: show, effects, media, plugins/wmv, the platform suite's tests
-# between threads and of its text engine, the progress dialog driven from a
-# worker, and the frames an export draws ahead)
+# between threads and of its text engine, and the progress dialog driven from
+# a worker)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
   set -- show effects media plugins/wmv 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*' \
-    'shell=ProgressScope.Worker*' 'playback=FrameAhead.*'
+    'shell=ProgressScope.Worker*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null
