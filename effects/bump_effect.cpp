@@ -96,6 +96,7 @@ void ClEffectBumpLight::UpdateMaskBox() {
 }
 
 int ClEffectBumpLight::Attach(ClScene* scene) {
+  if (scene) m_scene = scene;
   if (!scene || m_mask) return 1;
   ClResImageThumb* image = scene->GetImage();
   ClProject* host = scene->GetProject();
@@ -128,6 +129,36 @@ int ClEffectBumpLight::Attach(ClScene* scene) {
   mask->SetEmbedded();
   m_mask.Adopt(mask, scene->GetImageRotation());
   return 1;
+}
+
+void ClEffectBumpLight::RebuildMask() {
+  if (!m_lightMap || !m_mask || !m_scene) return;
+  ClProject* host = m_scene->GetProject();
+  if (!host) return;
+  // Every picture at its stored size, whatever size the frames use.
+  ClBitmap picture = StoredPicture(m_mask.get(), TPL_FORMAT_GRAY);
+  ClBitmap light = StoredPicture(m_lightMap.get(), TPL_FORMAT_GRAY);
+  ClBitmap bump = StoredPicture(m_bumpMap.get(), TPL_FORMAT_GRAY);
+  struct Freer {
+    ClBitmap* bitmaps[3];
+    ~Freer() {
+      for (ClBitmap* bitmap : bitmaps) bitmap->Free();
+    }
+  } freer{{&picture, &light, &bump}};
+  if (!picture.HasPixels() || !light.HasPixels()) return;
+  // The mask is both what the host starts from and what it writes.
+  (void)host->BuildBumpMask(nullptr, &light, &picture, bump.HasPixels() ? &bump : nullptr, &m_direction, m_cycle,
+                            m_speed);
+  ClResImagePrep* rebuilt = MaskLike(m_resources, &picture, m_mask.get());
+  if (!rebuilt) return;
+  m_mask.Replace(rebuilt);
+  m_box = FindMaskBox(picture);
+}
+
+void ClEffectBumpLight::MarkEmbedded() {
+  m_lightMap.MarkEmbedded();
+  m_mask.MarkEmbedded();
+  m_bumpMap.MarkEmbedded();
 }
 
 void ClEffectBumpLight::OnSceneImageChanged(ClScene* scene) {

@@ -17,9 +17,13 @@ class ClEffectBumpLight : public ClSceneEffectBase {
   int Load(CTAFStoreNode* node) override;
   void Save(CTAFStoreNode* node) override;
   void PrefetchResources() override;
+  int CanRebuildMask() override { return 1; }
+  // The host's mask again, from the mask held, the light and the bump map.
+  void RebuildMask() override;
   int Attach(ClScene* scene) override;
   int IsReady() override { return m_lightMap && m_mask; }
   void RenderPicture(const RenderArgs& args) override;
+  void MarkEmbedded() override;
   void OnSceneImageChanged(ClScene* scene) override;
   int GetTypeId() override { return kTypeId; }
   int GetStageId() override { return STAGE_ID_EFFECT; }
@@ -43,4 +47,5 @@ class ClEffectBumpLight : public ClSceneEffectBase {
   ClTurnableMask m_mask;
   ClMapHolder m_bumpMap;
   ClMaskBox m_box;
+  ClScene* m_scene = nullptr;  // the scene last attached to, for its project
 };

@@ -51,6 +51,10 @@ void ClMapHolder::Take(ClMapHolder& other) {
   other.m_map = nullptr;
 }
 
+void ClMapHolder::MarkEmbedded() const {
+  if (m_map) m_map->SetEmbedded();
+}
+
 void ClMapHolder::Adopt(ClResImagePrep* map) {
   Reset();
   m_map = map;
@@ -190,20 +194,44 @@ ClMaskBox FindMaskBox(const TPLImage& mask) {
   return box;
 }
 
+ClBitmap CopyMaskPicture(ClResImagePrep* mask) {
+  ClMapView view(mask, -1, -1, TPL_FORMAT_GRAY);
+  if (!view.HasPixels()) return ClBitmap();
+  ClBitmap picture(view.get()->width, view.get()->height, TPL_FORMAT_GRAY);
+  if (!picture.HasPixels()) throw ClErrOutOfMemory();
+  (void)TPLCopyImage(&picture, view.get());
+  return picture;
+}
+
+ClBitmap StoredPicture(ClResImagePrep* map, int format) {
+  ClBitmap stored;
+  if (!map) return stored;
+  map->LoadCopy(stored);
+  if (!stored.HasPixels() || stored.format == format) return stored;
+  ClBitmap converted(stored.width, stored.height, format);
+  const bool ok = converted.HasPixels() && TPLConvertImage(&converted, &stored) == TPL_OK;
+  stored.Free();
+  if (!ok) {
+    converted.Free();
+    throw ClErrOutOfMemory();
+  }
+  return converted;
+}
+
+ClResImagePrep* MaskLike(ClResourceManager* resources, ClBitmap* picture, ClResImagePrep* like) {
+  ClResImagePrep* result = resources->CreatePrepImage(picture, nullptr);
+  if (result && like && like->IsEmbedded()) result->SetEmbedded();
+  return result;
+}
+
 ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int from, int to) {
   if (!mask) return nullptr;
-  ClBitmap picture;
-  {
-    ClMapView view(mask, -1, -1, TPL_FORMAT_GRAY);
-    if (!view.HasPixels()) return nullptr;
-    picture = ClBitmap(view.get()->width, view.get()->height, TPL_FORMAT_GRAY);
-    if (!picture.HasPixels()) throw ClErrOutOfMemory();
-    (void)TPLCopyImage(&picture, view.get());
-  }
+  ClBitmap picture = CopyMaskPicture(mask);
   struct Freer {
     ClBitmap& bitmap;
     ~Freer() { bitmap.Free(); }
   } freer{picture};
+  if (!picture.HasPixels()) return nullptr;
   bool turned;
   if (IsQuarterTurn(from) && IsQuarterTurn(to)) {
     turned = Turn(picture, ((to - from) % kQuarterTurns + kQuarterTurns) % kQuarterTurns);
@@ -211,10 +239,7 @@ ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int
     turned = Turn(picture, Inverse(from)) && Turn(picture, to);
   }
   if (!turned) return nullptr;
-  ClResImagePrep* result = resources->CreatePrepImage(&picture, nullptr);
-  if (!result) return nullptr;
-  if (mask->IsEmbedded()) result->SetEmbedded();
-  return result;
+  return MaskLike(resources, &picture, mask);
 }
 
 void ClTurnableMask::Adopt(ClResImagePrep* mask, int rotation) {
@@ -226,6 +251,11 @@ void ClTurnableMask::Adopt(ClResImagePrep* mask, int rotation) {
 void ClTurnableMask::Take(ClMapHolder& mask) {
   m_unturned.Reset();
   m_mask.Take(mask);
+}
+
+void ClTurnableMask::MarkEmbedded() const {
+  m_mask.MarkEmbedded();
+  m_unturned.MarkEmbedded();
 }
 
 bool ClTurnableMask::TurnTo(ClResourceManager* resources, int rotation) {

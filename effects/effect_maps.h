@@ -31,6 +31,8 @@ class ClMapHolder {
   bool Save(CTAFStoreNode* node, const char* child) const;
   // Takes over a use the caller holds.
   void Adopt(ClResImagePrep* map);
+  // Sets the map's embed mark, when there is a map.
+  void MarkEmbedded() const;
 
  private:
   ClResImagePrep* m_map = nullptr;
@@ -79,6 +81,17 @@ ClMaskBox FindMaskBox(const TPLImage& mask);
 // a picture kept in memory cannot take a turned size in place.
 ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int from, int to);
 
+// The mask's picture as a new 8-bit picture at its size as prepared now (the
+// caller frees it); a picture without pixels when the mask has none.
+ClBitmap CopyMaskPicture(ClResImagePrep* mask);
+// A map's picture as stored, whatever size frames last prepared it at, in
+// the format (the caller frees it); a picture without pixels when there is
+// none.
+ClBitmap StoredPicture(ClResImagePrep* map, int format);
+// A new mask (one use for the caller) holding the picture, embedded when
+// `like` is; null when the store makes none.
+ClResImagePrep* MaskLike(ClResourceManager* resources, ClBitmap* picture, ClResImagePrep* like);
+
 // A mask that follows the scene picture's rotation. The store may keep
 // pictures lossily, so every turn starts from the mask as it was first
 // turned away from, and turning back to that code gives that very mask.
@@ -94,6 +107,10 @@ class ClTurnableMask {
   void Take(ClMapHolder& mask);
   // True when the mask changed.
   bool TurnTo(ClResourceManager* resources, int rotation);
+  // Holds a new mask for the current rotation (the caller's use is taken over).
+  void Replace(ClResImagePrep* mask) { Adopt(mask, m_rotation); }
+  // Marks the mask and the copy it turns from.
+  void MarkEmbedded() const;
 
  private:
   ClMapHolder m_mask;

@@ -230,16 +230,30 @@ void ClEffectLevels::RenderPicture(const RenderArgs& args) {
     FreeMask();
     m_mask = scaled;
   }
-  if (TPLConvertImage(&target, &source) != TPL_OK) return;
-
   int x = TruncToInt(w * args.regionX - 1), y = TruncToInt(h * args.regionY - 1);
   int rw = TruncToInt(w * args.regionWidth + 3.5), rh = TruncToInt(h * args.regionHeight + 3.5);
   x = std::max(x, 0);
   y = std::max(y, 0);
   rw = std::min(rw, m_mask.width - x);
   rh = std::min(rh, m_mask.height - y);
-  if (rw < 1 || rh < 1) return;
+  if (rw < 1 || rh < 1) {
+    (void)TPLConvertImage(&target, &source);
+    return;
+  }
+  // The picture is copied around the visible region and copied and tinted
+  // in one pass inside it.
+  auto copy = [&](int cx, int cy, int cw, int ch) {
+    if (cw < 1 || ch < 1) return;
+    TPLImage into = SubView(target, cx, cy, cw, ch);
+    const TPLImage from = SubView(source, cx, cy, cw, ch);
+    (void)TPLConvertImage(&into, &from);
+  };
+  copy(0, 0, w, y);
+  copy(0, y + rh, w, h - y - rh);
+  copy(0, y, x, rh);
+  copy(x + rw, y, w - x - rw, rh);
   TPLImage picture = SubView(target, x, y, rw, rh);
+  const TPLImage from = SubView(source, x, y, rw, rh);
   const TPLImage mask = SubView(m_mask, x, y, rw, rh);
-  (void)TintThroughMaskOpaque(&picture, &mask, ClRgb(m_color.GetColor(t)));
+  (void)TintThroughMaskOpaqueFrom(&picture, &from, &mask, ClRgb(m_color.GetColor(t)));
 }

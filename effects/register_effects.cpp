@@ -3,6 +3,7 @@
 #include "effects/frame_effects.h"
 #include "effects/image_wipe.h"
 #include "effects/levels_effect.h"
+#include "effects/mesh/trns_3d.h"
 #include "effects/page_roll.h"
 #include "effects/scene_effect_base.h"
 #include "effects/sky_effects.h"
@@ -19,6 +20,7 @@ ClTransition* MakeImageWipe(ClResourceManager* resources) { return new ClTrnsIma
 ClTransition* MakePageRoll(ClResourceManager* resources) { return new ClTrnsPageRoll(resources); }
 ClTransition* MakeAddDissolve(ClResourceManager* resources) { return new ClTrnsAddDissolve(resources); }
 ClTransition* MakeColorFade(ClResourceManager* resources) { return new ClTrnsColorFade(resources); }
+ClTransition* Make3D(ClResourceManager* resources) { return new ClTrns3D(resources); }
 }  // namespace
 
 void RegisterEffectClasses() {
@@ -33,4 +35,5 @@ void RegisterEffectClasses() {
   RegisterTransition(ClTrnsPageRoll::kTypeId, MakePageRoll);
   RegisterTransition(ClTrnsAddDissolve::kTypeId, MakeAddDissolve);
   RegisterTransition(ClTrnsColorFade::kTypeId, MakeColorFade);
+  RegisterTransition(ClTrns3D::kTypeId, Make3D);
 }

@@ -178,6 +178,7 @@ void ClEffectClouds::DetectSky(const TPLImage& picture, TPLImage& mask) {
 }
 
 int ClEffectClouds::Attach(ClScene* scene) {
+  if (scene) m_scene = scene;
   if (!scene || m_mask) return 1;
   ClResImageThumb* image = scene->GetImage();
   if (!image || !m_cloudMap) return 0;
@@ -210,6 +211,33 @@ int ClEffectClouds::Attach(ClScene* scene) {
   m_mask.Adopt(mask, scene->GetImageRotation());
   ReleaseCache();
   return 1;
+}
+
+void ClEffectClouds::RebuildMask() {
+  if (!m_cloudMap || !m_mask || !m_scene) return;
+  ClProject* host = m_scene->GetProject();
+  if (!host) return;
+  // Both pictures at their stored sizes, whatever size the frames use.
+  ClBitmap picture = StoredPicture(m_mask.get(), TPL_FORMAT_GRAY);
+  ClBitmap cloud = StoredPicture(m_cloudMap.get(), TPL_FORMAT_BGRA);
+  struct Freer {
+    ClBitmap* bitmaps[2];
+    ~Freer() {
+      for (ClBitmap* bitmap : bitmaps) bitmap->Free();
+    }
+  } freer{{&picture, &cloud}};
+  if (!picture.HasPixels() || !cloud.HasPixels()) return;
+  // The mask is both what the host starts from and what it writes.
+  (void)host->BuildCloudMask(nullptr, &cloud, &picture, m_direction, m_speed);
+  ClResImagePrep* rebuilt = MaskLike(m_resources, &picture, m_mask.get());
+  if (!rebuilt) return;
+  m_mask.Replace(rebuilt);
+  ReleaseCache();
+}
+
+void ClEffectClouds::MarkEmbedded() {
+  m_cloudMap.MarkEmbedded();
+  m_mask.MarkEmbedded();
 }
 
 void ClEffectClouds::OnSceneImageChanged(ClScene* scene) {
@@ -374,6 +402,11 @@ void ClEffectSnow::Save(CTAFStoreNode* node) {
 void ClEffectSnow::PrefetchResources() {
   if (m_mapA) m_resources->RequestBackgroundLoad(m_mapA.get());
   if (m_mapB) m_resources->RequestBackgroundLoad(m_mapB.get());
+}
+
+void ClEffectSnow::MarkEmbedded() {
+  m_mapA.MarkEmbedded();
+  m_mapB.MarkEmbedded();
 }
 
 int ClEffectSnow::Attach(ClScene* scene) {

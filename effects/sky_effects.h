@@ -43,9 +43,13 @@ class ClEffectClouds : public ClSceneEffectBase, public ClCachedEffect {
   int Load(CTAFStoreNode* node) override;
   void Save(CTAFStoreNode* node) override;
   void PrefetchResources() override;
+  int CanRebuildMask() override { return 1; }
+  // The host's sky mask again, from the mask held and the cloud map.
+  void RebuildMask() override;
   int Attach(ClScene* scene) override;
   int IsReady() override { return m_cloudMap && m_mask; }
   void RenderPicture(const RenderArgs& args) override;
+  void MarkEmbedded() override;
   void OnSceneImageChanged(ClScene* scene) override;
   void ReleaseCache() override;
   int GetTypeId() override { return kTypeId; }
@@ -82,6 +86,7 @@ class ClEffectClouds : public ClSceneEffectBase, public ClCachedEffect {
   ClCriticalSection m_lock;
   Shaped* m_shaped;
   double m_horizon = 0.0;
+  ClScene* m_scene = nullptr;  // the scene last attached to, for its project
 };
 
 class ClEffectSnow : public ClSceneEffectBase {
@@ -96,6 +101,7 @@ class ClEffectSnow : public ClSceneEffectBase {
   int Attach(ClScene* scene) override;
   int IsReady() override { return m_mapA && m_mapB; }
   void RenderPicture(const RenderArgs& args) override;
+  void MarkEmbedded() override;
   int GetTypeId() override { return kTypeId; }
   int GetStageId() override { return STAGE_ID_EFFECT; }
 

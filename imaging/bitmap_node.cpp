@@ -50,9 +50,14 @@ bool ClBitmap::LoadNode(CTAFStoreNode* node, ClProgress* progress) {
     if (size <= 0) return false;
     ClHeapBlock block;
     void* data = block.Allocate(static_cast<size_t>(size));
-    if (node->GetBinary(kData, data, static_cast<DWORD>(size), nullptr) != size) return false;
+    // A store that keeps the value's type reports the data's exact size; the
+    // XML form without typed names reports its Base64 text's, which is more:
+    // there the data is what the read delivers.
+    const bool exactSize = node->GetValueType(kData) == kStoreBinary;
+    const int read = node->GetBinary(kData, data, static_cast<DWORD>(size), nullptr);
+    if (read <= 0 || (exactSize && read != size)) return false;
     // Decoded at the size held in the data, not the node's.
-    if (!LoadMemory(data, static_cast<uint32_t>(size), static_cast<int>(compression), progress, ClRgb(0, 0, 0, 255))) {
+    if (!LoadMemory(data, static_cast<uint32_t>(read), static_cast<int>(compression), progress, ClRgb(0, 0, 0, 255))) {
       return false;
     }
   } else {

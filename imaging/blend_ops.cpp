@@ -1,7 +1,10 @@
 // Blends of whole pictures: map-driven ramps, alpha over, toward a colour,
 // linear combination, additive tiled texture.
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "imaging/pixel_ops.h"
 #include "imaging/pixel_ops_support.h"
@@ -89,15 +92,25 @@ int RampBlendThroughColor(TPLImage* output, const TPLImage* b, const TPLImage* a
   return 1;
 }
 
+namespace {
+
+constexpr int kOverPixelsPerStep = 4;
+
+}  // namespace
+
 int AlphaOver(TPLImage* destination, const TPLImage* source) {
   if (!IsPair(destination, source, TPL_FORMAT_BGRA)) return 0;
   const int width = destination->width;
+  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (int y = 0; y < destination->height; ++y) {
     uint8_t* d = Row(destination, y);
     const uint8_t* s = Row(source, y);
     int x = 0;
-    for (; x + 4 <= width; x += 4) {
+    for (; x + kOverPixelsPerStep <= width; x += kOverPixelsPerStep) {
       const __m128i src = Load4(s + 4 * x);
+      // Four transparent pixels leave the destination as it is (weight 0);
+      // overlays such as snow are mostly transparent.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaBytes), _mm_setzero_si128())) == 0xFFFF) continue;
       const __m128i alpha = _mm_srli_epi32(src, 24);
       Store4(d + 4 * x, Lerp4(Load4(d + 4 * x), src, _mm_add_epi32(alpha, _mm_srli_epi32(alpha, 7))));
     }
@@ -162,6 +175,56 @@ int LinearCombine(TPLImage* destination, const TPLImage* source, double a, doubl
   return 1;
 }
 
+namespace {
+
+constexpr int kTexturePixelsPerStep = 16;
+constexpr int kTextureMidpoint = 128;
+
+// One destination pixel: the colour bytes moved by the offset, alpha kept.
+inline void AddOffset(uint8_t* d, const uint8_t* s, int o) {
+  d[0] = tpl::ClampByte(s[0] + o);
+  d[1] = tpl::ClampByte(s[1] + o);
+  d[2] = tpl::ClampByte(s[2] + o);
+  d[3] = s[3];
+}
+
+// The four colour-byte offsets of four pixels: byte i of `offsets` spread
+// over bytes 0-2 of pixel i, 0 on alpha.
+inline __m128i SpreadToColours(__m128i offsets, __m128i colourBytes) {
+  const __m128i pairs = _mm_unpacklo_epi8(offsets, offsets);
+  return _mm_and_si128(_mm_unpacklo_epi16(pairs, pairs), colourBytes);
+}
+
+// Sixteen pixels: s + o per colour byte, clamped, with o = t - 128 scaled by
+// the mask ((o × m) >> 8, rounding down) when there is one. The signed
+// offset is split into its positive and negative parts and applied with
+// saturating byte arithmetic, which is the clamp.
+inline void AddOffsets16(uint8_t* d, const uint8_t* s, const uint8_t* t, const uint8_t* m) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i midpoint = _mm_set1_epi16(kTextureMidpoint);
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i texture = Load4(t);
+  __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(texture, zero), midpoint);
+  __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(texture, zero), midpoint);
+  if (m) {
+    const __m128i mask = Load4(m);
+    low = _mm_srai_epi16(_mm_mullo_epi16(low, _mm_unpacklo_epi8(mask, zero)), 8);
+    high = _mm_srai_epi16(_mm_mullo_epi16(high, _mm_unpackhi_epi8(mask, zero)), 8);
+  }
+  __m128i up = _mm_packus_epi16(low, high);
+  __m128i down = _mm_packus_epi16(_mm_sub_epi16(zero, low), _mm_sub_epi16(zero, high));
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const __m128i pixels = Load4(s + 16 * quarter);
+    const __m128i moved =
+        _mm_subs_epu8(_mm_adds_epu8(pixels, SpreadToColours(up, colourBytes)), SpreadToColours(down, colourBytes));
+    Store4(d + 16 * quarter, moved);
+    up = _mm_srli_si128(up, 4);
+    down = _mm_srli_si128(down, 4);
+  }
+}
+
+}  // namespace
+
 int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImage* texture, int xOffset, int yOffset,
                     const TPLImage* mask) {
   if (!IsPair(destination, source, TPL_FORMAT_BGRA) || !IsPicture(texture, TPL_FORMAT_GRAY) || texture->width <= 0 ||
@@ -170,22 +233,31 @@ int AddTiledTexture(TPLImage* destination, const TPLImage* source, const TPLImag
   }
   const int tw = texture->width;
   const int th = texture->height;
+  const int width = destination->width;
   // Non-negative remainders, also for negative offsets.
   const int xStart = static_cast<int>(((int64_t{xOffset} % tw) + tw) % tw);
   int ty = static_cast<int>(((int64_t{yOffset} % th) + th) % th);
+  // Each texture row laid out once along the destination row, so the pixels
+  // run in whole vectors across the tile seams.
+  std::vector<uint8_t> tiled(static_cast<size_t>(width));
   for (int y = 0; y < destination->height; ++y, ty = ty + 1 == th ? 0 : ty + 1) {
     uint8_t* d = Row(destination, y);
     const uint8_t* s = Row(source, y);
     const uint8_t* t = Row(texture, ty);
     const uint8_t* m = mask ? Row(mask, y) : nullptr;
-    int tx = xStart;
-    for (int x = 0; x < destination->width; ++x, tx = tx + 1 == tw ? 0 : tx + 1) {
-      int o = t[tx] - 128;
+    for (int x = 0, tx = xStart; x < width;) {
+      const int run = std::min(width - x, tw - tx);
+      std::memcpy(&tiled[static_cast<size_t>(x)], t + tx, static_cast<size_t>(run));
+      x += run;
+      tx = 0;
+    }
+    int x = 0;
+    for (; x + kTexturePixelsPerStep <= width; x += kTexturePixelsPerStep)
+      AddOffsets16(d + 4 * x, s + 4 * x, &tiled[static_cast<size_t>(x)], m ? m + x : nullptr);
+    for (; x < width; ++x) {
+      int o = tiled[static_cast<size_t>(x)] - kTextureMidpoint;
       if (m) o = (o * m[x]) >> 8;
-      d[4 * x] = tpl::ClampByte(s[4 * x] + o);
-      d[4 * x + 1] = tpl::ClampByte(s[4 * x + 1] + o);
-      d[4 * x + 2] = tpl::ClampByte(s[4 * x + 2] + o);
-      d[4 * x + 3] = s[4 * x + 3];
+      AddOffset(d + 4 * x, s + 4 * x, o);
     }
   }
   return 1;

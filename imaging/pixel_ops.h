@@ -41,6 +41,10 @@ struct ClPixelRect {
 [[nodiscard]] int TintThroughMask(TPLImage* picture, const TPLImage* mask, ClRgb color, int opacity);
 // pixel = (pixel x (256 - mask') + colour x mask') >> 8.
 [[nodiscard]] int TintThroughMaskOpaque(TPLImage* picture, const TPLImage* mask, ClRgb color);
+// TintThroughMaskOpaque of the source written to the output (one pass instead
+// of a copy and a tint); the output may be the source. All three one size.
+[[nodiscard]] int TintThroughMaskOpaqueFrom(TPLImage* output, const TPLImage* source, const TPLImage* mask,
+                                            ClRgb color);
 // Lays the source over the destination where the mask and the source's
 // alpha allow: l = (alpha x mask + 255) >> 8, output = (source x l' +
 // destination x (256 - l')) >> 8; output null: into the destination. The

@@ -42,11 +42,12 @@ inline void SpreadWeights(__m128i weights32, __m128i* low, __m128i* high) {
   *high = _mm_unpackhi_epi32(pairs, pairs);
 }
 
-// (p x (256 - w) + q x w) >> 8 on 16-bit lanes; w at most 256, bytes at
-// most 255, so nothing overflows an unsigned 16-bit lane.
+// (p x (256 - w) + q x w) >> 8 on 16-bit lanes, w at most 256 and bytes at
+// most 255. Computed as ((p << 8) + (q - p) x w) >> 8 in wrapping 16-bit
+// lanes: the true value lies in 0..65,280, so the wrapped sum is exactly it,
+// with one multiply instead of two.
 inline __m128i Lerp16(__m128i p, __m128i q, __m128i w) {
-  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, inverse), _mm_mullo_epi16(q, w)), 8);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(p, 8), _mm_mullo_epi16(_mm_sub_epi16(q, p), w)), 8);
 }
 
 // Four pixels blended with one weight each.

@@ -59,6 +59,16 @@ int64_t PictureBytes(const ClBitmap& bitmap) {
   return static_cast<int64_t>(bitmap.height) * std::abs(static_cast<int64_t>(bitmap.stride));
 }
 
+// Writes a picture as the JPEG bytes of an embedded or temporary store.
+void WriteEncodedPicture(const ClBitmap& picture, CTAFStoreNode* node) {
+  ClBuffer encoded;
+  if (!picture.SaveMemory(encoded, BITMAP_FILE_JPEG, kJpegQualitySuperb)) throw ClErrBitmap();
+  if (!node->SetDword("FreeImageFormat", BITMAP_FILE_JPEG) || !node->SetDword("OrigImgSize", encoded.GetCount()) ||
+      !node->SetBinary("OrigImgData", encoded.GetData(), encoded.GetCount())) {
+    throw ClErrConfiguration();
+  }
+}
+
 }  // namespace
 
 int ClResImage::GetDecodeCount() { return g_decodeCount.load(); }
@@ -138,18 +148,12 @@ void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, boo
   m_bufferWidth = m_bufferHeight = 0;
   EnsureTempStorePath(".ivp");
   ClProgressSteps steps(progress);
-  ClBuffer encoded;
   try {
     steps.Begin(10);
     OpenStore(true);
     steps.End();
     steps.Begin(90);
-    if (!bitmap->SaveMemory(encoded, BITMAP_FILE_JPEG, kJpegQualitySuperb)) throw ClErrBitmap();
-    if (!m_storeData->SetDword("FreeImageFormat", BITMAP_FILE_JPEG) ||
-        !m_storeData->SetDword("OrigImgSize", encoded.GetCount()) ||
-        !m_storeData->SetBinary("OrigImgData", encoded.GetData(), encoded.GetCount())) {
-      throw ClErrConfiguration();
-    }
+    WriteEncodedPicture(*bitmap, m_storeData);
     steps.End();
     CloseStore();
   } catch (const ClErrNonFatal&) {
@@ -453,10 +457,16 @@ void ClResImage::Save(CTAFStoreNode* node) {
   ClResource::SaveInfo(node);
   node->SetString("ResImgName", EncodePath(m_name));
   node->SetQword("ResImgModifTime", static_cast<QWORD>(m_modifiedTime));
-  if (m_sourceMode == IMAGE_SOURCE_TEMP) SetEmbedded();
+  if (m_sourceMode == IMAGE_SOURCE_TEMP || m_sourceMode == IMAGE_SOURCE_MEMORY) SetEmbedded();
   node->SetDword("ResImgBufferWidth", static_cast<DWORD>(m_bufferWidth));
   node->SetDword("ResImgBufferHeight", static_cast<DWORD>(m_bufferHeight));
   if (!IsEmbedded()) return;
+  if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
+    // A picture held only in memory has no file and no store behind it:
+    // without its bytes in the project it would be lost at the next load.
+    EmbedInMemoryPicture(node);
+    return;
+  }
   if (m_sourceMode == IMAGE_SOURCE_LINKED) {
     EmbedLinkedFile(node, nullptr);
     return;
@@ -474,6 +484,11 @@ void ClResImage::Save(CTAFStoreNode* node) {
     throw;
   }
   CloseStore();
+}
+
+void ClResImage::EmbedInMemoryPicture(CTAFStoreNode* node) {
+  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  WriteEncodedPicture(m_inMemory, node);
 }
 
 void ClResImage::EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress) {

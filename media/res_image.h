@@ -92,6 +92,7 @@ class ClResImage : public ClResource {
   void CloseStore();
   void DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress);
   void EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress);
+  void EmbedInMemoryPicture(CTAFStoreNode* node);
   void EnsureTempStorePath(const char* extension);
   void ReadBufferSize(CTAFStoreNode* node);
 

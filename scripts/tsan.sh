@@ -2,14 +2,14 @@
 # Builds the test suites that exercise threads with ThreadSanitizer (which
 # cannot share a build with AddressSanitizer) and runs them.
 # Usage: scripts/tsan.sh [folder[=gtest filter]...]
-# (default: show, effects, media, plugins/wmv, the platform suite's tests
+# (default: show, effects, media, titles, playback, plugins/wmv, the platform suite's tests
 # between threads and of its text engine, and the progress dialog driven from
 # a worker)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
-  set -- show effects media plugins/wmv 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*' \
+  set -- show effects media titles playback plugins/wmv 'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*' \
     'shell=ProgressScope.Worker*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -18,6 +18,7 @@
 #include "show/enhance_settings.h"
 #include "show/scene.h"
 #include "show/store_file_cache.h"
+#include "show/style.h"
 
 namespace {
 constexpr double kAspect4x3 = 1.333333333;
@@ -65,6 +66,7 @@ ClProject::ClProject() {
 
 ClProject::~ClProject() {
   ClChangeBatch batch;
+  ReleaseStyle();
   try {
     while (!m_scenes.empty()) RemoveScene(0);
   } catch (...) {  // nothing may leave a destructor
@@ -84,6 +86,29 @@ ClProject::~ClProject() {
 void ClProject::Initialize(int styleLeavesSoundtrack) {
   m_styleLeavesSoundtrack = styleLeavesSoundtrack;
   LockTempFolder();
+}
+
+void ClProject::SetStyle(ClStyle* style) {
+  ReleaseStyle();
+  if (!style) return;
+  style->AddRef();
+  // Stored first: the style's first application may reach back for it.
+  m_style = style;
+  style->BindProject(this);
+  UpdateTiming(1);
+}
+
+void ClProject::ReleaseStyle() {
+  ClStyle* style = m_style;
+  if (!style) return;
+  m_style = nullptr;
+  style->UnbindProject();
+  style->Release();
+}
+
+void ClProject::RecheckMotion(int scene) {
+  if (!m_style || scene < 0 || scene >= GetSceneCount()) return;
+  m_style->RecheckMotion(m_scenes[static_cast<size_t>(scene)]);
 }
 
 void ClProject::Notify(int code, intptr_t param) {
@@ -290,7 +315,9 @@ void ClProject::SetBackgroundImage(const char* path, ClProgress* progress) {
     image = m_resources.GetPrepImageByFile(path, progress);
     if (!image) throw ClErrProgram();
     { ClResourceLock load(image, progress); }
-    if (m_backgroundImage && m_backgroundImage != image) m_backgroundImage->RemoveUser();
+    // The store gave one more use of a picture found again: the project
+    // keeps one use of its background, whichever it was.
+    if (m_backgroundImage) m_backgroundImage->RemoveUser();
     m_backgroundImage = image;
     std::snprintf(m_backgroundName, sizeof(m_backgroundName), "%s", path);
     m_backgroundType = BACKGROUND_PICTURE;

@@ -37,6 +37,7 @@ class ClResImagePrep;
 class ClKeyTrack1;
 class ClScene;
 class ClStoreFileCache;
+class ClStyle;
 class CTAFStoreNode;
 struct TPLImage;
 
@@ -120,6 +121,14 @@ class ClProject : public ClRefObject,
   static void SetDirectXVersionQuery(DirectXVersionQuery query);
   void CheckDirectXVersion();
   void EnableNotify(int on) { m_notify.store(on); }
+  // Non-zero when the style never puts its music into this project.
+  int GetStyleLeavesSoundtrack() const { return m_styleLeavesSoundtrack; }
+
+  // The bound style: SetStyle releases a bound one first, then takes a
+  // reference and lets the style bind itself (which applies it).
+  void SetStyle(ClStyle* style);
+  void ReleaseStyle();
+  ClStyle* GetStyle() const { return m_style; }
   void Notify(int code, intptr_t param) override;
 
   // Scenes.
@@ -195,7 +204,7 @@ class ClProject : public ClRefObject,
   int GetKeyframeCount(int scene) override;
   double GetKeyframeScale(int scene, int key) override;
   void OnResourceChanged() override {}
-  void RecheckMotion(int scene) override { (void)scene; }
+  void RecheckMotion(int scene) override;
   int LocateImageFile(ClString& path, int retry) override;
   int LocateAudioFile(ClString& path, int retry) override;
   void AddPathRelocation(const char* oldPath, const char* newPath) override;
@@ -223,6 +232,7 @@ class ClProject : public ClRefObject,
   ClResourceManager m_resources;
   ClAudioTrack* m_soundtrack = nullptr;
   ClStoreFileCache* m_storeFileCache = nullptr;
+  ClStyle* m_style = nullptr;
   int32_t m_currentIndex = 0;
   ClScene* m_currentScene = nullptr;
   int32_t m_atTransition = 0;

@@ -15,6 +15,7 @@
 #include "show/change_codes.h"
 #include "show/project.h"
 #include "show/scene.h"
+#include "show/style.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
 int ClProject::Save(CTAFStoreNode* node) {
   if (!node) return 0;
   node->SetDword("Flags", m_flags);
+  if (m_style) {
+    Child style(node->OpenOrCreateChild("Style"));
+    if (!style) throw ClErrFileSave();
+    m_style->SaveRef(style.get());
+  }
   {
     Child scenes(node->OpenOrCreateChild("Scenes"));
     if (!scenes) throw ClErrFileSave();
@@ -193,6 +199,14 @@ int ClProject::Load(CTAFStoreNode* node) {
   ClProjectEditGuard edit(*this);
   ClProjectUpdateGuard timing(*this, 1);
   m_flags = node->GetDword("Flags", 0);
+  if (m_style) {
+    Child style(node->OpenChild("Style"));
+    try {
+      if (style) (void)m_style->LoadRef(style.get());
+    } catch (const ClErrNonFatal& error) {
+      error.Report(nullptr);
+    }
+  }
   {
     Child scenes(node->OpenChild("Scenes"));
     if (scenes) {

@@ -39,7 +39,9 @@ void ClProject::LayoutScenes() {
   ClTime start;
   for (ClScene* scene : m_scenes) {
     if (!scene) continue;
-    scene->SetStart(start);
+    // Only an edit (which holds the render lock alone) moves a start; moving
+    // the position lays the scenes out again while renders read the starts.
+    if (scene->GetStart() != start) scene->SetStart(start);
     start = start + scene->GetOverlapWithPrevious() + scene->GetLength();
   }
 }
@@ -143,6 +145,7 @@ void ClProject::RenderFrame(ClSceneRenderRequest* request) {
     own.frame = request->frame;
     own.fraction = seconds > 0.0 ? 1.0 - left / seconds : 1.0;
     own.draft = request->draft;
+    own.requester = request->requester;
     own.noEffect = request->noEffect;
     own.effectOption = request->effectOption;
     scene->RenderFrame(&own, 1);

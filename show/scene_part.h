@@ -43,11 +43,19 @@ class ClSceneEffect : public ClRefObject, public ClSceneStage {
   virtual int Load(CTAFStoreNode* node) = 0;
   virtual void Save(CTAFStoreNode* node) = 0;
   virtual void PrefetchResources() {}
+  // 1 for effects that own a mask made by the project's host.
+  virtual int CanRebuildMask() { return 0; }
+  // Makes that mask again through the host, from the mask as it is.
+  virtual void RebuildMask() {}
   // Non-zero when the effect accepts the scene.
   virtual int Attach(ClScene* scene) = 0;
   virtual int IsReady() { return 0; }
   // Draws the effect applied to the source into the target.
   virtual void RenderPicture(const RenderArgs& args) = 0;
+  // Marks every picture the effect holds so that the next project save
+  // stores its bytes inside the project. An effect that holds pictures must
+  // mark them all.
+  virtual void MarkEmbedded() {}
   // Drops what the effect derived from the scene picture.
   virtual void OnSceneImageChanged(ClScene* scene) { (void)scene; }
   virtual void ReleaseCache() {}
@@ -58,6 +66,9 @@ class ClSceneEffect : public ClRefObject, public ClSceneStage {
   virtual ClResImageThumb* GetReplacementImage() { return nullptr; }
   virtual int GetTypeId() = 0;
   virtual void GetName(ClString& name) { name = ""; }
+  // The title areas a title mask leaves free ("MskTitlePos"); 0 for
+  // every other effect.
+  virtual int GetTitleArea() { return 0; }
 
   // The stage: by default the effect is pre-rendered by the picture stage
   // and only passes its source through.

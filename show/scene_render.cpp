@@ -4,6 +4,7 @@
 // camera quadrilateral, the same projection run backwards.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/exception.h"
@@ -83,12 +84,43 @@ struct CameraTransform {
 };
 
 // A TPL image released at the end of its scope.
-struct OwnedImage {
-  TPLImage image{};
-  ~OwnedImage() {
-    if (image.pixels) (void)TPLFreeImage(&image);
+// The picture a scene effect draws into, kept by each rendering thread from
+// frame to frame and grown when a frame needs more: a fresh picture of
+// several megabytes every frame costs more in page faults than most effects.
+// It is used only within one ClScene::Render on its thread.
+class EffectPictureCache {
+ public:
+  ~EffectPictureCache() {
+    if (m_block.pixels) (void)TPLFreeImage(&m_block);
   }
+
+  // A picture of the size and format with undefined pixels, or null.
+  TPLImage* Get(int width, int height, int format) {
+    const int64_t stride = TPLDefaultStride(format, width);
+    if (width <= 0 || height <= 0 || stride <= 0) return nullptr;
+    const uint64_t bytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
+    if (bytes > m_capacity) {
+      if (m_block.pixels) (void)TPLFreeImage(&m_block);
+      m_capacity = 0;
+      // One row as wide as the whole block: any picture up to its size fits.
+      if (bytes > static_cast<uint64_t>(INT32_MAX) ||
+          TPLCreateImage(&m_block, static_cast<int>(bytes), 1, TPL_FORMAT_GRAY) != 0 || !m_block.pixels) {
+        m_block = TPLImage{};
+        return nullptr;
+      }
+      m_capacity = bytes;
+    }
+    m_picture = {format, width, height, static_cast<int32_t>(stride), TPLBitsPerPixel(format), m_block.pixels};
+    return &m_picture;
+  }
+
+ private:
+  TPLImage m_block{};
+  uint64_t m_capacity = 0;
+  TPLImage m_picture{};
 };
+
+thread_local EffectPictureCache t_effectPictures;
 
 }  // namespace
 
@@ -270,14 +302,15 @@ void ClScene::Render(ClSceneRenderRequest* request) {
     ClResImageThumb* own = effect->GetReplacementImage();
     if (own) source = own;
   }
-  if (request->draft && m_resources) m_resources->RequestBackgroundLoad(source);
+  const bool noWait = request->draft || request->requester;
+  if (noWait && m_resources) m_resources->RequestBackgroundLoad(source);
 
   const ClBitmap& thumb = source->GetThumbnail();
   const double thumbAspect = thumb.height > 0 ? static_cast<double>(thumb.width) / thumb.height : 1.0;
   int wanted = static_cast<int>(std::max(fw, fh * thumbAspect) * c.scale);
   if (request->draft) wanted = static_cast<int>(kDraftShrink * wanted);
   ClBitmap* bitmap = nullptr;
-  ClResThumbView borrowed(source, &bitmap, wanted, request->draft != 0);
+  ClResThumbView borrowed(source, &bitmap, wanted, noWait);
   if (borrowed.UsedThumbnail()) request->degraded = 1;
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
   if (bitmap->width <= 0 || bitmap->height <= 0) return;
@@ -287,24 +320,19 @@ void ClScene::Render(ClSceneRenderRequest* request) {
   if (bitmapAspect > outputAspect) s *= bitmapAspect / outputAspect;
 
   // The effect draws over a copy of the picture; the copy becomes the texture.
-  OwnedImage effectImage;
   const TPLImage* texture = bitmap;
   if (!request->noEffect && effect && effect != m_failedEffect.load() && effect->IsReady()) {
     effect->AddRef();
     try {
-      if (TPLCreateImage(&effectImage.image, bitmap->width, bitmap->height, bitmap->format) != 0 ||
-          !effectImage.image.pixels)
-        throw ClErrOutOfMemory();
+      TPLImage* effectImage = t_effectPictures.Get(bitmap->width, bitmap->height, bitmap->format);
+      if (!effectImage) throw ClErrOutOfMemory();
       const double duration = static_cast<double>(GetDuration().GetTicks());
       const ClSceneEffect::RenderArgs args{
-          &effectImage.image, bitmap,
-          pixelAspect,        ClTime(static_cast<int64_t>(duration * request->fraction + 0.5)),
-          minX - 0.5,         minY - 0.5,
-          maxX - minX + 1,    maxY - minY + 1,
-          image.width,        image.height,
-          request->draft,     request->effectOption};
+          effectImage, bitmap,       pixelAspect,     ClTime(static_cast<int64_t>(duration * request->fraction + 0.5)),
+          minX - 0.5,  minY - 0.5,   maxX - minX + 1, maxY - minY + 1,
+          image.width, image.height, request->draft,  request->effectOption};
       effect->RenderPicture(args);
-      texture = &effectImage.image;
+      texture = effectImage;
     } catch (const ClErrNonFatal& error) {
       ReportEffectFailure(error);
     }

@@ -34,6 +34,10 @@ struct ClSceneRenderRequest {
   int32_t noEffect = 0;
   int32_t effectOption = 0;  // passed unchanged to the effect
   int32_t options = 0;       // RENDER_OPTION_...
+  // Non-zero (the preview's frames): a picture not fully loaded is not
+  // waited for; it is loaded behind and its thumbnail drawn meanwhile
+  // (degraded is set), at full size unless the draft asks for less.
+  int32_t requester = 0;
 };
 
 class ClSceneStage {

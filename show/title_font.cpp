@@ -26,8 +26,10 @@ bool ClTitleFont::operator==(const ClTitleFont& other) const {
 
 int ClTitleFont::Load(CTAFStoreNode* node) {
   if (!node) return 0;
-  if (!node->ValueExists("Font")) return 0;
-  m_face.ReadValue(node, "Font");
+  // A missing or empty face leaves the whole font as it was.
+  ClString face;
+  if (!face.ReadValue(node, "Font") || face.IsEmpty()) return 0;
+  m_face = face;
   // A vertical face is looked up without its '@'.
   const char* lookup = IsVertical() ? m_face.GetText() + 1 : m_face.GetText();
   if (!IsInstalled(lookup)) {

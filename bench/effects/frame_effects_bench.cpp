@@ -41,10 +41,8 @@ struct Frame {
   ClBitmap source, picture;
   ClFieldFrame frame;
   ClSceneRenderRequest request;
-  Frame(int width, int height)
-      : source(Photo(width, height)),
-        picture(width, height, TPL_FORMAT_BGRA),
-        frame(picture, ClTime(0), FRAME_FULL, 1.0f) {
+  Frame(int width, int height, int kind = FRAME_FULL)
+      : source(Photo(width, height)), picture(width, height, TPL_FORMAT_BGRA), frame(picture, ClTime(0), kind, 1.0f) {
     request.frame = &frame;
   }
   ~Frame() {
@@ -66,18 +64,43 @@ void BM_Blur(benchmark::State& state) {
   }
 }
 
-void BM_BlurOpenCv(benchmark::State& state) {
-  cv::setNumThreads(1);
-  Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const float radius = ClEffectBlur::RadiusFor(1.0, f.picture.width, f.picture.height);
-  const int taps = 2 * static_cast<int>(std::ceil(radius)) + 1;
-  cv::Mat source(f.source.height, f.source.width, CV_8UC4, f.source.pixels, f.source.stride);
-  cv::Mat picture(f.picture.height, f.picture.width, CV_8UC4, f.picture.pixels, f.picture.stride);
+// One field of a frame: half the lines, half the vertical radius.
+void BM_BlurField(benchmark::State& state) {
+  Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), FRAME_ODD_FIELD);
+  ClResourceManager store;
+  ClEffectBlur blur(&store);
+  blur.GetBlurRadius().SetStaticValue(1.0);
   for (auto _ : state) {
-    source.copyTo(picture);
-    cv::GaussianBlur(picture, picture, cv::Size(taps, taps), radius / 2, radius / 2, cv::BORDER_REPLICATE);
+    f.Reset();
+    blur.ApplyToFrame(&f.request);
     benchmark::DoNotOptimize(f.picture.pixels);
   }
+}
+
+int KernelLength(float radius) { return 2 * static_cast<int>(std::ceil(radius)) + 1; }
+
+void BlurOpenCv(benchmark::State& state, float radiusX, float radiusY) {
+  cv::setNumThreads(1);
+  Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  cv::Mat source(f.source.height, f.source.width, CV_8UC4, f.source.pixels, f.source.stride);
+  cv::Mat picture(f.picture.height, f.picture.width, CV_8UC4, f.picture.pixels, f.picture.stride);
+  const cv::Size kernel(KernelLength(radiusX), KernelLength(radiusY));
+  for (auto _ : state) {
+    source.copyTo(picture);
+    cv::GaussianBlur(picture, picture, kernel, radiusX / 2, radiusY / 2, cv::BORDER_REPLICATE);
+    benchmark::DoNotOptimize(f.picture.pixels);
+  }
+}
+
+void BM_BlurOpenCv(benchmark::State& state) {
+  const float radius = ClEffectBlur::RadiusFor(1.0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  BlurOpenCv(state, radius, radius);
+}
+
+void BM_BlurFieldOpenCv(benchmark::State& state) {
+  // The radii the effect uses on a field picture of this size.
+  const float radius = ClEffectBlur::RadiusFor(1.0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  BlurOpenCv(state, radius, radius / 2);
 }
 
 void BM_ColorBlend(benchmark::State& state) {
@@ -114,6 +137,8 @@ void BM_ColorBlendOpenCv(benchmark::State& state) {
 #define VR_FRAME_SIZES Args({1280, 720})->Args({720, 576})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Blur)->VR_FRAME_SIZES;
 BENCHMARK(BM_BlurOpenCv)->VR_FRAME_SIZES;
+BENCHMARK(BM_BlurField)->Args({720, 288})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurFieldOpenCv)->Args({720, 288})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorBlend)->VR_FRAME_SIZES;
 BENCHMARK(BM_ColorBlendOpenCv)->VR_FRAME_SIZES;
 #undef VR_FRAME_SIZES

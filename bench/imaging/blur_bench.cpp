@@ -1,4 +1,4 @@
-// Blur of a BGRA frame, plain passes against the SSE2 passes, one core.
+// Blur of a BGRA frame, plain passes against the SSE2 and AVX2 passes, one core.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 
 #include "imaging/tpl/blur_filter.h"
 #include "imaging/tpl/blur_passes.h"
+#include "imaging/tpl/cpu_detect.h"
 #include "imaging/tpl/image.h"
 
 namespace {
@@ -54,6 +55,10 @@ void Register() {
       benchmark::RegisterBenchmark(("Blur/sse2/" + suffix).c_str(), BlurFrame, kTPLSse2BlurPasses, format, s.width,
                                    s.height, s.radius)
           ->Unit(benchmark::kMillisecond);
+      if (TPLHasAvx2())
+        benchmark::RegisterBenchmark(("Blur/avx2/" + suffix).c_str(), BlurFrame, kTPLAvx2BlurPasses, format, s.width,
+                                     s.height, s.radius)
+            ->Unit(benchmark::kMillisecond);
     }
   }
 }

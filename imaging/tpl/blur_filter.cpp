@@ -63,6 +63,4 @@ int TPLBlurFilter::Run(TPLImage* dst, const TPLImage* src, bool keepAlpha) {
   return TPL_OK;
 }
 
-extern "C" TPLBlurFilter* TPLCreateBlurFilter() {
-  return new (std::nothrow) TPLBlurFilter(TPLGetCPULevel() > 0 ? kTPLSse2BlurPasses : kTPLPlainBlurPasses);
-}
+extern "C" TPLBlurFilter* TPLCreateBlurFilter() { return new (std::nothrow) TPLBlurFilter(TPLChooseBlurPasses()); }

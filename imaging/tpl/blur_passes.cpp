@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "imaging/tpl/cpu_detect.h"
+
 namespace {
 
 void CopyRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t rowBytes, int rows) {
@@ -77,3 +79,9 @@ void TPLBlurRowSpanPlain(const TPLBlurPassArgs& args, uint8_t* dstRow, const uin
 }
 
 const TPLBlurPasses kTPLPlainBlurPasses = {BlurRowsPlain, BlurColumnsPlain};
+
+const TPLBlurPasses& TPLChooseBlurPasses() {
+  const int level = TPLGetCPULevel();
+  if (level >= TPL_CPU_SSE2 && TPLHasAvx2()) return kTPLAvx2BlurPasses;
+  return level > TPL_CPU_PLAIN ? kTPLSse2BlurPasses : kTPLPlainBlurPasses;
+}

@@ -1,6 +1,6 @@
 // The two passes of the separable blur over 8-bit channels, in a plain
-// version (the definition of the result) and an SSE2 version that gives the
-// same bytes. Taps are a half-kernel summing to 256 (see blur_kernel.h), or
+// version (the definition of the result) and SSE2 and AVX2 versions that
+// give the same bytes. Taps are a half-kernel summing to 256 (see blur_kernel.h), or
 // one tap, which copies. A neighbour outside the image is replaced by the
 // pixel being filtered. With keepAlpha (4-byte pixels) byte 3 of every pixel
 // is copied from the pass's input instead of filtered.
@@ -33,6 +33,13 @@ struct TPLBlurPasses {
 
 extern const TPLBlurPasses kTPLPlainBlurPasses;
 extern const TPLBlurPasses kTPLSse2BlurPasses;
+// Run only where TPLHasAvx2() says so.
+extern const TPLBlurPasses kTPLAvx2BlurPasses;
+
+// The fastest pass set the processor runs, within the library's chosen level:
+// plain code when that level is plain, AVX2 from the SSE2 level on where the
+// processor has it, SSE2 otherwise.
+const TPLBlurPasses& TPLChooseBlurPasses();
 
 // Pixels [xBegin, xEnd) of one row by the plain rule; the SSE2 pass uses it
 // near the row ends, where neighbours are replaced.

@@ -128,3 +128,8 @@ int TPLGetWorkerCount(void) { return g_state.workerCount; }
 const char* TPLGetCPUVendor(void) { return g_state.vendor; }
 
 }  // extern "C"
+
+bool TPLHasAvx2() {
+  // Checks the CPUID bit and that the system saves the 256-bit registers.
+  return __builtin_cpu_supports("avx2");
+}

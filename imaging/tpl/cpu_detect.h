@@ -53,6 +53,10 @@ TPLKernelSelection TPLChooseKernels(uint32_t cpuOptions, const TPLCpuDetection& 
 // the library's state (level, vendor, worker count, active table).
 TPLKernelSelection TPLApplyKernelSelection(const TPLCpuidResults& cpuid, uint32_t cpuOptions);
 
+// Whether the processor and the system run AVX2 code. The levels above stop
+// at SSE2; the blur passes alone have an AVX2 version.
+bool TPLHasAvx2();
+
 extern "C" {
 
 // Detects the processor and records the level, vendor set and vendor text.

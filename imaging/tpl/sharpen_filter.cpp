@@ -78,5 +78,5 @@ int TPLSharpenFilter::Combine(TPLImage* dst, const TPLImage* src, float threshol
 }
 
 extern "C" TPLSharpenFilter* TPLCreateSharpenFilter() {
-  return new (std::nothrow) TPLSharpenFilter(TPLGetCPULevel() > 0 ? kTPLSse2BlurPasses : kTPLPlainBlurPasses);
+  return new (std::nothrow) TPLSharpenFilter(TPLChooseBlurPasses());
 }

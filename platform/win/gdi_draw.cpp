@@ -1,5 +1,6 @@
 // Shapes, pixels, blits and bitmaps.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/win/dib_convert.h"
@@ -263,11 +264,60 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
                    rop);
 }
 
+namespace {
+
+// A 32-bit BI_RGB picture copied (SRCCOPY) is drawn straight from the
+// caller's rows: the rows are viewed in place, in memory order, and any
+// mirroring that the DIB's row order and the rectangles ask for is done by
+// the painter's transform. This is the path of video frames; no copy of the
+// picture is made on the way.
+bool DrawRgb32Direct(DeviceContext& d, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                     int srcHeight, const void* bits, const BITMAPINFOHEADER& h) {
+  const int dibWidth = h.biWidth;
+  const int dibHeight = std::abs(h.biHeight);
+  const bool bottomUp = h.biHeight > 0;
+  const qsizetype stride = static_cast<qsizetype>(dibWidth) * 4;
+  // The memory rows viewed as they lie: row 0 is the first row in memory.
+  const QImage rows(static_cast<const uchar*>(bits), dibWidth, dibHeight, stride, QImage::Format_RGB32);
+  // The source rectangle counts rows from the DIB's origin, which is its
+  // first row in memory (the bottom row of a bottom-up DIB), so it selects
+  // memory rows directly. A negative extent runs back from its corner.
+  const QRect from(std::min(srcX, srcX + srcWidth), std::min(srcY, srcY + srcHeight), std::abs(srcWidth),
+                   std::abs(srcHeight));
+  if (!from.intersects(rows.rect())) return true;
+  // A bottom-up DIB turns the memory rows over once; negative sizes once more each.
+  const bool mirrorX = (width < 0) != (srcWidth < 0);
+  const bool mirrorY = ((height < 0) != (srcHeight < 0)) != bottomUp;
+  const QRect target(std::min(x, x + width), std::min(y, y + height), std::abs(width), std::abs(height));
+  return PaintOn(d, [&](QPainter& p) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, d.state.stretchMode == HALFTONE);
+    if (mirrorX || mirrorY) {
+      p.translate(mirrorX ? target.left() + target.right() + 1 : 0, mirrorY ? target.top() + target.bottom() + 1 : 0);
+      p.scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+    }
+    p.drawImage(target, rows, from);
+    // The fourth byte of a BI_RGB pixel means nothing, but the toolkit copies
+    // it as alpha: black under the copied pixels makes them opaque and keeps
+    // their colour exactly.
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    p.fillRect(target, Qt::black);
+  });
+}
+
+}  // namespace
+
 int StretchDIBits(HDC dst, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
                   const void* bits, const BITMAPINFO* info, UINT, DWORD rop) {
   DeviceContext* d = FindDc(dst);
   if (!d || !info || !bits) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (rop == SRCCOPY && h.biBitCount == 32 && h.biCompression == BI_RGB && h.biWidth > 0 && h.biHeight != 0 &&
+      h.biHeight != INT_MIN) {
+    if (!width || !height || !srcWidth || !srcHeight) return std::abs(srcHeight);
+    if (!DrawRgb32Direct(*d, x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits, h)) return 0;
+    return std::abs(srcHeight);
+  }
   const QImage image = DibToImage(h, info->bmiColors, h.biCompression == BI_BITFIELDS ? 3 : DibColorCount(h), bits);
   if (image.isNull()) return 0;
   // For a bottom-up DIB the source rectangle is measured from the bottom row.

@@ -109,6 +109,14 @@ void DrawRun(QPainter& p, const FontObject& f, std::u32string_view text, int x, 
   p.restore();
 }
 
+// Where a run's baseline starts: u along the baseline and v down to it from
+// the reference point, both turned by the font's escapement.
+QPoint TurnedOffset(const FontObject& f, int u, int v) {
+  const double angle = f.logical.lfEscapement / kTenthsPerDegree * kPi / 180.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  return QPoint(static_cast<int>(std::lround(u * c + v * s)), static_cast<int>(std::lround(-u * s + v * c)));
+}
+
 }  // namespace
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT*) {
@@ -135,10 +143,9 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     v = 0;
   else if (align & TA_BOTTOM)
     v = -m.descent;
-  const double angle = f->logical.lfEscapement / kTenthsPerDegree * kPi / 180.0;
-  const double c = std::cos(angle), s = std::sin(angle);
-  const int baseX = x + static_cast<int>(std::lround(u * c + v * s));
-  const int baseY = y + static_cast<int>(std::lround(-u * s + v * c));
+  const QPoint turned = TurnedOffset(*f, u, v);
+  const int baseX = x + turned.x();
+  const int baseY = y + turned.y();
   if (align & TA_UPDATECP) d->state.position.x = (align & TA_RIGHT) ? x + u : x + u + width;
   const TextPen pen{ToQColor(d->state.textColor), IsMonochromeTarget(*d)};
   const QColor bkColor = ToQColor(d->state.bkColor);
@@ -254,7 +261,12 @@ int DrawLaidOut(DeviceContext& d, LPCSTR text, int length, LPRECT rect, UINT for
       const int x = LineLeft(box, format, line.width);
       if (opaqueText) p.fillRect(QRect(x, lineTop, line.width, lineHeight), bkColor);
       const int baseline = lineTop + layout.ascent;
-      for (const TextRun& run : LineRuns(layout, line)) DrawRun(p, *f, run.text, x + run.x, baseline, pen);
+      // A turned font draws each run from the line's top-left corner, as
+      // text output does from its reference point.
+      for (const TextRun& run : LineRuns(layout, line)) {
+        const QPoint start = QPoint(x, lineTop) + TurnedOffset(*f, run.x, layout.ascent);
+        DrawRun(p, *f, run.text, start.x(), start.y(), pen);
+      }
       if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size()))
         p.fillRect(UnderlineBox(layout, line, x, baseline), pen.color);
       lineTop += lineHeight;

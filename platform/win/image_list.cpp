@@ -9,6 +9,7 @@
 
 #include "platform/win/gdi_objects.h"
 #include "platform/win/icon_object.h"
+#include "platform/win/image_list_internal.h"
 #include "platform/win/ui_resources.h"
 
 struct VrImageList {
@@ -200,4 +201,18 @@ HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int width, int 
   }
   DeleteObject(bitmap);
   return list;
+}
+
+QImage ImageListPicture(HIMAGELIST list, int index) {
+  VrImageList* l = Find(list);
+  if (!l || index < 0 || index >= static_cast<int>(l->images.size())) return QImage();
+  return l->images[static_cast<size_t>(index)];
+}
+
+bool ImageListCopyPicture(HIMAGELIST to, HIMAGELIST from, int index) {
+  const QImage picture = ImageListPicture(from, index);
+  VrImageList* target = Find(to);
+  if (picture.isNull() || !target) return false;
+  target->images.push_back(picture);
+  return true;
 }

@@ -42,3 +42,16 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int width, int height, COLORREF background,
                       COLORREF foreground, UINT style);
 HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
+
+// The drag image: one picture of a list (copied) with its hot spot, shown
+// over a locked window (null: the screen) while something is dragged;
+// positions are in the locked window's coordinates, the pointer's.
+BOOL ImageList_BeginDrag(HIMAGELIST list, int index, int hotX, int hotY);
+BOOL ImageList_DragEnter(HWND lock, int x, int y);
+BOOL ImageList_DragMove(int x, int y);
+BOOL ImageList_DragShowNolock(BOOL show);
+BOOL ImageList_DragLeave(HWND lock);
+void ImageList_EndDrag();
+// The list being dragged (null when none), the pointer's position and the
+// hot spot.
+HIMAGELIST ImageList_GetDragImage(POINT* position, POINT* hotSpot);

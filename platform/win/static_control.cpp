@@ -22,6 +22,10 @@ LONG TypeOf(HWND w) { return GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK; }
 void FitToImage(HWND w, const StaticState& s) {
   const LONG style = GetWindowLongA(w, GWL_STYLE);
   if (!s.image || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL))) return;
+  // Only a picture static takes its picture's size; an owner-drawn one
+  // keeps the place it was given.
+  const LONG type = style & SS_TYPEMASK;
+  if (type != SS_BITMAP && type != SS_ICON) return;
   const SIZE size = ImageHandleSize(s.image, s.imageType);
   if (size.cx && size.cy) SetWindowPos(w, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

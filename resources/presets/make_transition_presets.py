@@ -15,6 +15,8 @@ import struct
 import sys
 import zlib
 
+import transitions_3d
+
 SIZES = {"16x9": (640, 360), "4x3": (640, 480)}
 NOISE_SEED = 20061
 NOISE_CELLS = 12
@@ -151,6 +153,7 @@ def presets():
     out["Page Curl Coloured Back"] = page_roll(
         "Page curl, coloured back", math.pi / 5, backside=2, color=0xFFB4DCF0
     )
+    out.update(transitions_3d.presets())
     return out
 
 

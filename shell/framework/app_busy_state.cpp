@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "shell/framework/progress_dialog.h"
+#include "show/busy_level.h"
 #include "ui/classlib/win_app.h"
 #include "ui/classlib/wnd.h"
 #include "ui/tui/tui_entry_points.h"
@@ -45,6 +46,7 @@ CWnd* CAppBusyState::GetMainWindow() const {
 
 void CAppBusyState::SetBusy(int level) {
   if (m_busy.exchange(level) == level) return;
+  ClBusyLevel::Set(level);
   if (CWnd* main = GetMainWindow(); main && main->m_hWnd) EnableCloseButton(main->m_hWnd, level == kIdle);
   if (ChangePoster poster = g_poster.load()) poster(kBusyChange, level);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/exception.h"
 #include "imaging/pixel_ops.h"
@@ -27,24 +28,48 @@ ClBitmap Grey(int width, int height, uint8_t (*rule)(int x, int y)) {
   });
 }
 
+// A host that remakes the bump mask from the mask it is given: the left
+// half inverted. It notes what it was called with.
+class InvertingHost : public ClProject {
+ public:
+  int BuildBumpMask(const TPLImage* scene, const TPLImage* light, TPLImage* mask, const TPLImage* bump,
+                    const ClKeyTrack1*, double cycle, double) override {
+    ++m_calls;
+    m_sawScene = scene != nullptr;
+    m_lightWidth = light ? light->width : 0;
+    m_bumpWidth = bump ? bump->width : 0;
+    m_cycle = cycle;
+    for (int y = 0; y < mask->height; ++y)
+      for (int x = 0; x < mask->width / 2; ++x) {
+        uint8_t& m = mask->pixels[y * mask->stride + x];
+        m = static_cast<uint8_t>(255 - m);
+      }
+    return 1;
+  }
+  int m_calls = 0;
+  bool m_sawScene = true;
+  int m_lightWidth = 0, m_bumpWidth = 0;
+  double m_cycle = 0;
+};
+
 class Bump : public EffectTest {
  protected:
   // A bump node whose mask covers the top third of an 800 x 600 picture.
-  void BumpNode(CTAFStoreNode* node, bool withMask) {
+  void BumpNode(CTAFStoreNode* node, bool withMask) { BumpNode(node, withMask, m_store); }
+  void BumpNode(CTAFStoreNode* node, bool withMask, ClResourceManager& store) {
     node->SetDword("hkID", ClEffectBumpLight::kTypeId);
     node->SetDouble("Cycle", 2);
     node->SetDouble("Speed", 1);
-    testfx::Reference(m_store, node, "LightMap", testfx::WritePng(Path("light.png"), Grey(100, 100, [](int x, int y) {
-                                                                    return static_cast<uint8_t>((x * 5 + y * 3) % 256);
-                                                                  })));
+    testfx::Reference(store, node, "LightMap", testfx::WritePng(Path("light.png"), Grey(100, 100, [](int x, int y) {
+                                                                  return static_cast<uint8_t>((x * 5 + y * 3) % 256);
+                                                                })));
     testfx::Reference(
-        m_store, node, "BumpMap",
+        store, node, "BumpMap",
         testfx::WritePng(Path("bump.png"), Grey(64, 64, [](int x, int) { return static_cast<uint8_t>(x * 4); })));
     if (withMask)
-      testfx::Reference(m_store, node, "Mask",
-                        testfx::WritePng(Path("mask.png"), Grey(800, 600, [](int x, int y) {
-                                           return static_cast<uint8_t>(y < 200 ? 60 + x % 190 : 0);
-                                         })));
+      testfx::Reference(store, node, "Mask", testfx::WritePng(Path("mask.png"), Grey(800, 600, [](int x, int y) {
+                                                                return static_cast<uint8_t>(y < 200 ? 60 + x % 190 : 0);
+                                                              })));
   }
 };
 
@@ -139,6 +164,56 @@ TEST_F(Bump, AQuarterTurnAndBackRestoresTheMask) {
   }
   EXPECT_FALSE(mask.TurnTo(&m_store, ROTATE_COPY));
   original.Free();
+}
+
+TEST_F(Bump, RebuildingRemakesTheMaskThroughTheHostAndMarkingEmbedsEveryPicture) {
+  InvertingHost project;
+  ClBitmap photo = testfx::DecodedJpeg(800, 600);
+  project.InsertSceneFromBitmap(&photo, ClTime(5 * kTicksPerSecond), 0, nullptr, 1);
+  photo.Free();
+  ClScene* scene = project.GetScene(0);
+  ClResourceManager& store = *project.GetResourceManager();
+  testfx::XmlNode node;
+  BumpNode(node.get(), true, store);
+  EffectRef<ClEffectBumpLight> bump(CreateSceneEffect(node.get(), &store));
+  ASSERT_EQ(bump->Attach(scene), 1) << "a stored mask attaches without the host";
+  EXPECT_EQ(project.m_calls, 0);
+  EXPECT_EQ(bump->CanRebuildMask(), 1);
+  ASSERT_NEAR(bump->GetMaskBox().height, 199.0 / 600, 1e-9);
+
+  bump->RebuildMask();
+  EXPECT_EQ(project.m_calls, 1);
+  EXPECT_FALSE(project.m_sawScene) << "the mask is its own input";
+  EXPECT_EQ(project.m_lightWidth, 100) << "the maps at their own sizes";
+  EXPECT_EQ(project.m_bumpWidth, 64);
+  EXPECT_EQ(project.m_cycle, 2);
+  {
+    ClMapView mask(bump->GetMask(), -1, -1, TPL_FORMAT_GRAY);
+    ASSERT_TRUE(mask.HasPixels());
+    auto at = [&](int x, int y) { return int(mask.get()->pixels[y * mask.get()->stride + x]); };
+    const struct {
+      int x, y, expected;
+    } pixels[] = {{10, 20, 255 - (60 + 10)},
+                  {399, 150, 255 - (60 + 399 % 190)},
+                  {10, 500, 255},
+                  {500, 20, 60 + 500 % 190},
+                  {500, 500, 0}};
+    for (const auto& p : pixels) EXPECT_EQ(at(p.x, p.y), p.expected) << p.x << "," << p.y;
+  }
+  EXPECT_NEAR(bump->GetMaskBox().height, 599.0 / 600, 1e-9) << "the box follows the new mask";
+  EXPECT_TRUE(bump->GetMask()->IsEmbedded()) << "the stored mask was embedded, so is its successor";
+
+  // Marking reaches the maps as well as the mask.
+  std::vector<ClResImagePrep*> maps;
+  for (const char* name : {"light.png", "bump.png"})
+    maps.push_back(store.GetPrepImageByFile(Path(name).c_str(), nullptr));
+  for (ClResImagePrep* map : maps) ASSERT_TRUE(map && !map->IsEmbedded());
+  bump->MarkEmbedded();
+  for (ClResImagePrep* map : maps) {
+    EXPECT_TRUE(map->IsEmbedded());
+    map->RemoveUser();
+  }
+  scene->Release();
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/exception.h"
+#include "show/project.h"
+#include "show/scene.h"
 #include "support/effect_fixture.h"
 
 using testfx::EffectRef;
@@ -176,6 +179,84 @@ TEST_F(SkyEffects, CloudsStayAboveTheHorizonAndRepeatEverySecondAtSpeedOne) {
   const TPLImage above = SubView(at0.bitmap, 0, 0, 800, 200);
   const TPLImage sourceAbove = SubView(source.bitmap, 0, 0, 800, 200);
   EXPECT_FALSE(SamePixels(above, sourceAbove));
+}
+
+// A host that remakes the sky mask from the mask it is given: every byte
+// halved.
+class HalvingHost : public ClProject {
+ public:
+  int BuildCloudMask(const TPLImage* scene, const TPLImage* cloud, TPLImage* mask, double, double) override {
+    m_sawScene = scene != nullptr;
+    m_cloudWidth = cloud ? cloud->width : 0;
+    m_cloudFormat = cloud ? cloud->format : -1;
+    for (int y = 0; y < mask->height; ++y)
+      for (int x = 0; x < mask->width; ++x) mask->pixels[y * mask->stride + x] /= 2;
+    return 1;
+  }
+  bool m_sawScene = true;
+  int m_cloudWidth = 0, m_cloudFormat = -1;
+};
+
+TEST_F(SkyEffects, RebuildingTheCloudMaskGoesThroughTheHostAndMarkingEmbedsBothPictures) {
+  HalvingHost project;
+  ClBitmap photo = testfx::DecodedJpeg(400, 300);
+  project.InsertSceneFromBitmap(&photo, ClTime(5 * kTicksPerSecond), 0, nullptr, 1);
+  photo.Free();
+  ClScene* scene = project.GetScene(0);
+  ClResourceManager& store = *project.GetResourceManager();
+  testfx::XmlNode node;
+  node.get()->SetDword("hkID", ClEffectClouds::kTypeId);
+  node.get()->SetDouble("Speed", 1);
+  const std::string cloudPath = testfx::WritePng(Path("clouds.png"), Clouds(256, 128));
+  testfx::Reference(store, node.get(), "CloudMap", cloudPath);
+  ClBitmap sky(400, 300, TPL_FORMAT_GRAY);
+  for (int y = 0; y < 300; ++y) std::fill_n(sky.pixels + y * sky.stride, 400, static_cast<uint8_t>(y < 100 ? 201 : 0));
+  testfx::Reference(store, node.get(), "Mask", testfx::WritePng(Path("mask.png"), sky));
+  EffectRef<ClEffectClouds> clouds(CreateSceneEffect(node.get(), &store));
+  ASSERT_EQ(clouds->Attach(scene), 1);
+  EXPECT_EQ(clouds->CanRebuildMask(), 1);
+  Picture source(testfx::DecodedJpeg(400, 300)), before(400, 300), after(400, 300);
+  Render(*clouds.get(), source, before, 0.5);
+
+  clouds->RebuildMask();
+  EXPECT_FALSE(project.m_sawScene);
+  EXPECT_EQ(project.m_cloudWidth, 256) << "the cloud map at its stored size";
+  EXPECT_EQ(project.m_cloudFormat, TPL_FORMAT_BGRA);
+  {
+    ClMapView mask(clouds->GetMask(), -1, -1, TPL_FORMAT_GRAY);
+    ASSERT_TRUE(mask.HasPixels());
+    EXPECT_EQ(mask.get()->pixels[50 * mask.get()->stride + 10], 100);
+    EXPECT_EQ(mask.get()->pixels[200 * mask.get()->stride + 10], 0);
+  }
+  // The shaped mask was dropped: the next frame shows the fainter clouds.
+  Render(*clouds.get(), source, after, 0.5);
+  EXPECT_FALSE(SamePixels(before.bitmap, after.bitmap));
+
+  ClResImagePrep* map = store.GetPrepImageByFile(cloudPath.c_str(), nullptr);
+  ASSERT_TRUE(map);
+  EXPECT_FALSE(map->IsEmbedded());
+  clouds->MarkEmbedded();
+  EXPECT_TRUE(map->IsEmbedded());
+  EXPECT_TRUE(clouds->GetMask()->IsEmbedded());
+  map->RemoveUser();
+  scene->Release();
+}
+
+TEST_F(SkyEffects, MarkingTheSnowEmbedsBothMaps) {
+  testfx::XmlNode node;
+  const std::string a = MapA(), b = MapB();
+  SnowNode(node.get(), a, b);
+  EffectRef<ClEffectSnow> snow(CreateSceneEffect(node.get(), &m_store));
+  ASSERT_TRUE(snow.get());
+  EXPECT_EQ(snow->CanRebuildMask(), 0);
+  std::vector<ClResImagePrep*> maps;
+  for (const std::string& path : {a, b}) maps.push_back(m_store.GetPrepImageByFile(path.c_str(), nullptr));
+  for (ClResImagePrep* map : maps) ASSERT_TRUE(map && !map->IsEmbedded());
+  snow->MarkEmbedded();
+  for (ClResImagePrep* map : maps) {
+    EXPECT_TRUE(map->IsEmbedded());
+    map->RemoveUser();
+  }
 }
 
 }  // namespace

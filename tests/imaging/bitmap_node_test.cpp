@@ -5,6 +5,7 @@
 
 #include "core/exception.h"
 #include "core/store/store_file.h"
+#include "core/store/xml_store.h"
 #include "imaging/bitmap.h"
 #include "support/image_files.h"
 #include "support/pictures.h"
@@ -77,21 +78,48 @@ TEST(BitmapNode, BottomUpAndPaddedPicturesAreStoredTopRowFirst) {
 }
 
 TEST(BitmapNode, EncodedNodes) {
-  Document doc(kStoreTagTAF);
   // 32-bit PNG with varied alpha: lossless.
   FIBITMAP* rgba = testimg::MakePattern(9, 6, 32);
   const testimg::Bytes png = testimg::Encode(rgba, FIF_PNG);
   FreeImage_Unload(rgba);
   Owned picture;
   ASSERT_TRUE(picture.LoadMemory(png.data(), uint32_t(png.size()), -1, nullptr, ClRgb(0, 0, 0, 255)));
-  ASSERT_TRUE(picture.SaveNode(doc.node, FIF_PNG, 0));
-  EXPECT_EQ(doc.node->GetDword("Compression", 0), DWORD(FIF_PNG));
-  EXPECT_FALSE(doc.node->ValueExists("Format"));
-  Owned back;
-  ASSERT_TRUE(back.LoadNode(doc.node, nullptr));
-  EXPECT_TRUE(SameRows(back, picture));
+  int containerDataSize = -1;
+  for (DWORD kind : {kStoreTagTAF, kStoreTagXML}) {
+    SCOPED_TRACE(testing::Message() << "store " << kind);
+    Document doc(kind);
+    ASSERT_TRUE(picture.SaveNode(doc.node, FIF_PNG, 0));
+    EXPECT_EQ(doc.node->GetDword("Compression", 0), DWORD(FIF_PNG));
+    EXPECT_EQ(doc.node->GetDword("Width", 0), 9u);
+    EXPECT_EQ(doc.node->GetDword("Height", 0), 6u);
+    EXPECT_FALSE(doc.node->ValueExists("Format"));
+    if (kind == kStoreTagTAF) containerDataSize = doc.node->GetValueSize("Data");
+    Owned back;
+    ASSERT_TRUE(back.LoadNode(doc.node, nullptr));
+    EXPECT_TRUE(SameRows(back, picture));
+
+    // Through the file: closed and opened again.
+    doc.node->Release();
+    doc.node = nullptr;
+    ASSERT_TRUE(doc.file.Close());
+    ASSERT_TRUE(doc.file.Open(doc.path.c_str(), 1, nullptr));
+    Owned reread;
+    ASSERT_TRUE(reread.LoadKey(doc.file.GetRoot(), "Image", nullptr));
+    EXPECT_TRUE(SameRows(reread, picture));
+  }
+
+  // The XML form with typed names knows the data's exact size.
+  CTAFXmlStore* typed = new CTAFXmlStore(1);
+  CTAFNodeRef typedRoot(typed);
+  ASSERT_TRUE(typed->New("Pictures", CTAFXmlNode::kTypedNames));
+  ASSERT_TRUE(picture.SaveNode(typed, FIF_PNG, 0));
+  EXPECT_EQ(typed->GetValueSize("Data"), containerDataSize);
+  Owned fromTyped;
+  ASSERT_TRUE(fromTyped.LoadNode(typed, nullptr));
+  EXPECT_TRUE(SameRows(fromTyped, picture));
 
   // A JPEG node decodes at the size held in its data, in the descriptor's format.
+  Document doc(kStoreTagTAF);
   ASSERT_TRUE(picture.SaveNode(doc.node, FIF_JPEG, 90));
   doc.node->SetDword("Width", 300);
   doc.node->SetDword("Height", 200);

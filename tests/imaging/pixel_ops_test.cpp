@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "imaging/tpl/clamp_byte.h"
 #include "support/pictures.h"
@@ -76,6 +77,13 @@ TEST(PixelOps, TintThroughMask) {
   EXPECT_EQ(opaque.Pixel(0, 0), colorPixel) << "mask 255 gives the colour exactly";
   EXPECT_EQ(opaque.Pixel(1, 0), original.Pixel(1, 0)) << "mask 0 leaves the pixel";
 
+  // From a source into another picture: the same bytes, the source untouched.
+  Picture tinted(kW, kH, TPL_FORMAT_BGRA, 1);
+  ASSERT_EQ(TintThroughMaskOpaqueFrom(&tinted, &original, &mask, color), 1);
+  ExpectPixels(tinted, [&](int x, int y) { return opaque.Pixel(x, y); });
+  Picture narrow(kW - 1, kH, TPL_FORMAT_BGRA);
+  EXPECT_EQ(TintThroughMaskOpaqueFrom(&narrow, &original, &mask, color), 0);
+
   Picture full = original;
   ASSERT_EQ(TintThroughMask(&full, &mask, color, 255), 1);
   EXPECT_TRUE(full.SameBytes(opaque));
@@ -98,6 +106,11 @@ TEST(PixelOps, CompositeThroughMask) {
   Picture mask = Picture(kW, kH, TPL_FORMAT_GRAY, 3).Randomize(7);
   source.SetPixel(0, 0, source.Pixel(0, 0) | 0xFF000000u);
   *mask.At(0, 0) = 255;
+  // Runs that leave the destination: unmasked, and transparent under a mask.
+  for (int x = 8; x < 24; ++x) {
+    *mask.At(x, 1) = 0;
+    source.SetPixel(x, 2, source.Pixel(x, 2) & 0x00FFFFFFu);
+  }
   Picture output(kW, kH, TPL_FORMAT_BGRA);
   const Picture destinationBefore = destination;
   ASSERT_EQ(CompositeThroughMask(&destination, &mask, &source, &output), 1);
@@ -108,6 +121,10 @@ TEST(PixelOps, CompositeThroughMask) {
         [&](int i) { return (Byte(source.Pixel(x, y), i) * l + Byte(destination.Pixel(x, y), i) * (256 - l)) >> 8; });
   });
   EXPECT_EQ(output.Pixel(0, 0), source.Pixel(0, 0)) << "an opaque overlay gives the source";
+  for (int x = 8; x < 24; ++x) {
+    EXPECT_EQ(output.Pixel(x, 1), destination.Pixel(x, 1));
+    EXPECT_EQ(output.Pixel(x, 2), destination.Pixel(x, 2));
+  }
 
   ASSERT_EQ(CompositeThroughMask(&destination, &mask, &source, nullptr), 1);
   EXPECT_TRUE(destination.SameBytes(output) || destination.Pixel(3, 3) == output.Pixel(3, 3));
@@ -227,24 +244,31 @@ TEST(PixelOps, RotationCodes) {
 
 TEST(PixelOps, AddTiledTexture) {
   const Picture source = Picture(kW, kH, TPL_FORMAT_BGRA, 4).Randomize(13);
-  const Picture texture = Picture(3, 2, TPL_FORMAT_GRAY, 1).Randomize(14);
   const Picture mask = Picture(kW, kH, TPL_FORMAT_GRAY).Randomize(15);
-  for (int xOffset : {0, 5, -7}) {
-    for (int yOffset : {0, -1, 3}) {
-      for (const Picture* m : {static_cast<const Picture*>(nullptr), &mask}) {
-        Picture out(kW, kH, TPL_FORMAT_BGRA);
-        ASSERT_EQ(AddTiledTexture(&out, &source, &texture, xOffset, yOffset, m), 1);
-        ExpectPixels(out, [&](int x, int y) {
-          const int tx = ((xOffset + x) % 3 + 3) % 3;
-          const int ty = ((yOffset + y) % 2 + 2) % 2;
-          int o = *texture.At(tx, ty) - 128;
-          if (m) o = (o * *m->At(x, y)) >> 8;
-          return PerByte([&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
-        });
+  // A texture with many seams in a row, and one wider than the picture.
+  for (const auto& [tw, th] : {std::pair{3, 2}, std::pair{50, 7}}) {
+    const Picture texture = Picture(tw, th, TPL_FORMAT_GRAY, 1).Randomize(14 + tw);
+    for (int xOffset : {0, 5, -7}) {
+      for (int yOffset : {0, -1, 3}) {
+        for (const Picture* m : {static_cast<const Picture*>(nullptr), &mask}) {
+          for (bool inPlace : {false, true}) {
+            Picture out = inPlace ? source : Picture(kW, kH, TPL_FORMAT_BGRA);
+            ASSERT_EQ(AddTiledTexture(&out, inPlace ? &out : &source, &texture, xOffset, yOffset, m), 1);
+            ExpectPixels(out, [&](int x, int y) {
+              const int tx = ((xOffset + x) % tw + tw) % tw;
+              const int ty = ((yOffset + y) % th + th) % th;
+              int o = *texture.At(tx, ty) - 128;
+              if (m) o = (o * *m->At(x, y)) >> 8;
+              return PerByte(
+                  [&](int i) { return i == 3 ? Byte(source.Pixel(x, y), 3) : Byte(source.Pixel(x, y), i) + o; });
+            });
+          }
+        }
       }
     }
   }
   Picture out(kW, kH, TPL_FORMAT_BGRA);
+  const Picture texture(3, 2, TPL_FORMAT_GRAY);
   const Picture smallMask(kW, 1, TPL_FORMAT_GRAY);
   EXPECT_EQ(AddTiledTexture(&out, &source, &texture, 0, 0, &smallMask), 0);
 }
@@ -253,6 +277,8 @@ TEST(PixelOps, AlphaOverBlendColorLinearCombine) {
   Picture source = Picture(kW, kH, TPL_FORMAT_BGRA, 4).Randomize(16);
   source.SetPixel(0, 0, 0xFF123456u);
   source.SetPixel(1, 0, 0x00123456u);
+  // A transparent run with colour bytes set, as in a sparse overlay.
+  for (int x = 4; x < 20; ++x) source.SetPixel(x, 2, 0x00FFFFFFu - x);
   const Picture original = Picture(kW, kH, TPL_FORMAT_BGRA).Randomize(17);
 
   Picture over = original;
@@ -264,6 +290,7 @@ TEST(PixelOps, AlphaOverBlendColorLinearCombine) {
   });
   EXPECT_EQ(over.Pixel(0, 0), 0xFF123456u);
   EXPECT_EQ(over.Pixel(1, 0), original.Pixel(1, 0));
+  for (int x = 4; x < 20; ++x) EXPECT_EQ(over.Pixel(x, 2), original.Pixel(x, 2));
 
   const ClRgb color(1, 2, 3, 4);  // pixel bytes 3, 2, 1, 4
   for (double weight : {0.0, 0.3, 0.5, 1.0, 1.5, -2.0}) {

@@ -230,6 +230,32 @@ TEST_F(MediaTest, EmbeddedPictureRoundTripsThroughAProjectFile) {
   before.Free();
 }
 
+TEST_F(MediaTest, InMemoryPictureIsEmbeddedWhenTheProjectIsSaved) {
+  const std::string project = Path("memory.vxp");
+  ClBitmap source(64, 48, TPL_FORMAT_BGR);
+  source.Fill(ClRgb(40, 160, 220, 255).GetValue(), TPL_COLOR_RGBA);
+  {
+    Store store;
+    store.CreateThumbImage(&source, nullptr, true);
+    Document document(project);
+    store.SaveAll(project.c_str(), document.Root(), nullptr);
+    ASSERT_TRUE(document.Close());
+  }
+  Store store;
+  Document document(project, false);
+  store.LoadAll(project.c_str(), document.Root(), nullptr);
+  ASSERT_EQ(store.GetCount(ClResourceManager::kThumbList), 1);
+  auto* thumb = static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, 0));
+  ClBitmap after;
+  thumb->LoadCopy(after);
+  ASSERT_EQ(after.width, 64);
+  ASSERT_EQ(after.height, 48);
+  EXPECT_NEAR(after.pixels[0], 220, 3);  // B after a JPEG round trip
+  EXPECT_NEAR(after.pixels[2], 40, 3);
+  after.Free();
+  source.Free();
+}
+
 TEST_F(MediaTest, SavedLinkWritesOnlyItsDescription) {
   const std::string path = WriteJpeg("link.jpg", 64, 48);
   Store store;

@@ -1,5 +1,6 @@
 #include "ui/classlib/dialog.h"
 
+#include "platform/resources.h"
 #include "platform/win/test_support.h"
 #include "ui/classlib/win_app.h"
 
@@ -58,19 +59,64 @@ INT_PTR CALLBACK AfxDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return TRUE;
 }
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_lpszTemplateName(MAKEINTRESOURCEA(templateId)), m_nIDHelp(templateId), m_pParentWnd(parent) {}
 
-BOOL CDialog::Create(UINT templateId, CWnd* parent) {
-  m_templateId = templateId;
+CDialog::CDialog(LPCSTR templateName, CWnd* parent) : m_lpszTemplateName(templateName), m_pParentWnd(parent) {
+  if (IS_INTRESOURCE(templateName)) m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(templateName));
+}
+
+BOOL CDialog::InitModalIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent) {
+  m_lpDialogTemplate = dialogTemplate;
   m_pParentWnd = parent;
-  HINSTANCE module = m_module ? m_module : ::GetModuleHandleA(nullptr);
+  return TRUE;
+}
+
+UINT CDialog::GetTemplateId() const {
+  return m_lpszTemplateName && IS_INTRESOURCE(m_lpszTemplateName)
+             ? LOWORD(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName))
+             : 0;
+}
+
+HINSTANCE CDialog::FindResourceModule(LPCSTR name, LPCSTR type) const {
+  HINSTANCE module = GetResourceModule();
+  return ::FindResourceA(module, name, type) ? module : nullptr;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) { return Create(MAKEINTRESOURCEA(templateId), parent); }
+
+BOOL CDialog::Create(LPCSTR templateName, CWnd* parent) {
+  m_lpszTemplateName = templateName;
+  if (IS_INTRESOURCE(templateName) && m_nIDHelp == 0) m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(templateName));
+  HINSTANCE module = FindResourceModule(templateName, RT_DIALOG);
+  HRSRC found = module ? ::FindResourceA(module, templateName, RT_DIALOG) : nullptr;
+  const auto* dialogTemplate =
+      found ? static_cast<const DLGTEMPLATE*>(::LockResource(::LoadResource(module, found))) : nullptr;
+  return dialogTemplate && CreateIndirect(dialogTemplate, parent, nullptr, module);
+}
+
+BOOL CDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent, void* dialogInit, HINSTANCE instance) {
+  if (!dialogTemplate) return FALSE;
+  m_pParentWnd = parent;
+  m_lpDialogInit = dialogInit;
   HWND owner = parent ? parent->m_hWnd : nullptr;
-  HWND window =
-      ::CreateDialogParamA(module, MAKEINTRESOURCEA(templateId), owner, &AfxDlgProc, reinterpret_cast<LPARAM>(this));
+  HWND window = ::CreateDialogIndirectParamA(instance ? instance : GetResourceModule(), dialogTemplate, owner,
+                                             &AfxDlgProc, reinterpret_cast<LPARAM>(this));
   return window != nullptr;
 }
 
 INT_PTR CDialog::DoModal() {
+  const DLGTEMPLATE* dialogTemplate = m_lpDialogTemplate;
+  HINSTANCE module = GetResourceModule();
+  if (m_lpszTemplateName) {
+    module = FindResourceModule(m_lpszTemplateName, RT_DIALOG);
+    HRSRC found = module ? ::FindResourceA(module, m_lpszTemplateName, RT_DIALOG) : nullptr;
+    dialogTemplate = found ? static_cast<const DLGTEMPLATE*>(::LockResource(::LoadResource(module, found))) : nullptr;
+  } else if (m_hDialogTemplate) {
+    dialogTemplate = static_cast<const DLGTEMPLATE*>(::LockResource(m_hDialogTemplate));
+  }
+  if (!dialogTemplate) return -1;
+
   HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : ::GetActiveWindow();
   if (owner) owner = ::GetAncestor(owner, GA_ROOT);
   m_modal = true;
@@ -80,9 +126,8 @@ INT_PTR CDialog::DoModal() {
   // The owner is disabled while the dialog is up; EndDialog in
   // WM_INITDIALOG gives the result without the loop.
   if (ownerWasEnabled) ::EnableWindow(owner, FALSE);
-  HINSTANCE module = m_module ? m_module : ::GetModuleHandleA(nullptr);
   HWND window =
-      ::CreateDialogParamA(module, MAKEINTRESOURCEA(m_templateId), owner, &AfxDlgProc, reinterpret_cast<LPARAM>(this));
+      ::CreateDialogIndirectParamA(module, dialogTemplate, owner, &AfxDlgProc, reinterpret_cast<LPARAM>(this));
   if (window && !m_endModal) {
     ::ShowWindow(window, SW_SHOW);
     RunModalLoop();

@@ -32,11 +32,23 @@ class CDialog : public CWnd {
  public:
   CDialog() = default;
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+  // A template found by name (or a resource id made into a name); the name
+  // is kept, not copied.
+  explicit CDialog(LPCSTR templateName, CWnd* parent = nullptr);
 
+  // A modal dialog from a template in memory, which must outlive DoModal.
+  BOOL InitModalIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent = nullptr);
   // Shows the dialog and runs its loop until EndDialog; returns its
-  // result, -1 when it could not be made.
+  // result, -1 when it could not be made. The template is, in this order,
+  // the named resource, the loaded template handle or the template in
+  // memory.
   virtual INT_PTR DoModal();
+  // Modeless dialogs: from a resource, or from a template in memory (made
+  // with `instance`'s controls, the resource module's when null).
   BOOL Create(UINT templateId, CWnd* parent = nullptr);
+  BOOL Create(LPCSTR templateName, CWnd* parent = nullptr);
+  BOOL CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent = nullptr, void* dialogInit = nullptr,
+                      HINSTANCE instance = nullptr);
   void EndDialog(int result);
 
   virtual BOOL OnInitDialog();
@@ -50,7 +62,15 @@ class CDialog : public CWnd {
 
   // Where templates are found (the program's module when null).
   void SetResourceModule(HINSTANCE module) { m_module = module; }
-  UINT GetTemplateId() const { return m_templateId; }
+  HINSTANCE GetResourceModule() const { return m_module ? m_module : ::GetModuleHandleA(nullptr); }
+  // The module that holds a resource: the resource module when it has it,
+  // else null.
+  HINSTANCE FindResourceModule(LPCSTR name, LPCSTR type) const;
+  // The template's resource id; 0 for a template given by a string name or
+  // in memory.
+  UINT GetTemplateId() const;
+  UINT GetHelpId() const { return m_nIDHelp; }
+  void SetHelpId(UINT id) { m_nIDHelp = id; }
   BOOL IsModal() const { return m_modal; }
 
  protected:
@@ -59,7 +79,12 @@ class CDialog : public CWnd {
   // The modal loop; returns the result given to EndDialog.
   int RunModalLoop();
 
-  UINT m_templateId = 0;
+  // Where the template comes from; DoModal takes the first one set.
+  LPCSTR m_lpszTemplateName = nullptr;
+  HGLOBAL m_hDialogTemplate = nullptr;
+  const DLGTEMPLATE* m_lpDialogTemplate = nullptr;
+  void* m_lpDialogInit = nullptr;
+  UINT m_nIDHelp = 0;
   CWnd* m_pParentWnd = nullptr;
   HINSTANCE m_module = nullptr;
   int m_nModalResult = -1;

@@ -4,6 +4,7 @@
 
 #include "imaging/tpl/blur_kernel.h"
 #include "imaging/tpl/blur_passes.h"
+#include "imaging/tpl/cpu_detect.h"
 #include "imaging/tpl/filter_test_image.h"
 #include "imaging/tpl/sharpen_filter.h"
 #include "imaging/tpl/test_pictures.h"
@@ -14,6 +15,13 @@ using BlurPtr = FilterPtr<TPLBlurFilter>;
 using SharpenPtr = FilterPtr<TPLSharpenFilter>;
 
 BlurPtr MakeBlur(const TPLBlurPasses& passes) { return BlurPtr(new TPLBlurFilter(passes)); }
+
+// The vector pass sets this processor runs; each must give the plain bytes.
+std::vector<const TPLBlurPasses*> VectorPassSets() {
+  std::vector<const TPLBlurPasses*> sets{&kTPLSse2BlurPasses};
+  if (TPLHasAvx2()) sets.push_back(&kTPLAvx2BlurPasses);
+  return sets;
+}
 
 // The plain rule written out once more, one pixel at a time over a whole
 // image, to pin the passes: horizontal into a temporary, then vertical.
@@ -52,73 +60,92 @@ std::vector<uint8_t> ReferenceBlur(FilterTestImage& src, const std::vector<int>&
   return out;
 }
 
-TEST(BlurFilterTest, MatchesTheRuleWrittenOutAndSse2MatchesPlain) {
-  const float radii[][2] = {{1.0f, 2.0f}, {5.0f, 0.3f}, {10.8f, 10.8f}, {0.5f, 0.5f}, {3.0f, 16.7f}};
+TEST(BlurFilterTest, MatchesTheRuleWrittenOutAndVectorPassesMatchPlain) {
+  // Gaussian radii; a negative entry instead sets a two-tap kernel whose side
+  // tap is larger than the AVX2 pair products hold.
+  const float radii[][2] = {{1.0f, 2.0f}, {5.0f, 0.3f}, {10.8f, 10.8f}, {0.5f, 0.5f}, {3.0f, 16.7f}, {-1, -1}};
+  constexpr int kRadiusCount = sizeof(radii) / sizeof(radii[0]);
+  const uint8_t wideSideTap[] = {40, 108};
   uint32_t seed = 1;
   for (int format : {TPL_FORMAT_BGRA, TPL_FORMAT_GRAY}) {
     std::vector<int> widths;
     for (int width = 1; width <= 33; ++width) widths.push_back(width);
-    widths.insert(widths.end(), {48, 77, 130});
+    widths.insert(widths.end(), {48, 77, 85, 130});
     for (int width : widths) {
       for (int height : {1, 2, 7, 40}) {
-        const auto& r = radii[(width + height) % 5];
+        const auto& r = radii[(width + height) % kRadiusCount];
         bool bottomUp = width % 2 == 0, keepAlpha = width % 3 != 0;
         int padding = width % 4 * 3, offset = width % 5;
         FilterTestImage src(format, width, height, padding, bottomUp, offset);
         src.FillRandom(seed++);
-        FilterTestImage plainOut(format, width, height, padding + 1, !bottomUp, offset + 3);
-        FilterTestImage sse2Out(format, width, height, 0, bottomUp, 1);
 
-        TPLHalfKernel kx, ky;
-        ASSERT_EQ(TPLBuildGaussianKernel(r[0], &kx), 0);
-        ASSERT_EQ(TPLBuildGaussianKernel(r[1], &ky), 0);
-        auto plain = MakeBlur(kTPLPlainBlurPasses), sse2 = MakeBlur(kTPLSse2BlurPasses);
-        for (auto* f : {plain.get(), sse2.get()}) ASSERT_EQ(f->SetGaussian(r[0], r[1]), 0);
-        auto apply = [&](TPLBlurFilter* f, TPLImage* dst) {
-          return keepAlpha ? f->Apply(dst, &src.image) : f->ApplyAll(dst, &src.image);
+        std::vector<int> tx, ty;
+        if (r[0] < 0) {
+          tx.assign(wideSideTap, wideSideTap + 2);
+          ty = tx;
+        } else {
+          TPLHalfKernel kx, ky;
+          ASSERT_EQ(TPLBuildGaussianKernel(r[0], &kx), 0);
+          ASSERT_EQ(TPLBuildGaussianKernel(r[1], &ky), 0);
+          tx.assign(kx.taps, kx.taps + kx.count);
+          ty.assign(ky.taps, ky.taps + ky.count);
+        }
+        auto run = [&](const TPLBlurPasses& passes, FilterTestImage& out) {
+          auto f = MakeBlur(passes);
+          ASSERT_EQ(r[0] < 0 ? f->SetKernel(2, wideSideTap) : f->SetGaussian(r[0], r[1]), 0);
+          ASSERT_EQ(keepAlpha ? f->Apply(&out.image, &src.image) : f->ApplyAll(&out.image, &src.image), 0);
         };
-        ASSERT_EQ(apply(plain.get(), &plainOut.image), 0);
-        ASSERT_EQ(apply(sse2.get(), &sse2Out.image), 0);
-
         SCOPED_TRACE(testing::Message() << "format " << format << " " << width << "x" << height);
-        std::vector<int> tx(kx.taps, kx.taps + kx.count), ty(ky.taps, ky.taps + ky.count);
+        FilterTestImage plainOut(format, width, height, padding + 1, !bottomUp, offset + 3);
+        run(kTPLPlainBlurPasses, plainOut);
         ASSERT_EQ(plainOut.Bytes(), ReferenceBlur(src, tx, ty, keepAlpha && format == TPL_FORMAT_BGRA));
-        ASSERT_EQ(sse2Out.Bytes(), plainOut.Bytes());
+        for (const TPLBlurPasses* passes : VectorPassSets()) {
+          FilterTestImage vectorOut(format, width, height, 0, bottomUp, 1);
+          run(*passes, vectorOut);
+          ASSERT_EQ(vectorOut.Bytes(), plainOut.Bytes()) << (passes == &kTPLAvx2BlurPasses ? "AVX2" : "SSE2");
+        }
       }
     }
   }
 }
 
-TEST(BlurFilterTest, PhotographBlursAndSharpensAlikeWithBothPassSets) {
+TEST(BlurFilterTest, PhotographBlursAndSharpensAlikeWithEveryPassSet) {
   const tpltest::Photo& photo = tpltest::BoardPhoto();
   ASSERT_GT(photo.width, 0);
   FilterTestImage src(TPL_FORMAT_BGRA, photo.width, photo.height);
   for (int y = 0; y < photo.height; ++y)
     std::memcpy(src.Row(y), &photo.bgra[size_t(y) * photo.width * 4], size_t(photo.width) * 4);
   FilterTestImage plainOut(TPL_FORMAT_BGRA, photo.width, photo.height),
-      sse2Out(TPL_FORMAT_BGRA, photo.width, photo.height, 12, true, 3);
+      vectorOut(TPL_FORMAT_BGRA, photo.width, photo.height, 12, true, 3);
 
-  auto plain = MakeBlur(kTPLPlainBlurPasses), sse2 = MakeBlur(kTPLSse2BlurPasses);
-  for (auto* f : {plain.get(), sse2.get()}) ASSERT_EQ(f->SetGaussian(10.8f, 4.0f), 0);
+  auto plain = MakeBlur(kTPLPlainBlurPasses);
+  ASSERT_EQ(plain->SetGaussian(10.8f, 4.0f), 0);
   ASSERT_EQ(plain->Apply(&plainOut.image, &src.image), 0);
-  ASSERT_EQ(sse2->Apply(&sse2Out.image, &src.image), 0);
-  EXPECT_EQ(sse2Out.Bytes(), plainOut.Bytes());
   EXPECT_NE(plainOut.Bytes(), src.Bytes());
-
-  SharpenPtr plainSharpen(new TPLSharpenFilter(kTPLPlainBlurPasses)),
-      sse2Sharpen(new TPLSharpenFilter(kTPLSse2BlurPasses));
+  SharpenPtr plainSharpen(new TPLSharpenFilter(kTPLPlainBlurPasses));
   ASSERT_EQ(plainSharpen->SetRadius(2.0f), 0);
-  ASSERT_EQ(sse2Sharpen->SetRadius(2.0f), 0);
-  ASSERT_EQ(plainSharpen->Apply(&plainOut.image, &src.image, 2.0f, 1.0f), 0);
-  ASSERT_EQ(sse2Sharpen->Apply(&sse2Out.image, &src.image, 2.0f, 1.0f), 0);
-  EXPECT_EQ(sse2Out.Bytes(), plainOut.Bytes());
-  EXPECT_NE(plainOut.Bytes(), src.Bytes());
+  FilterTestImage plainSharp(TPL_FORMAT_BGRA, photo.width, photo.height);
+  ASSERT_EQ(plainSharpen->Apply(&plainSharp.image, &src.image, 2.0f, 1.0f), 0);
+  EXPECT_NE(plainSharp.Bytes(), src.Bytes());
+
+  for (const TPLBlurPasses* passes : VectorPassSets()) {
+    auto blur = MakeBlur(*passes);
+    ASSERT_EQ(blur->SetGaussian(10.8f, 4.0f), 0);
+    ASSERT_EQ(blur->Apply(&vectorOut.image, &src.image), 0);
+    EXPECT_EQ(vectorOut.Bytes(), plainOut.Bytes());
+    SharpenPtr sharpen(new TPLSharpenFilter(*passes));
+    ASSERT_EQ(sharpen->SetRadius(2.0f), 0);
+    ASSERT_EQ(sharpen->Apply(&vectorOut.image, &src.image, 2.0f, 1.0f), 0);
+    EXPECT_EQ(vectorOut.Bytes(), plainSharp.Bytes());
+  }
 }
 
 TEST(BlurFilterTest, PassesHandleEmptyImages) {
   const uint8_t taps[] = {204, 26};
   uint8_t pixel[4] = {1, 2, 3, 4};
-  for (const TPLBlurPasses* passes : {&kTPLPlainBlurPasses, &kTPLSse2BlurPasses}) {
+  std::vector<const TPLBlurPasses*> sets = VectorPassSets();
+  sets.push_back(&kTPLPlainBlurPasses);
+  for (const TPLBlurPasses* passes : sets) {
     TPLBlurPassArgs args{taps, 2, 1, 0, 4, true};
     passes->rows(args, pixel, 4, pixel, 4);
     passes->columns(args, pixel, 4, pixel, 4, 0, 0);

@@ -209,6 +209,46 @@ TEST(Dib, StretchDIBitsDrawsBottomUpPixelsTheRightWayUp) {
   EXPECT_EQ(GetPixel(canvas.dc, 1, 0), RGB(0, 0, 0));
 }
 
+// 32-bit frames copied at their size land exactly, whatever their unused
+// fourth byte holds; the row order and negative extents decide which way up.
+TEST(Dib, StretchDIBitsCopiesThirtyTwoBitRowsExactly) {
+  constexpr int kWidth = 3, kHeight = 2;
+  // Memory rows: row 0 then row 1; the fourth bytes are not 255.
+  const unsigned char pixels[kWidth * kHeight * 4] = {10, 20, 30, 0,   40, 50, 60, 7, 70, 80, 90, 0,
+                                                      11, 21, 31, 128, 41, 51, 61, 0, 71, 81, 91, 255};
+  auto memory = [&](int row, int column) {
+    const unsigned char* p = pixels + (row * kWidth + column) * 4;
+    return RGB(p[2], p[1], p[0]);
+  };
+  struct Case {
+    const char* name;
+    LONG dibHeight;
+    int width, srcY, srcHeight;
+    bool rowsReversed, columnsReversed;
+  };
+  const Case cases[] = {
+      {"bottom-up read with a negative height", kHeight, kWidth, kHeight, -kHeight, false, false},
+      {"bottom-up", kHeight, kWidth, 0, kHeight, true, false},
+      {"top-down", -kHeight, kWidth, 0, kHeight, false, false},
+      {"top-down to a negative width", -kHeight, -kWidth, 0, kHeight, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, c.dibHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    Canvas canvas(kWidth, kHeight);
+    const int x = c.width < 0 ? kWidth : 0;
+    ASSERT_EQ(StretchDIBits(canvas.dc, x, 0, c.width, kHeight, 0, c.srcY, kWidth, c.srcHeight, pixels, &bi,
+                            DIB_RGB_COLORS, SRCCOPY),
+              kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int column = 0; column < kWidth; ++column)
+        EXPECT_EQ(GetPixel(canvas.dc, column, y),
+                  memory(c.rowsReversed ? kHeight - 1 - y : y, c.columnsReversed ? kWidth - 1 - column : column))
+            << column << "," << y;
+  }
+}
+
 TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   HINSTANCE module = GetModuleHandleA(nullptr);
   HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(IDB_PICTURE));

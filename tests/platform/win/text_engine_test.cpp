@@ -141,6 +141,14 @@ TEST(TextEngine, EscapementTurnsAboutTheReferencePoint) {
   ASSERT_TRUE(GetTextExtentPoint32A(canvas.dc, "H", 1, &size));
   EXPECT_EQ(size.cx, 65);
   EXPECT_EQ(size.cy, 100);
+  // DrawText from a point puts the turned text where text output does.
+  for (const char* text : {"H", "Hi there"}) {
+    MonoCanvas byOutput(400, 400, font), byDrawText(400, 400, font);
+    ASSERT_TRUE(TextOutA(byOutput.dc, 150, 350, text, static_cast<int>(std::strlen(text))));
+    RECT point{150, 350, 150, 350};
+    DrawTextA(byDrawText.dc, text, -1, &point, DT_NOCLIP | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(byDrawText.Bits(), byOutput.Bits()) << text;
+  }
   DeleteObject(font);
 }
 

@@ -8,6 +8,7 @@
 #include "tests/data/ui/resource_ids.h"
 #include "ui/classlib/cmd_ui.h"
 #include "ui/classlib/dialog.h"
+#include "ui/classlib/gdi_objects.h"
 #include "ui/classlib/win_app.h"
 #include "ui/classlib/wnd.h"
 
@@ -203,3 +204,31 @@ TEST(ClassLibrary, ApplicationProfileRecentFilesAndCommandLine) {
 }
 
 }  // namespace
+
+TEST(ClassLibrary, WrappersFreeWhatTheyHoldOnceAndGiveItUpOnDetach) {
+  HMENU kept = nullptr;
+  {
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    HMENU first = menu.m_hMenu;
+    ASSERT_TRUE(menu.CreatePopupMenu());  // the first one is destroyed
+    EXPECT_FALSE(IsMenu(first));
+    menu.AppendMenu(MF_STRING, 10, "Ten");
+    EXPECT_EQ(GetMenuItemCount(menu.m_hMenu), 1);
+    kept = menu.Detach();
+  }
+  EXPECT_TRUE(IsMenu(kept));
+  DestroyMenu(kept);
+
+  CImageList list;
+  ASSERT_TRUE(list.Create(8, 8, ILC_COLOR32, 1, 0));
+  CBitmap picture;
+  ASSERT_TRUE(picture.CreateCompatibleBitmap(nullptr, 16, 8));
+  EXPECT_EQ(list.Add(picture, static_cast<HBITMAP>(nullptr)), 0);
+  EXPECT_EQ(list.GetImageCount(), 2);
+  HIMAGELIST old = list;
+  ASSERT_TRUE(list.Create(8, 8, ILC_COLOR32, 1, 0));
+  EXPECT_EQ(ImageList_GetImageCount(old), 0);  // gone with its pictures
+  EXPECT_TRUE(list.DeleteImageList());
+  EXPECT_FALSE(list.DeleteImageList());
+}
