@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -41,6 +42,9 @@ constexpr DWORD kInputPadding = 64;
 // Samples waiting for the encoding thread: enough to keep it busy while the
 // caller prepares the next picture, few enough to bound the memory.
 constexpr size_t kMaxQueuedSamples = 4;
+// Buffers kept for the next samples: the queue's, the one being encoded and
+// the one being filled.
+constexpr size_t kPooledBuffers = kMaxQueuedSamples + 2;
 
 // How a stream's bit rate is controlled, from its stored properties.
 enum RateControl { kQualityVbr = 0, kUnconstrainedVbr = 1, kConstrainedVbr = 2, kConstantRate = 3 };
@@ -63,11 +67,49 @@ RateControl RateControlOf(const VrMediaStreamProfile& stream) {
 
 using SampleBytes = std::shared_ptr<BYTE[]>;
 
+// Sample buffers come back when the encoder is done with them, so a frame's
+// buffer is one written before: the fresh pages of a new allocation of a
+// whole frame would otherwise be faulted in on every frame.
+class SamplePool {
+ public:
+  // A buffer of the size and the input padding; null without memory.
+  SampleBytes Take(DWORD size) {
+    std::unique_ptr<BYTE[]> bytes;
+    {
+      std::lock_guard<std::mutex> hold(m_shelf->lock);
+      auto& buffers = m_shelf->buffers;
+      auto kept = std::find_if(buffers.begin(), buffers.end(), [size](const auto& b) { return b.first == size; });
+      if (kept != buffers.end()) {
+        bytes = std::move(kept->second);
+        buffers.erase(kept);
+      }
+    }
+    if (!bytes) bytes.reset(new (std::nothrow) BYTE[size + kInputPadding]);
+    if (!bytes) return nullptr;
+    // The shelf may go before the last sample: a buffer then is freed.
+    std::weak_ptr<Shelf> home = m_shelf;
+    return SampleBytes(bytes.release(), [home, size](BYTE* raw) {
+      std::unique_ptr<BYTE[]> back(raw);
+      if (const std::shared_ptr<Shelf> shelf = home.lock()) {
+        std::lock_guard<std::mutex> hold(shelf->lock);
+        if (shelf->buffers.size() < kPooledBuffers) shelf->buffers.emplace_back(size, std::move(back));
+      }
+    });
+  }
+
+ private:
+  struct Shelf {
+    std::mutex lock;
+    std::vector<std::pair<DWORD, std::unique_ptr<BYTE[]>>> buffers;
+  };
+  std::shared_ptr<Shelf> m_shelf = std::make_shared<Shelf>();
+};
+
 // The bytes of a sample are shared with the encoding thread, which keeps
 // them until it has encoded them.
 class Sample final : public VrMediaSample {
  public:
-  explicit Sample(DWORD size) : m_data(new (std::nothrow) BYTE[size + kInputPadding]), m_size(size) {}
+  Sample(DWORD size, SampleBytes bytes) : m_data(std::move(bytes)), m_size(size) {}
   bool IsValid() const { return m_data != nullptr; }
   const SampleBytes& GetShared() const { return m_data; }
   BYTE* GetBuffer() override { return m_data.get(); }
@@ -324,7 +366,7 @@ class FfmpegMediaWriter final : public VrMediaWriter {
   }
 
   std::unique_ptr<VrMediaSample> AllocateSample(DWORD size) override {
-    auto sample = std::make_unique<Sample>(size);
+    auto sample = std::make_unique<Sample>(size, m_pool.Take(size));
     if (!sample->IsValid()) return nullptr;
     return sample;
   }
@@ -581,6 +623,7 @@ class FfmpegMediaWriter final : public VrMediaWriter {
   // The encoding thread and its queue; everything above is used by that
   // thread alone while it runs, and by the caller's thread once it is idle.
   std::thread m_worker;
+  SamplePool m_pool;
   std::mutex m_queueLock;
   std::condition_variable m_queueChanged;
   std::deque<Job> m_jobs;

@@ -31,6 +31,17 @@ class ClExportProject {
   virtual void EndExportMode() = 0;
   // Renders the frame's time(s) into its picture; false on failure. May throw.
   virtual bool ServeFrameRequest(ClFieldFrame& frame) = 0;
+  // Whether ServeFrameRequest may run on several threads at once, each
+  // frame the same as drawn alone; then frames are drawn ahead of the
+  // exporter.
+  virtual bool RendersConcurrently() { return false; }
+  // Loads what the scenes that begin from the first time up to (not
+  // including) the second show, so that their frames do not wait for it.
+  // Called on a worker while frames are drawn; may throw.
+  virtual void PrefetchScenes(ClTime /*from*/, ClTime /*to*/) {}
+  // Lets go of what the scenes that end by the time showed, unless a later
+  // scene shows it too: the export has drawn them. Called on a worker.
+  virtual void ReleaseScenesBefore(ClTime /*time*/) {}
   // Whether the show has a soundtrack to mix.
   virtual bool HasSoundtrack() = 0;
   // Mixes the soundtrack into the 16-bit block at its position (flags as

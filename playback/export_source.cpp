@@ -7,6 +7,7 @@
 #include "core/sample_block.h"
 #include "imaging/frame.h"
 #include "imaging/tpl/image.h"
+#include "playback/frame_ahead.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr double kSecondsPerTick = 3.7037037037037036e-8;
 constexpr double kAspectRatios[] = {1.333333333, 1.7777777778};
 constexpr int kMixFullQuality = 3;
 constexpr int kPcmBits = 16;
+// Frames the workers may hold ready per worker, beyond the ones they draw.
+constexpr int kAheadFramesPerWorker = 1;
+constexpr int kAheadFramesSpare = 4;
 
 // The file name of a path, without its folder and optionally its extension.
 ClString FileName(const char* path, bool withExtension) {
@@ -39,6 +43,7 @@ CExportSource::CExportSource(ClExportProject& project, ClProgress* progress)
 }
 
 CExportSource::~CExportSource() {
+  m_ahead.reset();
   try {
     m_project.EndExportMode();
   } catch (...) {
@@ -84,13 +89,21 @@ int CExportSource::GetVideoFrame(PLGVideoRequest* request) {
     if (!m_begun) {
       m_begun = true;
       m_project.BeginExportMode(request->image.width, request->image.height);
+      if (m_project.RendersConcurrently()) {
+        const int workers = ClFrameAhead::DefaultWorkers();
+        m_ahead = std::make_unique<ClFrameAhead>(m_project, m_duration, workers,
+                                                 workers * kAheadFramesPerWorker + kAheadFramesSpare);
+      }
     }
     if (m_progress && !m_progress->Set(ProgressAt(request->time))) return 0;
-    return m_project.ServeFrameRequest(frame) ? 1 : 0;
+    if (!m_ahead) return m_project.ServeFrameRequest(frame) ? 1 : 0;
+    return m_ahead->Serve(*request) ? 1 : 0;
   } catch (...) {
     return 0;
   }
 }
+
+int64_t CExportSource::GetFramesServedAhead() const { return m_ahead ? m_ahead->GetServedAhead() : 0; }
 
 int CExportSource::GetProjectName(PLGString* name) {
   try {

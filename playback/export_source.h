@@ -4,7 +4,11 @@
 // Lives on the stack of one export run.
 #pragma once
 
+#include <memory>
+
 #include "playback/export_project.h"
+
+class ClFrameAhead;
 
 class CExportSource : public PLGExportSource {
  public:
@@ -25,6 +29,8 @@ class CExportSource : public PLGExportSource {
 
   // The percentage of the export a frame at this time stands for.
   double ProgressAt(int64_t frameTime) const;
+  // Requests answered from the frames drawn ahead of the exporter.
+  int64_t GetFramesServedAhead() const;
 
  private:
   ClExportProject& m_project;
@@ -34,6 +40,8 @@ class CExportSource : public PLGExportSource {
   int m_passIndex = 1;
   int m_passCount = 1;
   bool m_begun = false;
+  // Frames drawn ahead on workers, for a project that renders concurrently.
+  std::unique_ptr<ClFrameAhead> m_ahead;
 };
 
 // Scene times, names and pictures of the show for an exporter.

@@ -1,5 +1,8 @@
 #include "playback/project_export.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/buffer.h"
 #include "core/sample_block.h"
 #include "imaging/bitmap.h"
@@ -60,6 +63,31 @@ void ClProjectExport::BeginExportMode(int width, int height) { m_project.BeginEx
 void ClProjectExport::EndExportMode() { m_project.EndExportMode(); }
 
 bool ClProjectExport::ServeFrameRequest(ClFieldFrame& frame) { return m_project.ServeFrameRequest(&frame) != 0; }
+
+void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
+  const int count = m_project.GetSceneCount();
+  for (int i = 0; i < count; ++i) {
+    SceneRef scene(m_project, i);
+    const ClTime start = scene->GetStart();
+    if (start >= to) break;
+    if (start < from) continue;
+    // Held only for the load: the picture stays loaded for the frames
+    // while the store's budget lets it.
+    if (ClResImageThumb* image = scene->GetImage()) ClResourceLock load(image, nullptr);
+  }
+}
+
+void ClProjectExport::ReleaseScenesBefore(ClTime time) {
+  std::vector<ClResImageThumb*> past, still;
+  const int count = m_project.GetSceneCount();
+  for (int i = 0; i < count; ++i) {
+    SceneRef scene(m_project, i);
+    if (ClResImageThumb* image = scene->GetImage())
+      (scene->GetStart() + scene->GetDuration() <= time ? past : still).push_back(image);
+  }
+  for (ClResImageThumb* image : past)
+    if (std::find(still.begin(), still.end(), image) == still.end()) image->UnloadIfIdle();
+}
 
 bool ClProjectExport::HasSoundtrack() { return m_soundtrack != nullptr; }
 

@@ -30,6 +30,9 @@ class ClProjectExport : public ClExportProject {
   void BeginExportMode(int width, int height) override;
   void EndExportMode() override;
   bool ServeFrameRequest(ClFieldFrame& frame) override;
+  bool RendersConcurrently() override { return true; }
+  void PrefetchScenes(ClTime from, ClTime to) override;
+  void ReleaseScenesBefore(ClTime time) override;
   bool HasSoundtrack() override;
   void MixBlock(ClSampleBlock& block, int flags) override;
   int GetSceneCount() override;

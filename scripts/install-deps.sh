@@ -12,6 +12,8 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-droid-fallback
   libcurl4-openssl-dev libpixman-1-dev libopencv-imgproc-dev locales
   sox lame xvfb xauth
+  # The benchmark corpus's photos (../shared/bench/make_corpus.sh).
+  imagemagick libimage-exiftool-perl
   clang-14 libclang-rt-14-dev
 )
 

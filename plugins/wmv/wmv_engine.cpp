@@ -91,6 +91,11 @@ class PassRunner {
         m_info(info),
         m_status(status),
         m_preprocess(preprocess) {}
+  ~PassRunner() {
+    if (m_picture.pixels) (void)TPLFreeImage(&m_picture);
+  }
+  PassRunner(const PassRunner&) = delete;
+  PassRunner& operator=(const PassRunner&) = delete;
 
   bool Run(int mode, int64_t durationTicks) {
     const double seconds = durationTicks * kSecondsPerTick;
@@ -124,12 +129,11 @@ class PassRunner {
   }
 
   bool WriteVideoFrame(float t) {
-    TPLImage picture{};
-    if (TPLCreateImage(&picture, m_info.width, m_info.height, TPL_FORMAT_BGRA) != TPL_OK) return false;
-    struct Freer {
-      TPLImage* image;
-      ~Freer() { (void)TPLFreeImage(image); }  // an image with pixels always frees
-    } freer{&picture};
+    // One picture serves every frame of the pass: a new one per frame would
+    // fault its pages in again each time.
+    if (!m_picture.pixels && TPLCreateImage(&m_picture, m_info.width, m_info.height, TPL_FORMAT_BGRA) != TPL_OK)
+      return false;
+    const TPLImage& picture = m_picture;
     PLGVideoRequest request{};
     request.image = picture;
     request.fieldKind = PLG_FIELD_FRAME;
@@ -180,6 +184,7 @@ class PassRunner {
   WmvExportStatus& m_status;
   bool m_preprocess;
   double m_seconds = 0;
+  TPLImage m_picture{};
 };
 
 std::u16string Utf16Path(const char* path) {

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "effects/scene_effect_base.h"
 #include "media/audio_track.h"
+#include "media/res_image_thumb.h"
+#include "media/resource.h"
 #include "platform/media_probe.h"
 #include "playback/export_source.h"
 #include "playback/project_export.h"
@@ -39,8 +43,8 @@ constexpr double kFramesPerSecond = 30.0;
 constexpr int kAudioFrame = 2048;
 
 // A photograph: smooth light and colour that differ per photo, with a few
-// hard-edged shapes, as a real JPEG.
-std::string WritePhoto(const std::string& path, int width, int height, int photo) {
+// hard-edged shapes, as the bytes of a real JPEG.
+testimg::Bytes PhotoJpeg(int width, int height, int photo) {
   FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
   for (int y = 0; y < height; ++y) {
     BYTE* row = FreeImage_GetScanLine(bitmap, y);
@@ -52,8 +56,13 @@ std::string WritePhoto(const std::string& path, int width, int height, int photo
       row[x * 3 + 2] = static_cast<BYTE>(shape ? 40 : 200 - 120 * v + 10 * photo);
     }
   }
-  testimg::WriteFile(path, testimg::Encode(bitmap, FIF_JPEG, 90));
+  testimg::Bytes jpeg = testimg::Encode(bitmap, FIF_JPEG, 90);
   FreeImage_Unload(bitmap);
+  return jpeg;
+}
+
+std::string WritePhoto(const std::string& path, int width, int height, int photo) {
+  testimg::WriteFile(path, PhotoJpeg(width, height, photo));
   return path;
 }
 
@@ -218,4 +227,186 @@ TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictur
   full.Free();
   target.Free();
   info->Release();
+}
+
+TEST_F(ProjectExport, PicturesLoadBeforeTheirScenesAndGoOnceNoLaterSceneShowsThem) {
+  // The second photo again at the end: scenes begin at 0, 2, 5, 8 and 11 s.
+  m_project.InsertScene(Path("photo1.jpg").c_str(), Seconds(kSceneSeconds), kPhotos, nullptr);
+  m_project.UpdateTiming(0);
+  auto loaded = [this](int scene) { return Scene(m_project, scene)->GetImage()->GetLoadState() == RESOURCE_LOADED; };
+  ClProjectExport adapter(m_project);
+  adapter.PrefetchScenes(Seconds(1), Seconds(5));
+  EXPECT_FALSE(loaded(0));
+  EXPECT_TRUE(loaded(1));
+  EXPECT_FALSE(loaded(2));
+  adapter.PrefetchScenes(Seconds(5), Seconds(9));
+  EXPECT_TRUE(loaded(2));
+  EXPECT_TRUE(loaded(3));
+  // Past the third scene: its photo goes, the second's stays for the last.
+  adapter.ReleaseScenesBefore(Seconds(9));
+  EXPECT_TRUE(loaded(1));
+  EXPECT_FALSE(loaded(2));
+  EXPECT_TRUE(loaded(3));
+  adapter.ReleaseScenesBefore(m_project.GetDuration());
+  EXPECT_FALSE(loaded(1));
+  EXPECT_FALSE(loaded(3));
+}
+
+namespace {
+
+// The standard show in small: photos shown 5 s each with 1-s dissolves,
+// every second one with a Ken Burns motion, a portrait photo and one stored
+// sideways with its Exif orientation, music under it, exported 16:9.
+constexpr double kStandardSceneSeconds = 5.0;
+constexpr double kStandardDissolveSeconds = 1.0;
+constexpr int kStandardPhotos = 3;
+constexpr double kStandardShowSeconds =
+    kStandardPhotos * kStandardSceneSeconds + (kStandardPhotos - 1) * kStandardDissolveSeconds;
+constexpr int kSmallWidth = 320;
+constexpr int kSmallHeight = 180;
+constexpr double kSmallFramesPerSecond = 10.0;
+constexpr int kExifTurnedRight = 6;
+const char16_t kSmallProfile[] =
+    u"profile Small widescreen\n"
+    u"video codec=wmv2 width=320 height=180 fps=10 bitrate=1000000 buffer=5000 keyframe=5000\n"
+    u"audio codec=wmav2 rate=44100 channels=2 bitrate=128000\n";
+
+// The show's export source as the exporter sees it, checking every frame
+// it answers against the show model's own render of the same request.
+class CheckedSource : public PLGExportSource {
+ public:
+  CheckedSource(CExportSource& source, ClProject& project) : m_source(source), m_project(project) {}
+
+  int GetAudio(PLGAudioRequest* request) override { return m_source.GetAudio(request); }
+  int GetVideoFrame(PLGVideoRequest* request) override {
+    const int served = m_source.GetVideoFrame(request);
+    if (!served) return served;
+    const TPLImage& image = request->image;
+    OwnedFrame plain(image.width, image.height, ClTime(request->time));
+    plain.Frame().SetSecondTime(ClTime(request->secondTime));
+    if (m_project.ServeFrameRequest(&plain.Frame()) != 1) return 0;
+    const ClBitmap& expected = plain.Picture();
+    bool same = true;
+    for (int y = 0; y < image.height && same; ++y)
+      same = std::memcmp(image.pixels + static_cast<ptrdiff_t>(y) * image.stride,
+                         expected.pixels + static_cast<ptrdiff_t>(y) * expected.stride,
+                         static_cast<size_t>(image.width) * 4) == 0;
+    ++frames;
+    differing += same ? 0 : 1;
+    return served;
+  }
+  int GetProjectName(PLGString* name) override { return m_source.GetProjectName(name); }
+  int64_t GetDuration() override { return m_source.GetDuration(); }
+  double GetAspectRatio() override { return m_source.GetAspectRatio(); }
+  void SetPasses(int passIndex, int passCount) override { m_source.SetPasses(passIndex, passCount); }
+  PLGInterface* GetInterface(int id) override { return m_source.GetInterface(id); }
+
+  int frames = 0;
+  int differing = 0;
+
+ private:
+  CExportSource& m_source;
+  ClProject& m_project;
+};
+
+class StandardShowExport : public testshow::ShowTest {
+ protected:
+  void SetUp() override {
+    ShowTest::SetUp();
+    RegisterEffectClasses();
+    m_module.SetHost(&m_host);
+    m_project.SetAspectRatio(1);
+    const std::string landscape = WritePhoto(Path("landscape.jpg"), 480, 360, 0);
+    // Stored on its side; its orientation turns it back to 480 x 360.
+    const std::string sideways = Path("sideways.jpg");
+    testimg::WriteFile(sideways, testimg::InsertAfterApp0(PhotoJpeg(360, 480, 1),
+                                                          testimg::ExifSegment(testimg::OrientationTiff(
+                                                              false, static_cast<uint16_t>(kExifTurnedRight)))));
+    const std::string portrait = WritePhoto(Path("portrait.jpg"), 270, 360, 2);
+    const std::string photos[kStandardPhotos] = {landscape, sideways, portrait};
+    for (int i = 0; i < kStandardPhotos; ++i) {
+      m_project.InsertScene(photos[i].c_str(), Seconds(kStandardSceneSeconds), i, nullptr);
+      ClScene* scene = Scene(m_project, i);
+      scene->SetOverlapLength(Seconds(kStandardDissolveSeconds));
+      if (i % 2) {
+        scene->ResetMotion();
+        ClSceneKeyframe end;
+        end.time = 1.0;
+        end.position = ClVector2{0.6, 0.55};
+        end.scale = 1.4;
+        scene->AddKeyframe(end);
+      }
+    }
+    m_music = testsound::Music(kMusicRate, static_cast<int>((kStandardShowSeconds + 1) * kMusicRate));
+    const std::string mp3 = Path("music.mp3");
+    ASSERT_TRUE(testsound::WriteMp3(mp3, m_music, 2, kMusicRate));
+    m_project.GetSoundtrack()->AddClip(mp3.c_str(), 0, nullptr, 0, false);
+    m_project.UpdateTiming(0);
+    std::memcpy(m_preset.GetProfileData(), kSmallProfile, sizeof kSmallProfile);
+  }
+
+  wmvtest::RecordingHost m_host;
+  wmvtest::TestModule m_module;
+  CWmvExporter m_exporter;
+  WmvPreset m_preset;
+  ClProject m_project;
+  std::vector<int16_t> m_music;
+};
+
+}  // namespace
+
+TEST_F(StandardShowExport, BecomesAVideoFileWhoseFramesAreTheShowsOwnWhateverWasDrawnAhead) {
+  ASSERT_NEAR(m_project.GetDuration().GetTicks(), Seconds(kStandardShowSeconds).GetTicks(), 1);
+  const std::string path = Path("standard.wmv");
+  int exported = 0;
+  int64_t servedAhead = 0;
+  int frames = 0, differing = 0;
+  {
+    ClProjectExport adapter(m_project);
+    CExportSource source(adapter, nullptr);
+    CheckedSource checked(source, m_project);
+    WmvExportJob job;
+    WmvExportStatus status;
+    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
+    job.exporter = &m_exporter;
+    job.source = &checked;
+    job.status = &status;
+    exported = m_exporter.RunExport(&checked, job, &m_preset, status);
+    servedAhead = source.GetFramesServedAhead();
+    frames = checked.frames;
+    differing = checked.differing;
+  }
+  for (const auto& box : m_host.boxes) ADD_FAILURE() << box.text;
+  ASSERT_EQ(exported, 1);
+  EXPECT_EQ(frames, static_cast<int>(kStandardShowSeconds * kSmallFramesPerSecond));
+  EXPECT_EQ(differing, 0);
+  // Many frames were drawn by the workers while the encoder worked (most,
+  // on a machine with cores to spare).
+  EXPECT_GT(servedAhead, frames / 4);
+
+  VrMediaFileInfo info;
+  ASSERT_TRUE(VrProbeMediaFile(path.c_str(), &info));
+  EXPECT_EQ(info.videoCodec, "wmv2");
+  EXPECT_EQ(info.audioCodec, "wmav2");
+  EXPECT_EQ(info.width, kSmallWidth);
+  EXPECT_EQ(info.height, kSmallHeight);
+  EXPECT_NEAR(info.framesPerSecond, kSmallFramesPerSecond, 0.01);
+  EXPECT_NEAR(info.durationSeconds, kStandardShowSeconds, 0.2);
+
+  // At 12 s the portrait has just come in, between bars.
+  const double at = 12.0;
+  std::vector<std::vector<uint8_t>> pictures;
+  ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), {at}, &pictures));
+  OwnedFrame direct(kSmallWidth, kSmallHeight, Seconds(at));
+  m_project.BeginExportMode(kSmallWidth, kSmallHeight);
+  ASSERT_EQ(m_project.ServeFrameRequest(&direct.Frame()), 1);
+  m_project.EndExportMode();
+  EXPECT_GE(Psnr(pictures[0], direct.Picture()), 35.0);
+
+  std::vector<int16_t> sound;
+  int channels = 0, rate = 0;
+  ASSERT_TRUE(VrDecodeAudio(path.c_str(), &sound, &channels, &rate));
+  ASSERT_EQ(rate, kMusicRate);
+  EXPECT_NEAR(static_cast<int>(sound.size() / channels), kStandardShowSeconds * rate, kAudioFrame);
+  EXPECT_GT(BestCorrelation(sound, channels, m_music, 2, rate, 2 * rate, 1024), 0.9);
 }

@@ -1,0 +1,332 @@
+// The standard show exported as a user exports it, against the encoder-only
+// limit timed in the same run: 20 photos of 4000 x 3000 (three portrait, two
+// stored sideways with Exif orientations 6 and 8), each shown 5 s with 1-s
+// dissolves and a Ken Burns motion on every second one, the music under
+// them; 1280 x 720, 25 fps, 2 Mbit/s wmv2 and 128 kbit/s wmav2. The limit is
+// FFmpeg alone converting and encoding as many raw frames with the same
+// settings: 4 s of the show's own frames (drawn before, not timed) played
+// forth and back, since noisy photos cost the encoder more than a drawn
+// pattern. Reports our time, the limit, their ratio and the process's peak
+// memory (run this benchmark alone for a true peak):
+//   bench_wmv --benchmark_filter=StandardShow
+// The photos and music are the corpus that ../shared/bench/make_corpus.sh
+// writes (folder in VR_BENCH_CORPUS); without it, a stand-in of the same
+// shape is made once in the temporary folder.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/wmv/encode_only.h"
+#include "effects/scene_effect_base.h"
+#include "imaging/bitmap.h"
+#include "imaging/frame.h"
+#include "imaging/free_image.h"
+#include "imaging/tpl/image.h"
+#include "media/audio_track.h"
+#include "platform/sound_decoder.h"
+#include "playback/export_source.h"
+#include "playback/project_export.h"
+#include "plugins/wmv/wmv_exporter.h"
+#include "plugins/wmv/wmv_presets.h"
+#include "show/project.h"
+#include "show/scene.h"
+
+namespace {
+
+constexpr int kPhotos = 20;
+constexpr int kPhotoLong = 4000;
+constexpr int kPhotoShort = 3000;
+constexpr int kJpegQuality = 90;
+constexpr double kSceneSeconds = 5.0;
+constexpr double kDissolveSeconds = 1.0;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFps = 25;
+constexpr int64_t kBitRate = 2000000;
+constexpr int64_t kAudioBitRate = 128000;
+constexpr int kRate = 44100;
+constexpr int kKeyFrameSeconds = 5;
+constexpr int64_t kTicksPerSecond = 27000000;
+constexpr double kMusicSeconds = 110.0;
+constexpr int kMusicBitRate = 192000;
+constexpr double kKiBPerMiB = 1024.0;
+// The stretch of the show whose frames the limit encodes, forth and back:
+// the second photo (moving) and its dissolve into the third.
+constexpr double kLimitFromSeconds = 8.0;
+constexpr int kLimitFrames = 100;
+// Display orientation of the stand-in photos, by number (1-based as the corpus).
+constexpr int kPortraits[] = {4, 11, 17};
+constexpr int kTurnedRightPhoto = 8;  // stored sideways, Exif 6
+constexpr int kTurnedLeftPhoto = 14;  // stored sideways, Exif 8, shows portrait
+constexpr uint16_t kExifTurnedRight = 6;
+constexpr uint16_t kExifTurnedLeft = 8;
+
+const char16_t kProfile[] =
+    u"profile Standard show\n"
+    u"video codec=wmv2 width=1280 height=720 fps=25 bitrate=2000000 buffer=5000 keyframe=5000\n"
+    u"audio codec=wmav2 rate=44100 channels=2 bitrate=128000\n";
+
+ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * kTicksPerSecond + 0.5)); }
+
+bool IsPortrait(int n) { return std::find(std::begin(kPortraits), std::end(kPortraits), n) != std::end(kPortraits); }
+
+// An Exif segment that holds only an orientation, little-endian.
+std::vector<uint8_t> OrientationSegment(uint16_t orientation) {
+  const uint8_t low = static_cast<uint8_t>(orientation & 0xFF), high = static_cast<uint8_t>(orientation >> 8);
+  return {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I',  42, 0, 8, 0, 0, 0,
+          1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, low, high, 0,  0, 0, 0, 0, 0};
+}
+
+// A photo of the stand-in corpus: colour fields, shapes, lines and grain,
+// stored as the corpus stores it (sideways photos with their orientation).
+void WritePhoto(const std::string& path, int n) {
+  const bool sideways = n == kTurnedRightPhoto || n == kTurnedLeftPhoto;
+  const bool tall = IsPortrait(n) != sideways;
+  const int width = tall ? kPhotoShort : kPhotoLong, height = tall ? kPhotoLong : kPhotoShort;
+  ClBitmap picture(width, height, TPL_FORMAT_BGRA);
+  uint32_t grain = 12345u + static_cast<uint32_t>(n);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
+    for (int x = 0; x < width; ++x) {
+      grain = grain * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(grain >> 28) - 8;
+      const double u = double(x) / width, v = double(y) / height;
+      const bool shape = std::hypot(u - 0.3 - 0.02 * n, v - 0.6) < 0.15 || ((x + 3 * y) % 1499) < 4;
+      row[x * 4 + 0] =
+          static_cast<uint8_t>(std::clamp(shape ? 240 : int(120 + 90 * std::sin(u * 7 + n)) + noise, 0, 255));
+      row[x * 4 + 1] =
+          static_cast<uint8_t>(std::clamp(shape ? 220 : int(110 + 80 * std::cos(v * 5 - n)) + noise, 0, 255));
+      row[x * 4 + 2] = static_cast<uint8_t>(std::clamp(int(100 + 70 * std::sin((u + v) * 11)) + noise, 0, 255));
+      row[x * 4 + 3] = 255;
+    }
+  }
+  const std::string plain = path + ".plain";
+  picture.SaveFile(plain.c_str(), FIF_JPEG, kJpegQuality);
+  picture.Free();
+  if (!sideways) {
+    std::filesystem::rename(plain, path);
+    return;
+  }
+  // The orientation goes right after the JFIF segment.
+  std::vector<uint8_t> bytes(std::filesystem::file_size(plain));
+  FILE* in = std::fopen(plain.c_str(), "rb");
+  const size_t read = in ? std::fread(bytes.data(), 1, bytes.size(), in) : 0;
+  if (in) std::fclose(in);
+  const std::vector<uint8_t> exif = OrientationSegment(n == kTurnedRightPhoto ? kExifTurnedRight : kExifTurnedLeft);
+  const size_t at = bytes.size() > 6 && bytes[3] == 0xE0 ? 4 + ((bytes[4] << 8) | bytes[5]) : 2;
+  bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), exif.begin(), exif.end());
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out && read) std::fwrite(bytes.data(), 1, bytes.size(), out);
+  if (out) std::fclose(out);
+  std::filesystem::remove(plain);
+}
+
+// Music-like sound: a chord that changes every 2.5 s over a plucked bass.
+void WriteMusic(const std::string& path) {
+  const auto frames = static_cast<int64_t>(kMusicSeconds * kRate);
+  std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+  const double roots[] = {220.0, 174.6, 261.6, 196.0};
+  for (int64_t f = 0; f < frames; ++f) {
+    const double t = double(f) / kRate;
+    const double root = roots[static_cast<int>(t / 2.5) % 4];
+    const double pad = std::sin(2 * M_PI * root * t) + 0.6 * std::sin(2 * M_PI * root * 1.25 * t) +
+                       0.5 * std::sin(2 * M_PI * root * 1.5 * t);
+    const double pluck = std::exp(-6 * std::fmod(t, 0.625)) * std::sin(2 * M_PI * root / 2 * t);
+    samples[static_cast<size_t>(f) * 2] = static_cast<int16_t>(6000 * pad + 5000 * pluck);
+    samples[static_cast<size_t>(f) * 2 + 1] = static_cast<int16_t>(5000 * pad + 7000 * pluck);
+  }
+  VrWriteSoundFile(path.c_str(), samples.data(), frames, 2, kRate, kMusicBitRate);
+}
+
+struct Corpus {
+  std::vector<std::string> photos;
+  std::string music;
+};
+
+Corpus FindCorpus() {
+  Corpus corpus;
+  namespace fs = std::filesystem;
+  const char* given = std::getenv("VR_BENCH_CORPUS");
+  if (given && fs::is_directory(given)) {
+    for (const auto& entry : fs::directory_iterator(given))
+      if (entry.path().extension() == ".jpg") corpus.photos.push_back(entry.path().string());
+    std::sort(corpus.photos.begin(), corpus.photos.end());
+    corpus.music = (fs::path(given) / "music.mp3").string();
+    if (corpus.photos.size() >= kPhotos && fs::exists(corpus.music)) {
+      corpus.photos.resize(kPhotos);
+      return corpus;
+    }
+    std::fprintf(stderr, "VR_BENCH_CORPUS holds no standard show; a stand-in is used\n");
+    corpus = {};
+  }
+  const fs::path folder = fs::temp_directory_path() / "vr_bench_standard_show";
+  fs::create_directories(folder);
+  for (int n = 1; n <= kPhotos; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "photo%02d.jpg", n);
+    const std::string path = (folder / name).string();
+    if (!fs::exists(path)) WritePhoto(path, n);
+    corpus.photos.push_back(path);
+  }
+  corpus.music = (folder / "music.mp3").string();
+  if (!fs::exists(corpus.music)) WriteMusic(corpus.music);
+  return corpus;
+}
+
+// The show, made once: the project keeps its pictures loaded between runs
+// only as far as its memory budget lets it.
+ClProject& Show() {
+  static ClProject* project = [] {
+    RegisterEffectClasses();
+    const Corpus corpus = FindCorpus();
+    auto* show = new ClProject;
+    show->SetAspectRatio(1);
+    for (int i = 0; i < kPhotos; ++i) {
+      show->InsertScene(corpus.photos[static_cast<size_t>(i)].c_str(), Seconds(kSceneSeconds), i, nullptr);
+      ClScene* scene = show->GetScene(i);
+      scene->SetOverlapLength(Seconds(kDissolveSeconds));
+      if (i % 2) {
+        scene->ResetMotion();
+        ClSceneKeyframe end;
+        end.time = 1.0;
+        end.position = ClVector2{0.6, 0.55};
+        end.scale = 1.4;
+        scene->AddKeyframe(end);
+      }
+      scene->Release();
+    }
+    show->GetSoundtrack()->AddClip(corpus.music.c_str(), 0, nullptr, 0, false);
+    show->UpdateTiming(0);
+    return show;
+  }();
+  return *project;
+}
+
+// The show's export source timed as the exporter calls it: what the
+// encoder's thread spends getting frames and sound rather than encoding.
+class TimedSource : public PLGExportSource {
+ public:
+  explicit TimedSource(CExportSource& source) : m_source(source) {}
+  int GetAudio(PLGAudioRequest* request) override {
+    return Timed(audioSeconds, [&] { return m_source.GetAudio(request); });
+  }
+  int GetVideoFrame(PLGVideoRequest* request) override {
+    return Timed(frameSeconds, [&] { return m_source.GetVideoFrame(request); });
+  }
+  int GetProjectName(PLGString* name) override { return m_source.GetProjectName(name); }
+  int64_t GetDuration() override { return m_source.GetDuration(); }
+  double GetAspectRatio() override { return m_source.GetAspectRatio(); }
+  void SetPasses(int passIndex, int passCount) override { m_source.SetPasses(passIndex, passCount); }
+  PLGInterface* GetInterface(int id) override { return m_source.GetInterface(id); }
+
+  double frameSeconds = 0;
+  double audioSeconds = 0;
+
+ private:
+  template <typename Call>
+  int Timed(double& total, Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = call();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+  }
+
+  CExportSource& m_source;
+};
+
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / kKiBPerMiB;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The raw frames the limit encodes: a stretch of the show itself (a photo
+// with its motion, then a dissolve into the next), drawn by the show model
+// as 24-bit rows, so that the encoder meets the same kind of pictures.
+std::vector<std::vector<uint8_t>> ShowFrames(ClProject& show) {
+  std::vector<std::vector<uint8_t>> frames;
+  show.BeginExportMode(kWidth, kHeight);
+  ClBitmap picture(kWidth, kHeight, TPL_FORMAT_BGRA);
+  TPLImage rows{};
+  (void)TPLCreateImage(&rows, kWidth, kHeight, TPL_FORMAT_BGR);
+  const int first = static_cast<int>(kLimitFromSeconds * kFps);
+  for (int f = first; f < first + kLimitFrames; ++f) {
+    ClFieldFrame frame(picture, Seconds(double(f) / kFps), FRAME_FULL, 1.0f);
+    if (show.ServeFrameRequest(&frame) != 1 || TPLConvertImage(&rows, &picture) != TPL_OK) break;
+    frames.emplace_back(rows.pixels, rows.pixels + static_cast<size_t>(rows.stride) * kHeight);
+  }
+  (void)TPLFreeImage(&rows);
+  picture.Free();
+  show.EndExportMode();
+  return frames;
+}
+
+void BM_StandardShowExport(benchmark::State& state) {
+  ClProject& show = Show();
+  const double showSeconds = double(show.GetDuration().GetTicks()) / kTicksPerSecond;
+  const int frames = static_cast<int>(showSeconds * kFps);
+  const benchwmv::EncodeSettings settings{kWidth, kHeight, kFps, kBitRate, kAudioBitRate, kRate, kKeyFrameSeconds};
+  WmvPreset preset;
+  std::memcpy(preset.GetProfileData(), kProfile, sizeof kProfile);
+  const std::string path = "/tmp/standard_show_bench_" + std::to_string(getpid()) + ".wmv";
+  double ours = 0, limit = 0, ahead = 0, frameWait = 0, sound = 0, peak = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      ClProjectExport adapter(show);
+      CExportSource source(adapter, nullptr);
+      TimedSource timed(source);
+      CWmvExporter exporter;
+      WmvExportJob job;
+      WmvExportStatus status;
+      std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
+      job.exporter = &exporter;
+      job.source = &timed;
+      job.status = &status;
+      if (!exporter.RunExport(&timed, job, &preset, status)) state.SkipWithError("export failed");
+      ahead += double(source.GetFramesServedAhead()) / frames;
+      frameWait += timed.frameSeconds;
+      sound += timed.audioSeconds;
+    }
+    const double took = SecondsSince(start);
+    ours += took;
+    state.SetIterationTime(took);
+    // Read before the limit's frames are drawn: the peak of the export.
+    peak = std::max(peak, PeakMiB());
+
+    state.PauseTiming();
+    const std::vector<std::vector<uint8_t>> pictures = ShowFrames(show);
+    state.ResumeTiming();
+    start = std::chrono::steady_clock::now();
+    benchwmv::EncodeOnly(settings, pictures, frames);
+    limit += SecondsSince(start);
+  }
+  std::remove(path.c_str());
+  const double runs = double(state.iterations());
+  state.counters["frames"] = frames;
+  state.counters["ours_s"] = ours / runs;
+  state.counters["limit_s"] = limit / runs;
+  state.counters["ratio"] = limit > 0 ? ours / limit : 0;
+  state.counters["ahead_share"] = ahead / runs;
+  // Time the encoder's thread spent in the source's frame and sound calls.
+  state.counters["frames_s"] = frameWait / runs;
+  state.counters["sound_s"] = sound / runs;
+  state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_StandardShowExport)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
