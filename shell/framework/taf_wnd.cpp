@@ -1,6 +1,7 @@
 #include "shell/framework/taf_wnd.h"
 
 #include "shell/framework/tool_tip_text.h"
+#include "ui/classlib/frame_wnd.h"
 
 IMPLEMENT_DYNAMIC(CTAFWnd, CWnd)
 
@@ -43,6 +44,18 @@ bool IsToolTipText(UINT message, LPARAM lParam) {
 }
 
 bool LeftButtonDown() { return (::GetKeyState(VK_LBUTTON) & kKeyDown) != 0; }
+
+// The frame object of a window; null when it is none.
+CFrameWnd* AsFrame(HWND window) {
+  CWnd* wnd = window ? CWnd::FromHandlePermanent(window) : nullptr;
+  return wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)) ? static_cast<CFrameWnd*>(wnd) : nullptr;
+}
+
+// The top-level window of a window when that is a frame.
+CFrameWnd* TopLevelFrame(HWND window) { return AsFrame(::GetAncestor(window, GA_ROOT)); }
+
+// The frame that owns a top-level frame (a floating frame's main frame).
+CFrameWnd* ParentFrame(CFrameWnd* frame) { return AsFrame(::GetWindow(frame->m_hWnd, GW_OWNER)); }
 
 }  // namespace
 
@@ -135,12 +148,25 @@ void CTAFWnd::SetFlybyTimer(UINT_PTR timer, UINT milliseconds) {
   ::SetTimer(m_hWnd, timer, milliseconds, nullptr);
 }
 
+CWnd* CTAFWnd::GetFlybyFrame() const { return TopLevelFrame(m_hWnd); }
+
 BOOL CTAFWnd::PreTranslateMessage(MSG* msg) {
-  const UINT message = msg->message;
+  if (CWnd::PreTranslateMessage(msg)) return TRUE;
+  TrackFlyby(*msg);
+  CFrameWnd* top = TopLevelFrame(m_hWnd);
+  if (top && top->IsContextHelpMode()) return FALSE;
+  for (CFrameWnd* frame = top; frame; frame = ParentFrame(frame)) {
+    if (frame->PreTranslateMessage(msg)) return TRUE;
+  }
+  return FALSE;
+}
+
+void CTAFWnd::TrackFlyby(const MSG& msg) {
+  const UINT message = msg.message;
   const bool client = message >= kFirstMouseMessage && message <= kLastMouseMessage;
   const bool nonClient = message >= kFirstNcMouseMessage && message <= kLastNcMouseMessage;
-  if (!client && !nonClient) return FALSE;
-  POINT point = msg->pt;
+  if (!client && !nonClient) return;
+  POINT point = msg.pt;
   ::ScreenToClient(m_hWnd, &point);
   TOOLINFOA tool{};
   tool.cbSize = TTTOOLINFOA_V1_SIZE;
@@ -162,7 +188,6 @@ BOOL CTAFWnd::PreTranslateMessage(MSG* msg) {
     SetFlybyTimer(kFlybyWaitTimer, kFlybyWaitMs);
   }
   m_lastStatus = hit;
-  return FALSE;
 }
 
 void CTAFWnd::OnFlybyTimer(UINT_PTR timer) {

@@ -30,8 +30,10 @@ class CTAFWnd : public CWnd {
   // version's size) as a tool of this window with callback text. A hit of 0
   // counts as none (-1).
   virtual INT_PTR OnToolHitTest(POINT point, TOOLINFOA* tool) const;
-  // Tracks the mouse for the fly-by help; FALSE: the message goes on.
-  virtual BOOL PreTranslateMessage(MSG* msg);
+  // Tracks the mouse for the fly-by help, then offers the message to the
+  // top-level frame and the frames that own it (not while the frame is in
+  // context-help mode); TRUE when one of them consumed it.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   // The fly-by id (a string id) of the hot spot under a point, with its
   // rectangle; -1 when none.
@@ -44,9 +46,12 @@ class CTAFWnd : public CWnd {
   BOOL IsFlybyTextShown() const { return m_statusShown; }
 
  protected:
-  // The frame whose status line shows the fly-by text; the application's
-  // windows live in dialogs and have none.
-  virtual CWnd* GetFlybyFrame() const { return nullptr; }
+  // The frame whose status line shows the fly-by text: the top-level
+  // window when it is a frame. The application's windows live in dialogs
+  // and have none: then only the timers run.
+  virtual CWnd* GetFlybyFrame() const;
+  // Shows, moves or removes the fly-by text as a mouse message asks.
+  void TrackFlyby(const MSG& msg);
   void OnFlybyTimer(UINT_PTR timer);
   void OnMenuSelect(UINT item, UINT flags);
   // The owner of routed messages: the owner window, else the parent.

@@ -158,7 +158,7 @@ int CDialog::RunModalLoop() {
       EndDialog(IDCANCEL);
       break;
     }
-    if (!::IsDialogMessageA(m_hWnd, &msg)) {
+    if (!WalkPreTranslateTree(&msg) && !::IsDialogMessageA(m_hWnd, &msg)) {
       ::TranslateMessage(&msg);
       ::DispatchMessageA(&msg);
     }

@@ -53,6 +53,11 @@ class CFrameWnd : public CWnd {
   // window).
   virtual CDockBar* NewDockBar();
 
+  // In context-help mode a click asks for help on what it hits; the frame's
+  // windows leave their messages to the help mode meanwhile.
+  BOOL IsContextHelpMode() const { return m_helpMode; }
+  void SetContextHelpMode(BOOL helpMode) { m_helpMode = helpMode; }
+
   void SetActiveView(CView* view) { m_pViewActive = view; }
   CView* GetActiveView() const { return m_pViewActive; }
 
@@ -69,4 +74,5 @@ class CFrameWnd : public CWnd {
  protected:
   CView* m_pViewActive = nullptr;
   bool m_inRecalc = false;
+  BOOL m_helpMode = FALSE;
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/registry.h"
+#include "ui/classlib/wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -67,6 +68,31 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::OnIdle(LONG) { return FALSE; }
+
+int CWinApp::Run() {
+  LONG idleCount = 0;
+  bool idle = true;
+  for (;;) {
+    while (idle && !::PeekMessageA(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!OnIdle(idleCount++)) idle = false;
+    }
+    if (!PumpMessage()) return static_cast<int>(m_msgCur.wParam);
+    // Input and paint start idle work again.
+    if (m_msgCur.message != WM_TIMER && m_msgCur.message != WM_NULL) {
+      idle = true;
+      idleCount = 0;
+    }
+  }
+}
+
+BOOL CWinApp::PumpMessage() {
+  if (!::GetMessageA(&m_msgCur, nullptr, 0, 0)) return FALSE;
+  if (!CWnd::WalkPreTranslateTree(&m_msgCur)) {
+    ::TranslateMessage(&m_msgCur);
+    ::DispatchMessageA(&m_msgCur);
+  }
+  return TRUE;
+}
 
 void CWinApp::SetRegistryKey(const char* key) { m_pszRegistryKey = key ? key : ""; }
 

@@ -53,6 +53,12 @@ class CWinApp : public CCmdTarget {
   virtual int ExitInstance() { return 0; }
   // Idle work of the message loop; true asks for more turns.
   virtual BOOL OnIdle(LONG count);
+  // The thread's message loop: idle turns while the queue is empty, then
+  // each message through PumpMessage, until WM_QUIT; returns its code.
+  virtual int Run();
+  // Waits for one message and offers it to the window objects from its
+  // window up before it is translated and dispatched; FALSE on WM_QUIT.
+  virtual BOOL PumpMessage();
 
   // Where the profile lives: HKEY_CURRENT_USER\Software\<key>\<application>.
   void SetRegistryKey(const char* key);
@@ -75,6 +81,8 @@ class CWinApp : public CCmdTarget {
   std::string m_pszRegistryKey;
   std::string m_lpCmdLine;
   CWnd* m_pMainWnd = nullptr;
+  // The message PumpMessage took last.
+  MSG m_msgCur{};
 
  private:
   std::unique_ptr<CRecentFileList> m_recent;

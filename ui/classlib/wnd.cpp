@@ -213,6 +213,20 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   return OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr);
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(MSG* msg) {
+  HWND window = msg->hwnd;
+  while (window && ::IsWindow(window)) {
+    // Taken first: the window may go away while it looks at the message.
+    HWND parent = ::GetAncestor(window, GA_PARENT);
+    CWnd* wnd = FromHandlePermanent(window);
+    if (wnd && wnd->PreTranslateMessage(msg)) return TRUE;
+    window = parent;
+  }
+  return FALSE;
+}
+
 LRESULT AfxCallWndProc(CWnd* wnd, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = wnd->WindowProc(message, wParam, lParam);
   if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(window) == wnd) {

@@ -65,6 +65,13 @@ class CWnd : public CCmdTarget {
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Offered a queued message of this window or of one of its children
+  // before the message loop translates and dispatches it; TRUE consumes it.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  // Offers a queued message to each window object from the message's window
+  // up through its parents to the top-level window; TRUE when one consumed
+  // it. The class library's message loops call this first.
+  static BOOL WalkPreTranslateTree(MSG* msg);
   // Called after the window is gone; the object may delete itself here.
   virtual void PostNcDestroy() {}
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
@@ -201,6 +202,78 @@ TEST(ClassLibrary, ApplicationProfileRecentFilesAndCommandLine) {
   EXPECT_EQ(info.m_strFileName, "My Show.show");
   const std::vector<std::string> flags = {"p", "x"};
   EXPECT_EQ(info.m_flags, flags);
+}
+
+// Pre-translation: each window object notes the messages offered to it and
+// consumes those whose wParam names it; the window procedure notes what is
+// dispatched.
+constexpr WPARAM kPassOn = 0, kButtonTakes = 1, kDialogTakes = 2;
+using Seen = std::vector<std::pair<std::string, WPARAM>>;
+
+class Offered : public CWnd {
+ public:
+  Offered(const char* name, WPARAM takes, Seen* seen) : m_name(name), m_takes(takes), m_seen(seen) {}
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message != kPing) return FALSE;
+    m_seen->push_back({m_name, msg->wParam});
+    return msg->wParam == m_takes;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kPing) m_seen->push_back({"dispatched", wParam});
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  const char* m_name;
+  WPARAM m_takes;
+  Seen* m_seen;
+};
+
+class OfferedDialog : public CDialog {
+ public:
+  explicit OfferedDialog(Seen* seen) : CDialog(IDD_CLASSLIB), m_seen(seen) {}
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message != kPing) return FALSE;
+    m_seen->push_back({"dialog", msg->wParam});
+    return msg->wParam == kDialogTakes;
+  }
+
+ private:
+  Seen* m_seen;
+};
+
+const Seen kOfferedUpward = {{"button", kButtonTakes}, {"button", kDialogTakes}, {"dialog", kDialogTakes},
+                             {"button", kPassOn},      {"dialog", kPassOn},      {"dispatched", kPassOn}};
+
+TEST(ClassLibrary, ModalLoopOffersMessagesFromTheirWindowUpBeforeDispatching) {
+  Seen seen;
+  OfferedDialog dialog(&seen);
+  Offered button("button", kButtonTakes, &seen);
+  VrSetModalLoopHook([&](HWND window) {
+    HWND item = GetDlgItem(window, IDC_HANDLED);
+    button.SubclassWindow(item);
+    for (WPARAM which : {kButtonTakes, kDialogTakes, kPassOn}) PostMessageA(item, kPing, which, 0);
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  VrSetModalLoopHook(nullptr);
+  EXPECT_EQ(seen, kOfferedUpward);
+}
+
+TEST(ClassLibrary, RunLoopOffersMessagesFromTheirWindowUpUntilQuit) {
+  constexpr int kExitCode = 3;
+  Seen seen;
+  Offered top("dialog", kDialogTakes, &seen);
+  Offered button("button", kButtonTakes, &seen);
+  ASSERT_TRUE(top.CreateEx(0, "Static", "", WS_POPUP, RECT{0, 0, 80, 40}, nullptr, 0));
+  ASSERT_TRUE(button.CreateEx(0, "Button", "b", WS_CHILD, RECT{0, 0, 20, 20}, &top, IDC_HANDLED));
+  for (WPARAM which : {kButtonTakes, kDialogTakes, kPassOn}) button.PostMessage(kPing, which);
+  PostQuitMessage(kExitCode);
+  CWinApp app("RunLoopTest");
+  EXPECT_EQ(app.Run(), kExitCode);
+  EXPECT_EQ(seen, kOfferedUpward);
+  button.DestroyWindow();
+  top.DestroyWindow();
 }
 
 }  // namespace
