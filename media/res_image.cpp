@@ -270,17 +270,17 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
     throw ClErrBitmapLoad();
   }
   if (own) {
-    LimitSize();
+    LimitSize(m_bitmap);
     m_bufferWidth = m_bitmap.width;
     m_bufferHeight = m_bitmap.height;
     m_memorySize = PictureBytes(m_bitmap);
   }
 }
 
-void ClResImage::LimitSize() {
+void ClResImage::LimitSize(ClBitmap& picture) {
   const int limit = MaxPictureSide();
-  const int w = m_bitmap.width;
-  const int h = m_bitmap.height;
+  const int w = picture.width;
+  const int h = picture.height;
   int newWidth = w;
   int newHeight = h;
   if (w > h) {
@@ -300,9 +300,9 @@ void ClResImage::LimitSize() {
   if (TPLCreateImage(&reduced, newWidth, newHeight, TPL_FORMAT_BGRA) != TPL_OK || !reduced.HasPixels()) {
     throw ClErrOutOfMemory();
   }
-  ThrowOnTplFailure(TPLConvertImage(&reduced, &m_bitmap));
-  m_bitmap.Free();
-  m_bitmap = reduced;
+  ThrowOnTplFailure(TPLConvertImage(&reduced, &picture));
+  picture.Free();
+  picture = reduced;
 }
 
 void ClResImage::LoadCopy(ClBitmap& target) {

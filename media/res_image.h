@@ -78,8 +78,8 @@ class ClResImage : public ClResource {
   static void CountDecode();
 
  protected:
-  // Shrinks the own decoded bitmap to the store's picture-side limit.
-  void LimitSize();
+  // Shrinks a decoded picture to the store's picture-side limit.
+  void LimitSize(ClBitmap& picture);
   std::recursive_mutex& ImageLock() { return m_imageLock; }
   // The own bitmap, under the image lock of the caller.
   ClBitmap& OwnBitmap() { return m_bitmap; }

@@ -51,6 +51,16 @@ void ClResImagePrep::ConvertInPlace(int width, int height, int format) {
                 (converted.stride < 0 ? -static_cast<int64_t>(converted.stride) : converted.stride));
 }
 
+void ClResImagePrep::DecodeAsLoaded(ClBitmap& target) {
+  // The decoder writes into the descriptor's format, which an in-place
+  // conversion may have changed: ask for the format the first decode gave.
+  target.Free();
+  target.SetLayout(0, 0, 0, m_loadedFormat >= 0 ? m_loadedFormat : TPL_FORMAT_BGRA);
+  target.pixels = nullptr;
+  DecodeInto(target, nullptr);
+  if (&target != &OwnBitmap()) LimitSize(target);
+}
+
 void ClResImagePrep::Prepare(ClResImageView* view, int width, int height, int format) {
   if (!view) throw ClErrProgram();
   std::lock_guard<std::recursive_mutex> prepare(m_prepareLock);
@@ -64,6 +74,9 @@ void ClResImagePrep::Prepare(ClResImageView* view, int width, int height, int fo
   const bool asLoaded =
       picture->width == m_loadedWidth && picture->height == m_loadedHeight && picture->format == m_loadedFormat;
   const bool tooSmall = picture->width < width || picture->height < height;
+  // The present copy is not a fit source: the request is made from the
+  // picture as decoded.
+  const bool fromLoaded = !asLoaded && (m_reprepare.load() || tooSmall);
   bool inPlace = false;
   if (!exact) {
     // With views out on the present copy (this thread's among them,
@@ -71,20 +84,39 @@ void ClResImagePrep::Prepare(ClResImageView* view, int width, int height, int fo
     const bool shared = GetShareCount() != 0;
     if (asLoaded) {
       inPlace = !shared;
-    } else if (m_reprepare.load() || tooSmall) {
-      if (!shared) {
-        WaitForNoSharers();
-        ClResImage::UnloadData();
-        ClResImage::LoadData(nullptr);
-        inPlace = true;
-      }
+    } else if (fromLoaded && !shared) {
+      WaitForNoSharers();
+      ClResImage::UnloadData();
+      DecodeAsLoaded(OwnBitmap());
+      inPlace = true;
     }
     if (inPlace) {
       ConvertInPlace(width, height, format);
     } else {
       ClBitmap copy;
       if (TPLCreateImage(&copy, width, height, format) != TPL_OK || !copy.HasPixels()) throw ClErrOutOfMemory();
-      ThrowOnTplFailure(TPLConvertImage(&copy, GetBitmap()));
+      try {
+        if (fromLoaded) {
+          // Converting from another size or a poorer format would make
+          // these pixels depend on which view came first.
+          ClBitmap loaded;
+          int result = TPL_OK;
+          try {
+            DecodeAsLoaded(loaded);
+            result = TPLConvertImage(&copy, &loaded);
+          } catch (...) {
+            loaded.Free();
+            throw;
+          }
+          loaded.Free();
+          ThrowOnTplFailure(result);
+        } else {
+          ThrowOnTplFailure(TPLConvertImage(&copy, GetBitmap()));
+        }
+      } catch (...) {
+        copy.Free();
+        throw;
+      }
       view->m_bitmap = copy;
       view->m_owned = 1;
       return;

@@ -31,6 +31,8 @@ class ClResImagePrep : public ClResImage {
 
  private:
   void ConvertInPlace(int width, int height, int format);
+  // Decodes the picture afresh at its loaded format and size limit.
+  void DecodeAsLoaded(ClBitmap& target);
   void WaitForNoSharers();
 
   int m_loadedWidth = 0;

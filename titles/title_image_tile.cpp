@@ -80,8 +80,12 @@ BOOL ClTitleImageTile::Load(CTAFStoreNode* node, int arg) {
     if (!image) throw ClErrConfiguration();
     try {
       ClResourceLock hold(image, nullptr);
-      const ClBitmap* bitmap = image->GetBitmap();
-      if (bitmap && bitmap->width > 0 && bitmap->height > 0) ratio = double(bitmap->width) / bitmap->height;
+      // The size as decoded: the picture itself may be another tile's
+      // converted copy by now.
+      (void)image->GetBitmap();
+      const int width = image->GetBufferWidth();
+      const int height = image->GetBufferHeight();
+      if (width > 0 && height > 0) ratio = double(width) / height;
     } catch (...) {
       image->RemoveUser();
       throw;

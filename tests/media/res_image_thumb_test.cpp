@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "core/store/store_node.h"
@@ -281,4 +282,82 @@ TEST_F(MediaTest, PreparedViewsShareOneConvertedCopy) {
   EXPECT_EQ(a->pixels, b->pixels);
   ClResImageView null(nullptr, &c, 10, 10, TPL_FORMAT_BGRA);
   EXPECT_EQ(c, nullptr);
+}
+
+namespace {
+
+// The view's pixels row by row, without the stride's padding.
+std::vector<uint8_t> ViewPixels(ClResImagePrep* prep, int width, int height) {
+  ClBitmap* bitmap = nullptr;
+  ClResImageView view(prep, &bitmap, width, height, TPL_FORMAT_BGRA);
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < bitmap->height; ++y) {
+    const uint8_t* row = bitmap->pixels + static_cast<ptrdiff_t>(y) * bitmap->stride;
+    pixels.insert(pixels.end(), row, row + bitmap->width * 4);
+  }
+  return pixels;
+}
+
+}  // namespace
+
+// A picture edited by its users (a title's tile, a map) is drawn the same
+// whatever another user asked for first: another size, another format,
+// while that user's view is still out or after it was given back.
+TEST_F(MediaTest, RepreparedPictureDoesNotDependOnEarlierRequests) {
+  ClBitmap picture = Pattern(400, 300);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      picture.pixels[y * picture.stride + x * 4 + 3] = static_cast<uint8_t>(x * 255 / picture.width);
+  const std::string path = Path("ornament.png");
+  ASSERT_TRUE(picture.SaveFile(path.c_str(), BITMAP_FILE_PNG, 0));
+  picture.Free();
+  constexpr int kWidth = 100;
+  constexpr int kHeight = 76;
+  Store reference;
+  ClResImagePrep* fresh = reference.GetPrepImageByFile(path.c_str(), nullptr);
+  ASSERT_NE(fresh, nullptr);
+  fresh->SetReprepare(true);
+  const std::vector<uint8_t> expected = ViewPixels(fresh, kWidth, kHeight);
+
+  struct Case {
+    const char* name;
+    int width, height, format;
+    bool keepOut;
+  };
+  const Case cases[] = {
+      {"smaller, given back", 60, 45, TPL_FORMAT_BGRA, false},
+      {"larger, given back", 160, 120, TPL_FORMAT_BGRA, false},
+      {"without alpha, given back", 160, 120, TPL_FORMAT_BGR, false},
+      {"grey, given back", 160, 120, TPL_FORMAT_GRAY, false},
+      {"packed luma, given back", 160, 120, TPL_FORMAT_YUY2, false},
+      {"smaller, still out", 60, 45, TPL_FORMAT_BGRA, true},
+      {"larger, still out", 160, 120, TPL_FORMAT_BGRA, true},
+      {"without alpha, still out", 160, 120, TPL_FORMAT_BGR, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store store;
+    ClResImagePrep* prep = store.GetPrepImageByFile(path.c_str(), nullptr);
+    ASSERT_NE(prep, nullptr);
+    prep->SetReprepare(true);
+    ClBitmap* first = nullptr;
+    std::optional<ClResImageView> earlier(std::in_place, prep, &first, c.width, c.height, c.format);
+    if (!c.keepOut) earlier.reset();
+    EXPECT_TRUE(ViewPixels(prep, kWidth, kHeight) == expected);
+  }
+}
+
+// Without the mark a picture asked for larger than the shared copy while
+// that copy is out is made from the decoded picture, not blown up.
+TEST_F(MediaTest, LargerRequestBesideASharedCopyIsNotUpscaledFromIt) {
+  ClBitmap picture = Pattern(400, 300);
+  Store reference;
+  ClResImagePrep* fresh = reference.CreatePrepImage(&picture, nullptr);
+  Store store;
+  ClResImagePrep* prep = store.CreatePrepImage(&picture, nullptr);
+  picture.Free();
+  const std::vector<uint8_t> expected = ViewPixels(fresh, 200, 150);
+  ClBitmap* small = nullptr;
+  ClResImageView shared(prep, &small, 40, 30, TPL_FORMAT_BGRA);
+  EXPECT_TRUE(ViewPixels(prep, 200, 150) == expected);
 }

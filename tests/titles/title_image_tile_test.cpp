@@ -173,4 +173,33 @@ TEST_F(TitleImageTileTest, SavedWithItsPictureItDrawsTheSameAgain) {
   EXPECT_THROW(none.Load(noPicture.get(), 0), ClErrConfiguration);
 }
 
+// Two captions tiling the same picture file share its prepared copy: the
+// one loaded after the other was drawn still reads the picture's own
+// proportions and draws what it draws in a store of its own.
+TEST_F(TitleImageTileTest, ASecondCaptionDrawsAsIfItWereAlone) {
+  const std::string tall = R"(<Width Type="Static" Value="0.1"/><Height Type="Static" Value="0.3"/>)";
+  Picture first(720, 576);
+  Draw(first, R"(HorizontalTile="1")", tall);
+
+  auto drawSecond = [&](testmedia::Store& store, Picture& picture) {
+    XmlNode node(titletest::CaptionXml(R"(<Object0 Type="ImageTile" HorizontalTile="3" ImageFile=")" + m_png +
+                                       R"("><Position Type="Static" Value="0.1 0.1"/>)" + kHeight + "</Object0>"));
+    ClTitleCaption caption;
+    caption.SetResourceStore(&store);
+    ASSERT_TRUE(caption.Load(node.get(), 1));
+    auto* tile = dynamic_cast<ClTitleImageTile*>(caption.GetObjects().GetHead());
+    ASSERT_NE(tile, nullptr);
+    EXPECT_DOUBLE_EQ(tile->GetSizeRatio(), 1.5);
+    picture.Fill(kGrey, kGrey, kGrey);
+    ClFrame frame = picture.Frame();
+    caption.Render(&frame, 0.0);
+  };
+  Picture shared(720, 576);
+  drawSecond(m_store, shared);
+  testmedia::Store own;
+  Picture alone(720, 576);
+  drawSecond(own, alone);
+  EXPECT_TRUE(shared.Bytes() == alone.Bytes());
+}
+
 }  // namespace
