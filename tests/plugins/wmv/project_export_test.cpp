@@ -97,6 +97,42 @@ double BestCorrelation(const std::vector<int16_t>& a, int aChannels, const std::
   return best;
 }
 
+// What an exported show's file must be: its streams, size, rate and length,
+// its frame at `frameAt` against the project's own render, its sound the
+// music's.
+struct ExpectedVideo {
+  int width, height;
+  double framesPerSecond, seconds, frameAt;
+};
+
+void ExpectExportOf(ClProject& project, const std::vector<int16_t>& music, const std::string& path,
+                    const ExpectedVideo& expected) {
+  VrMediaFileInfo info;
+  ASSERT_TRUE(VrProbeMediaFile(path.c_str(), &info));
+  EXPECT_EQ(info.videoCodec, "wmv2");
+  EXPECT_EQ(info.audioCodec, "wmav2");
+  EXPECT_EQ(info.width, expected.width);
+  EXPECT_EQ(info.height, expected.height);
+  EXPECT_NEAR(info.framesPerSecond, expected.framesPerSecond, 0.01);
+  EXPECT_NEAR(info.durationSeconds, expected.seconds, 0.2);
+
+  std::vector<std::vector<uint8_t>> pictures;
+  ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), {expected.frameAt}, &pictures));
+  OwnedFrame direct(expected.width, expected.height, Seconds(expected.frameAt));
+  project.BeginExportMode(expected.width, expected.height);
+  ASSERT_EQ(project.ServeFrameRequest(&direct.Frame()), 1);
+  project.EndExportMode();
+  EXPECT_GE(Psnr(pictures[0], direct.Picture()), 35.0);
+
+  std::vector<int16_t> sound;
+  int channels = 0, rate = 0;
+  ASSERT_TRUE(VrDecodeAudio(path.c_str(), &sound, &channels, &rate));
+  ASSERT_EQ(rate, kMusicRate);
+  EXPECT_NEAR(static_cast<int>(sound.size() / channels), expected.seconds * rate, kAudioFrame);
+  // Before the show's end fade, the left channel is the music's.
+  EXPECT_GT(BestCorrelation(sound, channels, music, 2, rate, 2 * rate, 1024), 0.9);
+}
+
 class ProjectExport : public testshow::ShowTest {
  protected:
   void SetUp() override {
@@ -160,33 +196,8 @@ TEST_F(ProjectExport, AShowOfPhotosAndMusicBecomesAVideoFileOfItsFramesAndSound)
   ASSERT_EQ(exported, 1);
   EXPECT_TRUE(m_host.boxes.empty());
 
-  VrMediaFileInfo info;
-  ASSERT_TRUE(VrProbeMediaFile(path.c_str(), &info));
-  EXPECT_EQ(info.videoCodec, "wmv2");
-  EXPECT_EQ(info.audioCodec, "wmav2");
-  EXPECT_EQ(info.width, kWidth);
-  EXPECT_EQ(info.height, kHeight);
-  EXPECT_NEAR(info.framesPerSecond, kFramesPerSecond, 0.01);
-  EXPECT_NEAR(info.durationSeconds, kShowSeconds, 0.2);
-
   // In the middle of the first dissolve, whose incoming photo moves.
-  const double at = 75 / kFramesPerSecond;
-  std::vector<std::vector<uint8_t>> pictures;
-  ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), {at}, &pictures));
-  OwnedFrame direct(kWidth, kHeight, Seconds(at));
-  m_project.BeginExportMode(kWidth, kHeight);
-  ASSERT_EQ(m_project.ServeFrameRequest(&direct.Frame()), 1);
-  m_project.EndExportMode();
-  EXPECT_GE(Psnr(pictures[0], direct.Picture()), 35.0);
-
-  std::vector<int16_t> sound;
-  int channels = 0, rate = 0;
-  ASSERT_TRUE(VrDecodeAudio(path.c_str(), &sound, &channels, &rate));
-  ASSERT_EQ(rate, kMusicRate);
-  const int frames = static_cast<int>(sound.size() / channels);
-  EXPECT_NEAR(frames, kShowSeconds * rate, kAudioFrame);
-  // Before the show's end fade, the left channel is the music's.
-  EXPECT_GT(BestCorrelation(sound, channels, m_music, 2, rate, 2 * rate, 1024), 0.9);
+  ExpectExportOf(m_project, m_music, path, {kWidth, kHeight, kFramesPerSecond, kShowSeconds, 75 / kFramesPerSecond});
 }
 
 TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictures) {
@@ -384,29 +395,7 @@ TEST_F(StandardShowExport, BecomesAVideoFileWhoseFramesAreTheShowsOwnWhateverWas
   // on a machine with cores to spare).
   EXPECT_GT(servedAhead, frames / 4);
 
-  VrMediaFileInfo info;
-  ASSERT_TRUE(VrProbeMediaFile(path.c_str(), &info));
-  EXPECT_EQ(info.videoCodec, "wmv2");
-  EXPECT_EQ(info.audioCodec, "wmav2");
-  EXPECT_EQ(info.width, kSmallWidth);
-  EXPECT_EQ(info.height, kSmallHeight);
-  EXPECT_NEAR(info.framesPerSecond, kSmallFramesPerSecond, 0.01);
-  EXPECT_NEAR(info.durationSeconds, kStandardShowSeconds, 0.2);
-
   // At 12 s the portrait has just come in, between bars.
-  const double at = 12.0;
-  std::vector<std::vector<uint8_t>> pictures;
-  ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), {at}, &pictures));
-  OwnedFrame direct(kSmallWidth, kSmallHeight, Seconds(at));
-  m_project.BeginExportMode(kSmallWidth, kSmallHeight);
-  ASSERT_EQ(m_project.ServeFrameRequest(&direct.Frame()), 1);
-  m_project.EndExportMode();
-  EXPECT_GE(Psnr(pictures[0], direct.Picture()), 35.0);
-
-  std::vector<int16_t> sound;
-  int channels = 0, rate = 0;
-  ASSERT_TRUE(VrDecodeAudio(path.c_str(), &sound, &channels, &rate));
-  ASSERT_EQ(rate, kMusicRate);
-  EXPECT_NEAR(static_cast<int>(sound.size() / channels), kStandardShowSeconds * rate, kAudioFrame);
-  EXPECT_GT(BestCorrelation(sound, channels, m_music, 2, rate, 2 * rate, 1024), 0.9);
+  ExpectExportOf(m_project, m_music, path,
+                 {kSmallWidth, kSmallHeight, kSmallFramesPerSecond, kStandardShowSeconds, 12.0});
 }
