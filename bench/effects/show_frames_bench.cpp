@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/standard_show.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame.h"
@@ -27,12 +28,10 @@ constexpr int kPhotos = 20;
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr int kJpegQuality = 90;
-constexpr double kSceneSeconds = 5.0;
-constexpr double kOverlapSeconds = 1.0;
 constexpr double kFramesPerSecond = 25.0;
 constexpr int64_t kTicksPerSecond = 27000000;
 
-ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * kTicksPerSecond + 0.5)); }
+using standardshow::Seconds;
 
 std::vector<std::string> CorpusPhotos() {
   std::vector<std::string> photos;
@@ -76,20 +75,7 @@ ClProject& Show() {
     RegisterEffectClasses();
     auto* show = new ClProject;
     const std::vector<std::string> photos = CorpusPhotos();
-    for (int i = 0; i < kPhotos; ++i) {
-      show->InsertScene(photos[static_cast<size_t>(i)].c_str(), Seconds(kSceneSeconds), i, nullptr);
-      ClScene* scene = show->GetScene(i);
-      scene->SetOverlapLength(Seconds(kOverlapSeconds));
-      if (i % 2) {
-        scene->ResetMotion();
-        ClSceneKeyframe end;
-        end.time = 1.0;
-        end.position = ClVector2{0.6, 0.55};
-        end.scale = 1.4;
-        scene->AddKeyframe(end);
-      }
-      scene->Release();
-    }
+    standardshow::AddScenes(show, photos);
     return show;
   }();
   return *project;

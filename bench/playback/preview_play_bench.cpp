@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/standard_show.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/frame.h"
 #include "imaging/tpl/cycle_clock.h"
@@ -44,8 +45,6 @@
 namespace {
 
 constexpr int kPhotos = 20;
-constexpr double kSceneSeconds = 5.0;
-constexpr double kOverlapSeconds = 1.0;
 constexpr double kPlaySeconds = 60.0;
 constexpr int kFrames = 1500;  // 60 s at 25 frames a second
 constexpr double kPeriodSeconds = 0.04;
@@ -54,11 +53,8 @@ constexpr int kHeight = 720;
 constexpr int kClientEdge = 2;
 constexpr uint64_t kTwentyFiveFpsHz = 1733333334;
 constexpr int kCores = 2;
-constexpr double kMotionScale = 1.4;
-constexpr double kMotionX = 0.6;
-constexpr double kMotionY = 0.55;
 
-ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * ClTime::kTicksPerSecond + 0.5)); }
+using standardshow::Seconds;
 
 std::string CorpusFolder() {
   if (const char* given = std::getenv("VR_BENCH_CORPUS")) return given;
@@ -87,22 +83,13 @@ ClProject& Show() {
     show->GetResourceManager()->SetBackgroundLoading(true);
     show->SetAspectRatio(PREVIEW_ASPECT_16_9);
     const std::string folder = CorpusFolder();
+    std::vector<std::string> photos;
     for (int i = 0; i < kPhotos; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/photo%02d.jpg", i + 1);
-      show->InsertScene((folder + name).c_str(), Seconds(kSceneSeconds), i, nullptr);
-      ClScene* scene = show->GetScene(i);
-      scene->SetOverlapLength(Seconds(kOverlapSeconds));
-      if (i % 2) {
-        scene->ResetMotion();
-        ClSceneKeyframe end;
-        end.time = 1.0;
-        end.position = ClVector2{kMotionX, kMotionY};
-        end.scale = kMotionScale;
-        scene->AddKeyframe(end);
-      }
-      scene->Release();
+      photos.push_back(folder + name);
     }
+    standardshow::AddScenes(show, photos);
     show->GetSoundtrack()->AddClip((folder + "/music.mp3").c_str(), 0, nullptr, 0, false);
     show->UpdateTiming(0);
     return show;
@@ -241,7 +228,7 @@ void BM_PoolFlatOut(benchmark::State& state) {
     ClBitmap picture(kWidth, kHeight, TPL_FORMAT_BGRA);
     ClFrame frame(picture, ClTime(), FRAME_FULL, 1.0f);
     for (int i = 0; i < kPhotos; ++i) {
-      frame.SetTime(show.GetSceneStart(i) + Seconds(kOverlapSeconds + kOverlapSeconds));
+      frame.SetTime(show.GetSceneStart(i) + Seconds(standardshow::kOverlapSeconds + standardshow::kOverlapSeconds));
       ClSceneRenderRequest request;
       request.frame = &frame;
       show.RenderFrame(&request);
@@ -271,7 +258,8 @@ void BM_FilterGraph(benchmark::State& state) {
     return;
   }
   PinToCores();
-  FilterGraphPeer peer(CorpusFolder(), kPhotos, kSceneSeconds, kOverlapSeconds, kWidth, kHeight, kCores);
+  FilterGraphPeer peer(CorpusFolder(), kPhotos, standardshow::kSceneSeconds, standardshow::kOverlapSeconds, kWidth,
+                       kHeight, kCores);
   if (!peer.IsReady()) {
     state.SkipWithError("the filter graph could not be built");
     return;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/standard_show.h"
 #include "bench/wmv/encode_only.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
@@ -47,8 +48,6 @@ constexpr int kPhotos = 20;
 constexpr int kPhotoLong = 4000;
 constexpr int kPhotoShort = 3000;
 constexpr int kJpegQuality = 90;
-constexpr double kSceneSeconds = 5.0;
-constexpr double kDissolveSeconds = 1.0;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kFps = 25;
@@ -76,7 +75,7 @@ const char16_t kProfile[] =
     u"video codec=wmv2 width=1280 height=720 fps=25 bitrate=2000000 buffer=5000 keyframe=5000\n"
     u"audio codec=wmav2 rate=44100 channels=2 bitrate=128000\n";
 
-ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * kTicksPerSecond + 0.5)); }
+using standardshow::Seconds;
 
 bool IsPortrait(int n) { return std::find(std::begin(kPortraits), std::end(kPortraits), n) != std::end(kPortraits); }
 
@@ -191,20 +190,7 @@ ClProject& Show() {
     const Corpus corpus = FindCorpus();
     auto* show = new ClProject;
     show->SetAspectRatio(1);
-    for (int i = 0; i < kPhotos; ++i) {
-      show->InsertScene(corpus.photos[static_cast<size_t>(i)].c_str(), Seconds(kSceneSeconds), i, nullptr);
-      ClScene* scene = show->GetScene(i);
-      scene->SetOverlapLength(Seconds(kDissolveSeconds));
-      if (i % 2) {
-        scene->ResetMotion();
-        ClSceneKeyframe end;
-        end.time = 1.0;
-        end.position = ClVector2{0.6, 0.55};
-        end.scale = 1.4;
-        scene->AddKeyframe(end);
-      }
-      scene->Release();
-    }
+    standardshow::AddScenes(show, corpus.photos);
     show->GetSoundtrack()->AddClip(corpus.music.c_str(), 0, nullptr, 0, false);
     show->UpdateTiming(0);
     return show;
