@@ -10,6 +10,7 @@
 #include "platform/win/win.h"
 #include "shell/framework/taf_property_page.h"
 #include "tests/data/shell/resource_ids.h"
+#include "tests/ui/tui/tab_clicks.h"
 #include "ui/tui/tui_entry_points.h"
 #include "ui/tui/tui_tab_dialog.h"
 
@@ -46,20 +47,8 @@ struct Dialog : PageStore, CTUITabDialog {
   }
 };
 
-void Click(HWND control) {
-  RECT r;
-  GetClientRect(control, &r);
-  VrPostClick(control, r.right / 2, r.bottom / 2);
-  VrPumpMessages();
-}
-
-void ClickTab(HWND dialog, int position) {
-  HWND strip = GetDlgItem(dialog, kTabStripId);
-  RECT r{};
-  SendMessageA(strip, TCM_GETITEMRECT, position, reinterpret_cast<LPARAM>(&r));
-  VrPostClick(strip, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  VrPumpMessages();
-}
+using tabtest::Click;
+using tabtest::ClickTab;
 
 // Clicks the check box of every page, then `finish` with the dialog.
 int RunAndCheckAll(Dialog& dialog, const std::function<void(HWND)>& finish) {

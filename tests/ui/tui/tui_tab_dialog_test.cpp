@@ -11,6 +11,7 @@
 #include "platform/win/common_controls.h"
 #include "platform/win/test_support.h"
 #include "tests/data/ui/resource_ids.h"
+#include "tests/ui/tui/tab_clicks.h"
 #include "ui/tui/tui_entry_points.h"
 #include "ui/tui/tui_tab_dialog.h"
 #include "window_shot.h"
@@ -71,20 +72,8 @@ int LeftOf(HWND dialog, int id) {
   return r.left;
 }
 
-void Click(HWND control) {
-  RECT r;
-  GetClientRect(control, &r);
-  VrPostClick(control, r.right / 2, r.bottom / 2);
-  VrPumpMessages();
-}
-
-void ClickTab(HWND dialog, int position) {
-  HWND strip = GetDlgItem(dialog, kTabStripId);
-  RECT r{};
-  SendMessageA(strip, TCM_GETITEMRECT, position, reinterpret_cast<LPARAM>(&r));
-  VrPostClick(strip, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  VrPumpMessages();
-}
+using tabtest::Click;
+using tabtest::ClickTab;
 
 // The pages shown, by index.
 std::vector<int> ShownPages(const Dialog& dialog) {
