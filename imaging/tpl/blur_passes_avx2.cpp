@@ -20,8 +20,14 @@
 
 #include "imaging/tpl/blur_passes.h"
 
+// Only this file's own functions are built for AVX2; the standard library's
+// inline functions it uses stay as the rest of the program builds them.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -237,6 +243,10 @@ void BlurColumnsAvx2(const TPLBlurPassArgs& args, uint8_t* dst, ptrdiff_t dstStr
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const TPLBlurPasses kTPLAvx2BlurPasses = {BlurRowsAvx2, BlurColumnsAvx2};
