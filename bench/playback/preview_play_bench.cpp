@@ -12,6 +12,9 @@
 // never presented), the start latency (TogglePlay to the first picture
 // shown), the 99th percentile of |frame time - played sound position| when
 // presented, and the draft and incomplete frames presented.
+// BM_Present shows a 1280 x 720 frame in a window of that size, as the
+// player does for every frame; present_of_limit is its cost against the
+// 4 ms a frame may take.
 // BM_PoolFlatOut and BM_FilterGraph time the same 1,500 frames; their ratio
 // (frames per second) is ours against the peer.
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@
 #include "media/audio_track.h"
 #include "platform/win/win.h"
 #include "playback/frame_render_pool.h"
+#include "playback/overlay_wnd.h"
 #include "playback/player_view.h"
 #include "playback/preview_player.h"
 #include "playback/project_sources.h"
@@ -152,6 +156,44 @@ class MeasuringView : public CPlayerView {
   std::chrono::steady_clock::time_point m_start;
   std::vector<Presented> m_frames;
 };
+
+constexpr double kPresentLimitMs = 4.0;
+
+void BM_Present(benchmark::State& state) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "VrBenchPresentHost";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, "VrBenchPresentHost", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                              nullptr, nullptr, nullptr);
+  COverlayWnd window;
+  const RECT rect{0, 0, kWidth, kHeight};
+  if (!window.Create(host, COverlayWnd::GetWindowClass(), nullptr, WS_CHILD | WS_VISIBLE, &rect, 0) ||
+      window.Setup(kWidth, kHeight, TPL_FORMAT_BGRA, OVERLAY_NO_HOOK) != 1) {
+    state.SkipWithError("no preview window");
+    DestroyWindow(host);
+    return;
+  }
+  ClBitmap frame(kWidth, kHeight, TPL_FORMAT_BGRA);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = frame.pixels + static_cast<ptrdiff_t>(y) * frame.stride;
+    for (int x = 0; x < kWidth; ++x) {
+      row[4 * x] = static_cast<uint8_t>(x);
+      row[4 * x + 1] = static_cast<uint8_t>(y);
+      row[4 * x + 2] = static_cast<uint8_t>(x + y);
+      row[4 * x + 3] = 255;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(window.Present(&frame));
+  const double totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0)
+    state.counters["present_of_limit"] = totalMs / static_cast<double>(state.iterations()) / kPresentLimitMs;
+  frame.Free();
+  window.Destroy();
+  DestroyWindow(host);
+}
+BENCHMARK(BM_Present)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PreviewPlay(benchmark::State& state) {
   if (!HaveCorpus()) {
