@@ -83,15 +83,10 @@ void ClEffectBumpLight::UpdateMaskBox() {
   // From the picture as stored: the held copy may be scaled for a frame.
   ClBitmap copy;
   m_mask.get()->LoadCopy(copy);
-  struct Freer {
-    ClBitmap& bitmap;
-    ~Freer() { bitmap.Free(); }
-  } freer{copy};
+  ClBitmapsFreedAtEnd freer{&copy};
   if (!copy.HasPixels()) return;
   ClBitmap grey(copy.width, copy.height, TPL_FORMAT_GRAY);
-  struct Freer greyFreer {
-    grey
-  };
+  ClBitmapsFreedAtEnd greyFreer{&grey};
   if (grey.HasPixels() && TPLConvertImage(&grey, &copy) == TPL_OK) m_box = FindMaskBox(grey);
 }
 
@@ -117,10 +112,7 @@ int ClEffectBumpLight::Attach(ClScene* scene) {
   ClMapView bump(m_bumpMap.get(), n, n, TPL_FORMAT_GRAY);
   ClBitmap out(picture->width, picture->height, TPL_FORMAT_GRAY);
   if (!out.HasPixels()) throw ClErrOutOfMemory();
-  struct Freer {
-    ClBitmap& bitmap;
-    ~Freer() { bitmap.Free(); }
-  } freer{out};
+  ClBitmapsFreedAtEnd freer{&out};
   out.Fill(kOpaqueBlack, TPL_COLOR_RGBA);
   if (!host->BuildBumpMask(picture, &light.image, &out, bump.get(), &m_direction, m_cycle, m_speed)) return 0;
   m_box = FindMaskBox(out);
@@ -139,12 +131,7 @@ void ClEffectBumpLight::RebuildMask() {
   ClBitmap picture = StoredPicture(m_mask.get(), TPL_FORMAT_GRAY);
   ClBitmap light = StoredPicture(m_lightMap.get(), TPL_FORMAT_GRAY);
   ClBitmap bump = StoredPicture(m_bumpMap.get(), TPL_FORMAT_GRAY);
-  struct Freer {
-    ClBitmap* bitmaps[3];
-    ~Freer() {
-      for (ClBitmap* bitmap : bitmaps) bitmap->Free();
-    }
-  } freer{{&picture, &light, &bump}};
+  ClBitmapsFreedAtEnd freer{&picture, &light, &bump};
   if (!picture.HasPixels() || !light.HasPixels()) return;
   // The mask is both what the host starts from and what it writes.
   (void)host->BuildBumpMask(nullptr, &light, &picture, bump.HasPixels() ? &bump : nullptr, &m_direction, m_cycle,

@@ -227,10 +227,7 @@ ClResImagePrep* MaskLike(ClResourceManager* resources, ClBitmap* picture, ClResI
 ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int from, int to) {
   if (!mask) return nullptr;
   ClBitmap picture = CopyMaskPicture(mask);
-  struct Freer {
-    ClBitmap& bitmap;
-    ~Freer() { bitmap.Free(); }
-  } freer{picture};
+  ClBitmapsFreedAtEnd freer{&picture};
   if (!picture.HasPixels()) return nullptr;
   bool turned;
   if (IsQuarterTurn(from) && IsQuarterTurn(to)) {

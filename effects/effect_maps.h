@@ -3,6 +3,8 @@
 // saving their references, borrowing them, and drawing them tiled.
 #pragma once
 
+#include <initializer_list>
+
 #include "effects/effect_pictures.h"
 #include "media/res_image_prep.h"
 
@@ -80,6 +82,25 @@ ClMaskBox FindMaskBox(const TPLImage& mask);
 // mask has no picture. A new resource rather than the old one written back:
 // a picture kept in memory cannot take a turned size in place.
 ClResImagePrep* TurnMask(ClResourceManager* resources, ClResImagePrep* mask, int from, int to);
+
+// Frees the bitmaps it names when the scope ends, however it ends.
+class ClBitmapsFreedAtEnd {
+ public:
+  static constexpr int kMaxBitmaps = 3;
+  ClBitmapsFreedAtEnd(std::initializer_list<ClBitmap*> bitmaps) {
+    for (ClBitmap* bitmap : bitmaps)
+      if (m_count < kMaxBitmaps) m_bitmaps[m_count++] = bitmap;
+  }
+  ClBitmapsFreedAtEnd(const ClBitmapsFreedAtEnd&) = delete;
+  ClBitmapsFreedAtEnd& operator=(const ClBitmapsFreedAtEnd&) = delete;
+  ~ClBitmapsFreedAtEnd() {
+    for (int i = 0; i < m_count; ++i) m_bitmaps[i]->Free();
+  }
+
+ private:
+  ClBitmap* m_bitmaps[kMaxBitmaps] = {};
+  int m_count = 0;
+};
 
 // The mask's picture as a new 8-bit picture at its size as prepared now (the
 // caller frees it); a picture without pixels when the mask has none.

@@ -197,10 +197,7 @@ int ClEffectClouds::Attach(ClScene* scene) {
   }
   ClBitmap out(picture->width, picture->height, TPL_FORMAT_GRAY);
   if (!out.HasPixels()) throw ClErrOutOfMemory();
-  struct Freer {
-    ClBitmap& bitmap;
-    ~Freer() { bitmap.Free(); }
-  } freer{out};
+  ClBitmapsFreedAtEnd freer{&out};
   out.Fill(kOpaqueBlack, TPL_COLOR_RGBA);
   DetectSky(*picture, out);
   ClProject* host = scene->GetProject();
@@ -220,12 +217,7 @@ void ClEffectClouds::RebuildMask() {
   // Both pictures at their stored sizes, whatever size the frames use.
   ClBitmap picture = StoredPicture(m_mask.get(), TPL_FORMAT_GRAY);
   ClBitmap cloud = StoredPicture(m_cloudMap.get(), TPL_FORMAT_BGRA);
-  struct Freer {
-    ClBitmap* bitmaps[2];
-    ~Freer() {
-      for (ClBitmap* bitmap : bitmaps) bitmap->Free();
-    }
-  } freer{{&picture, &cloud}};
+  ClBitmapsFreedAtEnd freer{&picture, &cloud};
   if (!picture.HasPixels() || !cloud.HasPixels()) return;
   // The mask is both what the host starts from and what it writes.
   (void)host->BuildCloudMask(nullptr, &cloud, &picture, m_direction, m_speed);
