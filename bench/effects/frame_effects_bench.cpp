@@ -52,8 +52,8 @@ struct Frame {
   void Reset() { (void)TPLCopyImage(&picture, &source); }
 };
 
-void BM_Blur(benchmark::State& state) {
-  Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+void BlurFrames(benchmark::State& state, int kind) {
+  Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), kind);
   ClResourceManager store;
   ClEffectBlur blur(&store);
   blur.GetBlurRadius().SetStaticValue(1.0);
@@ -64,18 +64,10 @@ void BM_Blur(benchmark::State& state) {
   }
 }
 
+void BM_Blur(benchmark::State& state) { BlurFrames(state, FRAME_FULL); }
+
 // One field of a frame: half the lines, half the vertical radius.
-void BM_BlurField(benchmark::State& state) {
-  Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), FRAME_ODD_FIELD);
-  ClResourceManager store;
-  ClEffectBlur blur(&store);
-  blur.GetBlurRadius().SetStaticValue(1.0);
-  for (auto _ : state) {
-    f.Reset();
-    blur.ApplyToFrame(&f.request);
-    benchmark::DoNotOptimize(f.picture.pixels);
-  }
-}
+void BM_BlurField(benchmark::State& state) { BlurFrames(state, FRAME_ODD_FIELD); }
 
 int KernelLength(float radius) { return 2 * static_cast<int>(std::ceil(radius)) + 1; }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/standard_show.h"
 #include "core/store/xml_store.h"
 #include "effects/mesh/mesh_warp_kinds.h"
 #include "effects/mesh/trns_3d.h"
@@ -40,12 +41,11 @@ constexpr int kSweepFrames = 100;
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr int kJpegQuality = 90;
-constexpr double kSceneSeconds = 5.0;
-constexpr double kOverlapSeconds = 1.0;
-constexpr int64_t kTicksPerSecond = 27000000;
 constexpr int kPackedHeightShift = 16;
 
-ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * kTicksPerSecond + 0.5)); }
+using standardshow::kOverlapSeconds;
+using standardshow::kSceneSeconds;
+using standardshow::Seconds;
 
 ClBitmap MakePicture(int width, int height, int seed) {
   ClBitmap picture(width, height, TPL_FORMAT_BGRA);

@@ -24,7 +24,6 @@ namespace {
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr int kJpegQuality = 90;
-constexpr int64_t kTicksPerSecond = 27000000;
 constexpr int kFramesPerSecond = 25;
 constexpr int kSceneSeconds = 5;
 
@@ -66,7 +65,7 @@ void SceneFrames(benchmark::State& state, const char* preset) {
   ClResourceManager::GetTempFolder(storeFolder);
   std::filesystem::create_directories(storeFolder);
   AppProject project;
-  project.InsertScene(Photo().c_str(), ClTime(kSceneSeconds * kTicksPerSecond), 0, nullptr);
+  project.InsertScene(Photo().c_str(), ClTime(kSceneSeconds * ClTime::kTicksPerSecond), 0, nullptr);
   ClScene* scene = project.GetScene(0);
   if (preset) {
     CTAFStoreFile file((std::string(VR_BIN_DIR "/Presets/Effects/") + preset).c_str());
@@ -82,7 +81,7 @@ void SceneFrames(benchmark::State& state, const char* preset) {
   int64_t tick = 0;
   for (auto _ : state) {
     frame.SetTime(ClTime(tick));
-    tick = (tick + kTicksPerSecond / kFramesPerSecond) % (kSceneSeconds * kTicksPerSecond);
+    tick = (tick + ClTime::kTicksPerSecond / kFramesPerSecond) % (kSceneSeconds * ClTime::kTicksPerSecond);
     ClSceneRenderRequest request;
     request.frame = &frame;
     project.RenderFrame(&request);

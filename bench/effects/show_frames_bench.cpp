@@ -29,7 +29,6 @@ constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr int kJpegQuality = 90;
 constexpr double kFramesPerSecond = 25.0;
-constexpr int64_t kTicksPerSecond = 27000000;
 
 using standardshow::Seconds;
 
@@ -96,7 +95,7 @@ std::vector<ClTime> FrameTimes(bool dissolves) {
   std::vector<ClTime> times;
   ClProject& show = Show();
   const int64_t end = show.GetDuration().GetTicks();
-  const int64_t step = static_cast<int64_t>(kTicksPerSecond / kFramesPerSecond);
+  const int64_t step = static_cast<int64_t>(ClTime::kTicksPerSecond / kFramesPerSecond);
   int scene = 0;
   for (int64_t t = 0; t < end; t += step) {
     while (scene + 1 < kPhotos && show.GetSceneStart(scene + 1).GetTicks() <= t) ++scene;

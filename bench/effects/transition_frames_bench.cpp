@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/standard_show.h"
 #include "core/store/xml_store.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
@@ -26,11 +27,10 @@ constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr int kJpegQuality = 90;
 constexpr int kSweepFrames = 100;
-constexpr double kSceneSeconds = 5.0;
-constexpr double kOverlapSeconds = 1.0;
-constexpr int64_t kTicksPerSecond = 27000000;
 
-ClTime Seconds(double s) { return ClTime(static_cast<int64_t>(s * kTicksPerSecond + 0.5)); }
+using standardshow::kOverlapSeconds;
+using standardshow::kSceneSeconds;
+using standardshow::Seconds;
 
 std::string Folder() {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vr_bench_transition_frames";

@@ -55,7 +55,6 @@ constexpr int64_t kBitRate = 2000000;
 constexpr int64_t kAudioBitRate = 128000;
 constexpr int kRate = 44100;
 constexpr int kKeyFrameSeconds = 5;
-constexpr int64_t kTicksPerSecond = 27000000;
 constexpr double kMusicSeconds = 110.0;
 constexpr int kMusicBitRate = 192000;
 constexpr double kKiBPerMiB = 1024.0;
@@ -263,7 +262,7 @@ std::vector<std::vector<uint8_t>> ShowFrames(ClProject& show) {
 
 void BM_StandardShowExport(benchmark::State& state) {
   ClProject& show = Show();
-  const double showSeconds = double(show.GetDuration().GetTicks()) / kTicksPerSecond;
+  const double showSeconds = double(show.GetDuration().GetTicks()) / ClTime::kTicksPerSecond;
   const int frames = static_cast<int>(showSeconds * kFps);
   const benchwmv::EncodeSettings settings{kWidth, kHeight, kFps, kBitRate, kAudioBitRate, kRate, kKeyFrameSeconds};
   WmvPreset preset;
