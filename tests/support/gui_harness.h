@@ -1,0 +1,94 @@
+// One harness for window tests: run a modal window with a check, click a
+// control by id, find a control's rectangle in its dialog, and read back a
+// saved picture of what a window shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/test_support.h"
+#include "platform/win/ui_resources.h"
+#include "platform/win/window.h"
+
+namespace gui {
+
+// Where tests save pictures: one folder for every suite.
+inline std::string ShotPath(const char* name) { return std::string(VR_BIN_DIR) + "/../test-tmp/" + name + ".png"; }
+
+// The hook runs once, for the first modal loop that starts after this call
+// (the loop's own boxes are left alone); it removes itself before `check`
+// runs, so boxes that `check` opens are not caught.
+inline void OnNextModal(std::function<void(HWND)> check) {
+  VrSetModalLoopHook([check = std::move(check)](HWND window) mutable {
+    auto run = std::move(check);
+    VrSetModalLoopHook(nullptr);
+    run(window);
+  });
+}
+
+// As OnNextModal, then ends the window with `command` (IDOK, IDCANCEL...)
+// through its queue once `check` has returned.
+inline void OnNextModalThen(std::function<void(HWND)> check, WPARAM command) {
+  OnNextModal([check = std::move(check), command](HWND window) {
+    check(window);
+    PostMessageA(window, WM_COMMAND, command, 0);
+  });
+}
+
+// A control's rectangle in its parent's client coordinates.
+inline RECT ChildRect(HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A left click in the middle of the control `id` of `dialog`, through the
+// queue as real input.
+inline void ClickControl(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  ASSERT_NE(control, nullptr) << "no control " << id;
+  RECT r{};
+  GetClientRect(control, &r);
+  VrPostClick(control, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A saved picture of a window, opened for GetPixel: what the window showed.
+class WindowShot {
+ public:
+  WindowShot(HWND window, const char* name) : m_window(window) {
+    const std::string path = ShotPath(name);
+    EXPECT_TRUE(VrSaveWindowPng(window, path.c_str()));
+    m_bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    m_dc = CreateCompatibleDC(nullptr);
+    m_old = SelectObject(m_dc, m_bitmap);
+  }
+  ~WindowShot() {
+    SelectObject(m_dc, m_old);
+    DeleteDC(m_dc);
+    DeleteObject(m_bitmap);
+  }
+  WindowShot(const WindowShot&) = delete;
+  WindowShot& operator=(const WindowShot&) = delete;
+
+  // A pixel at a point of the window's client area.
+  COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+  // A pixel at a point of a child's client area.
+  COLORREF At(HWND child, int x, int y) const {
+    POINT p{x, y};
+    MapWindowPoints(child, m_window, &p, 1);
+    return GetPixel(m_dc, p.x, p.y);
+  }
+
+ private:
+  HWND m_window = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HDC m_dc = nullptr;
+  HGDIOBJ m_old = nullptr;
+};
+
+}  // namespace gui
