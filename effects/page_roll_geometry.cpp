@@ -38,6 +38,9 @@ constexpr float kRolledStraightShare = 0.65f;
 constexpr float kRolledSteepShare = 0.8f;
 constexpr float kRolledStripSpread = 2.2f;
 constexpr int kHighlightSteps = 8;
+// Below this amount the turn may fall on the curled edge itself; from it on,
+// the first boundary is left out of the search.
+constexpr float kFirstBoundaryAmount = 0.3f;
 // The nearest a vertex may come to the camera, as a share of its distance:
 // a wide cylinder would otherwise lift points behind the camera.
 constexpr float kNearestDepthShare = 0.05f;
@@ -48,15 +51,6 @@ constexpr uint8_t kHighlightRamp[kRampLength] = {0,  2,  5,  8,  11, 14, 17, 20,
 constexpr float kHighlightGain = 3.0f;
 
 float Finite(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
-
-float SignedArea(const float* x, const float* y, int count) {
-  float area = 0;
-  for (int i = 0; i < count; ++i) {
-    const int j = (i + 1) % count;
-    area += x[i] * y[j] - x[j] * y[i];
-  }
-  return area;
-}
 
 }  // namespace
 
@@ -116,6 +110,7 @@ ClPageRollGeometry::ClPageRollGeometry(const ClPageRollParams& params)
   m_shrink = m_roll ? m_radius * kRollShrinkPerRadian : 0;
 
   const float amount = std::clamp(Finite(params.amount, 0), 0.0f, 1.0f);
+  m_amount = amount;
   m_fold = (m_length + m_radius) * (0.5f - amount) - m_radius / 2;
   m_strips = StripCount(m_width, m_geometryHeight, amount);
 
@@ -131,6 +126,16 @@ ClPageRollGeometry::ClPageRollGeometry(const ClPageRollParams& params)
     m_intensity = (kHighlightEnd - q) * kHighlightFadeSlope;
   }
   if (m_angle > kSteepAngle) m_highlightWidth = 1 - (m_angle - kSteepAngle) * kAngleToShare * kSteepWidthLoss;
+
+  // The far corner (u = v = 1) of the flat sheet, mirrored as the sheet is;
+  // a flat point has depth 0, so projecting leaves it where it is.
+  m_referenceX = m_mirrorX ? 0 : m_width;
+  m_referenceY = (m_mirrorY ? 0 : m_geometryHeight) * m_scale;
+}
+
+float ClPageRollGeometry::StripShare() const {
+  const float lowest = m_flatBeyond > 0 ? m_flatBeyond : kSmallestShare;
+  return (m_curled - lowest) / static_cast<float>(m_strips);
 }
 
 ClCompositorVertex ClPageRollGeometry::MapPoint(float u, float v, bool back) const {
@@ -205,29 +210,100 @@ ClPageRollGeometry::Polygon ClPageRollGeometry::Clip(float low, float high) cons
 }
 
 int ClPageRollGeometry::Project(const ClCompositor& compositor, const Polygon& polygon, bool back,
-                                ClCompositorVertex* out, int* facing) const {
+                                ClCompositorVertex* out) const {
   if (polygon.count < 3) return 0;
-  float flatX[kMaxPolygon], flatY[kMaxPolygon], x[kMaxPolygon], y[kMaxPolygon];
-  for (int i = 0; i < polygon.count; ++i) {
-    out[i] = MapPoint(polygon.u[i], polygon.v[i], back);
-    flatX[i] = m_mirrorX ? -polygon.u[i] : polygon.u[i];
-    flatY[i] = m_mirrorY ? -polygon.v[i] : polygon.v[i];
-  }
+  for (int i = 0; i < polygon.count; ++i) out[i] = MapPoint(polygon.u[i], polygon.v[i], back);
   compositor.Project(polygon.count, out);
-  for (int i = 0; i < polygon.count; ++i) {
-    x[i] = out[i].x;
-    y[i] = out[i].y;
-  }
-  // A strip that turned over shows the other winding than the flat sheet.
-  const float turned = SignedArea(x, y, polygon.count) * SignedArea(flatX, flatY, polygon.count);
-  if (facing) *facing = turned < 0 ? -1 : 1;
   return polygon.count;
+}
+
+bool ClPageRollGeometry::BoundaryEnds(float share, float u[2], float v[2]) const {
+  // The line of constant share meets the sheet's edges where the share
+  // along an edge passes through it.
+  const float cornersU[4] = {0, 1, 1, 0};
+  const float cornersV[4] = {0, 0, 1, 1};
+  float hitU[4], hitV[4];
+  int hits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const float si = ShareOf(cornersU[i], cornersV[i]);
+    const float sj = ShareOf(cornersU[j], cornersV[j]);
+    if (si == sj || (si - share) * (sj - share) > 0) continue;
+    const float t = (share - si) / (sj - si);
+    hitU[hits] = cornersU[i] + t * (cornersU[j] - cornersU[i]);
+    hitV[hits] = cornersV[i] + t * (cornersV[j] - cornersV[i]);
+    ++hits;
+  }
+  if (hits == 0) return false;
+  // A line through a corner meets two edges there: the ends are the two
+  // hits farthest apart.
+  int first = 0, last = 0;
+  float widest = -1;
+  for (int i = 0; i < hits; ++i) {
+    for (int j = i; j < hits; ++j) {
+      const float apart = std::hypot(hitU[i] - hitU[j], hitV[i] - hitV[j]);
+      if (apart > widest) {
+        widest = apart;
+        first = i;
+        last = j;
+      }
+    }
+  }
+  // Ordered along the line, so that consecutive boundaries pair their ends.
+  if (hitU[first] * m_k * m_sin - hitV[first] * m_cos > hitU[last] * m_k * m_sin - hitV[last] * m_cos) {
+    std::swap(first, last);
+  }
+  u[0] = hitU[first];
+  v[0] = hitV[first];
+  u[1] = hitU[last];
+  v[1] = hitV[last];
+  return true;
+}
+
+bool ClPageRollGeometry::ProjectedEnds(const ClCompositor& compositor, float share, ClCompositorVertex ends[2]) const {
+  float u[2], v[2];
+  if (!BoundaryEnds(share, u, v)) return false;
+  ends[0] = MapPoint(u[0], v[0], true);
+  ends[1] = MapPoint(u[1], v[1], true);
+  compositor.Project(2, ends);
+  return true;
+}
+
+float ClPageRollGeometry::DistanceToLine(const ClCompositorVertex ends[2]) const {
+  const float dx = ends[1].x - ends[0].x;
+  const float dy = ends[1].y - ends[0].y;
+  const float length = std::hypot(dx, dy);
+  const float toX = m_referenceX - ends[0].x;
+  const float toY = m_referenceY - ends[0].y;
+  // A line shrunk to a point (through a corner of the sheet): the distance to it.
+  if (length < 1e-6f) return std::hypot(toX, toY);
+  return std::fabs(dx * toY - dy * toX) / length;
+}
+
+float ClPageRollGeometry::DistanceToBoundary(const ClCompositor& compositor, float share) const {
+  ClCompositorVertex ends[2];
+  return ProjectedEnds(compositor, share, ends) ? DistanceToLine(ends) : -1;
+}
+
+int ClPageRollGeometry::FirstBackStrip(const ClCompositor& compositor) const {
+  ClCompositorVertex farCorner = MapPoint(1, 1, false);
+  compositor.Project(1, &farCorner);
+  const float farDistance = std::hypot(farCorner.x - m_referenceX, farCorner.y - m_referenceY);
+  int turn = m_strips;
+  float nearest = farDistance;
+  for (int i = m_amount < kFirstBoundaryAmount ? 0 : 1; i <= m_strips; ++i) {
+    const float distance = DistanceToBoundary(compositor, BoundaryShare(i));
+    if (distance < 0 || !(distance < nearest)) continue;
+    nearest = distance;
+    turn = i;
+  }
+  return turn;
 }
 
 void ClPageRollGeometry::Fill(ClCompositor& compositor, const Polygon& polygon, ClCompositorBitmap* texture, bool back,
                               bool edges) const {
   ClCompositorVertex vertices[kMaxPolygon];
-  const int count = Project(compositor, polygon, back, vertices, nullptr);
+  const int count = Project(compositor, polygon, back, vertices);
   if (count < 3) return;
   compositor.MapPolygon(vertices, count, texture);
   if (edges) compositor.DrawEdges(vertices, count, 1, 0);
@@ -240,33 +316,16 @@ void ClPageRollGeometry::Draw(ClCompositor& compositor, ClCompositorBitmap* shee
   // 1. The flat front.
   if (m_curled < 1) Fill(compositor, Clip(m_curled, kBeyondSheet), sheet, false, edges);
 
-  // 2, 3. The bent strips: those that still face the viewer, then those turned over.
-  const float lowest = m_flatBeyond > 0 ? m_flatBeyond : kSmallestShare;
-  const float step = (m_curled - lowest) / static_cast<float>(m_strips);
-  bool turned[kMaxStrips] = {};
-  float firstTurnedShare = -1;
+  // 2, 3. The bent strips: those before the turn with the sheet's face, the
+  // rest with the back.
+  const int firstBack = FirstBackStrip(compositor);
   for (int i = 0; i < m_strips; ++i) {
-    const Polygon strip = Clip(m_curled - static_cast<float>(i + 1) * step, m_curled - static_cast<float>(i) * step);
-    ClCompositorVertex vertices[kMaxPolygon];
-    int facing = 1;
-    const int count = Project(compositor, strip, false, vertices, &facing);
-    if (count < 3) continue;
-    if (facing < 0) {
-      turned[i] = true;
-      if (firstTurnedShare < 0) firstTurnedShare = m_curled - static_cast<float>(i) * step;
-      continue;
-    }
-    compositor.MapPolygon(vertices, count, sheet);
-    if (edges) compositor.DrawEdges(vertices, count, 1, 0);
-  }
-  for (int i = 0; i < m_strips; ++i) {
-    if (!turned[i]) continue;
-    Fill(compositor, Clip(m_curled - static_cast<float>(i + 1) * step, m_curled - static_cast<float>(i) * step), back,
-         true, edges);
+    const bool turned = i >= firstBack;
+    Fill(compositor, Clip(BoundaryShare(i + 1), BoundaryShare(i)), turned ? back : sheet, turned, edges);
   }
 
-  // 4. The highlight on the turned strips.
-  if (m_intensity > 0 && firstTurnedShare > 0) DrawHighlight(compositor, firstTurnedShare, step);
+  // 4. The highlight on the turned strips, from the turn on.
+  if (m_intensity > 0 && firstBack < m_strips) DrawHighlight(compositor, BoundaryShare(firstBack));
 
   // 5. What lies beyond the wrap.
   if (m_flatBeyond <= 0) return;
@@ -274,6 +333,11 @@ void ClPageRollGeometry::Draw(ClCompositor& compositor, ClCompositorBitmap* shee
     Fill(compositor, Clip(-kBeyondSheet, m_flatBeyond), back, true, edges);
     return;
   }
+  DrawRolled(compositor, back, edges);
+}
+
+void ClPageRollGeometry::DrawRolled(ClCompositor& compositor, ClCompositorBitmap* back, bool edges) const {
+  constexpr float kBeyondSheet = 2.0f;
   const float spread = m_angle > kRolledStraightAngle ? kRolledStraightShare
                        : m_angle > kRolledSteepAngle  ? kRolledSteepShare
                                                       : 1.0f;
@@ -281,19 +345,20 @@ void ClPageRollGeometry::Draw(ClCompositor& compositor, ClCompositorBitmap* shee
   int rolled = gap > 0 ? static_cast<int>((m_flatBeyond - kSmallestShare) / gap) : 1;
   rolled = std::clamp(rolled, 1, std::min(m_strips + 3, kMaxRolledStrips));
   const float rolledStep = m_flatBeyond / static_cast<float>(rolled);
+  // Strips are kept from the first while each next boundary lies farther
+  // from the reference point than the one before.
+  float before = DistanceToBoundary(compositor, m_flatBeyond);
   for (int j = 0; j < rolled; ++j) {
     const float high = m_flatBeyond - static_cast<float>(j) * rolledStep;
-    const Polygon strip = Clip(j + 1 == rolled ? -kBeyondSheet : high - rolledStep, high);
-    ClCompositorVertex vertices[kMaxPolygon];
-    int facing = 1;
-    if (Project(compositor, strip, true, vertices, &facing) < 3) continue;
-    if (facing > 0) continue;  // the inside of the roll stays hidden
-    compositor.MapPolygon(vertices, strip.count, back);
-    if (edges) compositor.DrawEdges(vertices, strip.count, 1, 0);
+    const float low = high - rolledStep;
+    const float next = DistanceToBoundary(compositor, std::max(low, 0.0f));
+    if (!(next > before)) return;
+    before = next;
+    Fill(compositor, Clip(j + 1 == rolled ? -kBeyondSheet : low, high), back, true, edges);
   }
 }
 
-void ClPageRollGeometry::DrawHighlight(ClCompositor& compositor, float firstBackShare, float stripShare) const {
+void ClPageRollGeometry::DrawHighlight(ClCompositor& compositor, float dividerShare) const {
   const float band = (m_highlightWidth + (1 - (m_angle - kSteepAngle) * kAngleToShare) * (1 - m_highlightWidth)) *
                      std::min(m_width, m_geometryHeight) *
                      std::min(kHighlightMaxRadius, kHighlightRadiusScale * m_radius + kHighlightRadiusBias) *
@@ -303,45 +368,29 @@ void ClPageRollGeometry::DrawHighlight(ClCompositor& compositor, float firstBack
   for (int i = 0; i < kRampLength; ++i) {
     ramp[i] = static_cast<uint32_t>(m_intensity * kHighlightGain * kHighlightRamp[i]);
   }
-  // The band follows boundaries of the turned strips, finer than the strips,
-  // measured in projected pixels from the first turned boundary.
-  const float subStep = stripShare / kHighlightSteps;
-  firstBackShare = std::min(firstBackShare, 1 - 2 * kSmallestShare);
+  // The band follows boundaries finer than the strips, across the turned
+  // strips; its table position is the distance from the reference point
+  // beyond the dividing boundary's, over the band's width.
+  const float subStep = StripShare() / kHighlightSteps;
   ClCompositorVertex previous[2];
-  float previousDistance = 0;
-  float startX = 0, startY = 0;
+  float start = 0, previousPosition = 0;
   for (int i = 0; i <= kMaxStrips * kHighlightSteps; ++i) {
-    const float share = firstBackShare - static_cast<float>(i) * subStep;
+    const float share = dividerShare - static_cast<float>(i) * subStep;
     if (share < 0) break;
-    const Polygon line = Clip(share - kSmallestShare, share + kSmallestShare);
-    if (line.count < 3) break;
-    // The boundary's ends: the extreme points of the thin slice along it.
-    int first = 0, last = 0;
-    for (int k = 1; k < line.count; ++k) {
-      if (Along(line, k) < Along(line, first)) first = k;
-      if (Along(line, k) > Along(line, last)) last = k;
-    }
-    ClCompositorVertex ends[2] = {MapPoint(line.u[first], line.v[first], true),
-                                  MapPoint(line.u[last], line.v[last], true)};
-    compositor.Project(2, ends);
-    const float midX = (ends[0].x + ends[1].x) / 2;
-    const float midY = (ends[0].y + ends[1].y) / 2;
-    if (i == 0) {
-      startX = midX;
-      startY = midY;
-    }
-    const float distance = std::hypot(midX - startX, midY - startY);
+    ClCompositorVertex ends[2];
+    if (!ProjectedEnds(compositor, share, ends)) break;
+    const float distance = DistanceToLine(ends);
+    if (i == 0) start = distance;
+    const float position = std::clamp((distance - start) / band, 0.0f, 1.0f);
     if (i > 0) {
-      const float from = std::min(previousDistance / band, 1.0f);
-      const float to = std::min(distance / band, 1.0f);
       ClCompositorVertex quad[4] = {previous[0], previous[1], ends[1], ends[0]};
-      quad[0].u = quad[1].u = from;
-      quad[2].u = quad[3].u = to;
+      quad[0].u = quad[1].u = previousPosition;
+      quad[2].u = quad[3].u = position;
       compositor.MapQuad(quad, ramp, kRampLength, 0);
-      if (distance >= band) break;
+      if (position >= 1) break;
     }
     previous[0] = ends[0];
     previous[1] = ends[1];
-    previousDistance = distance;
+    previousPosition = position;
   }
 }

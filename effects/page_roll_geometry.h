@@ -47,6 +47,18 @@ class ClPageRollGeometry {
   // projection: w holds the depth. Texture coordinates in the sheet's.
   ClCompositorVertex MapPoint(float u, float v, bool back) const;
 
+  // The first bent strip that shows its back (the strip count: none does).
+  // The strips turn at the boundary whose projected line passes nearest the
+  // reference point, where the sheet's far corner lies while it is flat.
+  int FirstBackStrip(const ClCompositor& compositor) const;
+  // The share of bent-strip boundary i (0 the curled edge, the strip count
+  // the lowest).
+  float BoundaryShare(int i) const { return m_curled - static_cast<float>(i) * StripShare(); }
+  // The distance in projected pixels from the reference point to the line
+  // through the two ends of the boundary of constant share; negative when
+  // the line misses the sheet.
+  float DistanceToBoundary(const ClCompositor& compositor, float share) const;
+
  private:
   struct Polygon {
     float u[kMaxPolygon];
@@ -56,15 +68,23 @@ class ClPageRollGeometry {
 
   // The share of a canonical point: 0 at the far corner, 1 at the opposite.
   float ShareOf(float u, float v) const { return ((1 - u) * m_cos + (1 - v) * m_k * m_sin) / m_length; }
-  // A point's position along the lines of constant share.
-  float Along(const Polygon& polygon, int i) const { return polygon.u[i] * m_k * m_sin - polygon.v[i] * m_cos; }
+  // The share step of one bent strip.
+  float StripShare() const;
+  // The two points where the line of constant share leaves the sheet; false
+  // when it misses it.
+  bool BoundaryEnds(float share, float u[2], float v[2]) const;
+  // The boundary's two ends mapped and projected, in the same order for
+  // every share; false when the line misses the sheet.
+  bool ProjectedEnds(const ClCompositor& compositor, float share, ClCompositorVertex ends[2]) const;
+  // The distance from the reference point to the line through two projected points.
+  float DistanceToLine(const ClCompositorVertex ends[2]) const;
   // The part of the sheet with share between low and high.
   Polygon Clip(float low, float high) const;
-  // Maps and projects a polygon; false when it is empty. facing: +1 front, -1 back.
-  int Project(const ClCompositor& compositor, const Polygon& polygon, bool back, ClCompositorVertex* out,
-              int* facing) const;
+  // Maps and projects a polygon; its vertex count (0 when it is empty).
+  int Project(const ClCompositor& compositor, const Polygon& polygon, bool back, ClCompositorVertex* out) const;
   void Fill(ClCompositor& compositor, const Polygon& polygon, ClCompositorBitmap* texture, bool back, bool edges) const;
-  void DrawHighlight(ClCompositor& compositor, float firstBackShare, float stripShare) const;
+  void DrawHighlight(ClCompositor& compositor, float dividerShare) const;
+  void DrawRolled(ClCompositor& compositor, ClCompositorBitmap* back, bool edges) const;
 
   bool m_drawable = true;
   float m_width, m_geometryHeight, m_k, m_scale;
@@ -72,7 +92,8 @@ class ClPageRollGeometry {
   bool m_mirrorX = false, m_mirrorY = false;
   bool m_roll;
   float m_radius, m_shrink, m_minRadius, m_maxWrap;
-  float m_length, m_fold;
+  float m_length, m_fold, m_amount;
+  float m_referenceX = 0, m_referenceY = 0;  // the far corner of the flat sheet
   int m_strips;
   float m_curled, m_flatBeyond;  // shares c and q
   float m_intensity = 1.0f, m_highlightWidth = 1.0f;
