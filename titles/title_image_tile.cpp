@@ -17,25 +17,9 @@ using namespace titleparts;
 namespace {
 
 constexpr double kDefaultSize = -1.0;
-constexpr int kOpaque = 255;
-constexpr int kWeightOne = 256;
 
 // Tile counts below 1 read as 1.
 int TileCount(DWORD stored) { return std::max(1, static_cast<int>(stored)); }
-
-// Lays the source over the destination through the source's alpha times a
-// weight (0..256): output = (source x l + destination x (256 - l)) >> 8.
-void WeightedAlphaOver(TPLImage& destination, const TPLImage& source, int weight) {
-  for (int y = 0; y < destination.height; ++y) {
-    uint8_t* out = destination.pixels + static_cast<ptrdiff_t>(y) * destination.stride;
-    const uint8_t* in = source.pixels + static_cast<ptrdiff_t>(y) * source.stride;
-    for (int x = 0; x < destination.width; ++x, out += 4, in += 4) {
-      const int alpha = in[3] + (in[3] >> 7);
-      const int l = alpha * weight >> 8;
-      for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((in[c] * l + out[c] * (kWeightOne - l)) >> 8);
-    }
-  }
-}
 
 }  // namespace
 
@@ -207,8 +191,9 @@ void ClTitleImageTile::DrawTiles(ClFrame* frame, int x, int y, int w, int h, dou
     (void)AlphaOver(&target, &source);
     return;
   }
-  // The area turns opaque, and the tile fades in through its own alpha.
+  // The area turns opaque, and the tile fades in through its own alpha
+  // times the opacity.
   ClBitmap area(target);
   (void)area.SetOpaque();
-  WeightedAlphaOver(target, source, static_cast<int>(alpha * kWeightOne + 0.5));
+  (void)TPLBlendImage(&target, &source, static_cast<int>(alpha * static_cast<double>(TPL_WEIGHT_FULL)));
 }
