@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile_strings.h"
 #include "platform/registry.h"
 #include "support/child_process.h"
 
@@ -261,4 +262,23 @@ TEST_F(Registry, TwoProcessesWriteAtOnceAndLoseNothing) {
             ERROR_SUCCESS);
   EXPECT_STREQ(buffer, "written by the child");
   RegCloseKey(key);
+}
+
+TEST_F(Registry, ProfileStringsLiveInTheUserHiveUnderProfile) {
+  char buffer[16];
+  EXPECT_EQ(GetProfileStringA("Wizard", "LastStyle", "none", buffer, sizeof buffer), 4u);
+  EXPECT_STREQ(buffer, "none");
+  ASSERT_TRUE(WriteProfileStringA("Wizard", "LastStyle", "/styles/a very long style path.sty"));
+  // Cut to the buffer, terminated.
+  EXPECT_EQ(GetProfileStringA("Wizard", "LastStyle", nullptr, buffer, sizeof buffer), 15u);
+  EXPECT_STREQ(buffer, "/styles/a very ");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Profile\\Wizard", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  // A null value removes the key, a null key the section.
+  ASSERT_TRUE(WriteProfileStringA("Wizard", "LastStyle", nullptr));
+  EXPECT_EQ(GetProfileStringA("Wizard", "LastStyle", nullptr, buffer, sizeof buffer), 0u);
+  ASSERT_TRUE(WriteProfileStringA("Wizard", "Other", "x"));
+  ASSERT_TRUE(WriteProfileStringA("Wizard", nullptr, nullptr));
+  EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Profile\\Wizard", 0, KEY_READ, &key), ERROR_SUCCESS);
 }
