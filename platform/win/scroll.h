@@ -53,3 +53,20 @@ int GetScrollPos(HWND window, int bar);
 BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
 BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
 BOOL ShowScrollBar(HWND window, int bar, BOOL show);
+
+// Scrolling a window's contents.
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+
+// Moves the drawn pixels of the client area (or of `scroll` within it) by
+// (dx, dy), keeping to `clip`; the strip they uncover is returned in
+// `update` (a region) and `updateRect`, and invalidated with
+// SW_INVALIDATE. Pending invalid parts move with the pixels; with
+// SW_SCROLLCHILDREN the child windows move too. Returns the uncovered
+// strip's region type (ERROR without a window).
+int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags);
+// ScrollWindowEx invalidating the strip, and moving the children when the
+// whole client area scrolls.
+BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip);
