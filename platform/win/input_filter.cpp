@@ -136,6 +136,10 @@ class InputFilter : public QObject {
         return OnMouse(object, static_cast<QMouseEvent*>(event));
       case QEvent::Wheel:
         return OnWheel(object, static_cast<QWheelEvent*>(event));
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return HandleDropEvent(object, event);
       case QEvent::Enter:
         if (WindowOfWidget(object)) g_hovered = qobject_cast<QWidget*>(object);
         return false;

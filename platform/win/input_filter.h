@@ -8,6 +8,7 @@
 #include "platform/win/win_types.h"
 
 class QEvent;
+class QObject;
 class QWidget;
 
 namespace vrwin {
@@ -30,6 +31,11 @@ int QtKeyFromVirtual(int virtualKey);
 // Delivers an event to a toolkit control inside a window without the filter
 // turning it into a message again.
 void DeliverToControl(QWidget* control, QEvent* event);
+
+// Drags and drops of local files over a window that accepts files (or has
+// an ancestor that does): accepted, and a drop posts WM_DROPFILES to it.
+// False when the event is not for such a window.
+bool HandleDropEvent(QObject* object, QEvent* event);
 
 // The layer widget the mouse is over (for cursors), and where the mouse was
 // last seen, in screen coordinates.

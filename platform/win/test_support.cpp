@@ -1,10 +1,14 @@
 #include "platform/win/test_support.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <mutex>
 
@@ -85,12 +89,13 @@ bool RunPopupMenuHook(HMENU menu, UINT* chosen) {
 
 }  // namespace vrwin
 
-void VrPostKey(int virtualKey, const char* text, bool shift, bool alt) {
+void VrPostKey(int virtualKey, const char* text, bool shift, bool alt, bool ctrl) {
   const int qtKey = vrwin::QtKeyFromVirtual(virtualKey);
   const QString typed = text ? QString::fromUtf8(text) : QString();
   Qt::KeyboardModifiers modifiers;
   if (shift) modifiers |= Qt::ShiftModifier;
   if (alt) modifiers |= Qt::AltModifier;
+  if (ctrl) modifiers |= Qt::ControlModifier;
   QPointer<QWidget> target = KeyTarget();
   vrwin::RunOnGui([&] {
     if (!target) return;
@@ -110,21 +115,128 @@ void VrTypeText(const char* utf8) {
   }
 }
 
-void VrPostClick(HWND window, int x, int y) {
+namespace {
+
+Qt::MouseButton QtButton(int virtualButton) {
+  switch (virtualButton) {
+    case VK_LBUTTON:
+      return Qt::LeftButton;
+    case VK_RBUTTON:
+      return Qt::RightButton;
+    case VK_MBUTTON:
+      return Qt::MiddleButton;
+    default:
+      return Qt::NoButton;
+  }
+}
+
+Qt::KeyboardModifiers QtModifiers(unsigned keys) {
+  Qt::KeyboardModifiers modifiers;
+  if (keys & MK_SHIFT) modifiers |= Qt::ShiftModifier;
+  if (keys & MK_CONTROL) modifiers |= Qt::ControlModifier;
+  return modifiers;
+}
+
+// Where a point of a window's client area lies in its widget and on the screen.
+struct InputPoint {
+  QPointer<vrwin::HostWidget> widget;
+  QPointF local, global;
+};
+
+bool PointOf(HWND window, int x, int y, InputPoint* out) {
   vrwin::WindowPtr w = vrwin::FindWindowObject(window);
-  if (!w) return;
+  if (!w) return false;
   POINT screen{x, y};
   ClientToScreen(window, &screen);
-  const QPoint local = QPoint(x, y) + vrwin::ClientOriginInWidget(*w);
-  QPointer<vrwin::HostWidget> widget = w->widget;
+  out->widget = w->widget;
+  out->local = QPointF(QPoint(x, y) + vrwin::ClientOriginInWidget(*w));
+  out->global = QPointF(screen.x, screen.y);
+  return true;
+}
+
+// Queues an event for the widget, made only when its turn comes: the
+// toolkit keeps one state per pointing device, so events made ahead of
+// their delivery would all carry the last position.
+template <typename MakeEvent>
+void QueueEvent(const QPointer<vrwin::HostWidget>& widget, MakeEvent make) {
   vrwin::RunOnGui([&] {
     if (!widget) return;
-    const QPointF global(screen.x, screen.y);
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
+    QMetaObject::invokeMethod(
+        widget.data(),
+        [widget, make] {
+          if (!widget) return;
+          auto event = make();
+          QCoreApplication::sendEvent(widget, &event);
+        },
+        Qt::QueuedConnection);
   });
+}
+
+// Queues mouse events of one kind after another for the window's widget.
+void PostMouseEvents(HWND window, int x, int y, std::initializer_list<QEvent::Type> types, Qt::MouseButton button,
+                     unsigned keys) {
+  InputPoint at;
+  if (!PointOf(window, x, y, &at)) return;
+  const Qt::KeyboardModifiers modifiers = QtModifiers(keys);
+  for (QEvent::Type type : types) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : button;
+    QueueEvent(at.widget, [=] { return QMouseEvent(type, at.local, at.global, changed, held, modifiers); });
+  }
+}
+
+}  // namespace
+
+void VrPostClick(HWND window, int x, int y) {
+  PostMouseEvents(window, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, Qt::LeftButton, 0);
+}
+
+void VrPostMouse(HWND window, VrMouse action, int x, int y, int button, unsigned keys) {
+  const QEvent::Type type = action == VrMouse::Press  ? QEvent::MouseButtonPress
+                            : action == VrMouse::Move ? QEvent::MouseMove
+                                                      : QEvent::MouseButtonRelease;
+  PostMouseEvents(window, x, y, {type}, QtButton(button), keys);
+}
+
+void VrPostRightClick(HWND window, int x, int y, unsigned keys) {
+  PostMouseEvents(window, x, y, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, Qt::RightButton, keys);
+}
+
+void VrPostDoubleClick(HWND window, int x, int y) {
+  PostMouseEvents(
+      window, x, y,
+      {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease},
+      Qt::LeftButton, 0);
+}
+
+void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys) {
+  InputPoint at;
+  if (!PointOf(window, x, y, &at)) return;
+  const Qt::KeyboardModifiers modifiers = QtModifiers(keys);
+  QueueEvent(at.widget, [=] {
+    return QWheelEvent(at.local, at.global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                       false);
+  });
+}
+
+bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths) {
+  InputPoint at;
+  if (!PointOf(window, x, y, &at)) return false;
+  bool taken = false;
+  vrwin::RunOnGui([&] {
+    if (!at.widget) return;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    QDragEnterEvent enter(at.local.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(at.widget, &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(at.local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(at.widget, &drop);
+    taken = drop.isAccepted();
+  });
+  return taken;
 }
 
 void VrPumpMessages() {

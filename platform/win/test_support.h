@@ -34,10 +34,26 @@ void VrSetFileDialogHook(std::function<std::vector<std::string>(const VrFileDial
 
 // Keys as typed: delivered to the window with the focus through the toolkit,
 // so they take the same path as real input.
-void VrPostKey(int virtualKey, const char* text = nullptr, bool shift = false, bool alt = false);
+void VrPostKey(int virtualKey, const char* text = nullptr, bool shift = false, bool alt = false, bool ctrl = false);
 void VrTypeText(const char* utf8);
 // A left click at a point of a window's client area.
 void VrPostClick(HWND window, int x, int y);
+
+// Mouse input at a point of a window's client area, through the toolkit as
+// real input. `button` is VK_LBUTTON, VK_RBUTTON or VK_MBUTTON (for a move:
+// none, or the one held); `keys` holds MK_SHIFT and MK_CONTROL.
+enum class VrMouse { Press, Move, Release };
+void VrPostMouse(HWND window, VrMouse action, int x, int y, int button = 0, unsigned keys = 0);
+void VrPostRightClick(HWND window, int x, int y, unsigned keys = 0);
+// Press, release, the second press the toolkit reports as a double click,
+// release.
+void VrPostDoubleClick(HWND window, int x, int y);
+// A wheel turn of `delta` (120 a notch, positive away from the user) over
+// a point of the window's client area.
+void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys = 0);
+// Drops local files on a point of a window's client area through the
+// toolkit's drag-enter and drop events; true when the drop was taken.
+bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
 

@@ -5,6 +5,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/draw_state.h"
+#include "platform/win/drop_files.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/image_list.h"
