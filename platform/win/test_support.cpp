@@ -1,5 +1,6 @@
 #include "platform/win/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -155,4 +156,12 @@ bool VrSaveWindowPng(HWND window, const char* path) {
     saved = widget->grab().toImage().save(QString::fromUtf8(path), "PNG");
   });
   return saved;
+}
+
+HWND VrToolkitActiveWindow() {
+  HWND active = nullptr;
+  vrwin::RunOnGui([&] {
+    if (QWidget* window = QApplication::activeWindow()) active = vrwin::WindowOfWidget(window);
+  });
+  return active;
 }

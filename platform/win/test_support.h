@@ -40,6 +40,9 @@ void VrTypeText(const char* utf8);
 void VrPostClick(HWND window, int x, int y);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
+// The top-level window the toolkit gives typed keys to (null: none), as a
+// display server without a window manager would.
+HWND VrToolkitActiveWindow();
 
 // Paints what is pending and saves what the window and its children show
 // as a PNG file; false when there is no such window or the file cannot be
