@@ -42,9 +42,11 @@ struct ButtonPictures {
 constexpr UINT_PTR kHotTimer = 0x7E11;
 constexpr UINT kHotCheckMs = 50;
 
-// The face: a rounded border, the content and the focus rectangle this far
-// inside the button's edges.
+// The face: a rounded border, the focus rectangle this far inside the
+// button's edges, the content as far from the top and bottom and a pixel
+// closer to the sides.
 constexpr int kContentInset = 3;
+constexpr int kContentSideInset = 2;
 constexpr int kCorner = 5;
 // How much of the face colour covers the parent's background.
 constexpr BYTE kFaceAlpha = 150;
@@ -282,9 +284,10 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   const ButtonLook look = LookOf(button);
   PaintParentBackground(button, dc, r);
   DrawFace(dc, r, look);
+  RECT focus = r;
+  InflateRect(&focus, -kContentInset, -kContentInset);
   RECT content = r;
-  InflateRect(&content, -kContentInset, -kContentInset);
-  const RECT focus = content;
+  InflateRect(&content, -kContentSideInset, -kContentInset);
   if (look.pressed) OffsetRect(&content, 1, 1);
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(button, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
@@ -404,16 +407,18 @@ ButtonContent LayOutButtonContent(const RECT& face, SIZE picture, SIZE caption, 
     return ButtonContent{RECT{left, pictureTop, left + picture.cx, pictureTop + picture.cy},
                          RECT{face.left, face.top, face.left, face.bottom}};
   }
-  const int group = picture.cx + kPictureGap + caption.cx;
+  // A narrow face narrows the gap first.
+  const int gap = std::clamp(faceWidth - picture.cx - caption.cx, kMinPictureGap, kPictureGap);
+  const int group = picture.cx + gap + caption.cx;
   const int start = group <= faceWidth ? face.left + (faceWidth - group) / 2 : face.left;
   const int end = group <= faceWidth ? start + group : face.right;
   ButtonContent content{};
   if (pictureRight) {
     content.picture = RECT{end - picture.cx, pictureTop, end, pictureTop + picture.cy};
-    content.caption = RECT{start, face.top, end - picture.cx - kPictureGap, face.bottom};
+    content.caption = RECT{start, face.top, end - picture.cx - gap, face.bottom};
   } else {
     content.picture = RECT{start, pictureTop, start + picture.cx, pictureTop + picture.cy};
-    content.caption = RECT{start + picture.cx + kPictureGap, face.top, end, face.bottom};
+    content.caption = RECT{start + picture.cx + gap, face.top, end, face.bottom};
   }
   return content;
 }

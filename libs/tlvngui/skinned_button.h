@@ -14,14 +14,16 @@ extern WNDPROC g_buttonBaseProc;
 LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Where the picture and the caption go inside a face: side by side with a
-// gap, centred as one group; the picture on the right for BS_RIGHT, else on
-// the left. A group wider than the face keeps the picture at its side and
-// gives the caption what is left.
+// gap (narrowed down to kMinPictureGap where the face is narrow), centred as
+// one group; the picture on the right for BS_RIGHT, else on the left. A
+// group wider than the face keeps the picture at its side and gives the
+// caption what is left.
 struct ButtonContent {
   RECT picture;
   RECT caption;
 };
 constexpr int kPictureGap = 4;
+constexpr int kMinPictureGap = 2;
 ButtonContent LayOutButtonContent(const RECT& face, SIZE picture, SIZE caption, bool pictureRight);
 
 }  // namespace tlvn
