@@ -1067,15 +1067,12 @@ BOOL UpdateWindow(HWND window) {
       HandOverPaint(w);
     else
       Send(window, WM_PAINT, 0, 0);
-    // A top-level window's picture reaches the screen before this returns,
-    // also when its thread goes on working before it next takes messages
-    // (a splash's status line during the start-up).
-    if (IsTopLevel(*w)) {
-      QPointer<HostWidget> widget = w->widget;
-      RunOnGui([&] {
-        if (widget && widget->isVisible()) widget->repaint();
-      });
-    }
+    // On the toolkit's thread a top-level window's picture reaches the
+    // screen before this returns, also when the thread goes on working
+    // before it next takes messages (a splash's status line during the
+    // start-up); other threads never wait for the toolkit here.
+    if (IsTopLevel(*w) && OnGuiThread())
+      if (HostWidget* widget = w->widget; widget && widget->isVisible()) widget->repaint();
   }
   return TRUE;
 }

@@ -21,8 +21,9 @@ RECT ChildRect(HWND dialog, int id) {
   return rect;
 }
 
-// The text box's height cut down to whole lines of its font, above and
-// below them the editor's margin and the box's border.
+// The text box's height cut down to whole lines of its font below the
+// editor's top margin, inside the box's border: the line after the last
+// whole one would start right at the bottom.
 int WholeLinesHeight(HWND box, int height) {
   constexpr int kEditorMargin = 4;
   HDC dc = GetDC(box);
@@ -36,7 +37,7 @@ int WholeLinesHeight(HWND box, int height) {
   RECT window{}, client{};
   GetWindowRect(box, &window);
   GetClientRect(box, &client);
-  const int frame = (window.bottom - window.top) - (client.bottom - client.top) + 2 * kEditorMargin;
+  const int frame = (window.bottom - window.top) - (client.bottom - client.top) + kEditorMargin;
   if (line <= 0 || height <= frame + line) return height;
   return frame + (height - frame) / line * line;
 }

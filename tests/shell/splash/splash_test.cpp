@@ -125,6 +125,9 @@ TEST_F(Splash, GoesHalfASecondAfterItsTimer) {
 }
 
 TEST_F(Splash, TheAboutBoxFitsItsPicture) {
+  // The program's own text, longer than the box shows at once.
+  const ClString format(static_cast<UINT>(IDS_ABOUT_TEXT));
+  const ClString body(format.GetText(), "1.00.00.11");
   bool checked = false;
   VrSetModalLoopHook([&](HWND dialog) {
     checked = true;
@@ -146,7 +149,7 @@ TEST_F(Splash, TheAboutBoxFitsItsPicture) {
     RECT inside;
     GetClientRect(text, &inside);
     EXPECT_GE(inside.right, t.right - t.left - 4);
-    EXPECT_EQ(uitest::WindowText(text), "Version: 1.00.00.11\r\n\r\nbody");
+    EXPECT_EQ(uitest::WindowText(text), body.GetText());
     EXPECT_EQ(uitest::WindowText(dialog), "");
     // OK kept its place at the picture's bottom right.
     const RECT ok = uitest::ItemRect(dialog, GetDlgItem(dialog, IDOK));
@@ -158,7 +161,7 @@ TEST_F(Splash, TheAboutBoxFitsItsPicture) {
     EXPECT_EQ(VrToolkitActiveWindow(), dialog);
     uitest::ClickItem(dialog, IDOK);
   });
-  CTAFAboutDlg about(IDB_ABOUT, "Version: 1.00.00.11\r\n\r\nbody", "1.00.00.11");
+  CTAFAboutDlg about(IDB_ABOUT, body, "1.00.00.11");
   EXPECT_EQ(about.DoModal(), IDOK);
   VrSetModalLoopHook(nullptr);
   EXPECT_TRUE(checked);
