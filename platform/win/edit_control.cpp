@@ -20,6 +20,7 @@
 #include "platform/win/host_widget.h"
 #include "platform/win/input_filter.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/window_object.h"
 
 namespace vrwin {
 namespace {
@@ -90,6 +91,9 @@ void Create(HWND w, const CREATESTRUCTA* cs) {
       edit->setPlainText(EditorLines(initial));
       edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
       edit->setReadOnly(style & ES_READONLY);
+      // The editor's own scroll bars are the window's.
+      edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+      edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       QObject::connect(edit, &QPlainTextEdit::textChanged, [w, state = &s] { NotifyChanged(w, *state); });
       s.text = edit;
       control = edit;
@@ -505,6 +509,18 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcA(w, message, wParam, lParam);
     case WM_PAINT:
       return OnPaint(w);
+    case WM_NCCALCSIZE: {
+      // The editor draws the window's scroll bars inside it: the client
+      // area is all that lies within the border.
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      const RECT in = NonClientInsets(static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
+                                      static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)), true);
+      r->left += in.left;
+      r->top += in.top;
+      r->right -= in.right;
+      r->bottom -= in.bottom;
+      return 0;
+    }
     default:
       return DefWindowProcA(w, message, wParam, lParam);
   }

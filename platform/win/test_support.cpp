@@ -1,5 +1,6 @@
 #include "platform/win/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -278,4 +279,12 @@ SIZE VrToolkitWidgetSize(HWND window) {
     if (widget) size = SIZE{widget->width(), widget->height()};
   });
   return size;
+}
+
+HWND VrToolkitActiveWindow() {
+  HWND active = nullptr;
+  vrwin::RunOnGui([&] {
+    if (QWidget* window = QApplication::activeWindow()) active = vrwin::WindowOfWidget(window);
+  });
+  return active;
 }

@@ -56,6 +56,9 @@ void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys = 0);
 bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
+// The top-level window the toolkit gives typed keys to (null: none), as a
+// display server without a window manager would.
+HWND VrToolkitActiveWindow();
 
 // Paints what is pending and saves what the window and its children show
 // as a PNG file; false when there is no such window or the file cannot be

@@ -991,7 +991,19 @@ HWND SetActiveWindow(HWND window) {
   if (!w || !IsTopLevel(*w)) return GetActiveWindow();
   InputState& input = InputOf(w->thread);
   const HWND old = IsWindow(input.active) ? input.active : nullptr;
-  if (window == old) return old;
+  QPointer<HostWidget> widget = w->widget;
+  auto takeKeyboard = [&] {
+    RunOnGui([&] {
+      if (widget && widget->isVisible() && !widget->isActiveWindow()) widget->activateWindow();
+    });
+  };
+  if (window == old) {
+    // A window made active while hidden (a dialog that set its focus before
+    // it showed) takes the toolkit's keyboard when it shows; no window
+    // manager does that for it.
+    takeKeyboard();
+    return old;
+  }
   input.active = window;
   if (old) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
@@ -999,10 +1011,7 @@ HWND SetActiveWindow(HWND window) {
   }
   Send(window, WM_NCACTIVATE, TRUE, 0);
   Send(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-  QPointer<HostWidget> widget = w->widget;
-  RunOnGui([&] {
-    if (widget && widget->isVisible()) widget->activateWindow();
-  });
+  takeKeyboard();
   return old;
 }
 
@@ -1067,6 +1076,12 @@ BOOL UpdateWindow(HWND window) {
       HandOverPaint(w);
     else
       Send(window, WM_PAINT, 0, 0);
+    // On the toolkit's thread a top-level window's picture reaches the
+    // screen before this returns, also when the thread goes on working
+    // before it next takes messages (a splash's status line during the
+    // start-up); other threads never wait for the toolkit here.
+    if (IsTopLevel(*w) && OnGuiThread())
+      if (HostWidget* widget = w->widget; widget && widget->isVisible()) widget->repaint();
   }
   return TRUE;
 }

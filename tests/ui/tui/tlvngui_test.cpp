@@ -287,7 +287,13 @@ TEST_F(TlvnguiTest, AButtonTakesItsPicturesFromItsFirstIndexInEachLayout) {
     EXPECT_EQ(shown(), kFirst) << "layout " << c.layout;
     EnableWindow(button, FALSE);
     const int disabled = shown();
-    // Every state's picture lies within the button's own cells.
+    // A single picture is greyed; with more, every state's picture lies
+    // within the button's own cells.
+    if (c.cells == 1) {
+      EXPECT_EQ(disabled, -1) << "layout " << c.layout;
+      DestroyWindow(button);
+      continue;
+    }
     EXPECT_GE(disabled, kFirst) << "layout " << c.layout;
     EXPECT_LT(disabled, kFirst + c.cells) << "layout " << c.layout;
     if (c.cells > 1) {
