@@ -90,7 +90,8 @@ void DrawLabel(HWND window, HDC dc, RECT r, UINT format) {
 
 void PaintPushButton(HWND button, HDC dc, const RECT& r) {
   const LRESULT state = SendMessageA(button, BM_GETSTATE, 0, 0);
-  const bool pushed = (state & BST_PUSHED) != 0;
+  // A push-like check box looks pressed while it is checked.
+  const bool pushed = (state & BST_PUSHED) != 0 || SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
   const bool isDefault = IsDefaultButton(button);
   const bool focused = GetFocus() == button;
   const ButtonPictures* pictures = PicturesOf(button);
@@ -148,9 +149,10 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   const LONG type = StyleOf(window) & BS_TYPEMASK;
   const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
   const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+  const bool pushLike = check && (StyleOf(window) & BS_PUSHLIKE) != 0;
   switch (message) {
     case WM_PAINT:
-      if (push) return PaintWith<PaintPushButton>(window);
+      if (push || pushLike) return PaintWith<PaintPushButton>(window);
       if (check) return PaintWith<PaintCheckBox>(window);
       break;
     case WM_ERASEBKGND:
