@@ -96,7 +96,10 @@ int GetMapMode(HDC dc) { return FindDc(dc) ? MM_TEXT : 0; }
 namespace {
 
 // One reported font: the logical font, its names and metrics.
-int Report(const CatalogFace& face, const std::string& faceName, BYTE charset, FONTENUMPROCA proc, LPARAM param) {
+// A vertical variant ("@Family") goes by "@" and its names.
+int Report(const CatalogFace& face, bool vertical, BYTE charset, FONTENUMPROCA proc, LPARAM param) {
+  const std::string faceName = vertical ? "@" + face.family : face.family;
+  const std::string fullName = vertical ? "@" + face.fullName : face.fullName;
   ENUMLOGFONTEXA logical{};
   LOGFONTA& lf = logical.elfLogFont;
   lf.lfWeight = face.weight;
@@ -105,8 +108,7 @@ int Report(const CatalogFace& face, const std::string& faceName, BYTE charset, F
   lf.lfOutPrecision = OUT_TT_PRECIS;
   lf.lfQuality = DRAFT_QUALITY;
   faceName.copy(lf.lfFaceName, std::min<size_t>(faceName.size(), LF_FACESIZE - 1));
-  face.fullName.copy(reinterpret_cast<char*>(logical.elfFullName),
-                     std::min<size_t>(face.fullName.size(), LF_FULLFACESIZE - 1));
+  fullName.copy(reinterpret_cast<char*>(logical.elfFullName), std::min<size_t>(fullName.size(), LF_FULLFACESIZE - 1));
   face.styleName.copy(reinterpret_cast<char*>(logical.elfStyle),
                       std::min<size_t>(face.styleName.size(), LF_FACESIZE - 1));
   NEWTEXTMETRICEXA metrics{};
@@ -144,10 +146,10 @@ int EnumerateFamilies(BYTE charset, FONTENUMPROCA proc, LPARAM param) {
   }
   int result = 1;
   for (const CatalogFace* face : families) {
-    result = Report(*face, face->family, ReportedCharset(*face, charset), proc, param);
+    result = Report(*face, false, ReportedCharset(*face, charset), proc, param);
     if (!result) return 0;
     if (face->cjk) {
-      result = Report(*face, "@" + face->family, ReportedCharset(*face, charset), proc, param);
+      result = Report(*face, true, ReportedCharset(*face, charset), proc, param);
       if (!result) return 0;
     }
   }
@@ -174,7 +176,7 @@ int EnumerateFace(const std::string& asked, BYTE charset, FONTENUMPROCA proc, LP
   int result = 1;
   for (const CatalogFace* face : styles) {
     if (vertical && !face->cjk) continue;
-    result = Report(*face, vertical ? "@" + face->family : face->family, ReportedCharset(*face, charset), proc, param);
+    result = Report(*face, vertical, ReportedCharset(*face, charset), proc, param);
     if (!result) return 0;
   }
   return result;

@@ -97,7 +97,7 @@ TEST(FontEnumeration, OneFamilyReportsEachStyleRegularFirst) {
         {"Liberation Serif Italic", 400, 1},
         {"Liberation Serif Bold Italic", 700, 1}}},
       {"DejaVu Sans Light", "DejaVu Sans Light", {{"DejaVu Sans ExtraLight", 200, 0}}},
-      {"@Droid Sans Fallback", "@Droid Sans Fallback", {{"Droid Sans Fallback", 400, 0}}},
+      {"@Droid Sans Fallback", "@Droid Sans Fallback", {{"@Droid Sans Fallback", 400, 0}}},
       // A full name finds its one face.
       {"DejaVu Serif Bold", "DejaVu Serif", {{"DejaVu Serif Bold", 700, 0}}},
       // No vertical variant of a face without CJK code pages; no prefix matches.

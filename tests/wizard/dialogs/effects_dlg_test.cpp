@@ -18,6 +18,7 @@
 #include "core/store/store_node.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
+#include "imaging/rgb.h"
 #include "platform/win/win_test_util.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "show/change_codes.h"
@@ -149,6 +150,13 @@ std::vector<ClBitmap> ShippedIcons() {
 
 int Level(COLORREF c) { return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3; }
 
+// A colour lightened or darkened, each channel held to 0..255.
+COLORREF Shifted(COLORREF c, int amount) {
+  ClRgb rgb(c);
+  rgb.Add(amount);
+  return RGB(rgb.bytes[0], rgb.bytes[1], rgb.bytes[2]);
+}
+
 TEST_F(EffectsDialog, TheShippedListShowsEachPictureItsNameAndTheSelectedFrame) {
   std::vector<ClBitmap> icons = ShippedIcons();
   struct FreeIcons {
@@ -159,58 +167,71 @@ TEST_F(EffectsDialog, TheShippedListShowsEachPictureItsNameAndTheSelectedFrame) 
   } freeIcons{icons};
   ASSERT_EQ(icons.size(), 13u);
   int tilesChecked = 0, namesReadable = 0;
-  const INT_PTR result = Run(kShippedList,
-                             [&](HWND gallery) {
-                               auto* dialog = static_cast<CEffectsDlg*>(CWnd::FromHandlePermanent(GetParent(gallery)));
-                               ASSERT_NE(dialog, nullptr);
-                               const CEffectGallery& g = dialog->GetGallery();
-                               ASSERT_EQ(dialog->GetEntryCount(), 13);
-                               EXPECT_EQ(g.GetSelected(), 0);  // the scene has no effect
-                               EXPECT_EQ(dialog->GetEntries()[0].name, "No effect");
-                               EXPECT_EQ(dialog->GetEntries()[4].name, "Sepia");
-                               // The gallery fills the client's width from its top.
-                               RECT client{}, dialogClient{};
-                               GetClientRect(gallery, &client);
-                               GetClientRect(GetParent(gallery), &dialogClient);
-                               EXPECT_EQ(gui::ChildRect(gallery).top, 0);
-                               EXPECT_EQ(client.right, dialogClient.right);
-                               gui::WindowShot shot(GetParent(gallery), "effects_gallery");
-                               const COLORREF text = TUIGetColor(kNameColor, kModuleStyle);
-                               for (int i = 0; i < 13; ++i) {
-                                 const RECT r = g.GetTileRect(i);
-                                 ClBitmap expected = StretchedTo(icons[static_cast<size_t>(i)], g.GetTileSize());
-                                 int off = 0;
-                                 for (int y = 0; y < g.GetTileSize(); ++y) {
-                                   const uint8_t* row = expected.pixels + static_cast<ptrdiff_t>(y) * expected.stride;
-                                   for (int x = 0; x < g.GetTileSize(); ++x) {
-                                     const COLORREF seen = shot.At(gallery, r.left + x, r.top + y);
-                                     const uint8_t* want = row + x * 4;
-                                     off += std::abs(GetBValue(seen) - want[0]) > 1 ||
-                                            std::abs(GetGValue(seen) - want[1]) > 1 ||
-                                            std::abs(GetRValue(seen) - want[2]) > 1;
-                                   }
-                                 }
-                                 EXPECT_EQ(off, 0) << "tile " << i;
-                                 tilesChecked += off == 0;
-                                 expected.Free();
-                                 // The selected tile's frame is red, the others' background.
-                                 const COLORREF frame = shot.At(gallery, r.left - 3, r.top + 3);
-                                 if (i == 0)
-                                   EXPECT_EQ(frame, RGB(255, 0, 0));
-                                 else
-                                   EXPECT_NE(frame, RGB(255, 0, 0)) << i;
-                                 // The name below the tile stands out from the background.
-                                 const COLORREF background = shot.At(gallery, r.left + 1, r.bottom + 2);
-                                 int contrast = 0;
-                                 for (int y = r.bottom + 5; y < r.bottom + 25; ++y)
-                                   for (int x = r.left; x < r.right; ++x) {
-                                     const COLORREF seen = shot.At(gallery, x, y);
-                                     contrast = std::max(contrast, std::abs(Level(seen) - Level(background)));
-                                   }
-                                 namesReadable += contrast >= std::abs(Level(text) - Level(background)) - 8;
-                               }
-                             },
-                             {IDCANCEL});
+  const INT_PTR result =
+      Run(kShippedList,
+          [&](HWND gallery) {
+            auto* dialog = static_cast<CEffectsDlg*>(CWnd::FromHandlePermanent(GetParent(gallery)));
+            ASSERT_NE(dialog, nullptr);
+            const CEffectGallery& g = dialog->GetGallery();
+            ASSERT_EQ(dialog->GetEntryCount(), 13);
+            EXPECT_EQ(g.GetSelected(), 0);  // the scene has no effect
+            EXPECT_EQ(dialog->GetEntries()[0].name, "No effect");
+            EXPECT_EQ(dialog->GetEntries()[4].name, "Sepia");
+            // The gallery fills the client's width from its top.
+            RECT client{}, dialogClient{};
+            GetClientRect(gallery, &client);
+            GetClientRect(GetParent(gallery), &dialogClient);
+            EXPECT_EQ(gui::ChildRect(gallery).top, 0);
+            EXPECT_EQ(client.right, dialogClient.right);
+            gui::WindowShot shot(GetParent(gallery), "effects_gallery");
+            // Cancel, then OK, at the bottom right without gaps.
+            const RECT cancel = gui::ChildRect(GetDlgItem(GetParent(gallery), IDCANCEL));
+            const RECT ok = gui::ChildRect(GetDlgItem(GetParent(gallery), IDOK));
+            EXPECT_EQ(cancel.right, dialogClient.right);
+            EXPECT_EQ(ok.right, cancel.left);
+            EXPECT_EQ(cancel.bottom, dialogClient.bottom);
+            EXPECT_EQ(ok.bottom, dialogClient.bottom);
+            // The gallery's gradient around the skin's colour, and the strip below it.
+            const COLORREF skin = TUIGetColor(0, kModuleStyle);
+            EXPECT_LE(std::abs(Level(shot.At(gallery, 1, 0)) - Level(Shifted(skin, 20))), 2);
+            const int stripTop = gui::ChildRect(gallery).bottom;
+            EXPECT_LE(std::abs(Level(shot.At(2, stripTop)) - Level(Shifted(skin, -20))), 2);
+            EXPECT_LE(std::abs(Level(shot.At(2, dialogClient.bottom - 1)) - Level(Shifted(skin, 40))), 2);
+            const COLORREF text = TUIGetColor(kNameColor, kModuleStyle);
+            for (int i = 0; i < 13; ++i) {
+              const RECT r = g.GetTileRect(i);
+              ClBitmap expected = StretchedTo(icons[static_cast<size_t>(i)], g.GetTileSize());
+              int off = 0;
+              for (int y = 0; y < g.GetTileSize(); ++y) {
+                const uint8_t* row = expected.pixels + static_cast<ptrdiff_t>(y) * expected.stride;
+                for (int x = 0; x < g.GetTileSize(); ++x) {
+                  const COLORREF seen = shot.At(gallery, r.left + x, r.top + y);
+                  const uint8_t* want = row + x * 4;
+                  off += std::abs(GetBValue(seen) - want[0]) > 1 || std::abs(GetGValue(seen) - want[1]) > 1 ||
+                         std::abs(GetRValue(seen) - want[2]) > 1;
+                }
+              }
+              EXPECT_EQ(off, 0) << "tile " << i;
+              tilesChecked += off == 0;
+              expected.Free();
+              // The selected tile's frame is red, the others' background.
+              const COLORREF frame = shot.At(gallery, r.left - 3, r.top + 3);
+              if (i == 0)
+                EXPECT_EQ(frame, RGB(255, 0, 0));
+              else
+                EXPECT_NE(frame, RGB(255, 0, 0)) << i;
+              // The name below the tile stands out from the background.
+              const COLORREF background = shot.At(gallery, r.left + 1, r.bottom + 2);
+              int contrast = 0;
+              for (int y = r.bottom + 5; y < r.bottom + 25; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                  const COLORREF seen = shot.At(gallery, x, y);
+                  contrast = std::max(contrast, std::abs(Level(seen) - Level(background)));
+                }
+              namesReadable += contrast >= std::abs(Level(text) - Level(background)) - 8;
+            }
+          },
+          {IDCANCEL});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(tilesChecked, 13);
   EXPECT_EQ(namesReadable, 13);
