@@ -255,7 +255,14 @@ BOOL AnimateWindow(HWND window, DWORD timeMs, DWORD flags) {
       MSG msg;
       // The window paints while it fades: its own paint messages, and the
       // toolkit's work that puts the picture on the screen.
-      while (PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+      while (PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+        // The quit request passes any filter: it stays for the caller's loop.
+        if (msg.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(msg.wParam));
+          break;
+        }
+        DispatchMessageA(&msg);
+      }
       WaitStep();
     }
   }

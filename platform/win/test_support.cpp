@@ -156,3 +156,14 @@ bool VrSaveWindowPng(HWND window, const char* path) {
   });
   return saved;
 }
+
+SIZE VrToolkitWidgetSize(HWND window) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w) return SIZE{0, 0};
+  QPointer<vrwin::HostWidget> widget = w->widget;
+  SIZE size{0, 0};
+  vrwin::RunOnGui([&] {
+    if (widget) size = SIZE{widget->width(), widget->height()};
+  });
+  return size;
+}

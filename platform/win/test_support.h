@@ -45,6 +45,8 @@ void VrPumpMessages();
 // as a PNG file; false when there is no such window or the file cannot be
 // written.
 bool VrSaveWindowPng(HWND window, const char* path);
+// The size of the toolkit widget behind a window (0 x 0: none).
+SIZE VrToolkitWidgetSize(HWND window);
 
 namespace vrwin {
 void RunModalLoopHook(HWND dialog);

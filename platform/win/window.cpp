@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -99,14 +100,17 @@ POINT ClientOriginOnScreen(const Window& w) {
   return p;
 }
 
+QSize LargestWidgetSize() {
+  return QSize(std::max(GetSystemMetrics(SM_CXMAXTRACK), 1), std::max(GetSystemMetrics(SM_CYMAXTRACK), 1));
+}
+
 void EnsureBacking(Window& w) {
   const RECT client = ClientRectInWindow(w);
   const QSize size = IsTopLevel(w) ? QSize(Width(client), Height(client)) : QSize(Width(w.rect), Height(w.rect));
   // Nothing larger than the largest tracking size can be shown: a window
   // beyond it keeps a backing of that size (drawing past it is clipped).
-  const QSize shown(GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
-  const QSize wanted(std::clamp(size.width(), 1, std::max(shown.width(), 1)),
-                     std::clamp(size.height(), 1, std::max(shown.height(), 1)));
+  const QSize shown = LargestWidgetSize();
+  const QSize wanted(std::clamp(size.width(), 1, shown.width()), std::clamp(size.height(), 1, shown.height()));
   if (w.backing.size() == wanted) return;
   QImage image(wanted, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -124,14 +128,19 @@ void PlaceWidget(const WindowPtr& w) {
     const QPoint o = ClientOriginInWidget(*parent);
     OffsetRect(&r, o.x(), o.y());
   }
+  // The toolkit shows no more of a window than the largest window size, so
+  // its widget (and the toolkit's own picture of it) is never larger.
+  const QSize largest = LargestWidgetSize();
   QPointer<HostWidget> widget = w->widget;
   RunOnGui([&] {
     if (!widget) return;
-    widget->setGeometry(r.left, r.top, std::max(Width(r), 0), std::max(Height(r), 0));
+    widget->setGeometry(r.left, r.top, std::clamp(Width(r), 0, largest.width()),
+                        std::clamp(Height(r), 0, largest.height()));
     if (w->embedded) {
       const RECT c = ClientRectInWindow(*w);
       const QPoint o = ClientOriginInWidget(*w);
-      w->embedded->setGeometry(o.x(), o.y(), Width(c), Height(c));
+      w->embedded->setGeometry(o.x(), o.y(), std::clamp(Width(c), 0, largest.width()),
+                               std::clamp(Height(c), 0, largest.height()));
     }
   });
 }
@@ -1200,5 +1209,8 @@ int MulDiv(int number, int numerator, int denominator) {
   // Rounded half away from zero.
   const long long half = (denominator < 0 ? -denominator : denominator) / 2;
   const long long adjusted = ((product < 0) != (denominator < 0)) ? product - half : product + half;
-  return static_cast<int>(adjusted / denominator);
+  const long long result = adjusted / denominator;
+  // A result that does not fit is reported as -1.
+  if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
+  return static_cast<int>(result);
 }
