@@ -13,6 +13,7 @@
 
 #include "core/path_aliases.h"
 #include "core/store/xml_store.h"
+#include "platform/win/win_test_util.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "show/project.h"
 #include "show/scene.h"
@@ -168,14 +169,25 @@ TEST_F(TitleFrames, AFaceStyleAndColourChosenInTheDialogDrawTheTitle) {
   bool chooserOpened = false;
   gui::OnNextModalThen(
       [&](HWND window) {
-        HWND list = GetDlgItem(window, IDC_FONT_FACE);
-        const LRESULT index = SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        // The face is selected in the list (whole names: "DejaVu Sans Mono" begins with it).
+        HWND combo = GetDlgItem(window, IDC_FONT_FACE);
+        char selected[LF_FACESIZE] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageA(combo, CB_GETCURSEL, 0, 0)),
+                     reinterpret_cast<LPARAM>(selected));
+        EXPECT_STREQ(selected, "DejaVu Sans");
+        // A click on "Liberation Serif" in the list under the field.
+        HWND list = gui::ChildOfClass(combo, "ListBox");
+        ASSERT_NE(list, nullptr);
+        const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                            reinterpret_cast<LPARAM>("Liberation Serif"));
         ASSERT_NE(index, CB_ERR);
-        SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_FONT_FACE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-        SendMessageA(GetDlgItem(window, IDC_FONT_ITALIC), BM_CLICK, 0, 0);
-        EXPECT_TRUE(Checked(window, IDC_FONT_ITALIC));
+        SendMessageA(combo, CB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        const int row = static_cast<int>(index - SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+        const int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        VrPostClick(list, 5, row * height + height / 2);
+        EXPECT_TRUE(wintest::PumpDialogUntil(window, [&] { return dialog.GetFaceName() == "Liberation Serif"; }));
+        gui::ClickControl(window, IDC_FONT_ITALIC);
+        EXPECT_TRUE(wintest::PumpDialogUntil(window, [&] { return Checked(window, IDC_FONT_ITALIC); }));
         // Every style of the face is installed: every button stays free.
         for (int id : {IDC_FONT_BOLD, IDC_FONT_ITALIC, IDC_FONT_UNDERLINE}) EXPECT_TRUE(Enabled(window, id)) << id;
         gui::OnNextModal([&](HWND chooser) {
@@ -185,7 +197,8 @@ TEST_F(TitleFrames, AFaceStyleAndColourChosenInTheDialogDrawTheTitle) {
           SetDlgItemTextA(chooser, kChooserBlue, "255");
           PostMessageA(chooser, WM_COMMAND, IDOK, 0);
         });
-        SendMessageA(GetDlgItem(window, IDC_FONT_COLOR), BM_CLICK, 0, 0);
+        gui::ClickControl(window, IDC_FONT_COLOR);
+        EXPECT_TRUE(wintest::PumpDialogUntil(window, [&] { return chooserOpened; }));
       },
       IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
