@@ -124,11 +124,6 @@ class TextFont {
   mutable std::unordered_map<uint64_t, std::shared_ptr<const TextGlyphImage>> m_glyphs;
 };
 
-// Whether an outline (TrueType or CFF) font whose family or full name equals
-// `face` (case-insensitively; "@Face" as "Face") is installed; `reported`
-// receives the name it goes by.
-bool IsOutlineFaceInstalled(const std::string& face, std::string* reported);
-
 // UTF-8 to code points; invalid bytes are read as Windows-1252.
 std::u32string DecodeText(const char* text, size_t length);
 

@@ -1,5 +1,5 @@
 // GDI text through the layer's engine: cell metrics, widths, 1-bit glyph
-// bitmaps, turned text, DrawTextEx paging, enumeration and worker threads.
+// bitmaps, turned text, DrawTextEx paging and worker threads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,40 +180,6 @@ TEST(TextEngine, DrawTextExPagesThroughWrappedText) {
   RECT narrow{0, 0, 50, 0};
   EXPECT_EQ(DrawTextA(canvas.dc, "a abcdefgh b", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 300);
   DeleteObject(font);
-}
-
-TEST(TextEngine, EnumerationNamesOnlyInstalledOutlineFaces) {
-  struct Case {
-    const char* face;
-    const char* reported;  // nullptr: not reported
-  };
-  const Case cases[] = {{"DejaVu Sans", "DejaVu Sans"},
-                        {"dejavu sans", "DejaVu Sans"},
-                        {"@Droid Sans Fallback", "@Droid Sans Fallback"},
-                        {"Arial", nullptr},
-                        {"Vistrelle Made Up Face", nullptr},
-                        {"@", nullptr},
-                        {"", nullptr}};
-  for (const Case& c : cases) {
-    LOGFONTA lf{};
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::strncpy(lf.lfFaceName, c.face, LF_FACESIZE - 1);
-    std::vector<std::string> seen;
-    EnumFontFamiliesExA(
-        nullptr, &lf,
-        [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param) {
-          EXPECT_EQ(type, static_cast<DWORD>(TRUETYPE_FONTTYPE));
-          reinterpret_cast<std::vector<std::string>*>(param)->push_back(font->lfFaceName);
-          return 1;
-        },
-        reinterpret_cast<LPARAM>(&seen), 0);
-    if (c.reported) {
-      ASSERT_EQ(seen.size(), 1u) << c.face;
-      EXPECT_EQ(seen[0], c.reported);
-    } else {
-      EXPECT_TRUE(seen.empty()) << c.face;
-    }
-  }
 }
 
 TEST(TextEngine, MissingCharactersAndVerticalFaces) {
