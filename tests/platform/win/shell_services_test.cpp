@@ -50,6 +50,9 @@ TEST(ShellExecute, OpensWebLinksAndExistingFilesOnly) {
       {"open", (folder / "missing.jpg").string(), false},
       {"print", picture.string(), false},
       {"open", "", false},
+      {"explore", folder.string(), true},
+      {"explore", picture.string(), false},
+      {"explore", (folder / "missing").string(), false},
   };
   for (const Case& c : cases) {
     fs::remove(opened);
