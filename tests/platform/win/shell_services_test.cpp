@@ -30,7 +30,7 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-TEST(ShellExecute, OpensWebLinksAndExistingFilesOnly) {
+TEST(ShellExecute, OpensWebLinksAndExistingFilesAndExploresFolders) {
   const fs::path folder = Scratch("shell-execute-");
   const fs::path opened = folder / "opened.txt", opener = folder / "opener.sh", picture = folder / "a b.jpg";
   std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" >> '" << opened.string() << "'\n";
