@@ -38,6 +38,9 @@ void VrPostKey(int virtualKey, const char* text = nullptr, bool shift = false, b
 void VrTypeText(const char* utf8);
 // A left click at a point of a window's client area.
 void VrPostClick(HWND window, int x, int y);
+// A left click on the middle of the first place where `text` shows in a
+// window that displays a document (a help window); false when there is none.
+bool VrClickDocumentText(HWND window, const char* text);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
 
