@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and runs it. Without a display
+# Installs what is needed, builds the program and its sample project and runs
+# it; "--sample" opens the sample project. Without a display
 # it runs on a virtual X server (Xvfb) of its own; a termination signal is
 # passed on to the program, which closes as its Close button does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release --target VistrelleRizurez
+cmake --build build/release --target VistrelleRizurez sample_project_data
 program=build/release/bin/VistrelleRizurez
+arguments=()
+for argument in "$@"; do
+  if [ "$argument" = "--sample" ]; then
+    arguments+=("$PWD/build/release/bin/Sample.VXP")
+  else
+    arguments+=("$argument")
+  fi
+done
+set -- "${arguments[@]}"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "$@"
 fi

@@ -38,6 +38,8 @@
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NOTIFY 0x004E
+// A help page's training-card link "tcard:A,D": wParam A, lParam D.
+#define WM_TCARD 0x0052
 #define WM_HELP 0x0053
 #define WM_CONTEXTMENU 0x007B
 #define WM_STYLECHANGING 0x007C

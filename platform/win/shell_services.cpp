@@ -13,7 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,14 +41,28 @@ constexpr DWORD kHelpCookie = 0x48480001;
 constexpr UINT kShellOk = 42;
 constexpr int kAnimationStepMs = 16;
 
-// One help window per page folder.
+// Help windows by "folder" (the plain window) or "folder>type"; the
+// registered window types by "folder>type".
+struct HelpWindowType {
+  DWORD valid = 0;
+  DWORD properties = 0;
+  DWORD styles = 0;
+  DWORD exStyles = 0;
+  RECT rect{};
+  int showState = SW_SHOWNORMAL;
+};
 std::mutex g_helpLock;
 std::map<std::string, HWND> g_helpWindows;
+std::map<std::string, HelpWindowType> g_helpTypes;
 
-std::string HelpFolder(LPCSTR file) {
+// The file's folder of pages and, after '>', its window type.
+std::string HelpFolder(LPCSTR file, std::string* type = nullptr) {
   std::string path = file;
-  size_t type = path.find('>');
-  if (type != std::string::npos) path.erase(type);
+  size_t mark = path.find('>');
+  if (mark != std::string::npos) {
+    if (type) *type = path.substr(mark + 1);
+    path.erase(mark);
+  }
   std::string native = VrNativePath(path.c_str());
   size_t dot = native.rfind('.');
   size_t slash = native.rfind('/');
@@ -52,6 +70,12 @@ std::string HelpFolder(LPCSTR file) {
       strcasecmp(native.c_str() + dot, ".chm") == 0)
     native.erase(dot);
   return native;
+}
+
+// Window type names are matched without regard to case.
+std::string TypeKey(const std::string& folder, std::string type) {
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folder + ">" + type;
 }
 
 bool IsFile(const std::string& path) {
@@ -70,41 +94,138 @@ void RegisterHelpClass() {
   });
 }
 
-HWND ShowHelpPage(HWND caller, const std::string& folder, const std::string& page) {
-  std::string path = folder + "/" + page;
-  if (!IsFile(path)) path = folder + "/index.html";
-  if (!IsFile(path)) return nullptr;
+bool IsHelpWindow(HWND window) {
+  char name[sizeof kHelpClass + 1] = "";
+  return window && IsWindow(window) && GetClassNameA(window, name, sizeof name) > 0 && strcmp(name, kHelpClass) == 0;
+}
+
+// "tcard:A,D" as its two numbers.
+bool ParseTrainingCard(const std::string& link, WPARAM* action, LPARAM* data) {
+  unsigned long a = 0, d = 0;
+  int used = 0;
+  if (std::sscanf(link.c_str(), "tcard:%lu,%lu%n", &a, &d, &used) != 2 || used != static_cast<int>(link.size()))
+    return false;
+  *action = static_cast<WPARAM>(a);
+  *data = static_cast<LPARAM>(d);
+  return true;
+}
+
+void ShowPageIn(HWND window, const std::string& path);
+
+// A link clicked in a help window (on the toolkit's thread).
+void FollowLink(HWND window, const QUrl& url) {
+  const std::string link = url.toString().toStdString();
+  WPARAM action = 0;
+  LPARAM data = 0;
+  if (url.scheme().compare("tcard", Qt::CaseInsensitive) == 0) {
+    if (ParseTrainingCard(link, &action, &data)) SendMessageA(GetParent(window), WM_TCARD, action, data);
+  } else if (url.scheme().compare("http", Qt::CaseInsensitive) == 0 ||
+             url.scheme().compare("https", Qt::CaseInsensitive) == 0) {
+    ShellExecuteA(window, "open", link.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+  } else if (url.isLocalFile() && IsFile(url.toLocalFile().toStdString())) {
+    ShowPageIn(window, url.toLocalFile().toStdString());
+  }
+}
+
+HWND MakeHelpWindow(HWND caller, const HelpWindowType* type) {
   RegisterHelpClass();
-  HWND window;
-  {
-    std::lock_guard<std::mutex> guard(g_helpLock);
-    window = g_helpWindows[folder];
+  DWORD style = WS_OVERLAPPEDWINDOW, exStyle = 0;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = kHelpWidth, height = kHelpHeight;
+  if (type) {
+    if (type->valid & HHWIN_PARAM_STYLES) {
+      const bool plain = (type->properties & HHWIN_PROP_NODEF_STYLES) || (type->styles & WS_CHILD);
+      style = plain ? type->styles : type->styles | WS_OVERLAPPEDWINDOW;
+    }
+    if (type->valid & HHWIN_PARAM_EXSTYLES) exStyle = type->exStyles;
+    if (type->valid & HHWIN_PARAM_RECT) {
+      x = type->rect.left;
+      y = type->rect.top;
+      width = type->rect.right - type->rect.left;
+      height = type->rect.bottom - type->rect.top;
+    }
   }
-  if (!window || !IsWindow(window)) {
-    window = CreateWindowExA(0, kHelpClass, "Help", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, kHelpWidth,
-                             kHelpHeight, caller, nullptr, nullptr, nullptr);
-    if (!window) return nullptr;
-    vrwin::WindowPtr w = vrwin::FindWindowObject(window);
-    vrwin::RunOnGui([&] {
-      auto* browser = new QTextBrowser(w->widget);
-      browser->setOpenExternalLinks(false);
-      browser->show();
-      w->embedded = browser;
-    });
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
-    std::lock_guard<std::mutex> guard(g_helpLock);
-    g_helpWindows[folder] = window;
-  }
+  // A child needs its parent.
+  if ((style & WS_CHILD) && !caller) return nullptr;
+  HWND window = CreateWindowExA(exStyle, kHelpClass, "", style, x, y, width, height, caller, nullptr, nullptr, nullptr);
+  if (!window) return nullptr;
   vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  vrwin::RunOnGui([&] {
+    auto* browser = new QTextBrowser(w->widget);
+    browser->setOpenLinks(false);
+    // Followed once the click's own handling is over: what a link does may
+    // change or destroy the help window.
+    QObject::connect(
+        browser, &QTextBrowser::anchorClicked, browser, [window](const QUrl& url) { FollowLink(window, url); },
+        Qt::QueuedConnection);
+    browser->show();
+    w->embedded = browser;
+  });
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+  if (type && (type->valid & HHWIN_PARAM_SHOWSTATE)) ShowWindow(window, type->showState);
+  return window;
+}
+
+void ShowPageIn(HWND window, const std::string& path) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w) return;
   vrwin::RunOnGui([&] {
     if (auto* browser = dynamic_cast<QTextBrowser*>(w->embedded))
       browser->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
   });
-  // The title names the page shown.
+  // The window's text names the page shown.
   SetWindowTextA(window, path.substr(path.rfind('/') + 1).c_str());
-  ShowWindow(window, SW_SHOWNORMAL);
+}
+
+HWND ShowHelpPage(HWND caller, LPCSTR file, const std::string& page) {
+  std::string typeName;
+  const std::string folder = HelpFolder(file, &typeName);
+  std::string path = folder + "/" + page;
+  if (!IsFile(path)) path = folder + "/index.html";
+  if (!IsFile(path)) return nullptr;
+  std::string key = folder;
+  HelpWindowType type;
+  bool typed = false;
+  HWND window;
+  {
+    std::lock_guard<std::mutex> guard(g_helpLock);
+    if (!typeName.empty()) {
+      auto found = g_helpTypes.find(TypeKey(folder, typeName));
+      if (found != g_helpTypes.end()) {
+        key = found->first;
+        type = found->second;
+        typed = true;
+      }
+    }
+    window = g_helpWindows[key];
+  }
+  // A pane belongs to the window that asked for it.
+  const bool child = typed && (type.valid & HHWIN_PARAM_STYLES) && (type.styles & WS_CHILD);
+  if (!IsHelpWindow(window) || (child && GetParent(window) != caller)) {
+    window = MakeHelpWindow(caller, typed ? &type : nullptr);
+    if (!window) return nullptr;
+    std::lock_guard<std::mutex> guard(g_helpLock);
+    g_helpWindows[key] = window;
+  }
+  ShowPageIn(window, path);
+  if (!typed) ShowWindow(window, SW_SHOWNORMAL);
   return window;
+}
+
+bool RegisterWindowType(LPCSTR file, const HH_WINTYPE* record) {
+  constexpr int kLeadingSize = static_cast<int>(offsetof(HH_WINTYPE, nShowState) + sizeof(int));
+  if (!file || !record || record->cbStruct < kLeadingSize || record->fUniCodeStrings || !record->pszType ||
+      !*record->pszType)
+    return false;
+  HelpWindowType type;
+  type.valid = record->fsValidMembers;
+  type.properties = (type.valid & HHWIN_PARAM_PROPERTIES) ? record->fsWinProperties : 0;
+  type.styles = record->dwStyles;
+  type.exStyles = record->dwExStyles;
+  type.rect = record->rcWindowPos;
+  type.showState = record->nShowState;
+  std::lock_guard<std::mutex> guard(g_helpLock);
+  g_helpTypes[TypeKey(HelpFolder(file), record->pszType)] = type;
+  return true;
 }
 
 // One step of an animation; on the toolkit's thread its events go on.
@@ -196,15 +317,18 @@ HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data) {
         windows.swap(g_helpWindows);
       }
       for (auto& [folder, window] : windows)
-        if (IsWindow(window)) DestroyWindow(window);
+        if (IsHelpWindow(window)) DestroyWindow(window);
       return nullptr;
     }
+    case HH_SET_WIN_TYPE:
+      RegisterWindowType(file, reinterpret_cast<const HH_WINTYPE*>(data));
+      return nullptr;
     case HH_HELP_CONTEXT:
       if (!file) return nullptr;
-      return ShowHelpPage(caller, HelpFolder(file), std::to_string(data) + ".html");
+      return ShowHelpPage(caller, file, std::to_string(data) + ".html");
     case HH_DISPLAY_TOPIC:
       if (!file) return nullptr;
-      return ShowHelpPage(caller, HelpFolder(file), data ? reinterpret_cast<const char*>(data) : "index.html");
+      return ShowHelpPage(caller, file, data ? reinterpret_cast<const char*>(data) : "index.html");
     default:
       return nullptr;
   }

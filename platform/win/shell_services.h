@@ -17,10 +17,44 @@
 // "X.chm" (with an optional ">window type" after it) stands for the folder
 // "X" of HTML pages. HH_HELP_CONTEXT n shows "n.html", else "index.html";
 // HH_DISPLAY_TOPIC shows the page named by data (a file name), else
-// "index.html". The pages appear in one help window per folder, owned by
-// the caller, whose handle is returned (null when the folder has no page).
+// "index.html". The window's text names the page shown; null is returned
+// when the folder has no page.
+// Without a registered window type the pages appear in one help window per
+// folder, owned by the caller. HH_SET_WIN_TYPE (data: an HH_WINTYPE)
+// registers "X.chm>type" with its styles, extended styles, rectangle and
+// show state; requests to that type show their page in one window made
+// with them (a child of the caller when the styles hold WS_CHILD, placed in
+// the caller's client area), which later requests reuse without moving or
+// showing it again. Links: "tcard:A,D" sends WM_TCARD (A, D) to the help
+// window's parent (or owner); http and https links go to ShellExecuteA;
+// other links open the page they name in the same window.
 // HH_INITIALIZE writes a cookie through data; HH_CLOSE_ALL destroys every
 // help window; the others do nothing and return null.
+#define HHWIN_PARAM_PROPERTIES 0x0002
+#define HHWIN_PARAM_STYLES 0x0004
+#define HHWIN_PARAM_EXSTYLES 0x0008
+#define HHWIN_PARAM_RECT 0x0010
+#define HHWIN_PARAM_SHOWSTATE 0x0040
+// Properties: without HHWIN_PROP_NODEF_STYLES a top-level type also gets the
+// frame of an ordinary window.
+#define HHWIN_PROP_NOTITLEBAR 0x0004
+#define HHWIN_PROP_NODEF_STYLES 0x0008
+#define HHWIN_PROP_NODEF_EXSTYLES 0x0010
+#define HHWIN_PROP_NO_TOOLBAR 0x8000
+// The leading members of the window-type record; cbStruct must cover them
+// (the full record a caller may pass is longer: the rest is not read).
+struct HH_WINTYPE {
+  int cbStruct;
+  BOOL fUniCodeStrings;  // must be FALSE
+  LPCSTR pszType;
+  DWORD fsValidMembers;   // HHWIN_PARAM_*
+  DWORD fsWinProperties;  // HHWIN_PROP_*
+  LPCSTR pszCaption;
+  DWORD dwStyles;
+  DWORD dwExStyles;
+  RECT rcWindowPos;
+  int nShowState;
+};
 HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
 
 // Verb "open" (or none): http and https links and existing files are handed

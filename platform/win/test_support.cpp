@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -238,6 +240,29 @@ bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths
     taken = drop.isAccepted();
   });
   return taken;
+}
+
+bool VrClickDocumentText(HWND window, const char* text) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w || !text) return false;
+  QPointer<QWidget> embedded = w->embedded;
+  bool clicked = false;
+  vrwin::RunOnGui([&] {
+    auto* viewer = qobject_cast<QTextEdit*>(embedded.data());
+    if (!viewer) return;
+    QTextCursor found = viewer->document()->find(QString::fromUtf8(text));
+    if (found.isNull()) return;
+    found.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    const QPointF at = QRectF(viewer->cursorRect(found)).center();
+    QWidget* viewport = viewer->viewport();
+    const QPointF global = viewport->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::sendEvent(viewport, &release);
+    clicked = true;
+  });
+  return clicked;
 }
 
 void VrPumpMessages() {

@@ -54,6 +54,10 @@ void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys = 0);
 // Drops local files on a point of a window's client area through the
 // toolkit's drag-enter and drop events; true when the drop was taken.
 bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths);
+
+// A left click on the middle of the first place where `text` shows in a
+// window that displays a document (a help window); false when there is none.
+bool VrClickDocumentText(HWND window, const char* text);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
 // The top-level window the toolkit gives typed keys to (null: none), as a

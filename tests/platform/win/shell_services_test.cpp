@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/win/win_test_util.h"
 
@@ -89,6 +91,141 @@ TEST(HtmlHelp, AContextOpensItsPageElseTheIndex) {
   EXPECT_FALSE(IsWindow(ten));
   EXPECT_EQ(HtmlHelpA(nullptr, (folder / "Missing.chm").c_str(), HH_HELP_CONTEXT, 0), nullptr);
   fs::remove_all(folder);
+}
+
+std::vector<std::pair<WPARAM, LPARAM>> g_cards;
+LRESULT CALLBACK RecordCards(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TCARD) g_cards.emplace_back(wParam, lParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A help folder "Guide" of three pages and the window type the wizard's pane
+// uses: a visible child at a given place.
+struct HelpPane : ::testing::Test {
+  void SetUp() override {
+    folder = Scratch("help-pane-");
+    fs::create_directories(folder / "Guide");
+    std::ofstream(folder / "Guide" / "index.html") << "<html><body>index</body></html>";
+    std::ofstream(folder / "Guide" / "10.html")
+        << "<html><body><p><a href=\"tcard:2,3\">NextStep</a></p><p><a href=\"https://example.org/x?a=1\">Web</a></p>"
+           "<p><a href=\"12.html\">Twelve</a></p><p><a href=\"tcard:2\">Broken</a></p></body></html>";
+    std::ofstream(folder / "Guide" / "12.html") << "<html><body>twelve</body></html>";
+    chm = (folder / "Guide.chm").string();
+    wintest::RegisterTestClass("HelpPaneOwner", RecordCards);
+    owner = CreateWindowExA(0, "HelpPaneOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                            nullptr);
+    type.cbStruct = 196;  // the whole record as callers pass it
+    type.pszType = "HelpPaneWnd";
+    type.fsValidMembers = 0x5E;
+    type.fsWinProperties = 0x801C;
+    type.pszCaption = "";
+    type.dwStyles = 0x54000400;  // child, visible, clip siblings
+    type.rcWindowPos = RECT{10, 20, 210, 220};
+    type.nShowState = SW_SHOW;
+    g_cards.clear();
+  }
+  void TearDown() override {
+    HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    DestroyWindow(owner);
+    fs::remove_all(folder);
+  }
+  HWND Show(const std::string& file, int context, HWND caller) {
+    return HtmlHelpA(caller, file.c_str(), HH_HELP_CONTEXT, static_cast<DWORD_PTR>(context));
+  }
+  static std::string Title(HWND window) {
+    char title[64] = "";
+    GetWindowTextA(window, title, sizeof title);
+    return title;
+  }
+  static RECT PlaceIn(HWND window, HWND parent) {
+    RECT r;
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  static void ClickLink(HWND pane, const char* text) {
+    ASSERT_TRUE(VrClickDocumentText(pane, text)) << text;
+    VrPumpMessages();
+  }
+
+  fs::path folder;
+  std::string chm;
+  HWND owner = nullptr;
+  HH_WINTYPE type{};
+};
+
+TEST_F(HelpPane, ARegisteredTypeShowsEveryPageInOneChildOfTheCaller) {
+  HtmlHelpA(owner, chm.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
+  const std::string paneFile = chm + ">HelpPaneWnd";
+  HWND pane = Show(paneFile, 10, owner);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(GetParent(pane), owner);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(pane, GWL_STYLE)) & 0xFFFF0000u, 0x54000000u);
+  EXPECT_TRUE(IsWindowVisible(pane));
+  const RECT placed = PlaceIn(pane, owner);
+  EXPECT_EQ(placed.left, 10);
+  EXPECT_EQ(placed.top, 20);
+  EXPECT_EQ(placed.right, 210);
+  EXPECT_EQ(placed.bottom, 220);
+  EXPECT_EQ(Title(pane), "10.html");
+
+  // Later requests reuse the pane where its owner put it, shown or not; the
+  // type's name is matched without regard to case.
+  MoveWindow(pane, 0, 0, 50, 60, TRUE);
+  ShowWindow(pane, SW_HIDE);
+  EXPECT_EQ(Show(chm + ">helppanewnd", 12, owner), pane);
+  EXPECT_EQ(Title(pane), "12.html");
+  EXPECT_FALSE(IsWindowVisible(pane));
+  EXPECT_EQ(PlaceIn(pane, owner).right, 50);
+
+  // A type nobody registered, or one whose record is too short, is the
+  // plain help window of the folder.
+  HWND plain = Show(chm + ">ContextWnd", 10, owner);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_NE(plain, pane);
+  EXPECT_EQ(GetWindowLongA(plain, GWL_STYLE) & WS_CHILD, 0);
+  HH_WINTYPE shortRecord = type;
+  shortRecord.cbStruct = 8;
+  shortRecord.pszType = "Short";
+  HtmlHelpA(owner, chm.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&shortRecord));
+  EXPECT_EQ(Show(chm + ">Short", 10, owner), plain);
+
+  // A child needs a caller; closing all help destroys the pane too.
+  EXPECT_EQ(Show(paneFile, 10, nullptr), nullptr);
+  EXPECT_TRUE(IsWindow(pane));
+  HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+  EXPECT_FALSE(IsWindow(pane));
+  EXPECT_FALSE(IsWindow(plain));
+  // The type stays registered: the next request makes a new pane.
+  HWND again = Show(paneFile, 10, owner);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetParent(again), owner);
+}
+
+TEST_F(HelpPane, LinksReachTheParentTheShellOrAnotherPage) {
+  const fs::path opened = folder / "opened.txt", opener = folder / "opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" >> '" << opened.string() << "'\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  setenv("VR_XDG_OPEN", opener.c_str(), 1);
+  HtmlHelpA(owner, chm.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
+  HWND pane = Show(chm + ">HelpPaneWnd", 10, owner);
+  ASSERT_NE(pane, nullptr);
+
+  ClickLink(pane, "NextStep");
+  ASSERT_EQ(g_cards.size(), 1u);
+  EXPECT_EQ(g_cards[0], std::make_pair(WPARAM{2}, LPARAM{3}));
+  ClickLink(pane, "Broken");  // not two numbers: nothing is sent
+  EXPECT_EQ(g_cards.size(), 1u);
+
+  ClickLink(pane, "Web");
+  for (int i = 0; i < 400 && ReadAll(opened).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ReadAll(opened), "https://example.org/x?a=1");
+  EXPECT_EQ(Title(pane), "10.html");
+
+  ClickLink(pane, "Twelve");
+  EXPECT_EQ(Title(pane), "12.html");
+  EXPECT_EQ(g_cards.size(), 1u);
+  unsetenv("VR_XDG_OPEN");
 }
 
 TEST(AnimateWindow, BlendsInAndOutOverItsTime) {
