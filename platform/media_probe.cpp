@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -61,6 +62,7 @@ bool VrProbeMediaFile(const char* path, VrMediaFileInfo* info) {
   Input input;
   if (!path || !input.Open(path)) return false;
   info->container = input.format->iformat->name;
+  info->streams = static_cast<int>(input.format->nb_streams);
   if (input.format->duration > 0) info->durationSeconds = input.format->duration / static_cast<double>(AV_TIME_BASE);
   int videoIndex = -1;
   for (unsigned i = 0; i < input.format->nb_streams; ++i) {
@@ -153,5 +155,53 @@ bool VrDecodeAudio(const char* path, std::vector<int16_t>* samples, int* channel
     samples->resize(start + static_cast<size_t>(std::max(converted, 0)) * *channels);
   });
   swr_free(&resample);
+  return true;
+}
+
+bool VrReadVideoPackets(const char* path, std::vector<VrVideoPacket>* packets) {
+  packets->clear();
+  Input input;
+  if (!path || !input.Open(path)) return false;
+  const int index = av_find_best_stream(input.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return false;
+  const AVStream* stream = input.format->streams[index];
+  AVPacket* packet = av_packet_alloc();
+  int64_t first = AV_NOPTS_VALUE;
+  while (packet && av_read_frame(input.format, packet) >= 0) {
+    if (packet->stream_index == index) {
+      const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      if (first == AV_NOPTS_VALUE) first = pts;
+      packets->push_back(
+          {(pts - first) * av_q2d(stream->time_base), packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  return packet != nullptr || !packets->empty();
+}
+
+namespace {
+
+std::atomic<int> g_decodeWarnings{0};
+
+void CountWarnings(void*, int level, const char*, va_list) {
+  if (level <= AV_LOG_WARNING) ++g_decodeWarnings;
+}
+
+}  // namespace
+
+bool VrDecodeEveryPicture(const char* path, int* pictures, int* warnings) {
+  *pictures = *warnings = 0;
+  Input input;
+  if (!path || !input.Open(path)) return false;
+  const int index = av_find_best_stream(input.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return false;
+  Decoder decoder;
+  if (!decoder.Open(input.format->streams[index])) return false;
+  g_decodeWarnings = 0;
+  av_log_set_callback(CountWarnings);
+  decoder.Run(input.format, index, [&](AVFrame*) { ++*pictures; });
+  av_log_set_callback(av_log_default_callback);
+  *warnings = g_decodeWarnings;
   return true;
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 struct VrMediaFileInfo {
-  std::string container;   // the demuxer's name ("asf")
+  std::string container;  // the demuxer's name ("asf")
+  int streams = 0;
   std::string videoCodec;  // empty without a video stream
   int width = 0;
   int height = 0;
@@ -30,3 +31,19 @@ bool VrDecodeVideoPictures(const char* path, const std::vector<double>& times,
 
 // Decodes the whole audio stream as interleaved 16-bit samples.
 bool VrDecodeAudio(const char* path, std::vector<int16_t>* samples, int* channels, int* samplesPerSecond);
+
+// A packet of the video stream: its time (seconds, the first at 0), its size
+// and whether it holds a key frame.
+struct VrVideoPacket {
+  double seconds = 0;
+  int bytes = 0;
+  bool key = false;
+};
+
+// The video stream's packets in the file's order. False when the file
+// cannot be opened or has no video.
+bool VrReadVideoPackets(const char* path, std::vector<VrVideoPacket>* packets);
+
+// Decodes every picture of the video stream, counting the pictures and the
+// warnings and errors the decoder reports on the way.
+bool VrDecodeEveryPicture(const char* path, int* pictures, int* warnings);

@@ -5,13 +5,16 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,6 +24,8 @@ extern "C" {
 
 #include "platform/media_profile.h"
 #include "platform/native_path.h"
+#include "platform/picture_to_yuv.h"
+#include "platform/processors.h"
 
 namespace {
 
@@ -35,16 +40,29 @@ constexpr double kMaxFpsDenominator = 1001000;
 constexpr int kFinestQuantiser = 2;
 constexpr int kCoarsestQuantiser = 31;
 constexpr int kMaxQuality = 100;
-// Bytes after a sample's end that the converters may read (their vector
-// loads run past the end of a row, and the first row of a bottom-up
-// picture is the last in memory).
+// Bytes after a sample's end that a reader of its rows may touch.
 constexpr DWORD kInputPadding = 64;
-// Samples waiting for the encoding thread: enough to keep it busy while the
-// caller prepares the next picture, few enough to bound the memory.
-constexpr size_t kMaxQueuedSamples = 4;
-// Buffers kept for the next samples: the queue's, the one being encoded and
-// the one being filled.
-constexpr size_t kPooledBuffers = kMaxQueuedSamples + 2;
+// Pictures waiting to be converted, per converting thread: enough to keep
+// them busy while the caller prepares the next picture.
+constexpr int kQueuedPerConverter = 2;
+// Converted pictures waiting for the encoders: a few for one encoder; for
+// encoders side by side enough that each has pictures of its own run while
+// the caller draws the next run, bounded for the memory (1.4 MB a picture
+// at 1280 x 720).
+constexpr int kWaitingForOneEncoder = 6;
+constexpr int kWaitingPerParallelEncoder = 16;
+// Encoders side by side at most, and the processors each needs: the others
+// draw the pictures and convert them.
+constexpr int kMostParallelEncoders = 4;
+constexpr int kProcessorsPerEncoder = 2;
+constexpr int kMostConverters = 3;
+constexpr int kProcessorsPerConverter = 4;
+// Rows and planes of a converted picture start on this boundary, as the
+// encoders' vector loads want them.
+constexpr int kPlaneAlign = 64;
+// Pictures from different runs may wait on each other in the file's
+// interleaving: no time limit on it.
+constexpr int64_t kInterleaveWithoutLimit = 0;
 
 // How a stream's bit rate is controlled, from its stored properties.
 enum RateControl { kQualityVbr = 0, kUnconstrainedVbr = 1, kConstrainedVbr = 2, kConstantRate = 3 };
@@ -72,6 +90,12 @@ using SampleBytes = std::shared_ptr<BYTE[]>;
 // whole frame would otherwise be faulted in on every frame.
 class SamplePool {
  public:
+  // How many buffers are kept for the next samples.
+  void SetKept(size_t most) {
+    std::lock_guard<std::mutex> hold(m_shelf->lock);
+    m_shelf->most = most;
+  }
+
   // A buffer of the size and the input padding; null without memory.
   SampleBytes Take(DWORD size) {
     std::unique_ptr<BYTE[]> bytes;
@@ -92,7 +116,7 @@ class SamplePool {
       std::unique_ptr<BYTE[]> back(raw);
       if (const std::shared_ptr<Shelf> shelf = home.lock()) {
         std::lock_guard<std::mutex> hold(shelf->lock);
-        if (shelf->buffers.size() < kPooledBuffers) shelf->buffers.emplace_back(size, std::move(back));
+        if (shelf->buffers.size() < shelf->most) shelf->buffers.emplace_back(size, std::move(back));
       }
     });
   }
@@ -101,6 +125,8 @@ class SamplePool {
   struct Shelf {
     std::mutex lock;
     std::vector<std::pair<DWORD, std::unique_ptr<BYTE[]>>> buffers;
+    // Enough for the samples on their way to the converters.
+    size_t most = kQueuedPerConverter * kMostConverters + kMostConverters + 1;
   };
   std::shared_ptr<Shelf> m_shelf = std::make_shared<Shelf>();
 };
@@ -139,13 +165,13 @@ struct FrameFree {
 struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScaleFree {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
+struct BufferPoolFree {
+  void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using ScalePtr = std::unique_ptr<SwsContext, ScaleFree>;
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolFree>;
 
 // One encoder with its input frame; packets go to the sink given to
 // Send/Flush (the muxer, or nowhere in an analysis pass).
@@ -186,7 +212,11 @@ class Encoder {
 
 AVRational TimeBaseOfRate(double fps) { return av_inv_q(av_d2q(fps, static_cast<int>(kMaxFpsDenominator))); }
 
-CodecContextPtr MakeVideoContext(const VrMediaStreamProfile& video, int pass, const std::string& stats) {
+// With encoders side by side, each holds a share of the stream's buffer:
+// what each saves up it spends on its own runs, and the file's buffer is
+// the sum of theirs.
+CodecContextPtr MakeVideoContext(const VrMediaStreamProfile& video, int pass, const std::string& stats,
+                                 int encoders = 1) {
   const AVCodec* codec = avcodec_find_encoder_by_name(video.codec.c_str());
   if (!codec) return nullptr;
   CodecContextPtr context(avcodec_alloc_context3(codec));
@@ -226,7 +256,7 @@ CodecContextPtr MakeVideoContext(const VrMediaStreamProfile& video, int pass, co
     case kConstantRate:
       context->bit_rate = video.bitRate;
       context->rc_max_rate = video.bitRate;
-      context->rc_buffer_size = static_cast<int>(video.bitRate * bufferMs / 1000);
+      context->rc_buffer_size = static_cast<int>(video.bitRate * bufferMs / 1000 / std::max(1, encoders));
       break;
   }
   if (pass == 1) context->flags |= AV_CODEC_FLAG_PASS1;
@@ -253,10 +283,46 @@ CodecContextPtr MakeAudioContext(const VrMediaStreamProfile& audio) {
   return context;
 }
 
+// Writers encode with one encoder unless told otherwise: encoders side by
+// side each keep a rate of their own, and the file's rate drifts from the
+// profile's by some per cent.
+std::atomic<int> g_defaultParallelEncoders{1};
+
+// Whether a profile's video may be encoded in runs side by side: runs begin
+// at the key frames, so their spacing must be fixed, and the rate must be
+// held frame by frame rather than spread by an analysis pass.
+bool CanEncodeInRuns(const VrMediaStreamProfile& video) {
+  return RateControlOf(video) == kConstantRate && video.keyFrameMs > 0;
+}
+
+int KeyFrameInterval(const VrMediaStreamProfile& video) {
+  return std::max(1, static_cast<int>(std::lround(video.keyFrameMs * video.fps / 1000)));
+}
+
+// A picture on its way from the caller to an encoder.
+struct Picture {
+  int64_t index = 0;  // its place in the pass
+  int64_t pts = 0;    // in the encoder's time base
+  SampleBytes bytes;
+  DWORD length = 0;
+  FramePtr frame;  // the converted planes
+  bool converted = false;
+};
+using PicturePtr = std::unique_ptr<Picture>;
+
+// One encoder with its thread, taking the pictures of its runs in order.
+struct Lane {
+  Encoder encoder;
+  std::thread thread;
+  std::deque<PicturePtr> queue;
+  // The run of the last picture it encoded, where its flushed packets go.
+  int64_t lastRun = 0;
+};
+
 class FfmpegMediaWriter final : public VrMediaWriter {
  public:
   ~FfmpegMediaWriter() override {
-    StopWorker();
+    StopThreads();
     CloseOutput();
   }
 
@@ -271,6 +337,8 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     m_profile = profile;
     m_hasProfile = true;
     m_passes[0] = m_passes[1] = 0;
+    m_videoBitsPerPixel = profile.video.bitsPerPixel;
+    m_videoTopDown = false;
     return true;
   }
 
@@ -286,8 +354,8 @@ class FfmpegMediaWriter final : public VrMediaWriter {
       const VrMediaStreamProfile& video = m_profile.video;
       format->kind = VR_MEDIA_INPUT_VIDEO;
       format->width = video.width;
-      format->height = video.height;
-      format->bitsPerPixel = static_cast<uint16_t>(video.bitsPerPixel);
+      format->height = m_videoTopDown ? -video.height : video.height;
+      format->bitsPerPixel = static_cast<uint16_t>(m_videoBitsPerPixel);
       format->frameDuration = std::llround(kTicksPerSecond / video.fps);
     } else {
       const VrMediaStreamProfile& audio = m_profile.audio;
@@ -298,6 +366,21 @@ class FfmpegMediaWriter final : public VrMediaWriter {
       format->bitsPerSample = kBitsPerSample;
       format->avgBytesPerSecond = format->samplesPerSecond * format->channels * kBitsPerSample / 8;
     }
+    return true;
+  }
+
+  bool SetInputFormat(DWORD input, const VrMediaInputFormat& format) override {
+    VrMediaInputFormat own{};
+    if (m_started || m_analysing || !GetInputFormat(input, &own)) return false;
+    if (input != kInputVideo) {
+      return format.kind == own.kind && format.formatTag == own.formatTag && format.channels == own.channels &&
+             format.samplesPerSecond == own.samplesPerSecond && format.bitsPerSample == own.bitsPerSample;
+    }
+    if (format.kind != VR_MEDIA_INPUT_VIDEO || format.width != own.width ||
+        std::abs(format.height) != m_profile.video.height || (format.bitsPerPixel != 24 && format.bitsPerPixel != 32))
+      return false;
+    m_videoBitsPerPixel = format.bitsPerPixel;
+    m_videoTopDown = format.height < 0;
     return true;
   }
 
@@ -332,6 +415,8 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     return true;
   }
 
+  void SetParallelEncoders(int encoders) override { m_parallelWanted = std::max(0, encoders); }
+
   bool BeginWriting() override {
     if (!m_hasProfile || m_path.empty() || m_output) return false;
     if (avformat_alloc_output_context2(&m_output, nullptr, "asf", m_path.c_str()) < 0 || !m_output) return false;
@@ -340,28 +425,35 @@ class FfmpegMediaWriter final : public VrMediaWriter {
       m_output = nullptr;
       return false;
     }
+    m_output->max_interleave_delta = kInterleaveWithoutLimit;
     return true;
   }
 
   bool BeginPreprocessingPass(DWORD input, DWORD) override {
-    if (!m_output || m_started || input != kInputVideo || m_passes[input] == 0 || m_analysis.IsOpen()) return false;
-    return m_analysis.Open(MakeVideoContext(m_profile.video, 1, {})) && PrepareVideoFrame(m_analysis);
+    if (!m_output || m_started || input != kInputVideo || m_passes[input] == 0 || m_analysing) return false;
+    std::vector<CodecContextPtr> contexts;
+    contexts.push_back(MakeVideoContext(m_profile.video, 1, {}));
+    if (!contexts.back()) return false;
+    m_analysing = true;
+    m_videoTimeBase = contexts.front()->time_base;
+    return StartLanes(std::move(contexts), std::numeric_limits<int64_t>::max());
   }
 
   bool PreprocessSample(DWORD input, int64_t time, DWORD, VrMediaSample* sample) override {
-    if (input != kInputVideo || !m_analysis.IsOpen() || !sample) return false;
-    return Enqueue(kJobAnalysis, time, sample);
+    if (input != kInputVideo || !m_analysing || !sample) return false;
+    return EnqueuePicture(time, sample);
   }
 
   bool EndPreprocessingPass(DWORD input, DWORD) override {
-    if (input != kInputVideo || !m_analysis.IsOpen()) return false;
-    if (!Drain()) {
-      m_analysis = Encoder{};
-      return false;
-    }
-    const bool flushed = m_analysis.Send(nullptr, [](AVPacket*) { return true; });
-    m_videoStats = m_analysis.GetStats();
-    m_analysis = Encoder{};
+    if (input != kInputVideo || !m_analysing) return false;
+    const bool drained = Drain();
+    StopLanes();
+    m_analysing = false;
+    Encoder& analysis = m_lanes.front()->encoder;
+    const bool flushed = drained && analysis.Send(nullptr, [](AVPacket*) { return true; });
+    m_videoStats = analysis.GetStats();
+    m_lanes.clear();
+    ResetFailure();
     return flushed && !m_videoStats.empty();
   }
 
@@ -372,62 +464,40 @@ class FfmpegMediaWriter final : public VrMediaWriter {
   }
 
   bool WriteSample(DWORD input, int64_t time, DWORD, VrMediaSample* sample) override {
-    if (!sample || input >= GetInputCount() || m_analysis.IsOpen() || !StartFinalPass()) return false;
-    return Enqueue(input == kInputVideo ? kJobVideo : kJobAudio, time, sample);
+    if (!sample || input >= GetInputCount() || m_analysing || !StartFinalPass()) return false;
+    if (input == kInputVideo) return EnqueuePicture(time, sample);
+    if (HasFailed()) return false;
+    // Sound is cheap to encode: it is done here, beside the pictures.
+    if (QueueSound(time, sample->GetBuffer(), sample->GetLength()) && EncodeQueuedSound(false)) return true;
+    MarkFailed();
+    return false;
   }
 
   bool EndWriting() override {
     if (!m_output) return false;
-    bool ok = Drain();
-    StopWorker();
-    ok = ok && !m_analysis.IsOpen() && StartFinalPass();
+    bool ok = !m_analysing && Drain();
+    StopLanes();
+    ok = ok && StartFinalPass();
+    for (auto& lane : m_lanes) {
+      if (!ok) break;
+      Lane* own = lane.get();
+      ok = own->encoder.Send(nullptr, [this, own](AVPacket* packet) { return MuxVideo(own->lastRun, packet); });
+    }
+    if (ok) ok = WriteRemainingRuns();
     if (ok && m_audio.IsOpen()) ok = EncodeQueuedSound(true);
-    if (ok) ok = m_video.Send(nullptr, [this](AVPacket* packet) { return WritePacket(kInputVideo, packet); });
-    if (ok && m_audio.IsOpen()) ok = m_audio.Send(nullptr, [this](AVPacket* packet) { return WritePacket(1, packet); });
+    if (ok && m_audio.IsOpen()) ok = m_audio.Send(nullptr, [this](AVPacket* packet) { return MuxAudio(packet); });
     if (ok) ok = av_write_trailer(m_output) == 0;
+    StopThreads();
     CloseOutput();
     return ok;
   }
 
  private:
-  bool PrepareVideoFrame(Encoder& encoder) {
-    AVFrame* frame = encoder.GetFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = m_profile.video.width;
-    frame->height = m_profile.video.height;
-    return av_frame_get_buffer(frame, 0) == 0;
-  }
-
-  // Converts the bottom-up picture of the sample into the encoder's frame
-  // (BT.601, limited range) and encodes it.
-  template <class Sink>
-  bool EncodePicture(Encoder& encoder, int64_t time, const BYTE* bytes, DWORD length, Sink&& sink) {
-    const VrMediaStreamProfile& video = m_profile.video;
-    const int bytesPerPixel = video.bitsPerPixel / 8;
-    if (video.bitsPerPixel != 24 && video.bitsPerPixel != 32) return false;
-    const int rowBytes = video.width * bytesPerPixel;
-    if (length < static_cast<DWORD>(rowBytes * video.height)) return false;
-    if (!m_scale) {
-      const AVPixelFormat source = bytesPerPixel == 3 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-      m_scale.reset(sws_getContext(video.width, video.height, source, video.width, video.height, AV_PIX_FMT_YUV420P,
-                                   SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-      if (!m_scale) return false;
-      const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-      constexpr int kUnit = 1 << 16;
-      sws_setColorspaceDetails(m_scale.get(), bt601, 1, bt601, 0, 0, kUnit, kUnit);
-    }
-    AVFrame* frame = encoder.GetFrame();
-    if (av_frame_make_writable(frame) < 0) return false;
-    const uint8_t* rows[1] = {bytes + static_cast<ptrdiff_t>(rowBytes) * (video.height - 1)};
-    const int strides[1] = {-rowBytes};
-    sws_scale(m_scale.get(), rows, strides, 0, video.height, frame->data, frame->linesize);
-    frame->pts = av_rescale_q(time, kSampleTimeBase, encoder.GetContext()->time_base);
-    // A picture at the same time as the last one would break the stream.
-    if (encoder.GetContext() == m_video.GetContext()) {
-      if (m_lastVideoPts != AV_NOPTS_VALUE && frame->pts <= m_lastVideoPts) frame->pts = m_lastVideoPts + 1;
-      m_lastVideoPts = frame->pts;
-    }
-    return encoder.Send(frame, sink);
+  // How many encoders the final pass runs side by side.
+  int ParallelEncoders() const {
+    if (!CanEncodeInRuns(m_profile.video) || !m_videoStats.empty()) return 1;
+    const int wanted = m_parallelWanted > 0 ? m_parallelWanted : VrUsableProcessors() / kProcessorsPerEncoder;
+    return std::clamp(wanted, 1, kMostParallelEncoders);
   }
 
   // Opens the final encoders and the file's streams at the first write.
@@ -436,25 +506,254 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     m_started = true;
     if (!m_output) return false;
     const bool twoPass = !m_videoStats.empty();
-    if (!m_video.Open(MakeVideoContext(m_profile.video, twoPass ? 2 : 0, m_videoStats)) || !PrepareVideoFrame(m_video))
-      return false;
+    const int encoders = ParallelEncoders();
+    std::vector<CodecContextPtr> contexts;
+    for (int i = 0; i < encoders; ++i) {
+      contexts.push_back(MakeVideoContext(m_profile.video, twoPass ? 2 : 0, m_videoStats, encoders));
+      if (!contexts.back()) return false;
+      // Every run's packets go into the one stream: its encoder's header
+      // must be the stream's.
+      const AVCodecContext* first = contexts.front().get();
+      const AVCodecContext* own = contexts.back().get();
+      if (own->extradata_size != first->extradata_size ||
+          (own->extradata_size > 0 && std::memcmp(own->extradata, first->extradata, own->extradata_size) != 0))
+        return false;
+    }
     if (m_profile.audio.present && !m_audio.Open(MakeAudioContext(m_profile.audio))) return false;
-    for (Encoder* encoder : {&m_video, &m_audio}) {
-      if (!encoder->IsOpen()) continue;
-      AVStream* stream = avformat_new_stream(m_output, nullptr);
-      if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder->GetContext()) < 0) return false;
-      stream->time_base = encoder->GetContext()->time_base;
-      m_streams.push_back(stream);
+    AVStream* video = avformat_new_stream(m_output, nullptr);
+    if (!video || avcodec_parameters_from_context(video->codecpar, contexts.front().get()) < 0) return false;
+    video->time_base = contexts.front()->time_base;
+    m_videoTimeBase = contexts.front()->time_base;
+    m_videoStream = video;
+    if (m_audio.IsOpen()) {
+      AVStream* audio = avformat_new_stream(m_output, nullptr);
+      if (!audio || avcodec_parameters_from_context(audio->codecpar, m_audio.GetContext()) < 0) return false;
+      audio->time_base = m_audio.GetContext()->time_base;
+      m_audioStream = audio;
     }
     m_headerWritten = avformat_write_header(m_output, nullptr) >= 0;
-    return m_headerWritten;
+    if (!m_headerWritten) return false;
+    const int64_t runFrames = encoders > 1 ? KeyFrameInterval(m_profile.video) : std::numeric_limits<int64_t>::max();
+    return StartLanes(std::move(contexts), runFrames);
   }
 
-  bool WritePacket(DWORD input, AVPacket* packet) {
-    AVStream* stream = m_streams[input];
-    const Encoder& encoder = input == kInputVideo ? m_video : m_audio;
-    av_packet_rescale_ts(packet, encoder.GetContext()->time_base, stream->time_base);
-    packet->stream_index = stream->index;
+  // The encoders of a pass and their threads; pictures numbered from 0.
+  bool StartLanes(std::vector<CodecContextPtr> contexts, int64_t runFrames) {
+    const VrMediaStreamProfile& video = m_profile.video;
+    m_lanes.clear();
+    for (CodecContextPtr& context : contexts) {
+      auto lane = std::make_unique<Lane>();
+      if (!lane->encoder.Open(std::move(context))) return false;
+      m_lanes.push_back(std::move(lane));
+    }
+    m_runFrames = runFrames;
+    m_nextIndex = m_nextDispatch = 0;
+    m_lastVideoPts = AV_NOPTS_VALUE;
+    m_muxRun = 0;
+    m_heldPackets.clear();
+    m_finishedRuns.clear();
+    // The planes of every picture come from one pool of buffers, returned
+    // when the encoder lets go of them.
+    m_lumaStride = FFALIGN(video.width, kPlaneAlign);
+    m_chromaStride = FFALIGN((video.width + 1) / 2, kPlaneAlign);
+    const size_t luma = static_cast<size_t>(m_lumaStride) * FFALIGN(video.height, 2);
+    const size_t chroma = static_cast<size_t>(m_chromaStride) * ((video.height + 1) / 2);
+    m_pictureBytes = luma + 2 * chroma;
+    if (!m_planes) m_planes.reset(av_buffer_pool_init(m_pictureBytes + kPlaneAlign, av_buffer_alloc));
+    if (!m_planes) return false;
+    const int lanes = static_cast<int>(m_lanes.size());
+    m_waitingLimit = lanes > 1 ? lanes * kWaitingPerParallelEncoder : kWaitingForOneEncoder;
+    const int converters = std::clamp(VrUsableProcessors() / kProcessorsPerConverter, 1, kMostConverters);
+    m_convertLimit = converters * kQueuedPerConverter;
+    // Samples held: those waiting for a converter, those being converted and
+    // the one the caller fills.
+    m_pool.SetKept(static_cast<size_t>(m_convertLimit + converters + 1));
+    while (static_cast<int>(m_converters.size()) < converters) m_converters.emplace_back([this] { ConvertLoop(); });
+    for (auto& lane : m_lanes) {
+      Lane* own = lane.get();
+      own->thread = std::thread([this, own] { EncodeLoop(*own); });
+    }
+    return true;
+  }
+
+  // Hands the picture to the converters, waiting while too many are on
+  // their way; false once an earlier picture failed.
+  bool EnqueuePicture(int64_t time, VrMediaSample* sample) {
+    auto picture = std::make_unique<Picture>();
+    picture->length = sample->GetLength();
+    if (auto* own = dynamic_cast<Sample*>(sample)) {
+      picture->bytes = own->GetShared();
+    } else {
+      picture->bytes = SampleBytes(new (std::nothrow) BYTE[picture->length + kInputPadding]);
+      if (!picture->bytes) return false;
+      std::copy_n(sample->GetBuffer(), picture->length, picture->bytes.get());
+    }
+    // A picture at the same time as the last one would break the stream.
+    int64_t pts = av_rescale_q(time, kSampleTimeBase, m_videoTimeBase);
+    if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) pts = m_lastVideoPts + 1;
+    m_lastVideoPts = pts;
+    picture->pts = pts;
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait(hold, [this] {
+      return m_failed || (static_cast<int>(m_toConvert.size()) < m_convertLimit && m_onTheWay < m_waitingLimit);
+    });
+    if (m_failed) return false;
+    picture->index = m_nextIndex++;
+    ++m_onTheWay;
+    m_toConvert.push_back(std::move(picture));
+    m_changed.notify_all();
+    return true;
+  }
+
+  void ConvertLoop() {
+    VrPictureToYuv converter;
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+      m_changed.wait(hold, [this] { return m_stopping || !m_toConvert.empty(); });
+      if (m_stopping) return;
+      PicturePtr picture = std::move(m_toConvert.front());
+      m_toConvert.pop_front();
+      const bool skip = m_failed;
+      const int bitsPerPixel = m_videoBitsPerPixel;
+      const bool topDown = m_videoTopDown;
+      m_changed.notify_all();
+      hold.unlock();
+      const bool ok = skip || Convert(converter, *picture, bitsPerPixel, topDown);
+      picture->bytes.reset();  // the sample's buffer goes back to the pool
+      hold.lock();
+      if (!ok) m_failed = true;
+      picture->converted = true;
+      m_converted.emplace(picture->index, std::move(picture));
+      // Pictures go to their encoders in order.
+      for (auto next = m_converted.find(m_nextDispatch); next != m_converted.end();
+           next = m_converted.find(m_nextDispatch)) {
+        const int64_t run = next->first / m_runFrames;
+        m_lanes[static_cast<size_t>(run % static_cast<int64_t>(m_lanes.size()))]->queue.push_back(
+            std::move(next->second));
+        m_converted.erase(next);
+        ++m_nextDispatch;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  // Converts the picture's rows into planes from the pool (BT.601, limited
+  // range).
+  bool Convert(VrPictureToYuv& converter, Picture& picture, int bitsPerPixel, bool topDown) {
+    const VrMediaStreamProfile& video = m_profile.video;
+    const int bytesPerPixel = bitsPerPixel / 8;
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(video.width) * bytesPerPixel;
+    if (picture.length < static_cast<DWORD>(rowBytes * video.height)) return false;
+    picture.frame.reset(av_frame_alloc());
+    AVFrame* frame = picture.frame.get();
+    if (!frame) return false;
+    frame->buf[0] = av_buffer_pool_get(m_planes.get());
+    if (!frame->buf[0]) return false;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = video.width;
+    frame->height = video.height;
+    uint8_t* base = frame->buf[0]->data;
+    base += (kPlaneAlign - reinterpret_cast<uintptr_t>(base) % kPlaneAlign) % kPlaneAlign;
+    const size_t luma = static_cast<size_t>(m_lumaStride) * FFALIGN(video.height, 2);
+    const size_t chroma = static_cast<size_t>(m_chromaStride) * ((video.height + 1) / 2);
+    frame->data[0] = base;
+    frame->data[1] = base + luma;
+    frame->data[2] = base + luma + chroma;
+    frame->linesize[0] = m_lumaStride;
+    frame->linesize[1] = frame->linesize[2] = m_chromaStride;
+    const BYTE* bytes = picture.bytes.get();
+    const BYTE* top = topDown ? bytes : bytes + rowBytes * (video.height - 1);
+    return converter.Convert(top, topDown ? rowBytes : -rowBytes, video.width, video.height, bytesPerPixel, frame->data,
+                             frame->linesize);
+  }
+
+  void EncodeLoop(Lane& lane) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+      m_changed.wait(hold, [&] { return m_lanesStopping || !lane.queue.empty(); });
+      if (m_lanesStopping) return;
+      PicturePtr picture = std::move(lane.queue.front());
+      lane.queue.pop_front();
+      const bool skip = m_failed;
+      hold.unlock();
+      const bool ok = skip || Encode(lane, *picture);
+      picture.reset();
+      hold.lock();
+      if (!ok) m_failed = true;
+      --m_onTheWay;
+      m_changed.notify_all();
+    }
+  }
+
+  bool Encode(Lane& lane, Picture& picture) {
+    AVFrame* frame = picture.frame.get();
+    if (!frame) return false;
+    frame->pts = picture.pts;
+    const int64_t run = picture.index / m_runFrames;
+    lane.lastRun = run;
+    const bool runStarts = m_lanes.size() > 1 && picture.index % m_runFrames == 0;
+    // Each run begins with a key frame, where the one encoder would put one.
+    frame->pict_type = runStarts ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (m_analysing) return lane.encoder.Send(frame, [](AVPacket*) { return true; });
+    if (!lane.encoder.Send(frame, [this, run](AVPacket* packet) { return MuxVideo(run, packet); })) return false;
+    const bool runEnds = m_lanes.size() > 1 && (picture.index + 1) % m_runFrames == 0;
+    return !runEnds || FinishRun(run);
+  }
+
+  // A run's packets go into the file once every run before it is written;
+  // until then they wait.
+  bool MuxVideo(int64_t run, AVPacket* packet) {
+    std::lock_guard<std::mutex> hold(m_muxLock);
+    if (run == m_muxRun) return WriteVideoPacket(packet);
+    AVPacket* kept = av_packet_clone(packet);
+    if (!kept) return false;
+    m_heldPackets[run].emplace_back(kept);
+    return true;
+  }
+
+  bool FinishRun(int64_t run) {
+    std::lock_guard<std::mutex> hold(m_muxLock);
+    m_finishedRuns.push_back(run);
+    bool ok = true;
+    for (;;) {
+      auto done = std::find(m_finishedRuns.begin(), m_finishedRuns.end(), m_muxRun);
+      if (done == m_finishedRuns.end()) break;
+      m_finishedRuns.erase(done);
+      ++m_muxRun;
+      ok = WriteHeldRun(m_muxRun) && ok;
+    }
+    return ok;
+  }
+
+  // After the last picture: the runs not yet written, in order.
+  bool WriteRemainingRuns() {
+    std::lock_guard<std::mutex> hold(m_muxLock);
+    bool ok = true;
+    while (!m_heldPackets.empty()) ok = WriteHeldRun(m_heldPackets.begin()->first) && ok;
+    return ok;
+  }
+
+  // Called with the mux lock held.
+  bool WriteHeldRun(int64_t run) {
+    auto held = m_heldPackets.find(run);
+    if (held == m_heldPackets.end()) return true;
+    bool ok = true;
+    for (PacketPtr& packet : held->second) ok = ok && WriteVideoPacket(packet.get());
+    m_heldPackets.erase(held);
+    return ok;
+  }
+
+  // Called with the mux lock held.
+  bool WriteVideoPacket(AVPacket* packet) {
+    av_packet_rescale_ts(packet, m_videoTimeBase, m_videoStream->time_base);
+    packet->stream_index = m_videoStream->index;
+    return av_interleaved_write_frame(m_output, packet) == 0;
+  }
+
+  bool MuxAudio(AVPacket* packet) {
+    std::lock_guard<std::mutex> hold(m_muxLock);
+    av_packet_rescale_ts(packet, m_audio.GetContext()->time_base, m_audioStream->time_base);
+    packet->stream_index = m_audioStream->index;
     return av_interleaved_write_frame(m_output, packet) == 0;
   }
 
@@ -505,89 +804,62 @@ class FfmpegMediaWriter final : public VrMediaWriter {
       frame->pts = m_audioNextPts;
       m_audioNextPts += frameSize;
       offset += take;
-      if (!m_audio.Send(frame, [this](AVPacket* packet) { return WritePacket(1, packet); })) return false;
+      if (!m_audio.Send(frame, [this](AVPacket* packet) { return MuxAudio(packet); })) return false;
     }
     for (std::vector<float>& plane : m_pending) plane.erase(plane.begin(), plane.begin() + offset);
     return true;
   }
 
-  enum JobKind { kJobAnalysis, kJobVideo, kJobAudio };
-  struct Job {
-    JobKind kind;
-    int64_t time;
-    SampleBytes bytes;
-    DWORD length;
-  };
-
-  // Hands the sample to the encoding thread (started on first use), waiting
-  // while the queue is full; false once an earlier sample failed.
-  bool Enqueue(JobKind kind, int64_t time, VrMediaSample* sample) {
-    Job job{kind, time, nullptr, sample->GetLength()};
-    if (auto* own = dynamic_cast<Sample*>(sample)) {
-      job.bytes = own->GetShared();
-    } else {
-      job.bytes = SampleBytes(new (std::nothrow) BYTE[job.length + kInputPadding]);
-      if (!job.bytes) return false;
-      std::copy_n(sample->GetBuffer(), job.length, job.bytes.get());
-    }
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    if (!m_worker.joinable()) m_worker = std::thread([this] { WorkLoop(); });
-    m_queueChanged.wait(lock, [this] { return m_jobs.size() < kMaxQueuedSamples || m_failed; });
-    if (m_failed) return false;
-    m_jobs.push_back(std::move(job));
-    m_queueChanged.notify_all();
-    return true;
-  }
-
-  void WorkLoop() {
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    for (;;) {
-      m_queueChanged.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
-      if (m_jobs.empty()) return;
-      Job job = std::move(m_jobs.front());
-      m_jobs.pop_front();
-      const bool skip = m_failed;
-      m_busy = true;
-      m_queueChanged.notify_all();
-      lock.unlock();
-      const bool ok = skip || Process(job);
-      job.bytes.reset();
-      lock.lock();
-      m_busy = false;
-      if (!ok) m_failed = true;
-      m_queueChanged.notify_all();
-    }
-  }
-
-  bool Process(const Job& job) {
-    const BYTE* bytes = job.bytes.get();
-    switch (job.kind) {
-      case kJobAnalysis:
-        return EncodePicture(m_analysis, job.time, bytes, job.length, [](AVPacket*) { return true; });
-      case kJobVideo:
-        return EncodePicture(m_video, job.time, bytes, job.length,
-                             [this](AVPacket* packet) { return WritePacket(kInputVideo, packet); });
-      case kJobAudio:
-        return QueueSound(job.time, bytes, job.length) && EncodeQueuedSound(false);
-    }
-    return false;
-  }
-
-  // Waits until every queued sample is encoded; false when one failed.
+  // Waits until every picture handed over is encoded; false when one failed.
   bool Drain() {
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    m_queueChanged.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait(hold, [this] { return m_onTheWay == 0; });
     return !m_failed;
   }
 
-  void StopWorker() {
+  bool HasFailed() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_failed;
+  }
+  void MarkFailed() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_failed = true;
+    m_changed.notify_all();
+  }
+  void ResetFailure() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_failed = false;
+  }
+
+  // Ends the encoders' threads; pictures still on their way are dropped.
+  void StopLanes() {
     {
-      std::lock_guard<std::mutex> lock(m_queueLock);
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_lanesStopping = true;
+    }
+    m_changed.notify_all();
+    for (auto& lane : m_lanes)
+      if (lane->thread.joinable()) lane->thread.join();
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (auto& lane : m_lanes) lane->queue.clear();
+    m_lanesStopping = false;
+  }
+
+  // Ends every thread of the writer; pictures still on their way are
+  // dropped.
+  void StopThreads() {
+    StopLanes();
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
       m_stopping = true;
     }
-    m_queueChanged.notify_all();
-    if (m_worker.joinable()) m_worker.join();
-    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_changed.notify_all();
+    for (std::thread& converter : m_converters) converter.join();
+    m_converters.clear();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_toConvert.clear();
+    m_converted.clear();
+    m_onTheWay = 0;
     m_stopping = false;
   }
 
@@ -597,42 +869,67 @@ class FfmpegMediaWriter final : public VrMediaWriter {
       avformat_free_context(m_output);
       m_output = nullptr;
     }
-    m_streams.clear();
-    m_video = Encoder{};
+    m_videoStream = m_audioStream = nullptr;
+    m_lanes.clear();
+    m_heldPackets.clear();
     m_audio = Encoder{};
-    m_analysis = Encoder{};
   }
 
   VrMediaProfile m_profile;
   bool m_hasProfile = false;
   DWORD m_passes[2] = {0, 0};
+  int m_videoBitsPerPixel = 24;
+  bool m_videoTopDown = false;
+  int m_parallelWanted = g_defaultParallelEncoders;
   std::string m_path;
   AVFormatContext* m_output = nullptr;
-  std::vector<AVStream*> m_streams;
+  AVStream* m_videoStream = nullptr;
+  AVStream* m_audioStream = nullptr;
+  AVRational m_videoTimeBase{1, 1};
   bool m_started = false;
   bool m_headerWritten = false;
-  Encoder m_analysis;
+  bool m_analysing = false;
   std::string m_videoStats;
-  Encoder m_video;
   Encoder m_audio;
-  ScalePtr m_scale;
   int64_t m_lastVideoPts = AV_NOPTS_VALUE;
   int64_t m_audioNextPts = AV_NOPTS_VALUE;
   std::vector<std::vector<float>> m_pending;
-
-  // The encoding thread and its queue; everything above is used by that
-  // thread alone while it runs, and by the caller's thread once it is idle.
-  std::thread m_worker;
   SamplePool m_pool;
-  std::mutex m_queueLock;
-  std::condition_variable m_queueChanged;
-  std::deque<Job> m_jobs;
-  bool m_busy = false;
+
+  // The pictures' way: converters turn them into planes, in any order; they
+  // go to the encoders in order, a run of key-frame spacing to each encoder
+  // in turn (one encoder: all). Everything here is guarded by m_lock; an
+  // encoder and its queue belong to its thread while it runs.
+  std::vector<std::unique_ptr<Lane>> m_lanes;
+  std::vector<std::thread> m_converters;
+  BufferPoolPtr m_planes;
+  size_t m_pictureBytes = 0;
+  int m_lumaStride = 0;
+  int m_chromaStride = 0;
+  int64_t m_runFrames = std::numeric_limits<int64_t>::max();
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<PicturePtr> m_toConvert;
+  std::map<int64_t, PicturePtr> m_converted;
+  int64_t m_nextIndex = 0;
+  int64_t m_nextDispatch = 0;
+  int m_onTheWay = 0;  // handed over, not yet encoded
+  int m_convertLimit = 1;
+  int m_waitingLimit = 1;
   bool m_failed = false;
-  bool m_stopping = false;
+  bool m_stopping = false;       // the converters end
+  bool m_lanesStopping = false;  // the encoders' threads end
+
+  // The file: runs are written in order, each once the runs before it are.
+  std::mutex m_muxLock;
+  int64_t m_muxRun = 0;
+  std::map<int64_t, std::vector<PacketPtr>> m_heldPackets;
+  std::vector<int64_t> m_finishedRuns;
 };
 
 }  // namespace
+
+void VrMediaWriter::SetDefaultParallelEncoders(int encoders) { g_defaultParallelEncoders = std::max(0, encoders); }
 
 std::unique_ptr<VrMediaWriter> VrMediaWriter::Create() {
   // The encoders' notes on their settings are of no use to the user.

@@ -6,6 +6,9 @@
 // WMV video and WMA audio. Streams whose rate control needs statistics
 // (two-pass VBR) are analysed in a preprocessing pass before the final one.
 //
+// Pictures are turned into the encoder's colours on threads of the writer's
+// own while earlier pictures are encoded.
+//
 // Profile text, one line per item, '#' starts a comment:
 //   profile <name>
 //   video codec=wmv2 width=640 height=480 fps=30 bitrate=1000000
@@ -60,6 +63,9 @@ class VrMediaWriter {
 
   // A new writer without a profile.
   static std::unique_ptr<VrMediaWriter> Create();
+  // The parallel encoders (SetParallelEncoders) of the writers created
+  // from now on (1 unless set); benchmarks compare the ways with it.
+  static void SetDefaultParallelEncoders(int encoders);
 
   // Reads the profile text (UTF-16, NUL-terminated) and sets up the inputs;
   // false for text that does not describe a usable profile.
@@ -67,6 +73,11 @@ class VrMediaWriter {
   // Inputs in the profile's order: video first, then audio.
   virtual DWORD GetInputCount() const = 0;
   virtual bool GetInputFormat(DWORD input, VrMediaInputFormat* format) const = 0;
+  // Changes the layout an input takes before the first sample: video
+  // pictures as 24- or 32-bit rows, bottom-up (a positive height) or
+  // top-down (a negative one). False for a layout it cannot take; the
+  // sound's format cannot change.
+  virtual bool SetInputFormat(DWORD input, const VrMediaInputFormat& format) = 0;
   // The stream of the input's number; a property stored with the stream
   // (_VBRENABLED, _VBRQUALITY, _RMAX, _BMAX): false when it has none.
   virtual DWORD GetStreamCount() const = 0;
@@ -76,6 +87,12 @@ class VrMediaWriter {
   // How many analysis passes the input's stream can use (0: none).
   virtual bool GetMaxPreprocessingPasses(DWORD input, DWORD flags, DWORD* passes) const = 0;
   virtual bool SetNumPreprocessingPasses(DWORD input, DWORD flags, DWORD passes) = 0;
+
+  // How many encoders the final pass runs side by side on runs of the video
+  // that begin at its key frames (0: as the processors allow; 1, the
+  // default: one). Only a constant-rate video with a fixed key-frame spacing
+  // is split; the file is the same kind of file either way.
+  virtual void SetParallelEncoders(int encoders) = 0;
 
   // Creates the output file; false when it cannot be written.
   virtual bool BeginWriting() = 0;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "imaging/frame.h"
 #include "imaging/tpl/image.h"
+#include "platform/processors.h"
 #include "platform/serving_waits.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -45,7 +45,7 @@ ClFrameAhead::~ClFrameAhead() {
 }
 
 int ClFrameAhead::DefaultWorkers() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = VrUsableProcessors();
   return std::clamp(cores - 1, 1, kMostWorkers);
 }
 

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
   set -- show effects media titles playback plugins/wmv \
-    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*' \
+    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*' \
     'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

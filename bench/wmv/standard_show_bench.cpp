@@ -1,17 +1,21 @@
-// The standard show exported as a user exports it, against the encoder-only
-// limit timed in the same run: 20 photos of 4000 x 3000 (three portrait, two
-// stored sideways with Exif orientations 6 and 8), each shown 5 s with 1-s
+// The standard show exported as a user exports it, against the floor timed
+// in the same run: 20 photos of 4000 x 3000 (three portrait, two stored
+// sideways with Exif orientations 6 and 8), each shown 5 s with 1-s
 // dissolves and a Ken Burns motion on every second one, the music under
-// them; 1280 x 720, 25 fps, 2 Mbit/s wmv2 and 128 kbit/s wmav2. The limit is
-// FFmpeg alone converting and encoding as many raw frames with the same
-// settings: 4 s of the show's own frames (drawn before, not timed) played
-// forth and back, since noisy photos cost the encoder more than a drawn
-// pattern. Reports our time, the limit, their ratio and the process's peak
-// memory (run this benchmark alone for a true peak):
+// them; 1280 x 720, 25 fps, 2 Mbit/s wmv2 and 128 kbit/s wmav2. The floor
+// is FFmpeg alone encoding the show's own frames, drawn before (not timed)
+// and already in the encoder's 4:2:0 planes, with the same rate control
+// (peak rate = bit rate, 5-s buffer, a key frame every 125 frames). The run
+// exports twice: with one encoder ("one_") and with encoders side by side
+// on runs between key frames ("many_"); each reports its time, its ratio to
+// the floor, the process's CPU seconds and resident peak during it, and its
+// file's length, frames, bit rate and busiest five seconds against the
+// profile's rate:
 //   bench_wmv --benchmark_filter=StandardShow
-// The photos and music are the corpus that ../shared/bench/make_corpus.sh
-// writes (folder in VR_BENCH_CORPUS); without it, a stand-in of the same
-// shape is made once in the temporary folder.
+// (under taskset -c 0,1 for two processors). The photos and music are the
+// corpus that ../shared/bench/make_corpus.sh writes (folder in
+// VR_BENCH_CORPUS); without it, a stand-in of the same shape is made once in
+// the temporary folder.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,9 +39,13 @@
 #include "imaging/free_image.h"
 #include "imaging/tpl/image.h"
 #include "media/audio_track.h"
+#include "platform/media_probe.h"
+#include "platform/media_writer.h"
+#include "platform/processors.h"
 #include "platform/sound_decoder.h"
 #include "playback/export_source.h"
 #include "playback/project_export.h"
+#include "plugin_api/plugin_contract.h"
 #include "plugins/wmv/wmv_exporter.h"
 #include "plugins/wmv/wmv_presets.h"
 #include "show/project.h"
@@ -55,13 +64,12 @@ constexpr int64_t kBitRate = 2000000;
 constexpr int64_t kAudioBitRate = 128000;
 constexpr int kRate = 44100;
 constexpr int kKeyFrameSeconds = 5;
+constexpr int kBufferSeconds = 5;
 constexpr double kMusicSeconds = 110.0;
 constexpr int kMusicBitRate = 192000;
 constexpr double kKiBPerMiB = 1024.0;
-// The stretch of the show whose frames the limit encodes, forth and back:
-// the second photo (moving) and its dissolve into the third.
-constexpr double kLimitFromSeconds = 8.0;
-constexpr int kLimitFrames = 100;
+// The floor's frames are drawn this many at a time (1.4 MB each as planes).
+constexpr int kFloorStretch = 125;
 // Display orientation of the stand-in photos, by number (1-based as the corpus).
 constexpr int kPortraits[] = {4, 11, 17};
 constexpr int kTurnedRightPhoto = 8;  // stored sideways, Exif 6
@@ -229,88 +237,169 @@ class TimedSource : public PLGExportSource {
   CExportSource& m_source;
 };
 
+// The process's resident peak since the last reset, in MiB.
 double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / kKiBPerMiB;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / kKiBPerMiB;
+}
+
+// Starts the resident peak again from the present size.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The raw frames the limit encodes: a stretch of the show itself (a photo
-// with its motion, then a dissolve into the next), drawn by the show model
-// as 24-bit rows, so that the encoder meets the same kind of pictures.
-std::vector<std::vector<uint8_t>> ShowFrames(ClProject& show) {
-  std::vector<std::vector<uint8_t>> frames;
-  show.BeginExportMode(kWidth, kHeight);
-  ClBitmap picture(kWidth, kHeight, TPL_FORMAT_BGRA);
-  TPLImage rows{};
-  (void)TPLCreateImage(&rows, kWidth, kHeight, TPL_FORMAT_BGR);
-  const int first = static_cast<int>(kLimitFromSeconds * kFps);
-  for (int f = first; f < first + kLimitFrames; ++f) {
-    ClFieldFrame frame(picture, Seconds(double(f) / kFps), FRAME_FULL, 1.0f);
-    if (show.ServeFrameRequest(&frame) != 1 || TPLConvertImage(&rows, &picture) != TPL_OK) break;
-    frames.emplace_back(rows.pixels, rows.pixels + static_cast<size_t>(rows.stride) * kHeight);
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  double cpuSeconds = 0;
+  double peakMiB = 0;
+  double aheadShare = 0;
+  double frameWait = 0;
+};
+
+// One export of the show as a user starts it, with the writer's encoders
+// side by side (0: as many as the processors allow) or one (1).
+Run Export(ClProject& show, const std::string& path, int frames, int encoders) {
+  WmvPreset preset;
+  std::memcpy(preset.GetProfileData(), kProfile, sizeof kProfile);
+  VrMediaWriter::SetDefaultParallelEncoders(encoders);
+  Run run;
+  ResetPeak();
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    ClProjectExport adapter(show);
+    CExportSource source(adapter, nullptr);
+    TimedSource timed(source);
+    CWmvExporter exporter;
+    WmvExportJob job;
+    WmvExportStatus status;
+    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
+    job.exporter = &exporter;
+    job.source = &timed;
+    job.status = &status;
+    run.ok = exporter.RunExport(&timed, job, &preset, status) != 0;
+    run.aheadShare = double(source.GetFramesServedAhead()) / frames;
+    run.frameWait = timed.frameSeconds;
   }
-  (void)TPLFreeImage(&rows);
-  picture.Free();
-  show.EndExportMode();
-  return frames;
+  run.seconds = SecondsSince(start);
+  run.cpuSeconds = CpuSeconds() - cpu;
+  run.peakMiB = PeakMiB();
+  VrMediaWriter::SetDefaultParallelEncoders(1);
+  return run;
 }
 
+// The floor: the show's own frames, drawn (not timed) a stretch at a time
+// and turned into the encoder's 4:2:0 planes, then encoded by FFmpeg alone
+// with the export's settings; only the encoding is timed.
+Run Floor(ClProject& show, int frames, int64_t* videoBits) {
+  const benchwmv::EncodeSettings settings{kWidth, kHeight,          kFps,          kBitRate, kAudioBitRate,
+                                          kRate,  kKeyFrameSeconds, kBufferSeconds};
+  Run run;
+  benchwmv::FloorEncoder encoder(settings);
+  ClProjectExport adapter(show);
+  CExportSource source(adapter, nullptr);
+  TPLImage picture{};
+  (void)TPLCreateImage(&picture, kWidth, kHeight, TPL_FORMAT_BGRA);
+  std::vector<std::vector<uint8_t>> stretch;
+  for (int first = 0; first < frames; first += kFloorStretch) {
+    stretch.clear();
+    for (int f = first; f < std::min(frames, first + kFloorStretch); ++f) {
+      PLGVideoRequest request{};
+      request.image = picture;
+      request.fieldKind = PLG_FIELD_FRAME;
+      request.scale = 1.0;
+      request.time = request.secondTime = Seconds(double(f) / kFps).GetTicks();
+      if (!source.GetVideoFrame(&request)) break;
+      stretch.push_back(benchwmv::ToPlanes(picture.pixels, kWidth, kHeight));
+    }
+    const double cpu = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::vector<uint8_t>& planes : stretch) encoder.Encode(planes.data());
+    if (first + kFloorStretch >= frames) encoder.Finish();
+    run.seconds += SecondsSince(start);
+    run.cpuSeconds += CpuSeconds() - cpu;
+  }
+  (void)TPLFreeImage(&picture);
+  *videoBits = encoder.GetVideoBits();
+  run.ok = true;
+  return run;
+}
+
+// Reads the written file back: its length, frames, video bit rate and the
+// most bits in any five seconds against the profile's rate.
+void ReportFile(benchmark::State& state, const std::string& path, const std::string& name) {
+  VrMediaFileInfo info;
+  std::vector<VrVideoPacket> packets;
+  if (!VrProbeMediaFile(path.c_str(), &info) || !VrReadVideoPackets(path.c_str(), &packets)) return;
+  state.counters[name + "_length_s"] = info.durationSeconds;
+  state.counters[name + "_frames"] = double(packets.size());
+  state.counters[name + "_kbit_s"] = info.durationSeconds > 0 ? info.videoBits / info.durationSeconds / 1000 : 0;
+  const size_t window = static_cast<size_t>(kBufferSeconds * kFps);
+  double bits = 0, most = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    bits += packets[i].bytes * 8.0;
+    if (i >= window) bits -= packets[i - window].bytes * 8.0;
+    most = std::max(most, bits);
+  }
+  state.counters[name + "_peak5s_ratio"] = most / (double(kBitRate) * kBufferSeconds);
+}
+
+void ReportRun(benchmark::State& state, const Run& run, const Run& floor, const std::string& name) {
+  state.counters[name + "_s"] = run.seconds;
+  state.counters[name + "_ratio"] = run.seconds / floor.seconds;
+  state.counters[name + "_cpu_s"] = run.cpuSeconds;
+  state.counters[name + "_peak_MiB"] = run.peakMiB;
+  state.counters[name + "_ahead_share"] = run.aheadShare;
+  // Time the exporter's thread spent in the source's frame calls.
+  state.counters[name + "_frames_s"] = run.frameWait;
+}
+
+// Step 1 (one encoder) and step 2 (encoders side by side) against the floor
+// in one run.
 void BM_StandardShowExport(benchmark::State& state) {
   ClProject& show = Show();
   const double showSeconds = double(show.GetDuration().GetTicks()) / ClTime::kTicksPerSecond;
   const int frames = static_cast<int>(showSeconds * kFps);
-  const benchwmv::EncodeSettings settings{kWidth, kHeight, kFps, kBitRate, kAudioBitRate, kRate, kKeyFrameSeconds};
-  WmvPreset preset;
-  std::memcpy(preset.GetProfileData(), kProfile, sizeof kProfile);
-  const std::string path = "/tmp/standard_show_bench_" + std::to_string(getpid()) + ".wmv";
-  double ours = 0, limit = 0, ahead = 0, frameWait = 0, sound = 0, peak = 0;
+  const std::string base = "/tmp/standard_show_bench_" + std::to_string(getpid());
+  const std::string onePath = base + "_one.wmv", manyPath = base + "_many.wmv";
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    {
-      ClProjectExport adapter(show);
-      CExportSource source(adapter, nullptr);
-      TimedSource timed(source);
-      CWmvExporter exporter;
-      WmvExportJob job;
-      WmvExportStatus status;
-      std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
-      job.exporter = &exporter;
-      job.source = &timed;
-      job.status = &status;
-      if (!exporter.RunExport(&timed, job, &preset, status)) state.SkipWithError("export failed");
-      ahead += double(source.GetFramesServedAhead()) / frames;
-      frameWait += timed.frameSeconds;
-      sound += timed.audioSeconds;
-    }
-    const double took = SecondsSince(start);
-    ours += took;
-    state.SetIterationTime(took);
-    // Read before the limit's frames are drawn: the peak of the export.
-    peak = std::max(peak, PeakMiB());
-
-    state.PauseTiming();
-    const std::vector<std::vector<uint8_t>> pictures = ShowFrames(show);
-    state.ResumeTiming();
-    start = std::chrono::steady_clock::now();
-    benchwmv::EncodeOnly(settings, pictures, frames);
-    limit += SecondsSince(start);
+    const Run one = Export(show, onePath, frames, 1);
+    const Run many = Export(show, manyPath, frames, 0);
+    if (!one.ok || !many.ok) state.SkipWithError("export failed");
+    int64_t floorBits = 0;
+    const Run floor = Floor(show, frames, &floorBits);
+    state.SetIterationTime(many.seconds);
+    state.counters["processors"] = VrUsableProcessors();
+    state.counters["show_s"] = showSeconds;
+    state.counters["frames"] = frames;
+    state.counters["floor_s"] = floor.seconds;
+    state.counters["floor_cpu_s"] = floor.cpuSeconds;
+    state.counters["floor_kbit_s"] = double(floorBits) / showSeconds / 1000;
+    ReportRun(state, one, floor, "one");
+    ReportRun(state, many, floor, "many");
+    ReportFile(state, onePath, "one");
+    ReportFile(state, manyPath, "many");
   }
-  std::remove(path.c_str());
-  const double runs = double(state.iterations());
-  state.counters["frames"] = frames;
-  state.counters["ours_s"] = ours / runs;
-  state.counters["limit_s"] = limit / runs;
-  state.counters["ratio"] = limit > 0 ? ours / limit : 0;
-  state.counters["ahead_share"] = ahead / runs;
-  // Time the encoder's thread spent in the source's frame and sound calls.
-  state.counters["frames_s"] = frameWait / runs;
-  state.counters["sound_s"] = sound / runs;
-  state.counters["peak_MiB"] = peak;
+  std::remove(onePath.c_str());
+  std::remove(manyPath.c_str());
 }
 BENCHMARK(BM_StandardShowExport)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 

@@ -1,7 +1,7 @@
 // The Windows Media export engine writing a show whose frames cost nothing
-// to render (copies of one prepared picture), against FFmpeg converting and
-// encoding the same raw frames with the same settings in the same run: the
-// encoder-only limit of an export. 1280 x 720, 25 fps, 2 Mbit/s wmv2 and
+// to render (copies of one prepared picture), against FFmpeg encoding the
+// same picture, already in the encoder's pixel format, with the same
+// settings in the same run: the floor of an export. 1280 x 720, 25 fps, 2 Mbit/s wmv2 and
 // 128 kbit/s wmav2, 5 seconds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,6 +26,7 @@ constexpr int64_t kBitRate = 2000000;
 constexpr int64_t kAudioBitRate = 128000;
 constexpr int64_t kTicksPerSecond = 27000000;
 constexpr int kKeyFrameSeconds = 5;
+constexpr int kBufferSeconds = 5;
 
 const char16_t kProfile[] =
     u"profile Bench\n"
@@ -77,10 +78,13 @@ void BM_WmvExport(benchmark::State& state) {
 }
 BENCHMARK(BM_WmvExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The limit: FFmpeg alone converting and encoding the same raw frames and sound.
+// The floor: FFmpeg alone encoding the same picture, already as 4:2:0
+// planes, and sound.
 void BM_FfmpegEncodeOnly(benchmark::State& state) {
-  const std::vector<std::vector<uint8_t>> picture = {benchwmv::MakePicture(kWidth, kHeight)};
-  const benchwmv::EncodeSettings settings{kWidth, kHeight, kFps, kBitRate, kAudioBitRate, kRate, kKeyFrameSeconds};
+  const std::vector<uint8_t> rows = benchwmv::MakePicture(kWidth, kHeight);
+  const std::vector<std::vector<uint8_t>> picture = {benchwmv::ToPlanes(rows.data(), kWidth, kHeight)};
+  const benchwmv::EncodeSettings settings{kWidth, kHeight,          kFps,          kBitRate, kAudioBitRate,
+                                          kRate,  kKeyFrameSeconds, kBufferSeconds};
   for (auto _ : state) benchwmv::EncodeOnly(settings, picture, kFps * kSeconds);
   state.counters["fps"] = benchmark::Counter(double(kFps * kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
 }

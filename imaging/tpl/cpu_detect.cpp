@@ -4,9 +4,9 @@
 #include <cpuid.h>
 
 #include <cstring>
-#include <thread>
 
 #include "imaging/tpl/kernel_table.h"
+#include "platform/processors.h"
 #include "platform/registry.h"
 
 namespace {
@@ -80,8 +80,7 @@ TPLKernelSelection TPLChooseKernels(uint32_t cpuOptions, const TPLCpuDetection& 
 
 TPLKernelSelection TPLApplyKernelSelection(const TPLCpuidResults& cpuid, uint32_t cpuOptions) {
   const TPLCpuDetection detected = TPLDetectFromCpuid(cpuid);
-  const TPLKernelSelection s =
-      TPLChooseKernels(cpuOptions, detected, static_cast<int>(std::thread::hardware_concurrency()));
+  const TPLKernelSelection s = TPLChooseKernels(cpuOptions, detected, VrUsableProcessors());
   g_state.level = s.level;
   g_state.vendorSet = s.vendorSet;
   g_state.workerCount = s.workerCount;

@@ -37,6 +37,9 @@ struct WmvStreamInfo {
   uint32_t samplesPerSecond = 0;
   uint32_t avgBytesPerSecond = 0;
   uint16_t bitsPerSample = 0;
+  // The writer takes the pictures as the show draws them (32-bit rows, top
+  // down): they are drawn straight into its samples.
+  bool drawnRows = false;
 };
 
 bool ReadInputs(VrMediaWriter& writer, WmvStreamInfo& info) {
@@ -65,6 +68,18 @@ bool ReadInputs(VrMediaWriter& writer, WmvStreamInfo& info) {
     }
   }
   return true;
+}
+
+// Asks the writer to take the pictures in the drawn layout.
+void TakeDrawnRows(VrMediaWriter& writer, WmvStreamInfo& info) {
+  VrMediaInputFormat drawn{};
+  if (!writer.GetInputFormat(info.videoInput, &drawn)) return;
+  drawn.bitsPerPixel = 32;
+  drawn.height = -info.height;
+  if (!writer.SetInputFormat(info.videoInput, drawn)) return;
+  info.drawnRows = true;
+  info.bitsPerPixel = 32;
+  info.frameSize = 4 * info.width * info.height;
 }
 
 int RateControlKind(VrMediaWriter& writer, DWORD stream) {
@@ -133,6 +148,7 @@ class PassRunner {
   }
 
   bool WriteVideoFrame(float t) {
+    if (m_info.drawnRows) return WriteDrawnFrame(t);
     // One picture serves every frame of the pass: a new one per frame would
     // fault its pages in again each time.
     if (!m_picture.pixels && TPLCreateImage(&m_picture, m_info.width, m_info.height, TPL_FORMAT_BGRA) != TPL_OK)
@@ -154,6 +170,21 @@ class PassRunner {
                   m_info.bitsPerPixel,
                   sample->GetBuffer() + static_cast<ptrdiff_t>(rowBytes) * (m_info.height - 1)};
     if (TPLConvertImage(&view, &picture) != TPL_OK) return false;
+    sample->SetLength(static_cast<DWORD>(m_info.frameSize));
+    const auto time = static_cast<int64_t>(request.time * kHundredNsPerTick);
+    return Deliver(m_info.videoInput, time, sample.get());
+  }
+
+  // The frame drawn straight into the writer's sample.
+  bool WriteDrawnFrame(float t) {
+    std::unique_ptr<VrMediaSample> sample = m_writer.AllocateSample(static_cast<DWORD>(m_info.frameSize));
+    if (!sample) return false;
+    PLGVideoRequest request{};
+    request.image = TPLImage{TPL_FORMAT_BGRA, m_info.width, m_info.height, 4 * m_info.width, 32, sample->GetBuffer()};
+    request.fieldKind = PLG_FIELD_FRAME;
+    request.scale = 1.0;
+    request.time = request.secondTime = static_cast<int64_t>(std::floor(t * kTicksPerSecond + 0.5));
+    if (!m_source.GetVideoFrame(&request)) return false;
     sample->SetLength(static_cast<DWORD>(m_info.frameSize));
     const auto time = static_cast<int64_t>(request.time * kHundredNsPerTick);
     return Deliver(m_info.videoInput, time, sample.get());
@@ -233,6 +264,7 @@ int CWmvExporter::RunExport(PLGExportSource* source, WmvExportJob& job, WmvPrese
   // Pictures are handed over as 24- or 32-bit rows only, and a frame needs a length.
   if (!ReadInputs(*writer, info) || info.frameDuration <= 0 || (info.bitsPerPixel != 24 && info.bitsPerPixel != 32))
     return report(WMV_MSG_INIT_FAILED);
+  TakeDrawnRows(*writer, info);
 
   const bool videoPass = NeedsPass(RateControlKind(*writer, info.videoInput));
   const bool audioPass = info.hasAudio && NeedsPass(RateControlKind(*writer, info.audioInput));

@@ -69,10 +69,11 @@ struct Written {
 // Writes `seconds` of pictures and a 440 Hz tone through the writer, with a
 // preprocessing pass when asked.
 Written WriteClip(const std::string& profile, const std::string& path, int seconds, bool analyse, int bits = 24,
-                  bool detail = false) {
+                  bool detail = false, int encoders = 0) {
   Written result;
   auto writer = VrMediaWriter::Create();
   if (!writer->SetProfileText(Utf16(profile).c_str())) return result;
+  if (encoders > 0) writer->SetParallelEncoders(encoders);
   VrMediaInputFormat video{}, audio{};
   if (!writer->GetInputFormat(0, &video)) return result;
   const bool hasAudio = writer->GetInputCount() > 1 && writer->GetInputFormat(1, &audio);
@@ -278,4 +279,81 @@ TEST(MediaWriter, AFolderThatCannotBeWrittenFailsAtTheStart) {
   ASSERT_TRUE(writer->SetOutputFilename(u"/nonexistent-folder/out.wmv"));
   EXPECT_FALSE(writer->BeginWriting());
   EXPECT_FALSE(writer->EndWriting());
+}
+
+// A constant-rate video with a fixed key-frame spacing is encoded in runs
+// side by side; the file must not show it. One key frame a second, so ten
+// runs over four encoders.
+TEST(MediaWriter, RunsEncodedSideBySideMakeTheFileOneEncoderMakes) {
+  constexpr int kSeconds = 10;
+  constexpr int kFps = 25;
+  constexpr int kFrames = kSeconds * kFps;
+  constexpr double kBitRate = 1200000;
+  const std::string profile =
+      "video codec=wmv2 width=320 height=240 fps=25 bitrate=1200000 buffer=5000 keyframe=1000\n"
+      "audio codec=wmav2 rate=44100 channels=2 bitrate=128000\n";
+  const std::string serialPath = TempPath("serial.wmv"), parallelPath = TempPath("parallel.wmv");
+  ASSERT_TRUE(WriteClip(profile, serialPath, kSeconds, false, 24, true, 1).ok);
+  ASSERT_TRUE(WriteClip(profile, parallelPath, kSeconds, false, 24, true, 4).ok);
+
+  VrMediaFileInfo serial, parallel;
+  ASSERT_TRUE(VrProbeMediaFile(serialPath.c_str(), &serial));
+  ASSERT_TRUE(VrProbeMediaFile(parallelPath.c_str(), &parallel));
+  EXPECT_EQ(parallel.streams, 2);
+  EXPECT_EQ(parallel.videoCodec, "wmv2");
+  EXPECT_EQ(parallel.audioCodec, "wmav2");
+  EXPECT_NEAR(parallel.durationSeconds, serial.durationSeconds, 1.0 / kFps);
+
+  std::vector<VrVideoPacket> serialPackets, parallelPackets;
+  ASSERT_TRUE(VrReadVideoPackets(serialPath.c_str(), &serialPackets));
+  ASSERT_TRUE(VrReadVideoPackets(parallelPath.c_str(), &parallelPackets));
+  ASSERT_EQ(parallelPackets.size(), static_cast<size_t>(kFrames));
+  ASSERT_EQ(serialPackets.size(), parallelPackets.size());
+  for (size_t i = 0; i < parallelPackets.size(); ++i) {
+    EXPECT_EQ(parallelPackets[i].key, serialPackets[i].key) << "frame " << i;
+    EXPECT_NEAR(parallelPackets[i].seconds, double(i) / kFps, 0.5 / kFps) << "frame " << i;
+  }
+
+  // The profile's rate on average, and no five seconds far above it.
+  auto busiest = [&](const std::vector<VrVideoPacket>& packets) {
+    constexpr int kWindow = 5 * kFps;
+    double most = 0;
+    for (int start = 0; start + kWindow <= kFrames; ++start) {
+      double bits = 0;
+      for (int f = start; f < start + kWindow; ++f) bits += packets[f].bytes * 8.0;
+      most = std::max(most, bits / 5);
+    }
+    return most;
+  };
+  const double rate = parallel.videoBits / double(kSeconds), serialRate = serial.videoBits / double(kSeconds);
+  std::printf("bit rate: one encoder %.0f (busiest 5 s %.0f), side by side %.0f (%.0f)\n", serialRate,
+              busiest(serialPackets), rate, busiest(parallelPackets));
+  // Each encoder starts with its share of the buffer filled and spends it
+  // on its first runs: on a clip this short that shows in the rate (the
+  // one encoder lands 5 % above it here, the four 22 %).
+  EXPECT_NEAR(rate, kBitRate, kBitRate * 0.3);
+  EXPECT_LE(busiest(parallelPackets), kBitRate * 1.5);
+
+  int decoded = 0, warnings = 0;
+  ASSERT_TRUE(VrDecodeEveryPicture(parallelPath.c_str(), &decoded, &warnings));
+  EXPECT_EQ(decoded, kFrames);
+  EXPECT_EQ(warnings, 0);
+
+  // Every picture as good as the one encoder's.
+  std::vector<double> times;
+  for (int f = 0; f < kFrames; ++f) times.push_back(double(f) / kFps);
+  std::vector<std::vector<uint8_t>> fromSerial, fromParallel;
+  ASSERT_TRUE(VrDecodeVideoPictures(serialPath.c_str(), times, &fromSerial));
+  ASSERT_TRUE(VrDecodeVideoPictures(parallelPath.c_str(), times, &fromParallel));
+  std::vector<uint8_t> source(static_cast<size_t>(kWidth) * kHeight * 3);
+  double worst = 0;
+  for (int f = 0; f < kFrames; ++f) {
+    FillPicture(source.data(), 3, f, true);
+    const double loss = Psnr(fromSerial[f], source, 3) - Psnr(fromParallel[f], source, 3);
+    worst = std::max(worst, loss);
+    EXPECT_LE(loss, 0.5) << "frame " << f;
+  }
+  std::printf("parallel: %.0f bit/s, worst frame %.2f dB below the serial file's\n", rate, worst);
+  std::remove(serialPath.c_str());
+  std::remove(parallelPath.c_str());
 }
