@@ -1,0 +1,369 @@
+// The main wizard's steps, preview and project file commands, driven inside
+// its modal loop through its messages, the file dialog hook and the modal
+// hook of the boxes it opens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/registry_access.h"
+#include "platform/win/common_controls.h"
+#include "platform/win/test_support.h"
+#include "playback/preview_source.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/update/update_check.h"
+#include "show/change_codes.h"
+#include "support/gui_harness.h"
+#include "ui/tui/tui_entry_points.h"
+#include "wizard/main_wizard_dlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kIdleUpdate = 1;
+
+std::string Photo(int i) {
+  return std::string(VR_TEST_DATA_DIR) + (i % 2 ? "/store/landscape.jpg" : "/photo_board_160x106.jpg");
+}
+
+// Handles what waits, for a while: the player's timers and frames.
+void PumpFor(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    VrPumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+class WizardSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = fs::path(VR_BIN_DIR).parent_path() / "test-tmp" / ("steps-" + std::to_string(getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
+    setenv("VR_REGISTRY_USER", (m_root / "user.reg").c_str(), 1);
+    std::ofstream(m_root / "machine.reg") << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n";
+    setenv("VR_REGISTRY_MACHINE", (m_root / "machine.reg").c_str(), 1);
+    SetUpdateCheckEnabled(FALSE);
+    VrSetFileDialogHook([this](const VrFileDialogRequest& request, int*) {
+      m_requests.push_back(request);
+      std::vector<std::string> chosen;
+      if (!m_chosen.empty()) chosen.push_back(m_chosen);
+      return chosen;
+    });
+  }
+  void TearDown() override {
+    VrSetModalLoopHook(nullptr);
+    VrSetFileDialogHook(nullptr);
+    for (const char* name : {"VR_REGISTRY_USER", "VR_REGISTRY_MACHINE"}) unsetenv(name);
+    fs::remove_all(m_root);
+  }
+
+  void AddScenes(int count) {
+    for (int i = 0; i < count; ++i) m_app.InsertScene(Photo(i).c_str(), ClTime(3.0), m_app.GetSceneCount(), nullptr);
+  }
+  std::string SaveProjectFile(const char* name, int scenes) {
+    AddScenes(scenes);
+    const std::string path = (m_root / name).string();
+    m_app.SaveFile(path.c_str(), nullptr);
+    m_app.Clear();
+    return path;
+  }
+
+  // Runs the wizard on `path`; `check` sees it inside its loop, then it is
+  // closed (a question to save is answered No and noted).
+  INT_PTR Run(const std::string& path, const std::function<void(CMainWizardDlg&, HWND)>& check) {
+    CMainWizardDlg dialog;
+    VrSetModalLoopHook([&](HWND window) {
+      if (window != dialog.m_hWnd) {  // a box of the start (the error of a load)
+        m_boxes.push_back(window);
+        EndDialog(window, IDOK);
+        return;
+      }
+      VrSetModalLoopHook(nullptr);
+      check(dialog, window);
+      VrSetModalLoopHook([&](HWND box) {
+        m_questions.push_back(box);
+        EndDialog(box, IDNO);
+      });
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    });
+    const INT_PTR result = dialog.Run(path.c_str());
+    VrSetModalLoopHook(nullptr);
+    return result;
+  }
+
+  static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+  static bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+
+  CSlideshowApp m_app;
+  fs::path m_root;
+  std::string m_chosen;
+  std::vector<VrFileDialogRequest> m_requests;
+  std::vector<HWND> m_boxes, m_questions;
+};
+
+TEST_F(WizardSteps, TheWelcomePageGreetsOnAGradientWithItsPicture) {
+  Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    ASSERT_EQ(wizard.GetCurrentPage(), kWelcomeStep);
+    ASSERT_EQ(wizard.GetPageCount(), kStepCount);
+    HWND page = wizard.GetPage(kWelcomeStep)->m_hWnd;
+    char text[256] = "";
+    GetDlgItemTextA(page, IDC_WELCOME_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "Welcome to Vistrelle Rizurez\n\nTo begin please choose one of the options below:");
+    SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
+    EXPECT_FALSE(Enabled(dialog, CMainWizardDlg::kPreview));
+    gui::WindowShot shot(dialog, "wizard_welcome");
+    RECT client{};
+    GetClientRect(page, &client);
+    const COLORREF skin = TUIGetColor(0, wizard.GetPage(kWelcomeStep)->GetDialogInfo().style);
+    auto near = [](COLORREF a, int r, int g, int b) {
+      return std::abs(GetRValue(a) - std::clamp(r, 0, 255)) <= 3 &&
+             std::abs(GetGValue(a) - std::clamp(g, 0, 255)) <= 3 && std::abs(GetBValue(a) - std::clamp(b, 0, 255)) <= 3;
+    };
+    const COLORREF top = shot.At(page, 1, 0), bottom = shot.At(page, 1, client.bottom - 1);
+    EXPECT_TRUE(near(top, GetRValue(skin) + 20, GetGValue(skin) + 20, GetBValue(skin) + 20)) << std::hex << top;
+    EXPECT_TRUE(near(bottom, GetRValue(skin) - 20, GetGValue(skin) - 20, GetBValue(skin) - 20)) << std::hex << bottom;
+    // The corner picture is blended over the gradient at the bottom right.
+    int differing = 0;
+    for (int d = 10; d < 150; d += 10)
+      if (!near(shot.At(page, client.right - d, client.bottom - 1 - d % 7), GetRValue(bottom), GetGValue(bottom),
+                GetBValue(bottom)))
+        ++differing;
+    EXPECT_GT(differing, 3);
+    // New and Open are the wizard's commands, passed on by the page.
+    EXPECT_TRUE(Visible(page, ID_FILE_NEW));
+    EXPECT_TRUE(Visible(page, ID_FILE_OPEN));
+  });
+}
+
+TEST_F(WizardSteps, AProjectOnTheCommandLineLandsOnImportImages) {
+  const std::string path = SaveProjectFile("show.vxp", 3);
+  Run(path, [&](CMainWizardDlg& wizard, HWND dialog) {
+    EXPECT_EQ(wizard.GetCurrentPage(), kImportStep);
+    EXPECT_FALSE(wizard.IsModified());
+    EXPECT_FALSE(wizard.IsUntitled());
+    EXPECT_EQ(m_app.GetSceneCount(), 3);
+    EXPECT_TRUE(Enabled(dialog, kTabNext));
+    EXPECT_EQ(wizard.GetPage(kImportStep)->GetHelpId(), 12u);
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_TRUE(m_questions.empty());
+  // A missing file: one error box, the Welcome page, untitled.
+  Run((m_root / "missing.vxp").string(), [&](CMainWizardDlg& wizard, HWND) {
+    EXPECT_EQ(wizard.GetCurrentPage(), kWelcomeStep);
+    EXPECT_TRUE(wizard.IsUntitled());
+  });
+  EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+TEST_F(WizardSteps, NextOnImportImagesWaitsForAPictureAndTheBusyLevel) {
+  Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+    EXPECT_FALSE(Enabled(dialog, kTabNext));
+    AddScenes(1);
+    EXPECT_TRUE(Enabled(dialog, kTabNext));
+    m_app.RemoveScene(0);
+    EXPECT_FALSE(Enabled(dialog, kTabNext));
+    AddScenes(1);
+    // A progress dialog: every button greyed and ignored.
+    CAppBusyState::Get().SetBusy(CAppBusyState::kProgressOpen);
+    ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kProgressOpen);
+    for (int id : {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(kTabPrevious),
+                   static_cast<int>(CMainWizardDlg::kPreview), static_cast<int>(CMainWizardDlg::kAdvanced)})
+      EXPECT_FALSE(Enabled(dialog, id)) << id;
+    SendMessageA(dialog, WM_COMMAND, kTabNext, 0);
+    EXPECT_EQ(wizard.GetCurrentPage(), kImportStep);
+    CAppBusyState::Get().SetBusy(CAppBusyState::kIdle);
+    ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kIdle);
+    EXPECT_TRUE(Enabled(dialog, kTabNext));
+    EXPECT_TRUE(Enabled(dialog, kTabPrevious));
+    m_app.RemoveScene(0);
+    ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kIdle);
+    EXPECT_FALSE(Enabled(dialog, kTabNext));  // the link, not the busy level, decides
+    // Enter and Escape inside a page end nothing.
+    SetFocus(GetDlgItem(wizard.GetPage(kImportStep)->m_hWnd, ID_INSERT_SCENES));
+    VrPostKey(VK_RETURN);
+    VrPostKey(VK_ESCAPE);
+    VrPumpMessages();
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(wizard.GetCurrentPage(), kImportStep);
+    // A help link's card: the step after the one it names.
+    SendMessageA(dialog, WM_TCARD, 2, 3);
+    EXPECT_EQ(wizard.GetCurrentPage(), 4);
+  });
+}
+
+TEST_F(WizardSteps, TheFullPreviewPlaysOverThePagesWithTheBarInTheStrip) {
+  AddScenes(3);
+  Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+    SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
+    ASSERT_TRUE(Enabled(dialog, CMainWizardDlg::kPreview));
+    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kPreview, 0);
+    ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
+    for (int id : {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(CMainWizardDlg::kPreview)})
+      EXPECT_FALSE(Visible(dialog, id)) << id;
+    HWND display = wizard.GetPlayer().GetDisplayWindow();
+    ASSERT_NE(display, nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const RECT shown = gui::ChildRect(display);
+    EXPECT_EQ(shown.right, client.right);
+    HWND bar = wizard.GetBar().m_hWnd;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(bar, ID_CLOSE_PREVIEW)));
+    EXPECT_GT(gui::ChildRect(bar).top, shown.bottom - 1);
+    PumpFor(2.5);
+    SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
+    EXPECT_EQ(SendDlgItemMessageA(bar, IDC_BAR_PLAY, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_BAR_POSITION)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_BAR_NEXT)));
+    char time[32] = "";
+    GetDlgItemTextA(bar, IDC_BAR_TIME, time, sizeof time);
+    EXPECT_STREQ(time, " 0:00:02");
+    // The bar's Close: back to the page, nothing playing.
+    SendMessageA(bar, WM_COMMAND, ID_CLOSE_PREVIEW, 0);
+    EXPECT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kNoPreview);
+    EXPECT_EQ(wizard.GetPlayer().GetDisplayWindow(), nullptr);
+    EXPECT_FALSE(wizard.GetPlayer().IsPlaying());
+    EXPECT_TRUE(Visible(dialog, kTabNext));
+    EXPECT_EQ(wizard.GetBar().m_hWnd, nullptr);
+
+    // The style preview: a 4:3 picture at the top of the side area.
+    wizard.ShowStylePreview(TRUE);
+    const RECT style = gui::ChildRect(wizard.GetPlayer().GetDisplayWindow());
+    EXPECT_NEAR((style.bottom - style.top) * 4, (style.right - style.left) * 3, 4);
+    wizard.ShowStylePreview(FALSE);
+    // In a page: the bar without Close under the picture.
+    CWnd* page = wizard.GetPage(kImportStep);
+    const RECT area{10, 10, 410, 310};
+    wizard.ShowPagePreview(&area, page);
+    ASSERT_NE(wizard.GetBar().m_hWnd, nullptr);
+    EXPECT_EQ(GetParent(wizard.GetBar().m_hWnd), page->m_hWnd);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(wizard.GetBar().m_hWnd, ID_CLOSE_PREVIEW)));
+    EXPECT_EQ(gui::ChildRect(wizard.GetBar().m_hWnd).bottom, 310);
+    wizard.ShowPagePreview(nullptr, nullptr);
+    EXPECT_EQ(wizard.GetBar().m_hWnd, nullptr);
+  });
+}
+
+TEST_F(WizardSteps, FileCommandsKeepTheFlagsUnlessTheyWork) {
+  Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    AddScenes(2);
+    EXPECT_TRUE(wizard.IsModified());
+    // A cancelled Save As: still modified and untitled.
+    m_chosen.clear();
+    EXPECT_FALSE(wizard.SaveAs());
+    EXPECT_TRUE(wizard.IsModified());
+    EXPECT_TRUE(wizard.IsUntitled());
+    // A save while stopped does not start the player.
+    m_chosen = (m_root / "copy.vxp").string();
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_SAVE, 0);
+    EXPECT_TRUE(fs::exists(m_chosen));
+    EXPECT_FALSE(wizard.IsModified());
+    EXPECT_FALSE(wizard.IsUntitled());
+    EXPECT_FALSE(wizard.GetPlayer().IsPlaying());
+    ASSERT_FALSE(m_requests.empty());
+    EXPECT_TRUE(m_requests.back().save);
+    const ClTime length = m_app.GetDuration();
+    // A new current scene is no edit.
+    m_app.SelectScene(1, 0);
+    ClChangeNotifier::Instance().Post(CHANGE_CURRENT_SCENE, 1);
+    EXPECT_FALSE(wizard.IsModified());
+    // An edit, then New: the question, answered No; the project empties.
+    AddScenes(1);
+    int asked = 0;
+    VrSetModalLoopHook([&](HWND box) {
+      ++asked;
+      char text[256] = "";
+      for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        GetWindowTextA(child, text, sizeof text);
+        if (std::string(text).find("Save changes to the project?") != std::string::npos) break;
+      }
+      EXPECT_STREQ(text, "Save changes to the project?");
+      EndDialog(box, IDNO);
+    });
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_NEW, 0);
+    VrSetModalLoopHook(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_app.GetSceneCount(), 0);
+    EXPECT_EQ(wizard.GetCurrentPage(), kProjectSettingsStep);
+    EXPECT_TRUE(wizard.IsUntitled());
+    EXPECT_FALSE(wizard.IsModified());
+    // Open the copy: the same show on Import Images.
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
+    EXPECT_EQ(m_app.GetSceneCount(), 2);
+    EXPECT_EQ(m_app.GetDuration(), length);
+    EXPECT_EQ(wizard.GetCurrentPage(), kImportStep);
+    EXPECT_FALSE(wizard.IsModified());
+    EXPECT_FALSE(wizard.IsUntitled());
+    // A failed open keeps the flags: closing still asks.
+    AddScenes(1);
+    m_chosen = (m_root / "missing.vxp").string();
+    VrSetModalLoopHook([&](HWND box) { EndDialog(box, IDOK); });
+    wizard.Open();
+    VrSetModalLoopHook(nullptr);
+  });
+  EXPECT_EQ(m_questions.size(), 1u);
+}
+
+TEST_F(WizardSteps, ThePauseScopeRestartsOnlyAPlayingPlayer) {
+  AddScenes(2);
+  Run("", [&](CMainWizardDlg& wizard, HWND) {
+    CPreviewPlayer& player = wizard.GetPlayer();
+    { CPausePlayerScope pause(wizard); }
+    EXPECT_FALSE(player.IsPlaying());
+    ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+    ASSERT_EQ(wizard.TogglePreview(1), 1);
+    ASSERT_TRUE(player.IsPlaying());
+    {
+      CPausePlayerScope pause(wizard);
+      EXPECT_FALSE(player.IsPlaying());
+    }
+    EXPECT_TRUE(player.IsPlaying());
+    wizard.TogglePreview(0);
+  });
+}
+
+// The whole way so far: open a show, preview it, save a copy, start anew,
+// open the copy and close without being asked.
+TEST_F(WizardSteps, EndToEndOpenPreviewSaveAsNewOpenTheCopyAndClose) {
+  const std::string show = SaveProjectFile("show.vxp", 3);
+  const std::string copy = (m_root / "copy.vxp").string();
+  int scenes = 0;
+  ClTime length;
+  const INT_PTR result = Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    m_chosen = show;
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
+    ASSERT_EQ(m_app.GetSceneCount(), 3);
+    scenes = m_app.GetSceneCount();
+    length = m_app.GetDuration();
+    SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
+    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kPreview, 0);
+    ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
+    PumpFor(2.0);
+    EXPECT_TRUE(wizard.GetPlayer().IsPlaying());
+    SendMessageA(dialog, WM_COMMAND, ID_CLOSE_PREVIEW, 0);
+    m_chosen = copy;
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    ASSERT_TRUE(fs::exists(copy));
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_NEW, 0);
+    EXPECT_EQ(m_app.GetSceneCount(), 0);
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
+    EXPECT_EQ(m_app.GetSceneCount(), scenes);
+    EXPECT_EQ(m_app.GetDuration(), length);
+    EXPECT_FALSE(wizard.IsModified());
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(m_questions.empty());
+}
+
+}  // namespace
