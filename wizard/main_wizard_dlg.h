@@ -18,11 +18,6 @@
 #include "wizard/pages/page_slots.h"
 #include "wizard/playback_bar.h"
 
-// A link of a help page asks the window that shows it for an action.
-#ifndef WM_TCARD
-#define WM_TCARD 0x0052
-#endif
-
 // The wizard is a skinned tab dialog in wizard mode.
 using CMainWizardBase = CTUITabDialog;
 

@@ -103,11 +103,13 @@ void CMainWizardDlg::EnterPreviewMode(int mode, const RECT* rect, CWnd* page) {
 }
 
 void CMainWizardDlg::CreateSidePane(int left, int top, int right, int bottom) {
-#ifdef HHWIN_PARAM_RECT
   // The pane's window type: a bare child of the wizard in the side area.
-  constexpr DWORD kPaneMembers = 0x5E;  // properties, styles, extended styles, rectangle, show state
-  constexpr DWORD kPaneProperties = 0x801C;
-  constexpr DWORD kPaneStyles = 0x54000400;
+  constexpr DWORD kPaneMembers =
+      HHWIN_PARAM_PROPERTIES | HHWIN_PARAM_STYLES | HHWIN_PARAM_EXSTYLES | HHWIN_PARAM_RECT | HHWIN_PARAM_SHOWSTATE;
+  constexpr DWORD kPaneProperties =
+      HHWIN_PROP_NOTITLEBAR | HHWIN_PROP_NODEF_STYLES | HHWIN_PROP_NODEF_EXSTYLES | HHWIN_PROP_NO_TOOLBAR;
+  constexpr DWORD kPaneOwnStyle = 0x0400;  // the help window's own style bit the design sets
+  constexpr DWORD kPaneStyles = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kPaneOwnStyle;
   HH_WINTYPE type{};
   type.cbStruct = sizeof type;
   type.pszType = kHelpWindowType;
@@ -121,9 +123,6 @@ void CMainWizardDlg::CreateSidePane(int left, int top, int right, int bottom) {
   HtmlHelpA(m_hWnd, m_helpPath.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
   m_helpPane = HtmlHelpA(m_hWnd, m_helpPath.c_str(), HH_HELP_CONTEXT, kFirstHelpTopic);
   if (m_helpPane) SetWindowLongA(m_helpPane, GWL_ID, kTabSidePaneId);
-#else
-  (void)left, (void)top, (void)right, (void)bottom;
-#endif
 }
 
 void CMainWizardDlg::ShowHelpTopic(UINT topic) {
