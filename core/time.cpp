@@ -1,5 +1,6 @@
 #include "core/time.h"
 
+#include <algorithm>
 #include <cmath>
 
 ClTime::ClTime(double seconds) {
@@ -16,8 +17,11 @@ ClTime::ClTime(double seconds) {
 }
 
 void ReduceRate(ClTime frameDuration, uint32_t* numerator, uint32_t* denominator) {
-  const uint64_t duration =
+  uint64_t duration =
       frameDuration.GetTicks() > 0 ? static_cast<uint64_t>(frameDuration.GetTicks()) : ClTime::kDefaultFrameDuration;
+  // A longer frame (over 159 s) stops at the longest one whose reduced
+  // denominator fits, so the rate never gets a zero or cut denominator.
+  duration = std::min<uint64_t>(duration, UINT32_MAX);
   uint64_t a = ClTime::kTicksPerSecond;
   uint64_t b = duration;
   while (b != 0) {

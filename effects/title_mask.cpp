@@ -16,6 +16,13 @@ constexpr double kDefaultSize = 1.0;
 constexpr double kWindowGrowth = 2.0;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
+// A pixel count truncated toward zero and kept within 0..limit (no number: 0).
+int PixelsWithin(double value, int limit) {
+  if (!(value > 0)) return 0;
+  if (value >= limit) return limit;
+  return static_cast<int>(value);
+}
+
 void FillOpaqueBlack(const ClBitmap& picture, int x, int y, int width, int height) {
   if (width < 1 || height < 1) return;
   ClBitmap band;
@@ -66,13 +73,12 @@ void ClEffectTitleMask::MarkEmbedded() {
 }
 
 ClEffectTitleMask::Window ClEffectTitleMask::GetWindow(int width, int height) const {
+  // Stored fractions may be anything: every edge stays inside the frame.
   Window window;
-  window.width = static_cast<int>(width * m_width + kWindowGrowth);
-  window.height = static_cast<int>(height * m_height + kWindowGrowth);
-  window.x = static_cast<int>((m_centerX - m_width * 0.5) * width);
-  window.y = static_cast<int>((m_centerY - m_height * 0.5) * height);
-  if (window.x < 0) window.x = 0;
-  if (window.y < 0) window.y = 0;
+  window.width = PixelsWithin(width * m_width + kWindowGrowth, width);
+  window.height = PixelsWithin(height * m_height + kWindowGrowth, height);
+  window.x = PixelsWithin((m_centerX - m_width * 0.5) * width, width);
+  window.y = PixelsWithin((m_centerY - m_height * 0.5) * height, height);
   if (window.x + window.width >= width) window.width = width - window.x;
   if (window.y + window.height >= height) window.height = height - window.y;
   window.y &= ~1;

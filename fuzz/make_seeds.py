@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of fuzz/corpus/: Exif blocks, icons, cursors
-and DIBs, dialog templates, timecode and number texts. Run by
-fuzz/make_seeds.sh; the output is committed."""
+and DIBs, dialog templates, timecode and number texts, projects, styles,
+scene presets, sound files and update answers. Run by fuzz/make_seeds.sh;
+the output is committed."""
 import os
 import struct
 import sys
@@ -141,6 +142,52 @@ def main():
     for name, text in (("int", "42"), ("hex", " -0x1F rest"), ("octal", "0777"), ("fixed", "3.250000"),
                        ("exp", "\t1e-3"), ("hexfloat", "0x1.8p3"), ("nan", "nan"), ("big", "99999999999999999999")):
         write(corpus, "number_text", name + ".txt", text.encode())
+
+    write_show_seeds(corpus)
+
+
+def wave(channels, rate, frames, data_first=False):
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * 2, channels * 2, 16)
+    samples = b"".join(struct.pack("<h", (i * 997) % 20000 - 10000) for i in range(frames * channels))
+    chunks = [b"fmt " + struct.pack("<I", len(fmt)) + fmt, b"data" + struct.pack("<I", len(samples)) + samples]
+    if data_first:
+        chunks.reverse()
+    body = b"WAVE" + b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def write_show_seeds(corpus):
+    scene = ('<Scene{i} ScNoOvlpLength="{length}" ScOvrlpLength="13500000" Flags="0">{parts}'
+             '<ScKF hkID="0" Name="Drift" Caps="5"><KFPosition Type="Spline"><Key0 Time="0" Value="0.4 0.5"/>'
+             '<Key1 Time="1" Value="0.6 0.45"/></KFPosition><KFScale Type="Spline"><Key0 Time="0" Value="1.2"/>'
+             '<Key1 Time="1" Value="1.6"/></KFScale></ScKF></Scene{i}>')
+    parts = ['<SceneTrns hkID="15000"/>', '<SceneEffect hkID="1000"><Caption Text="Title"/></SceneEffect>', '']
+    scenes = "".join(scene.format(i=i, length=27000000 * (i + 1), parts=parts[i]) for i in range(3))
+    project = ('<Project Version="16" Flags="0"><Resources/><Scenes NbOfScenes="3">' + scenes +
+               '</Scenes><Audio/><Bkg BkgType="3" BkgR="10" BkgG="20" BkgB="30"/></Project>')
+    write(corpus, "project_file", "three_scenes.vxp", project.encode())
+    write(corpus, "project_file", "empty.vxp", b'<Project Version="16"><Resources/><Scenes NbOfScenes="0"/></Project>')
+
+    style = ('<Style _23_4B7E2C19="1"><Info Name="Seed" Description="A seed"/><General SceneLength="135000000" '
+             'SceneOverlap="27000000" TitleDelay="0.5" AspectRatio="1"/><Motions RootDir="{PRG}\\Presets\\Motions">'
+             '<E File="Drift.xml" Caps="4096"/><E File="Missing.xml"/></Motions><Transitions '
+             'RootDir="{PRG}\\Presets\\Transitions"><E File="Fade.xml" Rating="2"/></Transitions></Style>')
+    write(corpus, "style_file", "seed.sty", style.encode())
+
+    write(corpus, "scene_preset", "motion.xml", (
+        '<ScKF hkID="0" Name="Drift" Caps="5" KfHotSpotAdjust="1" NbKfToAdjust="1" AdjustKeyTime0="0.5">'
+        '<KFPosition Type="Spline"><Key0 Time="0" Value="0.4 0.5"/><Key1 Time="1" Value="0.6 0.45"/></KFPosition>'
+        '<KFScale Type="Spline"><Key0 Time="0" Value="1.2"/><Key1 Time="1" Value="1.6"/></KFScale></ScKF>').encode())
+    write(corpus, "scene_preset", "wipe.xml", b'<Effect hkID="15002" Sharpness="20" UseColor="1" Color="255"/>')
+
+    write(corpus, "sound_file", "mono.wav", wave(1, 8000, 400))
+    write(corpus, "sound_file", "stereo_data_first.wav", wave(2, 22050, 300, data_first=True))
+
+    write(corpus, "update_answer", "message.xml",
+          b'<Answer><Message Text="A new version" URL="https://example.invalid/new" Expire.DWD="30"/></Answer>')
+    write(corpus, "update_answer", "redirect.xml",
+          b'<Redirect URL="https://example.invalid/a"><Product1 GUID="x" URL="http://example.invalid/b"/></Redirect>')
+    write(corpus, "update_answer", "nothing.xml", b"<Answer/>")
 
 
 main()

@@ -9,10 +9,16 @@
 #include "core/sample_block.h"
 #include "core/store/store_node.h"
 #include "media/resource_manager.h"
+#include "platform/sound_limits.h"
 
 namespace {
 
 constexpr double kBitsPerByte = 0.125;
+// The decoder's samples are 16-bit.
+constexpr int kOutputBitsPerSample = 16;
+// Decoded sound beyond this many bytes (thousands of years at the highest
+// rate) is a damaged length, not a sound.
+constexpr double kMaxTotalBytes = 0x1p62;
 constexpr int kMaxEmbedAttempts = 100;
 
 ClResource* MakeAudio(ClResourceManager* manager) { return new (std::nothrow) ClResAudio(manager); }
@@ -99,6 +105,14 @@ void ClResAudio::OpenDecoder(const char* path, bool measure) {
   m_decoder = VrSoundDecoder::Open(path);
   if (!m_decoder) throw ClErrSoundLoadFile(path);
   m_format = m_decoder->GetFormat();
+  // Every size below is taken from the format: one outside what the sound
+  // path handles is refused first.
+  if (m_format.samplesPerSecond < 1 || m_format.samplesPerSecond > kVrSoundMaxRate || m_format.channels < 1 ||
+      m_format.channels > kVrSoundMaxChannels || m_format.bitsPerSample != kOutputBitsPerSample ||
+      m_format.blockAlign != m_format.channels * (kOutputBitsPerSample / 8)) {
+    CloseDecoder();
+    throw ClErrSoundLoadFile(path);
+  }
   try {
     SetDecodeBufferSize(kOpenDecodeBytes);
     MeasureDuration(measure);
@@ -106,12 +120,13 @@ void ClResAudio::OpenDecoder(const char* path, bool measure) {
     CloseDecoder();
     throw;
   }
-  m_totalBytes = static_cast<int64_t>(m_format.channels * m_duration * m_format.bitsPerSample *
-                                      m_format.samplesPerSecond * kBitsPerByte);
-  if (m_format.samplesPerSecond == 0 || m_format.bitsPerSample == 0 || m_format.channels == 0 || m_totalBytes == 0) {
+  const double totalBytes = static_cast<double>(m_format.channels) * m_duration * m_format.bitsPerSample *
+                            m_format.samplesPerSecond * kBitsPerByte;
+  if (!(totalBytes >= 1.0 && totalBytes < kMaxTotalBytes)) {
     CloseDecoder();
     throw ClErrSoundLoadFile(path);
   }
+  m_totalBytes = static_cast<int64_t>(totalBytes);
   m_cache->SetStale();
   std::snprintf(m_fileName, MAX_PATH, "%s", path);
 }

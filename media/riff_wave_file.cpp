@@ -93,35 +93,19 @@ HRESULT ClRiffWaveFile::OpenForReading(const char* path) {
     return E_FAIL;
   }
   const uint64_t riffEnd = static_cast<uint64_t>(kFormOffset) + GetLe32(header + kRiffSizeOffset);
-  bool haveFormat = false, haveData = false;
-  uint64_t at = kFirstChunkOffset;
-  while (!(haveFormat && haveData) && at + kChunkHeaderBytes <= riffEnd && Seek(static_cast<size_t>(at))) {
-    uint8_t chunk[kChunkHeaderBytes];
-    if (!ReadBytes(chunk, sizeof(chunk))) break;
-    const uint32_t size = GetLe32(chunk + 4);
-    if (!haveFormat && std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < kPcmFormatBytes) break;
-      WAVEFORMATEX base{};
-      if (!ReadBytes(&base, kPcmFormatBytes)) break;
-      uint16_t extra = 0;
-      if (base.wFormatTag != WAVE_FORMAT_PCM && size >= kFormatBytes && !ReadBytes(&extra, sizeof(extra))) break;
-      if (base.wFormatTag != WAVE_FORMAT_PCM && kFormatBytes + static_cast<uint32_t>(extra) > size) break;
-      m_format = static_cast<WAVEFORMATEX*>(std::calloc(1, kFormatBytes + extra));
-      if (!m_format) break;
-      std::memcpy(m_format, &base, kPcmFormatBytes);
-      m_format->cbSize = extra;
-      if (extra && !ReadBytes(reinterpret_cast<uint8_t*>(m_format) + kFormatBytes, extra)) break;
-      haveFormat = true;
-    } else if (haveFormat && std::memcmp(chunk, "data", 4) == 0) {
-      m_dataOffset = static_cast<uint32_t>(at + kChunkHeaderBytes);
-      // A size that runs past the RIFF chunk is cut to it.
-      const uint64_t room = riffEnd > m_dataOffset ? riffEnd - m_dataOffset : 0;
-      m_dataSize = static_cast<uint32_t>(size < room ? size : room);
-      haveData = true;
-    }
-    at += kChunkHeaderBytes + static_cast<uint64_t>(size) + (size & 1);
+  // The format first, then the samples: each chunk is looked for from the
+  // start of the RIFF body, so "data" may come before "fmt ".
+  uint64_t at = 0;
+  uint32_t size = 0;
+  const bool haveFormat = FindChunk("fmt ", riffEnd, &at, &size) && ReadFormat(size);
+  const bool haveData = haveFormat && FindChunk("data", riffEnd, &at, &size) && at + kChunkHeaderBytes <= UINT32_MAX;
+  if (haveData) {
+    m_dataOffset = static_cast<uint32_t>(at + kChunkHeaderBytes);
+    // A size that runs past the RIFF chunk is cut to it.
+    const uint64_t room = riffEnd > m_dataOffset ? riffEnd - m_dataOffset : 0;
+    m_dataSize = static_cast<uint32_t>(size < room ? size : room);
   }
-  if (!haveFormat || !haveData || !Seek(m_dataOffset)) {
+  if (!haveData || !Seek(m_dataOffset)) {
     std::free(m_format);
     m_format = nullptr;
     Abandon();
@@ -129,6 +113,36 @@ HRESULT ClRiffWaveFile::OpenForReading(const char* path) {
   }
   m_dataRead = 0;
   return S_OK;
+}
+
+bool ClRiffWaveFile::FindChunk(const char* id, uint64_t riffEnd, uint64_t* offset, uint32_t* size) {
+  uint64_t at = kFirstChunkOffset;
+  while (at + kChunkHeaderBytes <= riffEnd && Seek(static_cast<size_t>(at))) {
+    uint8_t chunk[kChunkHeaderBytes];
+    if (!ReadBytes(chunk, sizeof(chunk))) return false;
+    const uint32_t chunkSize = GetLe32(chunk + 4);
+    if (std::memcmp(chunk, id, 4) == 0) {
+      *offset = at;
+      *size = chunkSize;
+      return true;
+    }
+    at += kChunkHeaderBytes + static_cast<uint64_t>(chunkSize) + (chunkSize & 1);
+  }
+  return false;
+}
+
+bool ClRiffWaveFile::ReadFormat(uint32_t size) {
+  if (size < kPcmFormatBytes) return false;
+  WAVEFORMATEX base{};
+  if (!ReadBytes(&base, kPcmFormatBytes)) return false;
+  uint16_t extra = 0;
+  if (base.wFormatTag != WAVE_FORMAT_PCM && size >= kFormatBytes && !ReadBytes(&extra, sizeof(extra))) return false;
+  if (base.wFormatTag != WAVE_FORMAT_PCM && kFormatBytes + static_cast<uint32_t>(extra) > size) return false;
+  m_format = static_cast<WAVEFORMATEX*>(std::calloc(1, kFormatBytes + extra));
+  if (!m_format) return false;
+  std::memcpy(m_format, &base, kPcmFormatBytes);
+  m_format->cbSize = extra;
+  return !extra || ReadBytes(reinterpret_cast<uint8_t*>(m_format) + kFormatBytes, extra);
 }
 
 HRESULT ClRiffWaveFile::OpenForWriting(const char* path, const WAVEFORMATEX& format) {

@@ -46,6 +46,11 @@ class ClRiffWaveFile {
  private:
   HRESULT OpenForReading(const char* path);
   HRESULT OpenForWriting(const char* path, const WAVEFORMATEX& format);
+  // The chunk with the id, looked for from the start of the RIFF body:
+  // the offset of its header and its size.
+  bool FindChunk(const char* id, uint64_t riffEnd, uint64_t* offset, uint32_t* size);
+  // Reads the "fmt " chunk's body of the size into the format.
+  bool ReadFormat(uint32_t size);
   bool ReadBytes(void* out, size_t bytes);
   bool Seek(size_t offset);
   bool FlushBuffer();

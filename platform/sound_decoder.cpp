@@ -11,6 +11,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/sound_limits.h"
+
 namespace {
 
 constexpr int kOutputBits = 16;
@@ -151,9 +153,11 @@ std::unique_ptr<VrSoundDecoder> VrSoundDecoder::Open(const char* path) {
   if (!s.codec || avcodec_parameters_to_context(s.codec, stream->codecpar) < 0) return nullptr;
   s.codec->pkt_timebase = stream->time_base;
   if (avcodec_open2(s.codec, codec, nullptr) < 0) return nullptr;
-  int channels = s.codec->ch_layout.nb_channels;
-  int rate = s.codec->sample_rate;
-  if (channels <= 0 || rate <= 0) return nullptr;
+  const int channels = s.codec->ch_layout.nb_channels;
+  const int rate = s.codec->sample_rate;
+  // Sound beyond what the sound path handles is refused before any size is
+  // taken from it.
+  if (channels < 1 || channels > kVrSoundMaxChannels || rate < 1 || rate > kVrSoundMaxRate) return nullptr;
   if (KeepsChannels(channels)) {
     if (s.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
       av_channel_layout_default(&s.outputLayout, channels);

@@ -2,15 +2,24 @@
 // container and read as a container or, failing that, as XML. A save is
 // written beside the target as "<path>tmp" and renamed over it, so the old
 // file stays whole until the new one is complete.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/progress.h"
+#include "core/store/replace_file.h"
 #include "core/store/store_file.h"
 #include "media/audio_track.h"
 #include "media/res_image_prep.h"
+#include "platform/native_path.h"
 #include "show/change_batch.h"
 #include "show/change_codes.h"
 #include "show/project.h"
@@ -63,6 +72,85 @@ class OpenDocument {
   bool m_open = false;
 };
 
+// The index of a child named "Scene" and a decimal number, or -1.
+int64_t SceneIndexOfName(const char* name) {
+  static constexpr char kPrefix[] = "scene";
+  for (size_t i = 0; i + 1 < sizeof(kPrefix); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return -1;
+  }
+  const char* digits = name + sizeof(kPrefix) - 1;
+  const size_t count = std::strlen(digits);
+  if (count == 0 || count > 10) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(digits[i]))) return -1;
+  }
+  return std::strtoll(digits, nullptr, 10);
+}
+
+// The indices below "NbOfScenes" that a child of "Scenes" may stand for,
+// ascending: only the children present are walked, whatever count the
+// file claims.
+std::vector<int> StoredSceneIndices(CTAFStoreNode* scenes) {
+  const int64_t count = static_cast<int32_t>(scenes->GetDword("NbOfScenes", 0));
+  std::vector<int> indices;
+  char name[kStoreNameBufferSize];
+  for (DWORD i = 0; scenes->GetChildName(i, name, sizeof name); ++i) {
+    const int64_t index = SceneIndexOfName(name);
+    if (index >= 0 && index < count) indices.push_back(static_cast<int>(index));
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
+
+// The stored length and overlap of a scene node as a load takes them: the
+// ranges the scene's setters keep.
+ClTime StoredLength(CTAFStoreNode* scene) {
+  return ClTime(
+      std::clamp<int64_t>(static_cast<int64_t>(scene->GetQword("ScNoOvlpLength", 0)), 0, ClScene::kMaxProjectTicks));
+}
+
+ClTime StoredOverlap(CTAFStoreNode* scene) {
+  return ClTime(
+      std::clamp<int64_t>(static_cast<int64_t>(scene->GetQword("ScOvrlpLength", 0)), 0, ClScene::kMaxOverlapTicks));
+}
+
+// Refuses scenes beyond the show's limits (count and length) before
+// anything is loaded, as an edit that would pass them is refused.
+void CheckStoredLimits(CTAFStoreNode* root) {
+  Child scenes(root->OpenChild("Scenes"));
+  if (!scenes) return;
+  int found = 0;
+  int64_t length = 0;
+  int64_t lastOverlap = 0;
+  for (int index : StoredSceneIndices(scenes.get())) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "Scene%d", index);
+    Child scene(scenes->OpenChild(name));
+    if (!scene) continue;
+    if (++found > ClProject::kMaxScenes) throw ClErrMaximumScenesExceeded(ClProject::kMaxScenes);
+    // Each term is at most the show's limit, so the sum cannot overflow.
+    length += lastOverlap + StoredLength(scene.get()).GetTicks();
+    lastOverlap = StoredOverlap(scene.get()).GetTicks();
+    if (length > ClProject::kMaxDurationTicks) throw ClErrMaximumProjLengthExceeded(ClProject::kMaxMinutes);
+  }
+}
+
+// Removes what an interrupted save of the project left beside it: its
+// temporary file and the store's copies of that file. A save of it that is
+// running now (it holds the temporary file locked) keeps its files.
+void RemoveSaveLeftovers(const char* temporary) {
+  const std::string native = VrNativePath(temporary);
+  const int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) {
+    const bool idle = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (idle) unlink(native.c_str());
+    ::close(fd);
+    if (!idle) return;
+  }
+  RemoveReplacementLeftovers(native);
+}
+
 }  // namespace
 
 void ClProject::CheckVersion(uint32_t version) {
@@ -73,6 +161,7 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
   // Always through the temporary name: a failed save never touches the target.
   ClString temporary(path);
   temporary.Append("tmp");
+  RemoveSaveLeftovers(temporary);
   if (progress) progress->EnableCancel(false);
   ClProgressSteps steps(progress);
   steps.Begin(kWriteShare);
@@ -170,6 +259,7 @@ void ClProject::LoadFile(const char* path, ClProgress* progress) {
   CTAFStoreNode* root = document.get().GetRoot();
   // A refused file leaves the project as it was.
   CheckVersion(root->GetDword("Version", 0));
+  CheckStoredLimits(root);
   {
     ClProjectEditGuard edit(*this);
     Clear();
@@ -210,9 +300,9 @@ int ClProject::Load(CTAFStoreNode* node) {
   {
     Child scenes(node->OpenChild("Scenes"));
     if (scenes) {
+      CheckStoredLimits(node);
       RemoveAllScenes();
-      const int count = static_cast<int>(scenes->GetDword("NbOfScenes", 0));
-      for (int i = 0; i < count; ++i) {
+      for (int i : StoredSceneIndices(scenes.get())) {
         char name[32];
         std::snprintf(name, sizeof(name), "Scene%d", i);
         Child child(scenes->OpenChild(name));

@@ -1,5 +1,6 @@
 // A scene as a node of the value store: what Save writes, what Load reads
 // with which defaults, and how a damaged node is loaded as far as it goes.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/exception.h"
@@ -78,14 +79,17 @@ int ClScene::Save(CTAFStoreNode* node) {
 
 int ClScene::Load(CTAFStoreNode* node) {
   if (!node) return 0;
+  // Stored times get the ranges an edit keeps: a length from none to the
+  // show's limit, an overlap from none to 10 seconds. So no sum of them
+  // overflows, whatever the file says.
   try {
-    SetLength(ClTime(static_cast<int64_t>(node->GetQword("ScNoOvlpLength", 0))));
+    const auto length = static_cast<int64_t>(node->GetQword("ScNoOvlpLength", 0));
+    SetLength(ClTime(std::clamp<int64_t>(length, 0, kMaxProjectTicks)));
   } catch (const ClErrNonFatal& error) {
     error.Report(nullptr);
   }
-  // The stored overlap is taken as it stands, only a negative one as none.
   const auto overlap = static_cast<int64_t>(node->GetQword("ScOvrlpLength", 0));
-  m_overlap = ClTime(overlap < 0 ? 0 : overlap);
+  m_overlap = ClTime(std::clamp<int64_t>(overlap, 0, kMaxOverlapTicks));
   m_flags = node->GetDword("Flags", 0);
 
   try {

@@ -45,7 +45,8 @@ BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
   int fd = -1;
   bool created = false;
   if (!(mode & kModeNew)) {
-    fd = ::open(m_path, (m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // Regular files only: a device or a FIFO is no container.
+    fd = OpenRegularFile(m_path, !m_readOnly);
     if (fd < 0 && (errno != ENOENT || !(mode & kModeCreate))) return 0;
   }
   if (fd < 0) {

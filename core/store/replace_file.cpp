@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +27,58 @@ bool TransferAll(Transfer transfer, int fd, Byte* p, size_t size, uint64_t offse
 }
 
 }  // namespace
+
+int OpenRegularFile(const std::string& path, bool writable) {
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    errno = EINVAL;  // it exists, but is no file to read
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadWholeRegularFile(const std::string& path, uint64_t limit, std::string* content) {
+  const int fd = OpenRegularFile(path, false);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && uint64_t(info.st_size) <= limit;
+  if (ok) {
+    try {
+      content->assign(size_t(info.st_size), '\0');
+      ok = ReadFileAt(fd, content->data(), content->size(), 0);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+void RemoveReplacementLeftovers(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  // mkostemp's six letters and digits after the target's name and a dot.
+  constexpr size_t kSuffixLength = 6;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const size_t length = std::strlen(entry->d_name);
+    if (length != prefix.size() + kSuffixLength || std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+      continue;
+    bool suffix = true;
+    for (size_t i = prefix.size(); i < length; ++i) {
+      const char c = entry->d_name[i];
+      suffix = suffix && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+    }
+    if (suffix) ::unlink((folder + "/" + entry->d_name).c_str());
+  }
+  closedir(dir);
+}
 
 bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset) {
   return TransferAll(::pread, fd, static_cast<char*>(data), size, offset);

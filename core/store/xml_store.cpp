@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,10 +157,10 @@ BOOL CTAFXmlStore::Open(LPCSTR path, DWORD flags, LPCSTR rootName) {
   if (!path) return 0;
   Close();
   try {
-    std::ifstream in(VrNativePath(path), std::ios::binary);
-    if (!in) return 0;
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return 0;
+    // Regular files only, and no larger than a document of the program's:
+    // a device or a FIFO named in a document never reaches the parser.
+    std::string content;
+    if (!ReadWholeRegularFile(VrNativePath(path), kMaxWholeDocumentBytes, &content)) return 0;
     return Load(content.data(), content.size(), flags, rootName);
   } catch (...) {
     return 0;

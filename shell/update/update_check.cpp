@@ -117,31 +117,37 @@ std::string BuildUpdateUrl(const char* server) {
   return std::string(server) + query;
 }
 
+bool ReadRedirect(const char* answer, std::string* next) {
+  next->clear();
+  CTAFXmlStore xml;
+  char root[16] = "";
+  if (!answer || !IsXmlAnswer(xml, answer) || strcmp(xml.GetRootName(root, sizeof root), "Redirect") != 0) return false;
+  *next = GetStringValue(&xml, "URL");
+  if (next->empty()) return true;
+  for (DWORD i = 0;; ++i) {
+    char name[kStoreNameBufferSize] = "";
+    if (!xml.GetChildName(i, name, sizeof name)) break;
+    if (strncasecmp(name, "Product", kProductPrefixLength) != 0) continue;
+    CTAFNodeRef child(xml.OpenChildAt(i));
+    if (!child) continue;
+    char guid[kGuidTextSize + 1] = "";
+    child->GetString("GUID", guid, sizeof guid, "");
+    if (strcmp(guid, kUpdateProductId) != 0) continue;
+    std::string own = GetStringValue(child.get(), "URL");
+    if (!own.empty()) *next = own;
+    break;
+  }
+  return true;
+}
+
 BOOL HttpGetXml(CHttpSession& session, const char* url) {
   try {
     if (!session.Request(url, "GET", kTextAccept, kRequestFlags, nullptr, 0, "application/x-www-form-urlencoded", "",
                          ""))
       return FALSE;
-    CTAFXmlStore xml;
-    char root[16] = "";
-    if (!IsXmlAnswer(xml, session.GetResponse()) || strcmp(xml.GetRootName(root, sizeof root), "Redirect") != 0)
-      return TRUE;
-    std::string next = GetStringValue(&xml, "URL");
+    std::string next;
+    if (!ReadRedirect(session.GetResponse(), &next)) return TRUE;
     if (next.empty()) return FALSE;
-    for (DWORD i = 0;; ++i) {
-      char name[kStoreNameBufferSize] = "";
-      if (!xml.GetChildName(i, name, sizeof name)) break;
-      if (strncasecmp(name, "Product", kProductPrefixLength) != 0) continue;
-      CTAFNodeRef child(xml.OpenChildAt(i));
-      if (!child) continue;
-      char guid[kGuidTextSize + 1] = "";
-      child->GetString("GUID", guid, sizeof guid, "");
-      if (strcmp(guid, kUpdateProductId) != 0) continue;
-      std::string own = GetStringValue(child.get(), "URL");
-      if (!own.empty()) next = own;
-      break;
-    }
-    xml.Close();
     // Only web addresses are followed.
     if (!IsHttpUrl(next)) return FALSE;
     if (const char* query = std::strchr(url, '?')) next += query;

@@ -58,6 +58,10 @@ int UpdateCheckThread(ClWorkerThread* checker);
 // session's response.
 BOOL HttpGetXml(CHttpSession& session, const char* url);
 
+// Reads an answer as a "Redirect": false when it is none; else true with
+// the URL to follow (empty when the answer names none).
+bool ReadRedirect(const char* answer, std::string* next);
+
 // The user setting "CheckUpdates" (default on).
 BOOL IsUpdateCheckEnabled();
 void SetUpdateCheckEnabled(BOOL on);

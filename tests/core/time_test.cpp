@@ -21,8 +21,17 @@ TEST(Time, ReduceRate) {
   const struct {
     int64_t duration;
     uint32_t numerator, denominator;
-  } cases[] = {{900900, 30000, 1001}, {1080000, 25, 1}, {1125000, 24, 1}, {0, 100, 1},
-               {-5, 100, 1},          {27000000, 1, 1}, {7, 27000000, 7}};
+  } cases[] = {{900900, 30000, 1001},
+               {1080000, 25, 1},
+               {1125000, 24, 1},
+               {0, 100, 1},
+               {-5, 100, 1},
+               {27000000, 1, 1},
+               {7, 27000000, 7},
+               // Frames longer than 2^32 - 1 ticks count as that long: the
+               // denominator is never cut to 0.
+               {int64_t{27000000} << 32, 1800000, 286331153},
+               {INT64_MAX, 1800000, 286331153}};
   for (const auto& c : cases) {
     uint32_t n = 0, d = 0;
     ReduceRate(ClTime(c.duration), &n, &d);

@@ -152,6 +152,9 @@ TEST_F(TitleMaskTest, TheWindowGrowsByTwoPixelsIsCutToTheFrameAndStartsOnAnEvenR
       {R"(MskCenterY="0.396" MskHeight="0.5")", {0, 6, 64, 26}},
       {R"(MskCenterX="0.9" MskWidth="0.5")", {41, 0, 23, 48}},
       {R"(MskCenterX="0" MskWidth="0")", {0, 0, 2, 48}},
+      // A window beyond the frame, or of sizes no frame has, is empty.
+      {R"(MskCenterY="5.42")", {0, 48, 64, 0}},
+      {R"(MskCenterX="1e300" MskWidth="-1e300")", {64, 0, 0, 48}},
   };
   for (const Case& c : cases) {
     EffectRef<ClEffectTitleMask> mask(MakeMask(c.window));
@@ -160,6 +163,9 @@ TEST_F(TitleMaskTest, TheWindowGrowsByTwoPixelsIsCutToTheFrameAndStartsOnAnEvenR
     EXPECT_EQ(w.y, c.expected.y) << c.window;
     EXPECT_EQ(w.width, c.expected.width) << c.window;
     EXPECT_EQ(w.height, c.expected.height) << c.window;
+    // Rendered, what lies outside the frame is never written.
+    Picture frame(kWidth, kHeight);
+    Render(mask.get(), frame);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,40 @@ int OpaqueMismatches(const TPLImage& picture, const Decoded& reference) {
     }
   }
   return mismatches;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A Photoshop file of an RGB picture, 8 bits per channel, whose composite
+// rows are stored raw or run-length (each row one literal run).
+Bytes MakePsd(int width, int height, bool runLength) {
+  Bytes out = {'8', 'B', 'P', 'S'};
+  Put(out, 1, 2, true);  // version
+  Put(out, 0, 6, true);  // reserved
+  Put(out, 3, 2, true);  // channels
+  Put(out, uint64_t(height), 4, true);
+  Put(out, uint64_t(width), 4, true);
+  Put(out, 8, 2, true);  // depth
+  Put(out, 3, 2, true);  // RGB
+  Put(out, 0, 4, true);  // colour mode data
+  Put(out, 0, 4, true);  // image resources
+  Put(out, 0, 4, true);  // layers and masks
+  Put(out, runLength ? 1 : 0, 2, true);
+  // Red rises along x, green along y, blue is 200.
+  auto sample = [](int channel, int x, int y) { return uint8_t(channel == 0 ? x * 40 : channel == 1 ? y * 50 : 200); };
+  if (runLength) {
+    for (int i = 0; i < 3 * height; ++i) Put(out, uint64_t(width + 1), 2, true);
+  }
+  for (int channel = 0; channel < 3; ++channel) {
+    for (int y = 0; y < height; ++y) {
+      if (runLength) out.push_back(uint8_t(width - 1));
+      for (int x = 0; x < width; ++x) out.push_back(sample(channel, x, y));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -348,4 +384,52 @@ TEST(BitmapFile, MemorySeeksStayInsideTheBlock) {
   EXPECT_EQ(out[2], 8);
   EXPECT_EQ(io.read_proc(out, 1, 8, &handle), 1u);
   EXPECT_EQ(io.read_proc(out, 1, 8, &handle), 0u);
+}
+
+TEST(BitmapFile, HostilePicturesGiveNoPicture) {
+  // Two Photoshop files whose sections and rows run past the file (they
+  // crash the library's reader), and a 46-byte Targa header that claims
+  // 19,789 x 19,789 pixels.
+  for (const char* name : {"picture-psd-negative-section.psd", "picture-psd-crash.psd", "picture-targa-1500mb.tga"}) {
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + name;
+    Owned picture;
+    EXPECT_FALSE(picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill)) << name;
+    EXPECT_FALSE(picture.HasPixels()) << name;
+    const Bytes bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_FALSE(picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), -1, nullptr, kBlueFill)) << name;
+  }
+  // A wireless bitmap's reader reads no header alone: its two numbers are
+  // read first. 16,385 x 16,385 is beyond the bound, 3 x 2 is a picture.
+  const Bytes huge = {0, 0, 0x81, 0x80, 0x01, 0x81, 0x80, 0x01, 0xFF};
+  const Bytes small = {0, 0, 3, 2, 0xA0, 0x40};
+  Owned picture;
+  EXPECT_FALSE(picture.LoadMemory(huge.data(), uint32_t(huge.size()), FIF_WBMP, nullptr, kBlueFill));
+  ASSERT_TRUE(picture.LoadMemory(small.data(), uint32_t(small.size()), FIF_WBMP, nullptr, kBlueFill));
+  EXPECT_EQ(picture.width, 3);
+  EXPECT_EQ(picture.height, 2);
+}
+
+TEST(BitmapFile, PhotoshopFilesLoadRawOrRunLengthAndRefuseShortRows) {
+  for (const bool runLength : {false, true}) {
+    const Bytes psd = MakePsd(5, 3, runLength);
+    Owned picture;
+    ASSERT_TRUE(picture.LoadMemory(psd.data(), uint32_t(psd.size()), -1, nullptr, kBlueFill)) << runLength;
+    ASSERT_EQ(picture.width, 5);
+    ASSERT_EQ(picture.height, 3);
+    const uint8_t* pixel = PixelAt(picture, 4, 2);  // B,G,R,A
+    EXPECT_EQ(pixel[0], 200);
+    EXPECT_EQ(pixel[1], 100);
+    EXPECT_EQ(pixel[2], 160);
+    EXPECT_EQ(pixel[3], 255);
+    // Any byte fewer and the rows are no longer all there.
+    const Bytes cut(psd.begin(), psd.end() - 1);
+    Owned none;
+    EXPECT_FALSE(none.LoadMemory(cut.data(), uint32_t(cut.size()), -1, nullptr, kBlueFill)) << runLength;
+  }
+  // A run-length row that decodes past its row is refused.
+  Bytes overrun = MakePsd(5, 3, true);
+  overrun[26 + 12 + 2 + 18] = 0x81;  // the first row: a run of 128 bytes
+  Owned picture;
+  EXPECT_FALSE(picture.LoadMemory(overrun.data(), uint32_t(overrun.size()), -1, nullptr, kBlueFill));
 }

@@ -153,6 +153,26 @@ TEST_F(ResAudioTest, ResourcesAreSharedAndFailuresReported) {
   EXPECT_THROW(ClResAudio::GetByFile(m_manager.get(), "", true), ClErrProgram);
 }
 
+TEST_F(ResAudioTest, RatesAndChannelCountsBeyondTheSoundPathAreRefused) {
+  // 1,075,773,440 Hz overflows bytes per second; 134 MHz would size a
+  // window of a gigabyte.
+  for (const char* name : {"wave-rate-1075773440.wav", "wave-rate-134225728.wav"}) {
+    const std::string path = std::string(VR_TEST_DATA_DIR "/media/") + name;
+    EXPECT_THROW(ClResAudio::GetByFile(m_manager.get(), path.c_str(), true), ClErrSoundLoadFile) << name;
+    EXPECT_EQ(VrSoundDecoder::Open(path.c_str()), nullptr) << name;
+  }
+  // The edges: 768 kHz is sound, one hertz more is not; nine channels are refused.
+  const struct {
+    int channels, rate;
+    bool opens;
+  } cases[] = {{1, 768000, true}, {1, 768001, false}, {8, 8000, true}, {9, 8000, false}};
+  for (const auto& c : cases) {
+    const std::string path = Path("edge.wav");
+    testsound::WriteWav(path, std::vector<int16_t>(static_cast<size_t>(c.channels) * 64, 0), c.channels, c.rate);
+    EXPECT_EQ(VrSoundDecoder::Open(path.c_str()) != nullptr, c.opens) << c.channels << " x " << c.rate;
+  }
+}
+
 TEST_F(ResAudioTest, EmbeddedSoundIsRecreatedInATemporaryFile) {
   std::string path = Path("voice.wav");
   std::vector<int16_t> ramp = testsound::NumberedRamp(30000);

@@ -103,6 +103,22 @@ TEST_F(MediaTest, MissingLinkedFileFailsWithItsName) {
   EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED);
 }
 
+TEST_F(MediaTest, HostilePictureFilesFailWithTheirNames) {
+  // Photoshop files that crash the library's reader, and a Targa header
+  // that claims 1.5 GB of pixels: the picture's load error, nothing more.
+  Store store;
+  for (const char* name : {"picture-psd-negative-section.psd", "picture-psd-crash.psd", "picture-targa-1500mb.tga"}) {
+    ClResImage* image = LinkImage(store, std::string(VR_TEST_DATA_DIR "/imaging/") + name);
+    try {
+      ClResourceLock hold(image, nullptr);
+      ADD_FAILURE() << "decoded " << name;
+    } catch (const ClErrBitmapLoadFile& e) {
+      EXPECT_NE(std::strstr(e.GetText(), name), nullptr);
+    }
+    EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED) << name;
+  }
+}
+
 TEST_F(MediaTest, PictureFromABitmapLivesInATemporaryStore) {
   Store store;
   ClBitmap source(120, 80, TPL_FORMAT_BGRA);

@@ -105,6 +105,34 @@ TEST(RiffWaveFile, ReadsPastUnknownChunksAndRefusesWhatIsNoWaveFile) {
   std::remove(path.c_str());
 }
 
+TEST(RiffWaveFile, ADataChunkBeforeTheFormatIsFoundFromTheStartOfTheBody) {
+  std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
+  PutLe32(bytes, 4 + 8 + 4 + 8 + 16);
+  for (char c : std::string("WAVEdata")) bytes.push_back(static_cast<uint8_t>(c));
+  PutLe32(bytes, 4);
+  bytes.insert(bytes.end(), {1, 2, 3, 4});
+  for (char c : std::string("fmt ")) bytes.push_back(static_cast<uint8_t>(c));
+  PutLe32(bytes, 16);
+  const WAVEFORMATEX format = Pcm(1, 8000, 16);
+  bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&format), reinterpret_cast<const uint8_t*>(&format) + 16);
+  const std::string path = TempPath("data_first.wav");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+  ClRiffWaveFile file;
+  ASSERT_EQ(file.Open(path.c_str(), nullptr, WAVE_FILE_READ), S_OK);
+  EXPECT_EQ(file.GetFormat()->nSamplesPerSec, 8000u);
+  EXPECT_EQ(file.GetFormat()->nChannels, 1);
+  ASSERT_EQ(file.GetDataSize(), 4u);
+  uint8_t back[4] = {};
+  UINT read = 0;
+  EXPECT_EQ(file.Read(sizeof(back), back, &read), S_OK);
+  EXPECT_EQ(read, 4u);
+  EXPECT_EQ(back[0], 1);
+  EXPECT_EQ(back[3], 4);
+  file.Close();
+  std::remove(path.c_str());
+}
+
 TEST(RiffWaveFile, ANameThatIsNoFileIsReadFromTheProgramsWaveResource) {
   const std::string path = TempPath("resource.wav");
   const WAVEFORMATEX format = Pcm(1, 22050, 16);

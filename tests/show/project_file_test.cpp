@@ -332,6 +332,75 @@ TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
 
 namespace {
 
+std::string DamagedFile(const char* name) { return std::string(VR_TEST_DATA_DIR "/show/") + name; }
+
+TEST_F(ProjectFile, AHugeSceneCountWalksOnlyTheScenesPresent) {
+  // 2,147,483,647 scenes claimed, none present (XML); a huge count over a
+  // few scenes (container): both load at once.
+  ClProject project;
+  AddSolid(project, Seconds(2), 1, 2, 3);
+  project.LoadFile(DamagedFile("project-scene-count-2147483647.vxp").c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 0);
+  project.LoadFile(DamagedFile("project-scene-count-huge.vxp").c_str(), nullptr);
+  EXPECT_LE(project.GetSceneCount(), ClProject::kMaxScenes);
+}
+
+TEST_F(ProjectFile, StoredTimesGetTheRangesOfAnEditAndTheShowsLimitsHold) {
+  // An overlap of 2^63 - 1 ticks loads as the longest an edit allows.
+  ClProject project;
+  project.LoadFile(DamagedFile("project-overlap-overflow.vxp").c_str(), nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 2);
+  EXPECT_EQ(Scene(project, 0)->GetStoredOverlap(), ClTime(ClScene::kMaxOverlapTicks));
+  EXPECT_EQ(project.GetDuration(), Seconds(2) + ClTime(ClScene::kMaxOverlapTicks));
+
+  // Files beyond the show's limits are refused as an edit beyond them is,
+  // and the project stays as it was.
+  const auto write = [&](const std::string& name, int scenes, int64_t length, int64_t overlap) {
+    std::string text = "<Project Version=\"16\"><Resources/><Scenes NbOfScenes=\"" + std::to_string(scenes) + "\">";
+    for (int i = 0; i < scenes; ++i) {
+      text += "<Scene" + std::to_string(i) + " ScNoOvlpLength=\"" + std::to_string(length) + "\" ScOvrlpLength=\"" +
+              std::to_string(overlap) + "\"/>";
+    }
+    text += "</Scenes></Project>";
+    const std::string path = Path(name);
+    testimg::WriteFile(path, testimg::Bytes(text.begin(), text.end()));
+    return path;
+  };
+  const int64_t second = Seconds(1).GetTicks();
+  EXPECT_THROW(project.LoadFile(write("many.VXP", 300, second, 0).c_str(), nullptr), ClErrMaximumScenesExceeded);
+  EXPECT_THROW(project.LoadFile(write("long.VXP", 2, 50 * 60 * second, 0).c_str(), nullptr),
+               ClErrMaximumProjLengthExceeded);
+  EXPECT_THROW(project.LoadFile(write("huge.VXP", 2, INT64_MAX, INT64_MAX).c_str(), nullptr),
+               ClErrMaximumProjLengthExceeded);
+  EXPECT_EQ(project.GetSceneCount(), 2);
+  // At the limits themselves a file loads: 200 scenes of 9 seconds, 30 minutes in all.
+  project.LoadFile(write("full.VXP", 200, 9 * second, 0).c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 200);
+  EXPECT_EQ(project.GetDuration(), ClTime(ClProject::kMaxDurationTicks));
+  // Negative times count as none.
+  project.LoadFile(write("negative.VXP", 2, -5, -7).c_str(), nullptr);
+  EXPECT_EQ(project.GetDuration(), ClTime());
+}
+
+TEST_F(ProjectFile, ASaveRemovesWhatAnInterruptedSaveLeftBehind) {
+  const std::string path = Path("litter.VXP");
+  ClProject project;
+  AddSolid(project, Seconds(2), 1, 2, 3);
+  project.SaveFile(path.c_str(), nullptr);
+  // What a save killed on the way leaves: the temporary file and the
+  // store's copies of it; a file of another name stays.
+  const std::string leftovers[] = {path + "tmp", path + "tmp.a1B2c3", path + "tmp.ZZ9zz9"};
+  for (const std::string& file : leftovers) testimg::WriteFile(file, testimg::Bytes(100, 7));
+  const std::string other = path + "tmp.keep-me";
+  testimg::WriteFile(other, testimg::Bytes(3, 1));
+  project.SaveFile(path.c_str(), nullptr);
+  for (const std::string& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_TRUE(std::filesystem::exists(other));
+  ClProject again;
+  again.LoadFile(path.c_str(), nullptr);
+  EXPECT_EQ(again.GetSceneCount(), 1);
+}
+
 TEST_F(ProjectFile, MissingAndDamagedPartsOfAFile) {
   const std::string path = Path("parts.VXP");
   {

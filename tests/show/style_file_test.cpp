@@ -187,6 +187,17 @@ TEST_F(StyleFile, BothStoredFormsLoadEverySection) {
   }
 }
 
+TEST_F(StyleFile, AnEntryThatNamesADeviceIsNeverRead) {
+  // A motion entry whose folder is /dev/ and file "zero": the preset is no
+  // regular file, so it cannot be opened and the entry fits every picture.
+  ClStyle style;
+  ASSERT_EQ(style.LoadFile(VR_TEST_DATA_DIR "/show/style-names-dev-zero.sty", nullptr), 1);
+  const ClStyleList& motions = style.GetMotions();
+  ASSERT_EQ(motions.GetCount(), 1);
+  EXPECT_EQ(static_cast<ClStyleMotionEntry*>(motions.GetAt(0))->GetCaps(), ClStyleMotionEntry::kAllCaps);
+  EXPECT_EQ(ClStylePreset(motions.GetPresetPath(0)).GetRoot(), nullptr);
+}
+
 TEST_F(StyleFile, ADocumentThatIsNoStyleLeavesTheStyleAsItWas) {
   const std::string good = Path("Good.STY");
   ASSERT_TRUE(WriteStyle(good, kStoreTagXML, BuildFullStyle));

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <sstream>
+#include <string>
 
+#include "core/store/replace_file.h"
 #include "core/store/store_file.h"
 #include "core/store/typed_values.h"
+#include "core/store/xml_store.h"
 #include "store_test_util.h"
 
 using namespace storetest;
@@ -102,6 +108,34 @@ TEST_F(StoreFileTest, OtherFilesDoNotOpen) {
   { CTAFContainerFilePtr empty = OpenContainer(folder.File("empty.taf"), CTAFContainerFile::kModeNew); }
   EXPECT_FALSE(file.Open(folder.File("empty.taf").c_str(), 1, nullptr));
   EXPECT_TRUE(file.Open(folder.File("empty.taf").c_str(), 0, nullptr));
+}
+
+TEST_F(StoreFileTest, OnlyRegularFilesOfADocumentsSizeAreRead) {
+  // A device read whole would exhaust memory, a FIFO without a writer would
+  // block the reader, a folder is no document; none of them is opened, in
+  // either form, for reading or writing.
+  const std::string fifo = folder.File("pipe.xml");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo, folder.File("")}) {
+    CTAFStoreFile file;
+    EXPECT_FALSE(file.Open(path.c_str(), 1, nullptr)) << path;
+    EXPECT_FALSE(file.Open(path.c_str(), 0, nullptr)) << path;
+    CTAFXmlStore* xml = new CTAFXmlStore(1);
+    EXPECT_FALSE(xml->Open(path.c_str(), 0, nullptr)) << path;
+    xml->Release();
+  }
+  // An XML document is read whole up to 64 MiB; one byte more is refused.
+  const std::string big = folder.File("big.xml");
+  const std::string head = "<Big Value=\"1\"/>";
+  WriteBytes(big, Bytes(head.begin(), head.end()));
+  ASSERT_EQ(truncate(big.c_str(), (off_t{64} << 20) + 1), 0);
+  CTAFStoreFile file;
+  EXPECT_FALSE(file.Open(big.c_str(), 1, nullptr));
+  std::string content;
+  EXPECT_FALSE(ReadWholeRegularFile(big, kMaxWholeDocumentBytes, &content));
+  ASSERT_EQ(truncate(big.c_str(), off_t{64} << 20), 0);
+  EXPECT_TRUE(ReadWholeRegularFile(big, kMaxWholeDocumentBytes, &content));
+  EXPECT_EQ(content.size(), size_t{64} << 20);
 }
 
 TEST_F(StoreFileTest, ReadOnlyDocumentsAreNotRewritten) {

@@ -1,0 +1,175 @@
+#include "imaging/psd_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxChannels = 56;
+constexpr uint32_t kMaxSidePsd = 30000;
+constexpr uint32_t kMaxSideLarge = 300000;  // version 2, the large document format
+constexpr uint16_t kCompressionRaw = 0;
+constexpr uint16_t kCompressionRunLength = 1;
+// Image resources whose bodies the reader interprets, with the bytes it
+// takes from them.
+constexpr struct {
+  uint16_t id;
+  uint32_t minimum;
+} kReadResources[] = {
+    {1005, 16},  // resolution
+    {1007, 14},  // display information
+    {1033, 28},  // thumbnail (old form)
+    {1036, 28},  // thumbnail
+};
+
+// Sequential reads over FreeImage's handle, bounded by the stream's end.
+class Stream {
+ public:
+  Stream(FreeImageIO* io, fi_handle handle) : m_io(io), m_handle(handle) {
+    const long start = io->tell_proc(handle);
+    if (start < 0 || io->seek_proc(handle, 0, SEEK_END) != 0) return;
+    const long end = io->tell_proc(handle);
+    if (end < start || io->seek_proc(handle, start, SEEK_SET) != 0) return;
+    m_position = static_cast<uint64_t>(start);
+    m_end = static_cast<uint64_t>(end);
+    m_ok = true;
+  }
+
+  bool ok() const { return m_ok; }
+  uint64_t position() const { return m_position; }
+  uint64_t left() const { return m_end - m_position; }
+
+  bool Read(void* out, uint32_t bytes) {
+    if (!m_ok || bytes > left() || m_io->read_proc(out, 1, bytes, m_handle) != bytes) return m_ok = false;
+    m_position += bytes;
+    return true;
+  }
+  bool Skip(uint64_t bytes) {
+    if (!m_ok || bytes > left()) return m_ok = false;
+    m_position += bytes;
+    if (m_io->seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) != 0) return m_ok = false;
+    return true;
+  }
+  uint16_t Be16() {
+    uint8_t b[2] = {};
+    Read(b, 2);
+    return static_cast<uint16_t>(b[0] << 8 | b[1]);
+  }
+  uint32_t Be32() {
+    uint8_t b[4] = {};
+    Read(b, 4);
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
+           b[3];
+  }
+  uint64_t Be64() {
+    const uint64_t high = Be32();
+    return high << 32 | Be32();
+  }
+
+ private:
+  FreeImageIO* m_io;
+  fi_handle m_handle;
+  uint64_t m_position = 0;
+  uint64_t m_end = 0;
+  bool m_ok = false;
+};
+
+bool ResourcesAreWhole(Stream& in, uint64_t length) {
+  const uint64_t end = in.position() + length;
+  while (in.ok() && in.position() < end) {
+    if (end - in.position() < 12) return false;
+    char signature[4];
+    in.Read(signature, 4);
+    const uint16_t id = in.Be16();
+    uint8_t nameLength = 0;
+    in.Read(&nameLength, 1);
+    // The name and its length byte are padded to an even count.
+    const uint32_t namePadded = (nameLength + 1u + 1u) & ~1u;
+    if (!in.Skip(namePadded - 1) || end - in.position() < 4) return false;
+    const uint32_t size = in.Be32();
+    const uint64_t padded = (static_cast<uint64_t>(size) + 1) & ~uint64_t{1};
+    if (padded > end - in.position()) return false;
+    for (const auto& read : kReadResources) {
+      if (read.id == id && size < read.minimum) return false;
+    }
+    in.Skip(padded);
+  }
+  return in.ok() && in.position() == end;
+}
+
+// One run-length row of `count` bytes decodes to at most `rowBytes`.
+bool RunLengthRowFits(const uint8_t* row, uint32_t count, uint64_t rowBytes) {
+  uint64_t produced = 0;
+  uint32_t at = 0;
+  while (at < count) {
+    const int8_t code = static_cast<int8_t>(row[at++]);
+    if (code >= 0) {
+      const uint32_t literal = static_cast<uint32_t>(code) + 1;
+      if (literal > count - at) return false;
+      at += literal;
+      produced += literal;
+    } else if (code != -128) {
+      if (at >= count) return false;
+      ++at;
+      produced += static_cast<uint64_t>(1 - code);
+    }
+    if (produced > rowBytes) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsSoundPsd(FreeImageIO* io, fi_handle handle) {
+  Stream in(io, handle);
+  uint8_t signature[4] = {};
+  if (!in.Read(signature, 4) || std::memcmp(signature, "8BPS", 4) != 0) return false;
+  const uint16_t version = in.Be16();
+  if (version != 1 && version != 2) return false;
+  in.Skip(6);
+  const uint16_t channels = in.Be16();
+  const uint32_t height = in.Be32();
+  const uint32_t width = in.Be32();
+  const uint16_t depth = in.Be16();
+  const uint16_t mode = in.Be16();
+  const uint32_t maxSide = version == 1 ? kMaxSidePsd : kMaxSideLarge;
+  if (!in.ok() || channels < 1 || channels > kMaxChannels || width < 1 || height < 1 || width > maxSide ||
+      height > maxSide)
+    return false;
+  if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return false;
+  // Bitmap, grey, indexed, RGB, CMYK, multichannel, duotone, Lab.
+  if (mode > 9 || mode == 5 || mode == 6) return false;
+
+  const uint32_t colorModeLength = in.Be32();
+  if (mode == 2 && colorModeLength != 768) return false;
+  if (!in.Skip(colorModeLength)) return false;
+  const uint32_t resourcesLength = in.Be32();
+  if (!in.ok() || resourcesLength > in.left() || !ResourcesAreWhole(in, resourcesLength)) return false;
+  const uint64_t layersLength = version == 1 ? in.Be32() : in.Be64();
+  if (!in.Skip(layersLength)) return false;
+
+  const uint16_t compression = in.Be16();
+  if (!in.ok()) return false;
+  const uint64_t rowBytes = (static_cast<uint64_t>(width) * depth + 7) / 8;
+  const uint64_t rows = static_cast<uint64_t>(height) * channels;
+  if (compression == kCompressionRaw) return rowBytes * rows <= in.left();
+  if (compression != kCompressionRunLength) return false;
+  // The byte count of every row of every channel, then the rows.
+  const uint32_t countBytes = version == 1 ? 2 : 4;
+  if (rows * countBytes > in.left()) return false;
+  std::vector<uint32_t> counts(static_cast<size_t>(rows));
+  uint64_t total = 0;
+  for (uint32_t& count : counts) {
+    count = countBytes == 2 ? in.Be16() : in.Be32();
+    total += count;
+  }
+  if (!in.ok() || total > in.left()) return false;
+  std::vector<uint8_t> row;
+  for (const uint32_t count : counts) {
+    row.resize(count);
+    if (!in.Read(row.data(), count) || !RunLengthRowFits(row.data(), count, rowBytes)) return false;
+  }
+  return true;
+}
