@@ -5,7 +5,24 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/path_aliases.h"
 #include "shell/update/update_check.h"
+
+// The message document goes to a folder of the run's own, never into the
+// folder the fuzzer runs in.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* temp = std::getenv("TMPDIR");
+  const std::filesystem::path folder =
+      std::filesystem::path(temp && *temp ? temp : "/tmp") / ("fuzz_update_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "Settings");
+  ClPathAliases::Get().Define("CFG", folder.c_str());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Answers are text: what follows a NUL is not read.
