@@ -81,6 +81,11 @@ class SoundPage : public ::testing::Test {
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
     SendMessageA(page, WM_IDLEUPDATECMDUI, 0, 0);
   }
+  static void Click(HWND page, int id) {
+    gui::ClickControl(page, id);
+    VrPumpMessages();
+    SendMessageA(page, WM_IDLEUPDATECMDUI, 0, 0);
+  }
   static bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
   std::vector<ClTime> SceneLengths() {
@@ -126,8 +131,10 @@ TEST_F(SoundPage, ABrowsedFileShowsItsNameAndLengthAndFitProjectEndsTheShowWithI
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view, IDC_SOUND_FIT)));
     gui::WindowShot shot(view, "sound_page");
 
-    CheckDlgButton(view, IDC_SOUND_FIT, BST_CHECKED);
-    Command(view, IDC_SOUND_FIT);
+    // A real click: Fit Project checks itself.
+    Click(view, IDC_SOUND_FIT);
+    ASSERT_TRUE(Checked(view, IDC_SOUND_FIT));
+    EXPECT_TRUE(page.IsFitPending());
     EXPECT_TRUE(page.OnKillActive());
     EXPECT_NEAR(Seconds(m_app.GetDuration()), Seconds(track->GetEnd(true)), 0.1);
     EXPECT_TRUE(EverySceneLocked());
@@ -138,12 +145,18 @@ TEST_F(SoundPage, ABrowsedFileShowsItsNameAndLengthAndFitProjectEndsTheShowWithI
     EXPECT_TRUE(Checked(view, IDC_SOUND_FIT));
     EXPECT_FALSE(page.IsFitPending());
 
-    // Style Audio gives the soundtrack back to the style.
-    Command(view, IDC_SOUND_STYLE_AUDIO);
+    // Style Audio gives the soundtrack back to the style; the box does not
+    // check itself, it follows the project.
+    Click(view, IDC_SOUND_STYLE_AUDIO);
     EXPECT_FALSE(m_app.GetFlags() & PROJECT_USER_SOUNDTRACK);
     EXPECT_TRUE(Checked(view, IDC_SOUND_STYLE_AUDIO));
     EXPECT_EQ(uitest::WindowText(GetDlgItem(view, IDC_SOUND_FILE_NAME)), "");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(view, IDC_SOUND_DELETE)));
+    // And back to the user's soundtrack, empty.
+    Click(view, IDC_SOUND_STYLE_AUDIO);
+    EXPECT_TRUE(m_app.GetFlags() & PROJECT_USER_SOUNDTRACK);
+    EXPECT_FALSE(Checked(view, IDC_SOUND_STYLE_AUDIO));
+    EXPECT_EQ(track->GetClipCount(), 0);
   });
 }
 

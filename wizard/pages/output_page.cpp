@@ -41,8 +41,6 @@ COutputPage::COutputPage(ClPluginList& plugins) : CWizardListPage(IDS_OUTPUT_CAP
   SetNextPage(kNoNextStep, kLinkAbsolute);
 }
 
-BOOL COutputPage::OnInitDialog() { return CWizardListPage::OnInitDialog(); }
-
 WORD COutputPage::ExporterImage(ClPluginEntry& entry) {
   WORD image = kGenericExporterImage;
   if (!m_icons) return image;

@@ -19,7 +19,6 @@ class COutputPage : public CWizardListPage {
 
   // The items come from the plug-in list as it is now.
   explicit COutputPage(ClPluginList& plugins);
-  BOOL OnInitDialog() override;
 
  protected:
   void OnExport(UINT id);
