@@ -109,6 +109,7 @@ TEST_F(OutputPage, OneButtonPerExporterRunningItsExportOverTheShow) {
         UpdateCommands(view);
         EXPECT_TRUE(IsWindowEnabled(page->GetItemButton(0)));
         EXPECT_TRUE(IsWindowEnabled(page->GetItemButton(1)));
+        VrSaveWindowPng(view, gui::ShotPath("output_page").c_str());
         // The click runs the test exporter over the show.
         SendMessageA(view, WM_COMMAND, MAKEWPARAM(1351, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetItemButton(1)));
         const std::vector<std::string> log = ExportLog();
