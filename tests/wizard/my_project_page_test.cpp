@@ -78,4 +78,21 @@ TEST_F(MyProjectPage, ShowsThePreviewInThePageFromTheStartAndGivesItBack) {
   dialog.Run("");
 }
 
+// Through the last steps in the main wizard: the Output step ends it.
+TEST_F(MyProjectPage, TheOutputStepEndsTheWizard) {
+  const std::string photo = std::string(VR_TEST_DATA_DIR) + "/photo_board_160x106.jpg";
+  m_app.InsertScene(photo.c_str(), ClTime(4.0), 0, nullptr);
+  CMainWizardDlg dialog;
+  gui::OnNextModalThen(
+      [&](HWND window) {
+        for (int step : {kSoundStep, kMyProjectStep, kOutputStep})
+          ASSERT_TRUE(dialog.SetActivePage(step, kLinkAbsolute)) << step;
+        EXPECT_EQ(dialog.GetPreviewMode(), CMainWizardDlg::kNoPreview);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kTabNext)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kTabPrevious)));
+      },
+      IDCANCEL);
+  dialog.Run("");
+}
+
 }  // namespace
