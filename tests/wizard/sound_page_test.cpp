@@ -160,26 +160,34 @@ TEST_F(SoundPage, ABrowsedFileShowsItsNameAndLengthAndFitProjectEndsTheShowWithI
   });
 }
 
-TEST_F(SoundPage, AFileThatDoesNotDecodeKeepsThePreviousClip) {
+TEST_F(SoundPage, AFileThatDoesNotDecodeKeepsThePreviousClips) {
   AddScenes(2);
   const std::string broken = (m_folder / "not sound.mp3").string();
   std::ofstream(broken) << "these bytes are no sound at all";
   Run([&](CSoundPage&, HWND view) {
-    Browse(view, m_music);
-    std::string box;
-    gui::OnNextModal([&](HWND window) {
-      box = uitest::BoxText(window);
-      EndDialog(window, IDOK);
-    });
-    Browse(view, broken);
-    EXPECT_FALSE(box.empty()) << "the error is shown over the page";
     ClAudioTrack* track = m_app.GetSoundtrack();
-    ASSERT_EQ(track->GetClipCount(), 1);
-    char name[MAX_PATH] = "";
-    track->GetClipFileName(0, name);
-    EXPECT_EQ(std::string(name), m_music);
-    EXPECT_TRUE(m_app.GetFlags() & PROJECT_USER_SOUNDTRACK);
-    EXPECT_EQ(uitest::WindowText(GetDlgItem(view, IDC_SOUND_FILE_NAME)), m_music);
+    // One clip, then a full track.
+    for (int clips : {1, ClAudioTrack::kMaxClips}) {
+      SCOPED_TRACE(clips);
+      Browse(view, m_music);
+      for (int i = 1; i < clips; ++i) track->AddClip(m_music.c_str(), i, nullptr, 0, false);
+      std::string box;
+      gui::OnNextModal([&](HWND window) {
+        box = uitest::BoxText(window);
+        EndDialog(window, IDOK);
+      });
+      Browse(view, broken);
+      EXPECT_FALSE(box.empty()) << "the error is shown over the page";
+      ASSERT_EQ(track->GetClipCount(), clips);
+      char name[MAX_PATH] = "";
+      track->GetClipFileName(0, name);
+      EXPECT_EQ(std::string(name), m_music);
+      EXPECT_TRUE(m_app.GetFlags() & PROJECT_USER_SOUNDTRACK);
+      EXPECT_EQ(uitest::WindowText(GetDlgItem(view, IDC_SOUND_FILE_NAME)), m_music);
+    }
+    // A good file replaces a full track.
+    Browse(view, m_music);
+    EXPECT_EQ(track->GetClipCount(), 1);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "core/module.h"
+#include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
@@ -201,9 +202,20 @@ void CSoundPage::ReplaceSoundtrack(const char* path) {
   CProgressScope scope;
   scope->Start(ClString(static_cast<UINT>(IDS_LOADING_SOUND_FILES)));
   ClAudioTrack& track = Soundtrack();
-  // A full track makes room first: the new clip goes in before the old
-  // ones are removed, so that a file that cannot be opened loses nothing.
-  if (track.GetClipCount() >= ClAudioTrack::kMaxClips) track.RemoveClip(track.GetClipCount() - 1, true);
+  // The new clip goes in before the old ones are removed, so that a file
+  // that cannot be opened loses nothing. A full track has no room for it:
+  // the file is opened on its own first, then a clip makes room.
+  if (track.GetClipCount() >= ClAudioTrack::kMaxClips) {
+    auto* probe = new ClAudioScene(App().GetResourceManager(), &App());
+    try {
+      probe->OpenFile(path, scope.Get(), kMeasurePeak);
+    } catch (...) {
+      probe->Release();
+      throw;
+    }
+    probe->Release();
+    track.RemoveClip(track.GetClipCount() - 1, true);
+  }
   track.AddClip(path, 0, scope.Get(), kMeasurePeak, false);
   for (int i = track.GetClipCount() - 1; i >= 1; --i) track.RemoveClip(i, i == 1);
   App().UpdateFlags(PROJECT_USER_SOUNDTRACK, PROJECT_USER_SOUNDTRACK);
