@@ -78,6 +78,8 @@ void PaintText(HWND w, HDC dc, const RECT& client, LONG type) {
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
   if ((style & SS_WORDELLIPSIS) == SS_ENDELLIPSIS) format = (format & ~DT_WORDBREAK) | DT_END_ELLIPSIS | DT_SINGLELINE;
+  if ((style & SS_WORDELLIPSIS) == SS_PATHELLIPSIS)
+    format = (format & ~DT_WORDBREAK) | DT_PATH_ELLIPSIS | DT_SINGLELINE;
   if (!IsWindowEnabled(w)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   RECT r = client;
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);

@@ -134,6 +134,23 @@ int MeasureLinePiece(const TextLayout& layout, std::u32string_view piece) {
   return x;
 }
 
+namespace {
+
+// A path too wide for the line: the file name is kept and the folders are
+// cut from their end, "..." standing for what went; when even the name
+// alone does not fit, "..." and the name.
+std::u32string ShortenPath(const TextLayout& layout, const std::u32string& path, int maxWidth) {
+  const std::u32string dots = U"...";
+  const size_t slash = path.find_last_of(U"\\/");
+  if (slash == std::u32string::npos) return path;
+  const std::u32string name = path.substr(slash);
+  std::u32string folders = path.substr(0, slash);
+  while (!folders.empty() && MeasureLinePiece(layout, folders + dots + name) > maxWidth) folders.pop_back();
+  return folders + dots + name;
+}
+
+}  // namespace
+
 std::vector<TextRun> LineRuns(const TextLayout& layout, const TextLine& line) {
   std::vector<TextRun> runs;
   const std::u32string_view text(line.text);
@@ -185,6 +202,11 @@ TextLayout LayOutText(const TextFont& font, const char* text, size_t length, uns
       if (p.underline >= static_cast<int>(r.start) && p.underline < static_cast<int>(r.end))
         line.underline = p.underline - static_cast<int>(r.start);
       line.width = MeasureLinePiece(layout, line.text);
+      if ((format & DT_PATH_ELLIPSIS) && line.width > maxWidth) {
+        line.text = ShortenPath(layout, line.text, maxWidth);
+        line.underline = -1;
+        line.width = MeasureLinePiece(layout, line.text);
+      }
       if ((format & DT_END_ELLIPSIS) && line.width > maxWidth) {
         const std::u32string dots = U"...";
         std::u32string cut = line.text;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -601,11 +602,21 @@ HWND GetWindow(HWND window, UINT relation) {
   WindowPtr w = FindWindowObject(window);
   if (!w) return nullptr;
   std::lock_guard<std::recursive_mutex> guard(WindowLock());
-  if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+  // A parent's list also holds the pop-ups it owns; they are not children.
+  auto isChildOf = [](HWND candidate, HWND parent) {
+    WindowPtr c = FindWindowObject(candidate);
+    return c && c->parent == parent;
+  };
+  if (relation == GW_CHILD) {
+    for (HWND c : w->children)
+      if (isChildOf(c, window)) return c;
+    return nullptr;
+  }
   if (relation == GW_OWNER) return w->owner;
   std::vector<HWND> siblings;
   if (WindowPtr p = FindWindowObject(w->parent))
-    siblings = p->children;
+    std::copy_if(p->children.begin(), p->children.end(), std::back_inserter(siblings),
+                 [&](HWND c) { return isChildOf(c, w->parent); });
   else
     for (const WindowPtr& o : AllWindows())
       if (IsTopLevel(*o)) siblings.push_back(o->handle);

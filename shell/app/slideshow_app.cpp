@@ -72,7 +72,10 @@ void CAppModule::GetTitle(ClString& title) {
   title = text;
 }
 
-CSlideshowApp::CSlideshowApp() { CAppBusyState::SetChangePoster(&PostBusyChange); }
+CSlideshowApp::CSlideshowApp() {
+  CAppBusyState::SetChangePoster(&PostBusyChange);
+  m_plugins.SetExportHost(&m_exportProject, &m_exportProgress);
+}
 
 CSlideshowApp::~CSlideshowApp() {
   // The style goes before the project that holds it.

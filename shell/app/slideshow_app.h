@@ -13,6 +13,8 @@
 
 #include "core/module.h"
 #include "playback/plugin_list.h"
+#include "playback/project_export.h"
+#include "shell/app/app_export_progress.h"
 #include "shell/framework/app_busy_state.h"
 #include "shell/framework/taf_win_app.h"
 #include "show/project.h"
@@ -104,6 +106,10 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
 
   CAppModule m_module;
   ClStyle m_style;
+  // What the plug-in list's exports run over: the project and the progress
+  // dialog. They go after the list that points at them.
+  ClProjectExport m_exportProject{*this};
+  CAppExportProgress m_exportProgress{*this};
   CAppPluginList m_plugins;
   std::unique_ptr<CTAFSplashWnd> m_splash;
   std::vector<std::string> m_flags;

@@ -108,6 +108,13 @@ struct AFX_CMDHANDLERINFO {
    static_cast<UINT>(id),            \
    AfxSig_cmdui,                     \
    AFX_HANDLER_(cmdui, void(CCmdTarget::*)(CCmdUI*), fn)},
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn) \
+  {WM_COMMAND,                                      \
+   CN_UPDATE_COMMAND_UI,                            \
+   static_cast<UINT>(first),                        \
+   static_cast<UINT>(last),                         \
+   AfxSig_cmdui,                                    \
+   AFX_HANDLER_(cmdui, void(CCmdTarget::*)(CCmdUI*), fn)},
 #define ON_CONTROL(code, id, fn) \
   {WM_COMMAND,                   \
    static_cast<UINT>(code),      \

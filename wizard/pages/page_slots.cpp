@@ -1,7 +1,11 @@
 #include "wizard/pages/page_slots.h"
 
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/slideshow_app.h"
 #include "wizard/pages/import_page.h"
+#include "wizard/pages/my_project_page.h"
+#include "wizard/pages/output_page.h"
+#include "wizard/pages/sound_page.h"
 #include "wizard/pages/step_page.h"
 #include "wizard/pages/welcome_page.h"
 
@@ -11,9 +15,6 @@ namespace {
 enum : UINT {
   kProjectSettingsHelp = 11,
   kImageConfigHelp = 13,
-  kMyProjectHelp = 14,
-  kSoundHelp = 15,
-  kOutputHelp = 16,
 };
 
 }  // namespace
@@ -29,11 +30,12 @@ CWizardPage* MakeStepPage(WizardStep step) {
     case kImageConfigStep:
       return new CStepPage(IDS_STEP_IMAGE_CONFIGURATION, kImageConfigHelp, 0);
     case kSoundStep:
-      return new CStepPage(IDS_STEP_SOUND_FILES, kSoundHelp, IDB_SOUND_CORNER);
+      return new CSoundPage;
     case kMyProjectStep:
-      return new CStepPage(IDS_STEP_MY_PROJECT, kMyProjectHelp, 0);
+      return new CMyProjectPage;
     case kOutputStep:
-      return new CStepPage(IDS_STEP_OUTPUT, kOutputHelp, IDB_OUTPUT_CORNER);
+      if (CSlideshowApp* app = CSlideshowApp::Get()) return new COutputPage(app->GetPluginList());
+      return new CStepPage(IDS_STEP_OUTPUT, COutputPage::kHelpId, IDB_OUTPUT_CORNER);
     default:
       return nullptr;
   }

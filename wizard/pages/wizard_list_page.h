@@ -29,6 +29,8 @@ class CWizardListPage : public CWizardPage {
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
   HWND GetItemButton(int index) const { return m_items[static_cast<size_t>(index)].button; }
   HWND GetItemCaption(int index) const { return m_items[static_cast<size_t>(index)].caption; }
+  WORD GetItemIcon(int index) const { return m_items[static_cast<size_t>(index)].icon; }
+  HIMAGELIST GetIcons() const { return m_icons; }
   HWND GetScrollBar() const { return m_scrollBar.GetSafeHwnd(); }
   int GetScrollPosition() const { return m_scrollPosition; }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/resources.h"
 #include "tests/data/platform/resource_ids.h"
@@ -65,6 +67,7 @@ TEST(DrawText, CalcRectGivesTheRectangleTheSameTextDrawsInWithoutClipping) {
       {"Right\taligned\ttabs", DT_EXPANDTABS | DT_RIGHT, 300},
       {"No &prefix && here", DT_NOPREFIX, 300},
       {"Ellipsis at the end of a very long single line", DT_SINGLELINE | DT_END_ELLIPSIS, 90},
+      {"/home/someone/Music/a long folder name/song.mp3", DT_SINGLELINE | DT_PATH_ELLIPSIS, 120},
   };
   HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
   for (const DrawCase& c : cases) {
@@ -91,6 +94,43 @@ TEST(DrawText, CalcRectGivesTheRectangleTheSameTextDrawsInWithoutClipping) {
     EXPECT_LE(ink.bottom, calc.bottom);
   }
   DeleteObject(font);
+}
+
+// A path too long for its line keeps its file name and cuts the folders
+// from their end, "..." standing for what went.
+TEST(DrawText, PathEllipsisKeepsTheFileNameAndCutsTheFolders) {
+  const std::string folders = "/home/someone/Music/a long folder name", name = "/song of the evening.mp3";
+  const std::string path = folders + name;
+  Canvas canvas(400, 40);
+  SelectObject(canvas.dc, GetStockObject(DEFAULT_GUI_FONT));
+  auto width = [&](const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32A(canvas.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  const int room = width(name) + width("...") + width("/home/so");
+  std::string expected = "..." + name;
+  for (size_t keep = folders.size(); keep > 0; --keep)
+    if (width(folders.substr(0, keep) + "..." + name) <= room) {
+      expected = folders.substr(0, keep) + "..." + name;
+      break;
+    }
+  ASSERT_NE(expected.find("/home/so..."), std::string::npos);
+  RECT box{0, 0, room, 40};
+  DrawTextA(canvas.dc, path.c_str(), -1, &box, DT_SINGLELINE | DT_PATH_ELLIPSIS);
+  const std::vector<COLORREF> shortened = canvas.Pixels();
+  canvas.Clear();
+  box = RECT{0, 0, room, 40};
+  DrawTextA(canvas.dc, expected.c_str(), -1, &box, DT_SINGLELINE);
+  EXPECT_EQ(shortened, canvas.Pixels());
+  // A path that fits is drawn whole.
+  canvas.Clear();
+  box = RECT{0, 0, 400, 40};
+  DrawTextA(canvas.dc, name.c_str(), -1, &box, DT_SINGLELINE | DT_PATH_ELLIPSIS);
+  const std::vector<COLORREF> whole = canvas.Pixels();
+  canvas.Clear();
+  DrawTextA(canvas.dc, name.c_str(), -1, &box, DT_SINGLELINE);
+  EXPECT_EQ(whole, canvas.Pixels());
 }
 
 TEST(DrawText, ExtentMetricsAndWrapping) {

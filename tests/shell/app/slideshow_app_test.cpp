@@ -183,6 +183,27 @@ TEST_F(AppTest, FileTypesLeaveAnotherProgramsAssociationAlone) {
   }
 }
 
+// The plug-in list runs its exports over the application's project under
+// the progress dialog: the exporter's source has the show's duration, and
+// a second export while the dialog is open is refused as busy.
+TEST_F(AppTest, ExportsRunOverTheProjectUnderTheProgressDialog) {
+  // The test plug-in reports through the host's boxes: each is answered.
+  VrSetModalLoopHook([](HWND box) { EndDialog(box, IDOK); });
+  const fs::path log = m_root / "export.log";
+  Set("VR_TEST_EXPORT_LOG", log);
+  CSlideshowApp app;
+  const std::string photo = std::string(VR_TEST_DATA_DIR) + "/photo_board_160x106.jpg";
+  for (int i = 0; i < 2; ++i) app.InsertScene(photo.c_str(), ClTime(3.0), i, nullptr);
+  ASSERT_EQ(app.GetPluginList().AddFile((fs::path(VR_TEST_FIXTURE_DIR) / "TestPlugin.PLG").c_str(), 0), 1);
+  EXPECT_EQ(app.GetPluginList().RunExport(0), 1);
+  EXPECT_EQ(ReadAll(log), std::to_string(app.GetDuration().GetTicks()) + "\n");
+  EXPECT_EQ(app.GetBusy(), CAppBusyState::kIdle);
+  ClProgress* open = app.BeginProgress();
+  EXPECT_THROW(app.GetPluginList().RunExport(0), ClErrBusy);
+  app.EndProgress(open);
+  unsetenv("VR_TEST_EXPORT_LOG");
+}
+
 TEST_F(AppTest, TheCloudMaskIsOpaqueWhite) {
   CSlideshowApp app;
   TPLImage mask{};
