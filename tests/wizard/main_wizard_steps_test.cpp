@@ -11,14 +11,19 @@
 #include <string>
 #include <thread>
 
+#include "core/path_aliases.h"
 #include "core/registry_access.h"
+#include "effects/scene_effect_base.h"
+#include "media/resource_manager.h"
 #include "platform/win/common_controls.h"
 #include "platform/win/test_support.h"
 #include "playback/preview_source.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/update/update_check.h"
 #include "show/change_codes.h"
+#include "show/enhance_settings.h"
 #include "support/gui_harness.h"
+#include "titles/register_titles.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/main_wizard_dlg.h"
 
@@ -83,6 +88,7 @@ class WizardSteps : public ::testing::Test {
     VrSetModalLoopHook([&](HWND window) {
       if (window != dialog.m_hWnd) {  // a box of the start (the error of a load)
         m_boxes.push_back(window);
+
         EndDialog(window, IDOK);
         return;
       }
@@ -161,6 +167,42 @@ TEST_F(WizardSteps, AProjectOnTheCommandLineLandsOnImportImages) {
     EXPECT_TRUE(wizard.IsUntitled());
   });
   EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+TEST_F(WizardSteps, TheSampleOnTheCommandLineShowsItsHelpPageInThePane) {
+  const std::string sample = std::string(VR_BIN_DIR) + "/Sample.VXP";
+  ASSERT_TRUE(fs::exists(sample));
+  // What the start-up does for the sample's style, transitions and title.
+  ClEnhanceSettings::Register();
+  RegisterEffectClasses();
+  RegisterTitleClasses();
+  m_app.Initialize(0);
+  m_app.SetStyle(&m_app.GetStyleHolder());
+  DefinePathAliases();
+  // The program's help pages, under the name the help file takes from the
+  // running program.
+  fs::create_directories(m_root / "Help");
+  fs::create_directory_symlink(fs::path(VR_BIN_DIR) / "Help" / "VistrelleRizurez", m_root / "Help" / "wizard_tests");
+  m_app.SetHelpFile((m_root / "Help").string().append("/").c_str());
+  char store[MAX_PATH];
+  ClResourceManager::GetTempFolder(store);
+  fs::create_directories(store);
+  Run(sample, [&](CMainWizardDlg& wizard, HWND dialog) {
+    EXPECT_EQ(wizard.GetCurrentPage(), kImportStep);
+    EXPECT_FALSE(wizard.IsModified());
+    EXPECT_FALSE(wizard.IsUntitled());
+    EXPECT_TRUE(Enabled(dialog, kTabNext));
+    // The help page of the step in the pane: a child of the wizard, not a
+    // window of its own.
+    HWND pane = wizard.GetHelpPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(GetParent(pane), dialog);
+    EXPECT_TRUE(GetWindowLongA(pane, GWL_STYLE) & WS_CHILD);
+    char shown[MAX_PATH] = {};
+    GetWindowTextA(pane, shown, sizeof shown);
+    EXPECT_NE(std::string(shown).find("12.html"), std::string::npos) << shown;
+  });
+  EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(WizardSteps, NextOnImportImagesWaitsForAPictureAndTheBusyLevel) {
