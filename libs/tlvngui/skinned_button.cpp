@@ -295,7 +295,10 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   SIZE picture{0, 0};
   if (pictures && pictures->list) ImageList_GetIconSize(pictures->list, &picture.cx, &picture.cy);
   const bool pictureRight = (StyleOf(button) & BS_CENTER) == BS_RIGHT;
-  const ButtonContent placed = LayOutButtonContent(content, picture, CaptionSize(button, dc), pictureRight);
+  // A picture button (BS_BITMAP, BS_ICON) shows its picture alone.
+  const bool pictureOnly = (StyleOf(button) & (BS_BITMAP | BS_ICON)) != 0;
+  const SIZE caption = pictureOnly ? SIZE{0, 0} : CaptionSize(button, dc);
+  const ButtonContent placed = LayOutButtonContent(content, picture, caption, pictureRight);
   if (picture.cx > 0) {
     const int index = PictureIndex(*pictures, look);
     if (look.disabled && pictures->layout != kLayoutThree && pictures->layout != kLayoutSix)
@@ -303,7 +306,9 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
     else
       ImageList_Draw(pictures->list, index, dc, placed.picture.left, placed.picture.top, ILD_TRANSPARENT);
   }
-  DrawCaption(button, dc, placed.caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, look.disabled);
+  if (!pictureOnly) {
+    DrawCaption(button, dc, placed.caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, look.disabled);
+  }
   if (oldFont) SelectObject(dc, oldFont);
   if (look.focused) {
     SetTextColor(dc, kText);

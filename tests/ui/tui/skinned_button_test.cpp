@@ -110,7 +110,7 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     bool pictureRight;
   } const cases[] = {{BS_LEFT, false}, {BS_RIGHT, true}, {0, false}};
   for (const auto& c : cases) {
-    HWND button = MakeButton("Next", BS_PUSHBUTTON | BS_BITMAP | c.align);
+    HWND button = MakeButton("Next", BS_PUSHBUTTON | c.align);
     SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
     SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
     SetFocus(nullptr);
@@ -138,6 +138,23 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     EXPECT_NEAR(left + right, 120, 8) << c.align;
     DestroyWindow(button);
   }
+  // A picture button shows its picture alone, in the middle, without its caption.
+  HWND button = MakeButton("New", BS_PUSHBUTTON | BS_BITMAP);
+  SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+  gui::WindowShot shot(m_parent, "skinned_button_picture_only");
+  int dark = 0, pictureLeft = 1000, pictureRight = -1;
+  for (int x = 4; x < 116; ++x)
+    for (int y = 6; y < 24; ++y) {
+      const COLORREF p = shot.At(button, x, y);
+      if (p == red) {
+        pictureLeft = std::min(pictureLeft, x);
+        pictureRight = std::max(pictureRight, x);
+      }
+      dark += p != red && GetRValue(p) + GetGValue(p) + GetBValue(p) < 250;
+    }
+  EXPECT_EQ(dark, 0);
+  EXPECT_NEAR(pictureLeft + pictureRight, 120, 2);
+  DestroyWindow(button);
   ImageList_Destroy(list);
 }
 
