@@ -295,9 +295,11 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   SIZE picture{0, 0};
   if (pictures && pictures->list) ImageList_GetIconSize(pictures->list, &picture.cx, &picture.cy);
   const bool pictureRight = (StyleOf(button) & BS_CENTER) == BS_RIGHT;
-  // A picture button (BS_BITMAP, BS_ICON) shows its picture alone.
-  const bool pictureOnly = (StyleOf(button) & (BS_BITMAP | BS_ICON)) != 0;
-  const SIZE caption = pictureOnly ? SIZE{0, 0} : CaptionSize(button, dc);
+  // A caption that cannot stand whole beside the picture is left out: the
+  // picture alone says more than a cut word.
+  SIZE caption = CaptionSize(button, dc);
+  const bool pictureOnly = picture.cx > 0 && picture.cx + kMinPictureGap + caption.cx > content.right - content.left;
+  if (pictureOnly) caption = SIZE{0, 0};
   const ButtonContent placed = LayOutButtonContent(content, picture, caption, pictureRight);
   if (picture.cx > 0) {
     const int index = PictureIndex(*pictures, look);

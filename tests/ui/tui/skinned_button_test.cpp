@@ -110,7 +110,7 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     bool pictureRight;
   } const cases[] = {{BS_LEFT, false}, {BS_RIGHT, true}, {0, false}};
   for (const auto& c : cases) {
-    HWND button = MakeButton("Next", BS_PUSHBUTTON | c.align);
+    HWND button = MakeButton("Next", BS_PUSHBUTTON | BS_BITMAP | c.align);
     SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
     SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
     SetFocus(nullptr);
@@ -138,8 +138,9 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     EXPECT_NEAR(left + right, 120, 8) << c.align;
     DestroyWindow(button);
   }
-  // A picture button shows its picture alone, in the middle, without its caption.
-  HWND button = MakeButton("New", BS_PUSHBUTTON | BS_BITMAP);
+  // A caption that cannot stand whole beside the picture is left out; the
+  // picture sits in the middle.
+  HWND button = MakeButton("Start a new project", BS_PUSHBUTTON | BS_BITMAP);
   SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
   gui::WindowShot shot(m_parent, "skinned_button_picture_only");
   int dark = 0, pictureLeft = 1000, pictureRight = -1;
