@@ -1,8 +1,11 @@
 #include "core/ui_thread_relay.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "platform/resources.h"
 #include "platform/thread.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/window.h"
@@ -11,7 +14,6 @@ namespace {
 
 constexpr UINT kRunWork = WM_APP + 0x3F0;
 constexpr UINT kRunPostedWork = WM_APP + 0x3F1;
-constexpr char kRelayClass[] = "VrUiThreadRelay";
 
 std::atomic<HWND> g_relay{nullptr};
 
@@ -28,19 +30,35 @@ LRESULT CALLBACK RelayProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The window class is named after the module that holds this code: the
+// program and each plug-in have their own copy, and a plug-in's class goes
+// when it stops, so no class is left whose procedure was unloaded with it.
+HINSTANCE OwnModule() { return VrModuleFromAddress(reinterpret_cast<const void*>(&RelayProc)); }
+
+std::string RelayClassName() {
+  char name[64];
+  std::snprintf(name, sizeof name, "VrUiThreadRelay:%p", static_cast<void*>(OwnModule()));
+  return name;
+}
+
 }  // namespace
 
 void ClUiThreadRelay::Start() {
   if (g_relay.load()) return;
+  const std::string name = RelayClassName();
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = RelayProc;
-  windowClass.lpszClassName = kRelayClass;
+  windowClass.hInstance = OwnModule();
+  windowClass.lpszClassName = name.c_str();
   RegisterClassA(&windowClass);
-  g_relay.store(CreateWindowExA(0, kRelayClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+  g_relay.store(CreateWindowExA(0, name.c_str(), "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, OwnModule(), nullptr));
 }
 
 void ClUiThreadRelay::Stop() {
-  if (HWND relay = g_relay.exchange(nullptr)) DestroyWindow(relay);
+  if (HWND relay = g_relay.exchange(nullptr)) {
+    DestroyWindow(relay);
+    UnregisterClassA(RelayClassName().c_str(), OwnModule());
+  }
 }
 
 void ClUiThreadRelay::Run(const std::function<void()>& work) {

@@ -68,12 +68,12 @@ ClResAudio* ClResAudio::CreateFromNode(ClResourceManager* manager, CTAFStoreNode
 }
 
 void ClResAudio::GetFileName(char* buffer) {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   std::snprintf(buffer, MAX_PATH, "%s", m_fileName);
 }
 
 bool ClResAudio::IsOpen() const {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   return m_decoder != nullptr;
 }
 
@@ -94,7 +94,7 @@ void ClResAudio::SetDecodeBufferSize(int64_t bytes) {
 
 void ClResAudio::OpenDecoder(const char* path, bool measure) {
   if (!path || !*path) throw ClErrProgram();
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   CloseDecoder();
   m_decoder = VrSoundDecoder::Open(path);
   if (!m_decoder) throw ClErrSoundLoadFile(path);
@@ -135,13 +135,13 @@ void ClResAudio::MeasureDuration(bool measure) {
 }
 
 ClTime ClResAudio::GetLength() const {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   return ClTime(m_duration);
 }
 
 void ClResAudio::GetFormat(ClSampleFormat* out) const {
   if (!out) return;
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   out->formatTag = SAMPLE_FORMAT_PCM;
   out->channels = m_format.channels;
   out->samplesPerSecond = m_format.samplesPerSecond;
@@ -150,17 +150,17 @@ void ClResAudio::GetFormat(ClSampleFormat* out) const {
 }
 
 double ClResAudio::GetPeakLevel() const {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   return m_peakLevel;
 }
 
 void ClResAudio::SetPeakLevel(double peak) {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   m_peakLevel = peak;
 }
 
 void ClResAudio::ResetSampleCache() {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   m_cache = std::make_unique<ClSampleCache>();
 }
 
@@ -186,7 +186,7 @@ bool ClResAudio::DecodeWindow(int64_t start) {
 void ClResAudio::ReadAt(ClSampleBlock& block) {
   uint8_t* out = block.GetData();
   if (!out) throw ClErrOutOfMemory();
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<VrRecursiveMutex> hold(m_lock);
   const ClSampleFormat& format = block.GetFormat();
   const int64_t frameBytes = static_cast<int64_t>(format.channels) * (format.bitsPerSample / 8);
   const int64_t wanted = static_cast<int64_t>(block.GetCount()) * frameBytes;

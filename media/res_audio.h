@@ -18,6 +18,7 @@
 #include "core/time.h"
 #include "media/resource.h"
 #include "media/sample_cache.h"
+#include "platform/serving_waits.h"
 #include "platform/sound_decoder.h"
 #include "platform/types.h"
 
@@ -85,7 +86,7 @@ class ClResAudio : public ClResource {
   void LoadEmbedded(CTAFStoreNode* node, const char* name);
   void EmbedFile(CTAFStoreNode* node);
 
-  mutable std::recursive_mutex m_lock;
+  mutable VrRecursiveMutex m_lock;
   std::unique_ptr<VrSoundDecoder> m_decoder;
   VrSoundFormat m_format{};
   std::vector<uint8_t> m_decodeBuffer;

@@ -127,7 +127,7 @@ void ClResImage::EnsureTempStorePath(const char* extension) {
 
 void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   if (keepInMemory) {
     ClBitmap copy;
     if (TPLCreateImage(&copy, bitmap->width, bitmap->height, bitmap->format) != TPL_OK || !copy.HasPixels()) {
@@ -234,7 +234,7 @@ void ClResImage::DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgres
 }
 
 void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
@@ -313,17 +313,17 @@ void ClResImage::LoadCopy(ClBitmap& target) {
 }
 
 void ClResImage::LoadData(ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   if (!m_bitmap.HasPixels()) DecodeInto(m_bitmap, progress);
 }
 
 void ClResImage::UnloadData() {
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   m_bitmap.Free();
 }
 
 bool ClResImage::ReadOriginalBytes(ClDataBuffer& buffer) {
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY || m_sourceMode == IMAGE_SOURCE_UNSET) return false;
   if (m_sourceMode == IMAGE_SOURCE_LINKED) {
     FILE* file = std::fopen(VrNativePath(m_name).c_str(), "rb");
@@ -362,7 +362,7 @@ bool ClResImage::StoreBitmap() {
   switch (m_sourceMode) {
     case IMAGE_SOURCE_MEMORY: {
       // The edited pixels become the picture kept in memory.
-      std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+      std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
       if (m_bitmap.HasPixels() && m_bitmap.width == m_inMemory.width && m_bitmap.height == m_inMemory.height) {
         ThrowOnTplFailure(TPLConvertImage(&m_inMemory, &m_bitmap));
       }
@@ -373,7 +373,7 @@ bool ClResImage::StoreBitmap() {
     case IMAGE_SOURCE_TEMP: {
       // A linked file is the user's original: the edited picture goes into
       // a temporary store of its own instead. The decoded pixels are kept.
-      std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+      std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
       ClBitmap* picture = GetBitmap();
       if (m_sourceMode != IMAGE_SOURCE_TEMP) m_tempStorePath[0] = 0;
       ClResImage::SetFromBitmap(picture, nullptr, false);
@@ -404,7 +404,7 @@ bool ClResImage::LoadInfo(CTAFStoreNode* node) {
     return true;
   }
   if (m_sourceMode != IMAGE_SOURCE_TEMP) {
-    std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+    std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
     m_sourceMode = IMAGE_SOURCE_TEMP;
     m_tempStorePath[0] = 0;
     try {
@@ -471,7 +471,7 @@ void ClResImage::Save(CTAFStoreNode* node) {
     EmbedLinkedFile(node, nullptr);
     return;
   }
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   OpenStore(false);
   try {
     if (!m_storeData || !m_storeData->CopyValue("FreeImageFormat", "FreeImageFormat", node) ||
@@ -487,7 +487,7 @@ void ClResImage::Save(CTAFStoreNode* node) {
 }
 
 void ClResImage::EmbedInMemoryPicture(CTAFStoreNode* node) {
-  std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   WriteEncodedPicture(m_inMemory, node);
 }
 

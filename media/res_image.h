@@ -12,6 +12,7 @@
 #include "core/buffer.h"
 #include "imaging/bitmap.h"
 #include "media/resource.h"
+#include "platform/serving_waits.h"
 
 class CTAFStoreFile;
 
@@ -80,7 +81,7 @@ class ClResImage : public ClResource {
  protected:
   // Shrinks a decoded picture to the store's picture-side limit.
   void LimitSize(ClBitmap& picture);
-  std::recursive_mutex& ImageLock() { return m_imageLock; }
+  VrRecursiveMutex& ImageLock() { return m_imageLock; }
   // The own bitmap, under the image lock of the caller.
   ClBitmap& OwnBitmap() { return m_bitmap; }
   void SetMemorySize(int64_t bytes) { m_memorySize = bytes; }
@@ -112,5 +113,5 @@ class ClResImage : public ClResource {
   // node: valid during one operation on the bytes.
   CTAFStoreFile* m_store = nullptr;
   CTAFStoreNode* m_storeData = nullptr;
-  std::recursive_mutex m_imageLock;
+  VrRecursiveMutex m_imageLock;
 };

@@ -16,7 +16,7 @@ ClResImagePrep::ClResImagePrep(ClResourceManager* manager) : ClResImage(manager)
 ClResImagePrep::~ClResImagePrep() = default;
 
 void ClResImagePrep::LoadData(ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  std::lock_guard<VrRecursiveMutex> image(ImageLock());
   ClResImage::LoadData(progress);
   const ClBitmap& picture = OwnBitmap();
   m_loadedWidth = picture.width;
@@ -25,12 +25,12 @@ void ClResImagePrep::LoadData(ClProgress* progress) {
 }
 
 int ClResImagePrep::GetShareCount() {
-  std::lock_guard<std::mutex> hold(m_shareLock);
+  std::lock_guard<VrMutex> hold(m_shareLock);
   return m_shareCount;
 }
 
 void ClResImagePrep::DropShare() {
-  std::lock_guard<std::mutex> hold(m_shareLock);
+  std::lock_guard<VrMutex> hold(m_shareLock);
   if (m_shareCount > 0) --m_shareCount;
 }
 
@@ -63,8 +63,8 @@ void ClResImagePrep::DecodeAsLoaded(ClBitmap& target) {
 
 void ClResImagePrep::Prepare(ClResImageView* view, int width, int height, int format) {
   if (!view) throw ClErrProgram();
-  std::lock_guard<std::recursive_mutex> prepare(m_prepareLock);
-  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  std::lock_guard<VrRecursiveMutex> prepare(m_prepareLock);
+  std::lock_guard<VrRecursiveMutex> image(ImageLock());
   ClBitmap* picture = GetBitmap();
   if (width == -1 && height == -1) {
     width = picture->width;
@@ -123,7 +123,7 @@ void ClResImagePrep::Prepare(ClResImageView* view, int width, int height, int fo
     }
   }
   {
-    std::lock_guard<std::mutex> hold(m_shareLock);
+    std::lock_guard<VrMutex> hold(m_shareLock);
     ++m_shareCount;
   }
   view->m_bitmap = *GetBitmap();

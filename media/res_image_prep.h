@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "media/res_image.h"
+#include "platform/serving_waits.h"
 
 class ClResImageView;
 
@@ -38,9 +39,9 @@ class ClResImagePrep : public ClResImage {
   int m_loadedWidth = 0;
   int m_loadedHeight = 0;
   int m_loadedFormat = -2;
-  std::recursive_mutex m_prepareLock;
+  VrRecursiveMutex m_prepareLock;
   std::atomic<int> m_reprepare{0};
-  std::mutex m_shareLock;
+  VrMutex m_shareLock;
   int m_shareCount = 0;
 };
 

@@ -119,8 +119,8 @@ void ClResImageThumb::ReduceForExport() {
 }
 
 void ClResImageThumb::LoadData(ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  std::lock_guard<VrRecursiveMutex> hold(m_dataLock);
+  std::lock_guard<VrRecursiveMutex> image(ImageLock());
   if (OwnBitmap().HasPixels()) return;
   ClResImage::LoadData(nullptr);
   try {
@@ -137,22 +137,22 @@ void ClResImageThumb::LoadData(ClProgress* progress) {
 
 void ClResImageThumb::UnloadData() {
   // The gate comes before the data lock, as in a rebuild.
-  std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+  std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
   while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
-  std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  std::lock_guard<VrRecursiveMutex> hold(m_dataLock);
+  std::lock_guard<VrRecursiveMutex> image(ImageLock());
   ClResImage::UnloadData();
   FreeLevels();
 }
 
 bool ClResImageThumb::TryUnloadData() {
-  std::unique_lock<std::recursive_mutex> hold(m_dataLock, std::try_to_lock);
+  std::unique_lock<VrRecursiveMutex> hold(m_dataLock, std::try_to_lock);
   if (!hold.owns_lock()) return false;
   // Trimming never waits, neither for a view to come back nor for a
   // rebuild that holds the gate: it skips the picture.
-  std::unique_lock<std::recursive_mutex> gate(m_borrowGate, std::try_to_lock);
+  std::unique_lock<VrRecursiveMutex> gate(m_borrowGate, std::try_to_lock);
   if (!gate.owns_lock() || m_levelUses.load() != 0) return false;
-  std::lock_guard<std::recursive_mutex> image(ImageLock());
+  std::lock_guard<VrRecursiveMutex> image(ImageLock());
   ClResImage::UnloadData();
   FreeLevels();
   return true;
@@ -211,9 +211,9 @@ bool ClResImageThumb::DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fu
 }
 
 void ClResImageThumb::EnsureThumbnail(ClProgress* progress, bool force) {
-  std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_thumbLock);
   if (force) {
-    std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+    std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
     while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
     FreeBitmap(m_thumbnail);
   }
@@ -242,12 +242,12 @@ void ClResImageThumb::Rebuild(ClProgress* progress) {
   {
     // No view starts while the picture, its levels and its thumbnail are
     // remade: the load state stays "loaded" throughout.
-    std::lock_guard<std::recursive_mutex> thumbnail(m_thumbLock);
-    std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+    std::lock_guard<VrRecursiveMutex> thumbnail(m_thumbLock);
+    std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
     while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
     steps.Begin(10);
     {
-      std::lock_guard<std::recursive_mutex> image(ImageLock());
+      std::lock_guard<VrRecursiveMutex> image(ImageLock());
       wasLoaded = OwnBitmap().HasPixels();
     }
     UnloadData();
@@ -288,7 +288,7 @@ ClBitmap* ClResImageThumb::GetBitmapForSize(int width, bool noLoad, int* usedThu
   {
     // Counted while the gate is held: an unload that holds the gate sees
     // every view that got past it.
-    std::lock_guard<std::recursive_mutex> gate(m_borrowGate);
+    std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
     m_levelUses.fetch_add(1);
   }
   try {
@@ -338,7 +338,7 @@ void ClResImageThumb::Load(CTAFStoreNode* node) {
   {
     CTAFNodeRef thumbnail(node->OpenKey("ResImgThmb"));
     if (thumbnail) {
-      std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+      std::lock_guard<VrRecursiveMutex> hold(m_thumbLock);
       FreeBitmap(m_thumbnail);
       m_thumbnail.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
       m_thumbnail.pixels = nullptr;
@@ -353,7 +353,7 @@ void ClResImageThumb::Save(CTAFStoreNode* node) {
   if (!node) throw ClErrProgram();
   {
     CTAFNodeRef thumbnail(node->CreateKey("ResImgThmb"));
-    std::lock_guard<std::recursive_mutex> hold(m_thumbLock);
+    std::lock_guard<VrRecursiveMutex> hold(m_thumbLock);
     if (thumbnail && m_thumbnail.HasPixels()) m_thumbnail.SaveNode(thumbnail.get(), 0, 0);
   }
   ClResImage::Save(node);

@@ -13,6 +13,7 @@
 
 #include "media/image_correction.h"
 #include "media/res_image.h"
+#include "platform/serving_waits.h"
 
 class ClResImageThumb : public ClResImage {
  public:
@@ -79,9 +80,9 @@ class ClResImageThumb : public ClResImage {
   std::atomic<int> m_levelUses{0};
   ClBitmap m_thumbnail;
   ClBitmap m_levels[kPyramidLevels];
-  std::recursive_mutex m_borrowGate;
-  std::recursive_mutex m_dataLock;
-  std::recursive_mutex m_thumbLock;
+  VrRecursiveMutex m_borrowGate;
+  VrRecursiveMutex m_dataLock;
+  VrRecursiveMutex m_thumbLock;
   std::atomic<int> m_exportWidth{-1};
   std::atomic<int> m_exportMark{0};
   std::atomic<int> m_orientationApplied{0};

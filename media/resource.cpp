@@ -56,32 +56,32 @@ bool ClResource::MatchesNode(CTAFStoreNode* node, bool includePrivate) {
 void ClResource::Relink(const char*) { throw ClErrConfiguration(); }
 
 void ClResource::GetResID(ClResID& out) const {
-  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
   out = m_resId;
 }
 
 void ClResource::SetResID(const ClResID& id) {
-  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
   if (IsNullResID(m_resId)) m_resId = id;
 }
 
 void ClResource::AddUser() {
-  std::lock_guard<std::recursive_mutex> hold(m_useLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_useLock);
   ++m_useCount;
 }
 
 void ClResource::RemoveUser() {
-  std::lock_guard<std::recursive_mutex> hold(m_useLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_useLock);
   --m_useCount;
 }
 
 int ClResource::IsInUse() const {
-  std::lock_guard<std::recursive_mutex> hold(m_useLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_useLock);
   return m_useCount;
 }
 
 void ClResource::AddLoad(ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> hold(m_loadLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_loadLock);
   if (m_loadCount++ != 0) return;
   try {
     switch (GetLoadState()) {
@@ -104,27 +104,27 @@ void ClResource::AddLoad(ClProgress* progress) {
 }
 
 void ClResource::DropLoad() {
-  std::lock_guard<std::recursive_mutex> hold(m_loadLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_loadLock);
   if (m_loadCount > 0) --m_loadCount;
 }
 
 int ClResource::GetLoadState() const {
-  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
   return m_loadState;
 }
 
 void ClResource::SetLoadState(int state) {
-  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
   m_loadState = state;
 }
 
 int ClResource::TryGetLoadCount() {
-  std::unique_lock<std::recursive_mutex> hold(m_loadLock, std::try_to_lock);
+  std::unique_lock<VrRecursiveMutex> hold(m_loadLock, std::try_to_lock);
   return hold.owns_lock() ? m_loadCount : -1;
 }
 
 void ClResource::UnloadIfIdle() {
-  std::unique_lock<std::recursive_mutex> hold(m_loadLock, std::try_to_lock);
+  std::unique_lock<VrRecursiveMutex> hold(m_loadLock, std::try_to_lock);
   // A holder may have come between the store's look at the count and now.
   if (!hold.owns_lock() || m_loadCount != 0) return;
   const int state = GetLoadState();
@@ -136,7 +136,7 @@ bool ClResource::StartBackgroundLoad() {
   ClResourceManager* manager = GetManager();
   if (!manager || !manager->IsBackgroundLoading()) return false;
   {
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
     if (m_loadState != RESOURCE_NOT_LOADED) return false;
     m_loadState = RESOURCE_LOADING;
     if (m_loaderThread) {
@@ -156,7 +156,7 @@ bool ClResource::StartBackgroundLoad() {
   }
   SetThreadPriority(thread, manager->IsExportMode() ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_BELOW_NORMAL);
   {
-    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
     m_loaderThread = thread;
   }
   ResumeThread(thread);

@@ -14,6 +14,7 @@
 
 #include "core/ref_object.h"
 #include "media/res_id.h"
+#include "platform/serving_waits.h"
 #include "platform/types.h"
 
 class CTAFStoreNode;
@@ -104,7 +105,7 @@ class ClResource : public ClRefObject {
  protected:
   // The lock that a kind may take around its own data; never held by the
   // base across a virtual call except LoadData in AddLoad.
-  std::recursive_mutex& LoadLock() { return m_loadLock; }
+  VrRecursiveMutex& LoadLock() { return m_loadLock; }
 
  private:
   static DWORD BackgroundLoad(LPVOID parameter);
@@ -116,9 +117,9 @@ class ClResource : public ClRefObject {
   int m_loadState = RESOURCE_NOT_LOADED;
   std::atomic<int> m_embedded{0};
   std::atomic<int> m_private{0};
-  mutable std::recursive_mutex m_stateLock;
-  std::recursive_mutex m_loadLock;
-  mutable std::recursive_mutex m_useLock;
+  mutable VrRecursiveMutex m_stateLock;
+  VrRecursiveMutex m_loadLock;
+  mutable VrRecursiveMutex m_useLock;
   std::atomic<ClResourceManager*> m_manager;
   HANDLE m_loaderThread = nullptr;
 };

@@ -68,7 +68,7 @@ ClResourceManager::ClResourceManager() : m_budget(MemoryBudget()) {}
 ClResourceManager::~ClResourceManager() {
   while (IsBusy()) Sleep(kBusyWaitMs);
   PurgeUnused();
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   // Resources still in use live on with their holders; they no longer
   // reach the store.
   for (auto& list : m_lists) {
@@ -93,23 +93,23 @@ int ClResourceManager::ListOfType(int type) {
 }
 
 int ClResourceManager::GetCount(int list) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   return static_cast<int>(m_lists[list].GetCount());
 }
 
 ClResource* ClResourceManager::GetAt(int list, int index) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   if (index < 0 || index >= static_cast<int>(m_lists[list].GetCount())) return nullptr;
   return m_lists[list][static_cast<UINT>(index)];
 }
 
 void ClResourceManager::Append(ClResource* resource) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   m_lists[ListOfType(resource->GetType())].Add(resource);
 }
 
 void ClResourceManager::RemoveFromList(ClResource* resource) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   auto& list = m_lists[ListOfType(resource->GetType())];
   for (UINT i = 0; i < list.GetCount(); ++i) {
     if (list[i] == resource) {
@@ -147,7 +147,7 @@ void ClResourceManager::Release(ClResource* resource) {
 }
 
 void ClResourceManager::MoveToFront(ClResource* resource) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   const int index = ListOfType(resource->GetType());
   if (index < 0) return;
   auto& list = m_lists[index];
@@ -163,7 +163,7 @@ void ClResourceManager::MoveToFront(ClResource* resource) {
 }
 
 int64_t ClResourceManager::GetMemoryInUse() {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   int64_t total = 0;
   for (auto& list : m_lists) {
     for (ClResource* resource : list) total += resource->GetMemorySize();
@@ -178,7 +178,7 @@ void ClResourceManager::Trim(int keepImages, int keepPrepared, int keepThumbs, b
 
 void ClResourceManager::TrimLeavingRoom(int keepImages, int keepPrepared, int keepThumbs, bool budgetCheck,
                                         int64_t reserve) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   const int lists[] = {kImageList, kPrepList, kThumbList};
   const int keep[] = {keepImages, keepPrepared, keepThumbs};
   int d = 0;
@@ -197,7 +197,7 @@ void ClResourceManager::TrimLeavingRoom(int keepImages, int keepPrepared, int ke
 void ClResourceManager::RequestBackgroundLoad(ClResource* resource) {
   if (!resource || !IsBackgroundLoading()) return;
   {
-    std::lock_guard<std::mutex> hold(m_busyLock);
+    std::lock_guard<VrMutex> hold(m_busyLock);
     if (m_busy) return;  // dropped, not queued
     m_busy = 1;
   }
@@ -209,17 +209,17 @@ void ClResourceManager::RequestBackgroundLoad(ClResource* resource) {
 }
 
 void ClResourceManager::ClearBusy() {
-  std::lock_guard<std::mutex> hold(m_busyLock);
+  std::lock_guard<VrMutex> hold(m_busyLock);
   m_busy = 0;
 }
 
 bool ClResourceManager::IsBusy() {
-  std::lock_guard<std::mutex> hold(m_busyLock);
+  std::lock_guard<VrMutex> hold(m_busyLock);
   return m_busy != 0;
 }
 
 void ClResourceManager::PurgeUnused() {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   const int order[] = {kImageList, kPrepList, kAudioList, kThumbList, kSpareList};
   for (int index : order) {
     auto& list = m_lists[index];
@@ -235,7 +235,7 @@ void ClResourceManager::PurgeUnused() {
 }
 
 void ClResourceManager::BeginExportMode(int outputWidth, int outputHeight) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   m_exportMode.store(1);
   SetBudget(MemoryBudget() * kExportBudgetPercent / 100);
   for (ClResource* resource : m_lists[kThumbList]) {
@@ -246,7 +246,7 @@ void ClResourceManager::BeginExportMode(int outputWidth, int outputHeight) {
 }
 
 void ClResourceManager::EndExportMode() {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   m_exportMode.store(0);
   for (ClResource* resource : m_lists[kThumbList]) static_cast<ClResImageThumb*>(resource)->SetExportMark(false);
   SetBudget(MemoryBudget());
@@ -254,7 +254,7 @@ void ClResourceManager::EndExportMode() {
 }
 
 void ClResourceManager::TouchEffect(ClCachedEffect* effect) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   int at = kCachedEffects - 1;
   for (int i = 0; i < kCachedEffects; ++i) {
     if (m_effects[i] == effect) {
@@ -268,19 +268,19 @@ void ClResourceManager::TouchEffect(ClCachedEffect* effect) {
 }
 
 void ClResourceManager::ForgetEffect(ClCachedEffect* effect) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   for (auto& slot : m_effects) {
     if (slot == effect) slot = nullptr;
   }
 }
 
 void ClResourceManager::QueueLoadError(const ClException& error) {
-  std::lock_guard<std::mutex> hold(m_errorLock);
+  std::lock_guard<VrMutex> hold(m_errorLock);
   m_loadErrors.push_back(error);
 }
 
 bool ClResourceManager::TakeLoadError(ClException& out) {
-  std::lock_guard<std::mutex> hold(m_errorLock);
+  std::lock_guard<VrMutex> hold(m_errorLock);
   if (m_loadErrors.empty()) return false;
   out = m_loadErrors.front();
   m_loadErrors.pop_front();

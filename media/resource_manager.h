@@ -16,6 +16,7 @@
 #include "core/exception.h"
 #include "media/resource.h"
 #include "media/resource_project.h"
+#include "platform/serving_waits.h"
 
 class ClBitmap;
 class ClResImage;
@@ -144,13 +145,13 @@ class ClResourceManager {
   ClArray<ClResource*> m_lists[kListCount];
   // The counter and the project path have locks of their own, taken last:
   // pictures ask for them while they hold their own locks.
-  std::mutex m_tempLock;
+  VrMutex m_tempLock;
   int m_tempCounter = 0;
-  std::mutex m_pathLock;
+  VrMutex m_pathLock;
   char m_projectPath[MAX_PATH] = {};
   ClResourceProject* m_project = nullptr;
-  std::recursive_mutex m_listLock;
-  std::mutex m_busyLock;
+  VrRecursiveMutex m_listLock;
+  VrMutex m_busyLock;
   int m_busy = 0;
   static constexpr int kCachedEffects = 3;
   ClCachedEffect* m_effects[kCachedEffects] = {};
@@ -158,6 +159,6 @@ class ClResourceManager {
   std::atomic<int64_t> m_budget;
   int m_maxPictureSide = kDefaultMaxPictureSide;
   std::atomic<int> m_exportMode{0};
-  std::mutex m_errorLock;
+  VrMutex m_errorLock;
   std::deque<ClException> m_loadErrors;
 };

@@ -51,7 +51,7 @@ void ClResourceManager::MakeTempFile(const char* extension, char* buffer) {
   GetTempFolder(folder);
   const char separator = PathSeparatorOf(folder);
   char path[MAX_PATH] = {};
-  std::lock_guard<std::mutex> hold(m_tempLock);
+  std::lock_guard<VrMutex> hold(m_tempLock);
   for (int tries = 0; tries < kMaxTempNames; ++tries) {
     const int n = m_tempCounter;
     const int length = std::snprintf(path, sizeof path, "%s%c%s%d%s", folder, separator, kTempPrefix, n, extension);
@@ -93,16 +93,16 @@ void ClResourceManager::MakeTempFileLike(const char* fileName, char* buffer) {
 }
 
 void ClResourceManager::ClearProjectPath() {
-  std::lock_guard<std::mutex> hold(m_pathLock);
+  std::lock_guard<VrMutex> hold(m_pathLock);
   m_projectPath[0] = 0;
 }
 
 void ClResourceManager::GetProjectPath(char* buffer) {
-  std::lock_guard<std::mutex> hold(m_pathLock);
+  std::lock_guard<VrMutex> hold(m_pathLock);
   CopyPath(buffer, m_projectPath);
 }
 
 void ClResourceManager::SetProjectPath(const char* path) {
-  std::lock_guard<std::mutex> hold(m_pathLock);
+  std::lock_guard<VrMutex> hold(m_pathLock);
   CopyPath(m_projectPath, path ? path : "");
 }

@@ -30,7 +30,7 @@ void GiveIdIfNone(ClResource* resource) {
 
 ClResource* ClResourceManager::FindByFile(int list, const char* path) {
   if (!path || !*path) return nullptr;
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   char name[MAX_PATH];
   for (ClResource* resource : m_lists[list]) {
     resource->GetFileName(name);
@@ -68,7 +68,7 @@ ClResource* ClResourceManager::CreateByType(int type) {
 
 template <typename Kind, typename Setup>
 Kind* ClResourceManager::CreatePicture(Setup setup) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   Kind* resource = new (std::nothrow) Kind(this);
   if (!resource) throw ClErrOutOfMemory();
   Append(resource);
@@ -84,7 +84,7 @@ Kind* ClResourceManager::CreatePicture(Setup setup) {
 }
 
 ClResImagePrep* ClResourceManager::GetPrepImageByFile(const char* path, ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   if (ClResource* found = FindByFile(kPrepList, path)) {
     found->AddUser();
     return static_cast<ClResImagePrep*>(found);
@@ -96,7 +96,7 @@ ClResImagePrep* ClResourceManager::GetPrepImageByFile(const char* path, ClProgre
 }
 
 ClResImageThumb* ClResourceManager::GetThumbImageByFile(const char* path, ClProgress* progress) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   if (ClResource* found = FindByFile(kThumbList, path)) {
     found->AddUser();
     return static_cast<ClResImageThumb*>(found);
@@ -131,7 +131,7 @@ ClResImageThumb* ClResourceManager::CreateThumbImage(const ClBitmap* bitmap, ClP
 }
 
 ClResImageThumb* ClResourceManager::FindThumbImageByFile(const char* path) {
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   ClResource* found = FindByFile(kThumbList, path);
   if (found) found->AddRef();
   return static_cast<ClResImageThumb*>(found);
@@ -163,7 +163,7 @@ ClResource* ClResourceManager::CopyOfPrivate(ClResource* source, int type) {
 
 ClResource* ClResourceManager::GetOrCreate(CTAFStoreNode* node, bool withInfo) {
   if (!node) throw ClErrProgram();
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   if (ClResource* found = FindByNode(node, false)) {
     found->AddUser();
     return found;
@@ -226,7 +226,7 @@ bool ClResourceManager::Relink(ClResource* resource) {
 
 void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress) {
   if (!root) throw ClErrProgram();
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   SetProjectPath(path);
   CTAFNodeRef resources(root->CreateKey("Resources"));
   if (!resources) throw ClErrConfigKeyMissing();
@@ -263,7 +263,7 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
 
 void ClResourceManager::SaveAll(const char* path, CTAFStoreNode* root, ClProgress* progress) {
   if (!root) throw ClErrProgram();
-  std::lock_guard<std::recursive_mutex> hold(m_listLock);
+  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   ClProgressSteps steps(progress);
   steps.Begin(10);
   PurgeUnused();

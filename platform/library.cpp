@@ -57,6 +57,18 @@ FARPROC LookUp(void* handle, const char* name) {
   return reinterpret_cast<FARPROC>(symbol);
 }
 
+// The program's folder with its closing '/', empty when unknown.
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  path[length] = '\0';
+  char* slash = std::strrchr(path, '/');
+  if (!slash) return {};
+  slash[1] = '\0';
+  return path;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
@@ -64,7 +76,14 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* handle = dlopen(VrNativePath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = nullptr;
+  // A bare name is looked for in the program's folder first.
+  if (!std::strchr(fileName, '/') && !std::strchr(fileName, '\\')) {
+    const std::string folder = ProgramFolder();
+    const std::string beside = folder + fileName;
+    if (!folder.empty() && access(beside.c_str(), F_OK) == 0) handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  if (!handle) handle = dlopen(VrNativePath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

@@ -185,6 +185,11 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 void Sleep(DWORD milliseconds) {
+  // The user-interface thread goes on with the window work carried over to it.
+  if (milliseconds != 0 && VrWaitPumpsHere()) {
+    VrWaitObjectsOr(nullptr, 0, false, milliseconds, nullptr);
+    return;
+  }
   if (milliseconds == 0)
     std::this_thread::yield();
   else

@@ -6,6 +6,7 @@
 
 #include "imaging/frame.h"
 #include "imaging/tpl/image.h"
+#include "platform/serving_waits.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "playback/export_project.h"
@@ -197,7 +198,7 @@ bool ClFrameAhead::TakeReady(std::unique_lock<std::mutex>& hold, int64_t frame, 
     slot.frame = -1;
     return false;
   }
-  m_done.wait(hold, [&] { return slot.state == kReady || slot.state == kFailed; });
+  VrWaitCondition(m_done, hold, [&] { return slot.state == kReady || slot.state == kFailed; });
   const bool ready = slot.state == kReady;
   if (ready) {
     // Workers leave a ready slot alone, and only this thread frees it: the

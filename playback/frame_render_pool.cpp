@@ -1,15 +1,16 @@
 #include "playback/frame_render_pool.h"
 
+#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "core/registry_access.h"
+#include "platform/thread.h"
 #include "playback/corner_mark.h"
 #include "playback/preview_source.h"
 
 namespace {
 
-constexpr auto kPrerollPoll = std::chrono::milliseconds(3);
+constexpr DWORD kPrerollPollMs = 3;
 
 // Fill ratios of the ring and the step each allows, in frame periods.
 struct StepRow {
@@ -79,7 +80,7 @@ void CFrameRenderPool::Preroll(int frames) {
       if (firstReady == std::chrono::steady_clock::time_point{}) firstReady = now;
       if (now - firstReady >= kPrerollPatience) break;
     }
-    std::this_thread::sleep_for(kPrerollPoll);
+    Sleep(kPrerollPollMs);  // serves the window layer on the user-interface thread
   }
   // Not under the job lock: a worker may hold it while it waits for a
   // buffer. The end time is published by the flag.

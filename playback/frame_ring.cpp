@@ -38,7 +38,7 @@ void CFrameRing::Stop() {
   m_running.store(0);
   m_stop.store(1);
   for (Buffer& buffer : m_buffers) SetEvent(buffer.free);
-  for (std::thread& worker : m_workers) worker.join();
+  for (VrThread& worker : m_workers) worker.Join();
   m_workers.clear();
 }
 

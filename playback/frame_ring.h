@@ -7,12 +7,12 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include "core/sync.h"
 #include "core/time.h"
 #include "imaging/frame.h"
+#include "platform/serving_waits.h"
 
 class CFrameRing {
  public:
@@ -70,7 +70,7 @@ class CFrameRing {
 
   std::vector<Buffer> m_buffers;
   int m_workerCount;
-  std::vector<std::thread> m_workers;
+  std::vector<VrThread> m_workers;
   ClCriticalSection m_jobLock;    // m_writeIndex, m_sequence; held while a worker waits for its buffer
   ClCriticalSection m_countLock;  // m_readyCount
   int m_writeIndex = 0;

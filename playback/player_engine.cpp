@@ -61,7 +61,7 @@ ClPlayerEngine::ClPlayerEngine(uint16_t maskBitmapId)
   const TPLCycleClock calibrated;
   (void)calibrated;
   ComputeRate(TPLCycleClock::GetFrequency(), &m_fps, &m_pollPeriod);
-  m_stillThread = std::thread([this] { StillPictureThread(); });
+  m_stillThread = VrThread([this] { StillPictureThread(); });
 }
 
 ClPlayerEngine::~ClPlayerEngine() {
@@ -74,7 +74,7 @@ ClPlayerEngine::~ClPlayerEngine() {
   }
   m_quit.store(1);
   SetEvent(m_redrawEvent);
-  if (m_stillThread.joinable()) m_stillThread.join();
+  m_stillThread.Join();
   CloseHandle(m_redrawEvent);
   m_displayBuffer.Free();
   m_mask.Free();
@@ -92,7 +92,7 @@ void ClPlayerEngine::Shutdown() {
   // Woken directly: a redraw request is skipped while the program is busy.
   m_quit.store(1);
   SetEvent(m_redrawEvent);
-  if (m_stillThread.joinable()) m_stillThread.join();
+  m_stillThread.Join();
 }
 
 // Without the state lock: change listeners ask while an edit holds the

@@ -15,11 +15,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "core/sync.h"
 #include "core/time.h"
 #include "imaging/bitmap.h"
+#include "platform/serving_waits.h"
 #include "playback/frame_render_pool.h"
 
 class COverlayWnd;
@@ -120,7 +120,7 @@ class ClPlayerEngine : public CRenderFailureSink {
   ClCriticalSection m_displayLock;
   ClCriticalSection m_redrawFlagLock;
   int m_redrawPending = 0;
-  std::thread m_stillThread;
+  VrThread m_stillThread;
   std::atomic<int> m_quit{0};
   ClBitmap m_mask;
   std::atomic<COverlayWnd*> m_window{nullptr};

@@ -1,12 +1,10 @@
 #include "playback/sample_sources.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/exception.h"
 #include "imaging/frame.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "platform/thread.h"
 #include "show/project.h"
 #include "show/scene.h"
 #include "show/style.h"
@@ -14,7 +12,7 @@
 namespace {
 
 // Preparing the sample waits for renders in steps of this.
-constexpr auto kRenderWaitStep = std::chrono::milliseconds(20);
+constexpr DWORD kRenderWaitStepMs = 20;
 constexpr int kStyleSceneCount = 4;
 
 }  // namespace
@@ -67,7 +65,7 @@ void CSampleSource::Prepare() {
       std::lock_guard<std::mutex> count(m_countLock);
       if (m_inUse == 0) break;
     }
-    std::this_thread::sleep_for(kRenderWaitStep);
+    Sleep(kRenderWaitStepMs);  // serves the window layer on the user-interface thread
   }
   ClProject* project = GetProject();
   for (int i = 0; i < project->GetSceneCount(); ++i) {

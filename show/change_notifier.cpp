@@ -1,5 +1,6 @@
 #include "show/change_notifier.h"
 
+#include "platform/serving_waits.h"
 #include "show/change_listener.h"
 
 ClChangeNotifier::ClChangeNotifier() {
@@ -106,7 +107,7 @@ void ClChangeNotifier::Unregister(ClChangeListener* listener) {
   }
   // A listener may go away inside its own OnChange; a call running on
   // another thread must end before the object may be destroyed.
-  m_deliveryEnded.wait(guard, [&] {
+  VrWaitCondition(m_deliveryEnded, guard, [&] {
     for (const Delivery& delivery : m_deliveries) {
       if (delivery.listener == listener && delivery.thread != self) return false;
     }

@@ -1,7 +1,7 @@
 // Writes the effect presets the program ships into <bin>/Presets: the maps
 // they reference (Maps/), one preset document per effect (Effects/) with an
 // icon of the effect applied to a drawn picture, and the effect list
-// Effects.PBF whose entry 0 stands for no effect.
+// Effects.PBF whose entry 0 stands for no effect and shows the plain picture.
 #include <unistd.h>
 
 #include <cstdio>
@@ -155,13 +155,17 @@ bool WritePreset(const Preset& preset, const std::string& folder, ClResourceMana
   return stored && document->Save((folder + "/" + preset.file).c_str());
 }
 
-bool WriteList(const std::string& presets) {
+// Entry 0 stands for no effect: its icon is the plain picture the other
+// icons show with their effect.
+bool WriteList(const std::string& presets, const ClBitmap& picture) {
   CTAFXmlStore* list = new CTAFXmlStore(1);
   CTAFNodeRef hold(list);
   if (!list->New("Effects", 0)) return false;
   {
     CTAFNodeRef none(list->CreateKey("Effect0"));
     none->SetString("Name", "No effect");
+    CTAFNodeRef icon(none->CreateKey("Icon"));
+    if (!picture.SaveNode(icon.get(), 0, 0)) return false;
   }
   int index = 1;
   for (const Preset& preset : kPresets) {
@@ -216,10 +220,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "effect_presets: an effect failed to load\n");
       result = 1;
     }
+    if (result == 0 && !WriteList(presets, picture)) result = 1;
     picture.Free();
   }
   std::error_code ignored;
   std::filesystem::remove_all(temp, ignored);
-  if (result == 0 && !WriteList(presets)) result = 1;
   return result;
 }

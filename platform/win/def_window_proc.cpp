@@ -46,9 +46,14 @@ void PaintFrame(const WindowPtr& w) {
   else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
   const bool enabled = IsWindowEnabled(w->handle);
-  if (w->style & WS_VSCROLL) PaintScrollBar(dc, WindowScrollBar(w, SB_VERT), enabled);
-  if (w->style & WS_HSCROLL) PaintScrollBar(dc, WindowScrollBar(w, SB_HORZ), enabled);
-  if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
+  // A window whose frame keeps no room for its scroll bars (an edit field
+  // whose editor scrolls itself) gets none drawn over it.
+  const RECT room = FrameInsets(*w);
+  const bool vertical = (w->style & WS_VSCROLL) && room.right >= in.right;
+  const bool horizontal = (w->style & WS_HSCROLL) && room.bottom >= in.bottom;
+  if (vertical) PaintScrollBar(dc, WindowScrollBar(w, SB_VERT), enabled);
+  if (horizontal) PaintScrollBar(dc, WindowScrollBar(w, SB_HORZ), enabled);
+  if (vertical && horizontal) {
     const RECT c = ClientRectInWindow(*w);
     RECT corner{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
     FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));

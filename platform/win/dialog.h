@@ -73,6 +73,10 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
+// Dialogs and controls made from templates, and rectangles mapped from
+// dialog units, lie within this many pixels of the origin on each axis,
+// whatever the template's units and font ask for.
+inline constexpr int kVrLargestDialogCoordinate = 1 << 24;
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
 
 // Items.

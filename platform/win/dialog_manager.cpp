@@ -51,6 +51,15 @@ std::vector<HWND> Children(HWND dialog) {
   return out;
 }
 
+// The dialog's own control that holds `control` (a control's part, such as
+// a combo box's edit field, stands for its control); `control` itself when
+// it lies outside the dialog.
+HWND DirectChildHolding(HWND dialog, HWND control) {
+  for (HWND c = control; c; c = GetParent(c))
+    if (GetParent(c) == dialog) return c;
+  return control;
+}
+
 bool ClosingDisabled(HWND dialog) {
   WindowPtr w = FindWindowObject(dialog);
   if (!w || !w->systemMenu) return false;
@@ -167,8 +176,19 @@ HFONT TemplateFont(const DialogTemplate& t, bool* owned) {
                      t.face.c_str());
 }
 
-RECT DialogUnitsToPixels(const SIZE& units, int x, int y, int cx, int cy) {
-  return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4), MulDiv(y + cy, units.cy, 8)};
+// Pixels of a dialog unit count, rounded as MulDiv rounds, worked out in 64
+// bits and kept within kVrLargestDialogCoordinate of the origin: a template
+// (a plug-in brings its own) with huge units or a huge font gives huge
+// windows, never overflowing ones.
+int UnitsToPixels(long long units, long long base, long long per) {
+  const long long product = units * base;
+  const long long rounded = (product < 0 ? product - per / 2 : product + per / 2) / per;
+  return static_cast<int>(std::clamp<long long>(rounded, -kVrLargestDialogCoordinate, kVrLargestDialogCoordinate));
+}
+
+RECT DialogUnitsToPixels(const SIZE& units, long long x, long long y, long long cx, long long cy) {
+  return RECT{UnitsToPixels(x, units.cx, 4), UnitsToPixels(y, units.cy, 8), UnitsToPixels(x + cx, units.cx, 4),
+              UnitsToPixels(y + cy, units.cy, 8)};
 }
 
 // Sets the dialog up once its window exists: procedure, font, controls,
@@ -208,13 +228,12 @@ HWND FillDialog(HINSTANCE instance, const DialogTemplate& t, DialogInfo* info, H
 }  // namespace
 
 void FocusMovedInDialog(HWND focus) {
-  HWND dialog = GetParent(focus);
-  std::shared_ptr<DialogInfo> info = Info(dialog);
-  if (!info) {
-    dialog = focus;
-    info = Info(dialog);
-  }
-  if (info) ShowDefaultFrame(dialog, *info, focus);
+  // The dialog holding the focus, also when it is a control's own part
+  // (the edit field of a combo box).
+  HWND dialog = focus;
+  std::shared_ptr<DialogInfo> info;
+  while (dialog && !(info = Info(dialog))) dialog = GetParent(dialog);
+  if (info) ShowDefaultFrame(dialog, *info, DirectChildHolding(dialog, focus));
 }
 
 LRESULT CALLBACK DialogClassProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -580,8 +599,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
   std::shared_ptr<DialogInfo> info = Info(dialog);
   if (!info || !rect) return FALSE;
-  *rect = RECT{MulDiv(rect->left, info->baseUnits.cx, 4), MulDiv(rect->top, info->baseUnits.cy, 8),
-               MulDiv(rect->right, info->baseUnits.cx, 4), MulDiv(rect->bottom, info->baseUnits.cy, 8)};
+  *rect = RECT{UnitsToPixels(rect->left, info->baseUnits.cx, 4), UnitsToPixels(rect->top, info->baseUnits.cy, 8),
+               UnitsToPixels(rect->right, info->baseUnits.cx, 4), UnitsToPixels(rect->bottom, info->baseUnits.cy, 8)};
   return TRUE;
 }
 
@@ -652,6 +671,7 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  control = DirectChildHolding(dialog, control);
   std::vector<HWND> stops;
   for (HWND c : Children(dialog))
     if ((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && Usable(c)) stops.push_back(c);
@@ -670,6 +690,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  control = DirectChildHolding(dialog, control);
   const std::vector<HWND> all = Children(dialog);
   auto at = std::find(all.begin(), all.end(), control);
   if (at == all.end()) return nullptr;

@@ -1,10 +1,13 @@
 // "Edit": a single- or multi-line edit field. The text itself is a toolkit
 // line or text editor inside the window; typed keys reach it as messages
 // (so dialogs and subclasses see them first) and are handed back to it.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextBlock>
 
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "platform/win/host_widget.h"
 #include "platform/win/input_filter.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/window_object.h"
 
 namespace vrwin {
 namespace {
@@ -87,6 +91,9 @@ void Create(HWND w, const CREATESTRUCTA* cs) {
       edit->setPlainText(EditorLines(initial));
       edit->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
       edit->setReadOnly(style & ES_READONLY);
+      // The editor's own scroll bars are the window's.
+      edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+      edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       QObject::connect(edit, &QPlainTextEdit::textChanged, [w, state = &s] { NotifyChanged(w, *state); });
       s.text = edit;
       control = edit;
@@ -210,11 +217,10 @@ LRESULT GetLine(EditState& s, int index, char* buffer) {
   return CopyOut(line.toStdString(), size, buffer, false);
 }
 
+// The limit holds back what the user types or pastes only: text already
+// there and text set by the program stay whole.
 void SetLimit(EditState& s, WPARAM limit) {
   s.limit = limit ? static_cast<int>(std::min<WPARAM>(limit, kLargestLimit)) : kLargestLimit;
-  RunOnGui([&] {
-    if (s.line) s.line->setMaxLength(s.limit);
-  });
 }
 
 LRESULT OnText(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -255,9 +261,9 @@ LRESULT OnText(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Keys ------------------------------------------------------------------------
 
-// Whether one more character fits within the limit (a selection typed over
+// How many more characters fit within the limit (a selection typed over
 // makes room).
-bool RoomForOneMore(EditState& s) {
+int Room(EditState& s) {
   int length = 0;
   int selected = 0;
   RunOnGui([&] {
@@ -269,7 +275,30 @@ bool RoomForOneMore(EditState& s) {
       selected = static_cast<int>(s.text->textCursor().selectedText().size());
     }
   });
-  return length - selected < s.limit;
+  return std::max(0, s.limit - (length - selected));
+}
+
+// Pasted text is cut to the room the limit leaves, as typing is; a single
+// line field takes the first line only.
+void Paste(HWND w, EditState& s) {
+  QString text;
+  RunOnGui([&] { text = QGuiApplication::clipboard()->text(); });
+  if (s.line) text = text.left(text.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))));
+  const int room = Room(s);
+  const bool cut = text.size() > room;
+  if (cut) text.truncate(room);
+  if (!text.isEmpty())
+    RunOnGui([&] {
+      if (s.line)
+        s.line->insert(text);
+      else if (s.text)
+        s.text->insertPlainText(text);
+    });
+  if (cut) NotifyParent(w, EN_MAXTEXT);
+}
+
+bool IsPasteKey(int vk, Qt::KeyboardModifiers modifiers) {
+  return (vk == 'V' && modifiers == Qt::ControlModifier) || (vk == VK_INSERT && modifiers == Qt::ShiftModifier);
 }
 
 LRESULT OnKeyDown(HWND w, WPARAM wParam) {
@@ -279,6 +308,10 @@ LRESULT OnKeyDown(HWND w, WPARAM wParam) {
   const bool character = (vk >= '0' && vk <= 'Z') || vk == VK_SPACE || (vk >= VK_OEM_1 && vk <= VK_OEM_7);
   if (character && !(modifiers & Qt::ControlModifier)) return 0;
   if (vk == VK_RETURN || vk == VK_TAB || vk == VK_ESCAPE) return 0;
+  if (IsPasteKey(vk, modifiers)) {
+    if (!(GetWindowLongA(w, GWL_STYLE) & ES_READONLY)) Paste(w, StateOf<EditState>(w));
+    return 0;
+  }
   const int key = QtKeyFromVirtual(vk);
   if (key) Deliver(StateOf<EditState>(w), key, modifiers, QString());
   return 0;
@@ -291,7 +324,7 @@ LRESULT OnChar(HWND w, WPARAM wParam) {
   const bool newLine = c == '\r' && s.text && (style & ES_MULTILINE);
   if (!newLine && (c < 0x20 || c == 0x7F)) return 0;
   if (!newLine && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) return 0;
-  if (!RoomForOneMore(s)) {
+  if (Room(s) == 0) {
     NotifyParent(w, EN_MAXTEXT);
     return 0;
   }
@@ -476,6 +509,18 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcA(w, message, wParam, lParam);
     case WM_PAINT:
       return OnPaint(w);
+    case WM_NCCALCSIZE: {
+      // The editor draws the window's scroll bars inside it: the client
+      // area is all that lies within the border.
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      const RECT in = NonClientInsets(static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
+                                      static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)), true);
+      r->left += in.left;
+      r->top += in.top;
+      r->right -= in.right;
+      r->bottom -= in.bottom;
+      return 0;
+    }
     default:
       return DefWindowProcA(w, message, wParam, lParam);
   }

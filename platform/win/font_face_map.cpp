@@ -80,26 +80,6 @@ bool FileOf(FcPattern* pattern, std::string* file, int* index) {
   return true;
 }
 
-bool IsOutline(FcPattern* pattern) {
-  FcBool outline = FcFalse;
-  FcPatternGetBool(pattern, FC_OUTLINE, 0, &outline);
-  FcChar8* format = nullptr;
-  if (FcPatternGetString(pattern, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format) return false;
-  const char* f = reinterpret_cast<const char*>(format);
-  return outline && (std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0);
-}
-
-bool HasName(FcPattern* pattern, const char* object, const std::string& name, std::string* reported) {
-  FcChar8* value = nullptr;
-  for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
-    if (strcasecmp(reinterpret_cast<const char*>(value), name.c_str()) == 0) {
-      if (reported) *reported = reinterpret_cast<const char*>(value);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 ResolvedFace ResolveFace(const LOGFONTA& logical, const std::string& face) {
@@ -146,26 +126,6 @@ ResolvedFace ResolveFace(const LOGFONTA& logical, const std::string& face) {
   FcPatternDestroy(pattern);
   if (!resolved.file.empty()) known.emplace(key, resolved);
   return resolved;
-}
-
-bool IsOutlineFaceInstalled(const std::string& face, std::string* reported) {
-  std::string name = face;
-  if (!name.empty() && name[0] == '@') name.erase(0, 1);
-  if (name.empty()) return false;
-  std::lock_guard<std::mutex> guard(FontconfigLock());
-  FcConfig* config = Config();
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_OUTLINE, FC_FONTFORMAT, nullptr);
-  FcFontSet* set = FcFontList(config, pattern, objects);
-  bool found = false;
-  for (int i = 0; set && i < set->nfont && !found; ++i) {
-    FcPattern* font = set->fonts[i];
-    found = IsOutline(font) && (HasName(font, FC_FAMILY, name, reported) || HasName(font, FC_FULLNAME, name, reported));
-  }
-  if (set) FcFontSetDestroy(set);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return found;
 }
 
 }  // namespace vrwin

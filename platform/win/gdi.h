@@ -209,6 +209,10 @@
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define SYMBOL_CHARSET 2
+#define SHIFTJIS_CHARSET 128
+#define HANGUL_CHARSET 129
+#define GB2312_CHARSET 134
+#define CHINESEBIG5_CHARSET 136
 #define OEM_CHARSET 255
 #define OUT_DEFAULT_PRECIS 0
 #define OUT_TT_PRECIS 4
@@ -491,8 +495,12 @@ struct NEWTEXTMETRICEXA {
   FONTSIGNATURE ntmFontSig;
 };
 typedef int(CALLBACK* FONTENUMPROCA)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM);
-// Reports the outline font whose family or full name is the asked face
-// (case-insensitively; "@Face" as "Face"), under that name; nothing else.
+// With an empty face: every installed outline family once (its family name
+// from the naming table, a character set it covers, its regular style),
+// and "@Family" beside each CJK family. With a face: each style of that
+// family ("@Face" for a CJK family's vertical variant), the regular one
+// first; a face that is no family's name is looked for among full names.
+// Every font is reported as TRUETYPE_FONTTYPE, never underlined.
 int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD flags);
 
 // Bitmaps.

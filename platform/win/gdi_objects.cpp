@@ -44,6 +44,38 @@ HPEN MakePen(int style, int width, COLORREF color, bool stock) {
   return static_cast<HPEN>(AddObject(std::move(p)));
 }
 
+std::mutex& SelectionLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Makes `dc` hold the bitmap once more; false when another context holds it.
+bool HoldBitmap(HBITMAP bitmap, const DeviceContext* dc) {
+  BitmapObject* b = AsObject<BitmapObject>(bitmap, GdiKind::Bitmap);
+  if (!b || b->stock) return true;
+  std::lock_guard<std::mutex> guard(SelectionLock());
+  if (b->holder && b->holder != dc) return false;
+  b->holder = dc;
+  ++b->holds;
+  return true;
+}
+
+void ReleaseBitmap(HBITMAP bitmap, const DeviceContext* dc) {
+  BitmapObject* b = AsObject<BitmapObject>(bitmap, GdiKind::Bitmap);
+  if (!b || b->stock) return;
+  std::lock_guard<std::mutex> guard(SelectionLock());
+  if (b->holder != dc) return;
+  if (--b->holds <= 0) {
+    b->holder = nullptr;
+    b->holds = 0;
+  }
+}
+
+bool IsBitmapHeld(const BitmapObject& b) {
+  std::lock_guard<std::mutex> guard(SelectionLock());
+  return b.holder != nullptr;
+}
+
 HDC AddDc(std::unique_ptr<DeviceContext> dc) {
   dc->state.font = StockFont(SYSTEM_FONT);
   dc->state.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -55,7 +87,8 @@ HDC AddDc(std::unique_ptr<DeviceContext> dc) {
 }
 
 void RemoveDc(DeviceContext* dc) {
-  if (BitmapObject* b = AsObject<BitmapObject>(dc->state.bitmap, GdiKind::Bitmap)) --b->selectedIn;
+  ReleaseBitmap(dc->state.bitmap, dc);
+  for (const DcState& saved : dc->saved) ReleaseBitmap(saved.bitmap, dc);
   {
     std::lock_guard<std::mutex> guard(ObjectLock());
     Dcs().erase(dc);
@@ -82,6 +115,22 @@ HDC WindowDc(HWND window, bool wholeWindow, const QRegion* paintRegion) {
   }
   // A window larger than can be shown draws only into the backing it has.
   dc->systemClip &= QRegion(w->backing.rect());
+  return AddDc(std::move(dc));
+}
+
+// A 1 x 1 bitmap of `bitsPerPixel` that every context may hold at once.
+HBITMAP StockBitmap(UINT bitsPerPixel) {
+  HBITMAP b = CreateBitmap(1, 1, 1, bitsPerPixel, nullptr);
+  FindObject(b)->stock = true;
+  return b;
+}
+
+// The screen's context: drawing goes to a colour pixel of its own.
+HDC ScreenDc() {
+  auto dc = std::make_unique<DeviceContext>();
+  dc->kind = DeviceContext::ScreenDc;
+  static HBITMAP screenPixel = StockBitmap(32);
+  dc->state.bitmap = screenPixel;
   return AddDc(std::move(dc));
 }
 
@@ -324,7 +373,7 @@ BOOL DeleteObject(HGDIOBJ object) {
   GdiObject* o = FindObject(object);
   if (!o) return FALSE;
   if (o->stock) return TRUE;
-  if (o->kind == GdiKind::Bitmap && static_cast<BitmapObject*>(o)->selectedIn > 0) return FALSE;
+  if (o->kind == GdiKind::Bitmap && IsBitmapHeld(*static_cast<BitmapObject*>(o))) return FALSE;
   {
     std::lock_guard<std::mutex> guard(ObjectLock());
     Objects().erase(o);
@@ -358,11 +407,11 @@ DWORD GetObjectType(HGDIOBJ object) {
 // ---- Device contexts ---------------------------------------------------------------
 
 HDC GetDC(HWND window) {
-  if (!window) return CreateCompatibleDC(nullptr);
+  if (!window) return ScreenDc();
   return WindowDc(window, false, nullptr);
 }
 
-HDC GetWindowDC(HWND window) { return window ? WindowDc(window, true, nullptr) : CreateCompatibleDC(nullptr); }
+HDC GetWindowDC(HWND window) { return window ? WindowDc(window, true, nullptr) : ScreenDc(); }
 
 HDC GetDCEx(HWND window, HRGN clip, DWORD flags) {
   HDC dc = (flags & DCX_WINDOW) ? GetWindowDC(window) : GetDC(window);
@@ -372,7 +421,7 @@ HDC GetDCEx(HWND window, HRGN clip, DWORD flags) {
 
 int ReleaseDC(HWND, HDC dc) {
   DeviceContext* d = FindDc(dc);
-  if (!d || d->kind != DeviceContext::WindowDc) return d ? 1 : 0;
+  if (!d || d->kind == DeviceContext::MemoryDc) return d ? 1 : 0;
   RemoveDc(d);
   return 1;
 }
@@ -414,12 +463,8 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 HDC CreateCompatibleDC(HDC) {
   auto dc = std::make_unique<DeviceContext>();
   dc->kind = DeviceContext::MemoryDc;
-  // A new memory context holds a 1 x 1 bitmap until one is selected.
-  static HBITMAP stockBitmap = [] {
-    HBITMAP b = CreateBitmap(1, 1, 1, 32, nullptr);
-    FindObject(b)->stock = true;
-    return b;
-  }();
+  // A new memory context holds a 1 x 1 monochrome bitmap until one is selected.
+  static HBITMAP stockBitmap = StockBitmap(1);
   dc->state.bitmap = stockBitmap;
   return AddDc(std::move(dc));
 }
@@ -440,6 +485,7 @@ int SaveDC(HDC dc) {
   DeviceContext* d = FindDc(dc);
   if (!d) return 0;
   d->saved.push_back(d->state);
+  HoldBitmap(d->state.bitmap, d);  // the saved state holds it too
   return static_cast<int>(d->saved.size());
 }
 
@@ -448,14 +494,12 @@ BOOL RestoreDC(HDC dc, int saved) {
   if (!d || d->saved.empty()) return FALSE;
   const int level = saved < 0 ? static_cast<int>(d->saved.size()) + saved + 1 : saved;
   if (level < 1 || level > static_cast<int>(d->saved.size())) return FALSE;
-  BitmapObject* before = AsObject<BitmapObject>(d->state.bitmap, GdiKind::Bitmap);
+  // The current state and the saved ones above the level are dropped; the
+  // state restored keeps its hold on its bitmap.
+  ReleaseBitmap(d->state.bitmap, d);
+  for (size_t i = static_cast<size_t>(level); i < d->saved.size(); ++i) ReleaseBitmap(d->saved[i].bitmap, d);
   d->state = d->saved[level - 1];
   d->saved.resize(level - 1);
-  BitmapObject* after = AsObject<BitmapObject>(d->state.bitmap, GdiKind::Bitmap);
-  if (before != after) {
-    if (before) --before->selectedIn;
-    if (after) ++after->selectedIn;
-  }
   return TRUE;
 }
 
@@ -478,10 +522,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       d->state.font = static_cast<HFONT>(object);
       break;
     case GdiKind::Bitmap: {
+      // Only a memory context takes a bitmap, and a bitmap is in one
+      // context at a time.
       if (d->kind != DeviceContext::MemoryDc) return nullptr;
       old = d->state.bitmap;
-      if (BitmapObject* b = AsObject<BitmapObject>(old, GdiKind::Bitmap)) --b->selectedIn;
-      ++static_cast<BitmapObject*>(o)->selectedIn;
+      if (!HoldBitmap(static_cast<HBITMAP>(object), d)) return nullptr;
+      ReleaseBitmap(static_cast<HBITMAP>(old), d);
       d->state.bitmap = static_cast<HBITMAP>(object);
       break;
     }

@@ -65,12 +65,15 @@ struct BitmapObject : GdiObject {
   // A 1-bit bitmap: `image` holds only black and white, what its packed
   // bits say.
   bool monochrome = false;
-  // Device contexts the bitmap is selected into; the default bitmap of
-  // memory contexts is shared by every thread.
-  std::atomic<int> selectedIn{0};
+  // The one memory context the bitmap is selected into (in its current
+  // state or a saved one), and how many of that context's states hold it;
+  // guarded by the selection lock. A stock bitmap (the default of memory
+  // contexts) is never held.
+  const void* holder = nullptr;
+  int holds = 0;
   int GetWidth() const { return dibSection ? header.biWidth : image.width(); }
   int GetHeight() const { return dibSection ? std::abs(header.biHeight) : image.height(); }
-  int GetBitsPerPixel() const { return dibSection ? header.biBitCount : 32; }
+  int GetBitsPerPixel() const { return dibSection ? header.biBitCount : monochrome ? 1 : 32; }
   // The DIB section's pixels as a 32-bit image, and back.
   QImage ToImage() const;
   void FromImage(const QImage& image);
@@ -118,7 +121,9 @@ struct DcState {
 };
 
 struct DeviceContext {
-  enum Kind { WindowDc, MemoryDc } kind = MemoryDc;
+  // A screen context (GetDC of no window) draws into a picture of its own
+  // like a memory context, but takes no bitmap.
+  enum Kind { WindowDc, MemoryDc, ScreenDc } kind = MemoryDc;
   HWND window = nullptr;
   bool wholeWindow = false;
   QPoint origin;         // where device (0, 0) lies in the target image

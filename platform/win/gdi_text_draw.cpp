@@ -42,6 +42,8 @@ void PaintMask(QPainter& p, const TextMask& mask, int x, int y, const QColor& co
   p.drawImage(QPoint(x + mask.left, y + mask.top), image);
 }
 
+RECT WithinOf(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
 // Text into a 1-bit bitmap is written straight into its pixels: no painter,
 // no blending, only the clip to respect.
 class MonoTarget {
@@ -67,16 +69,20 @@ class MonoTarget {
   // Writes the glyphs of a run straight into the pixels, baseline at (x, y).
   void WriteText(const TextFont& font, std::u32string_view text, int x, int y, const QColor& color) {
     const QRgb value = MonochromeOf(color.rgb());
-    font.ForEachGlyph(text, true, [&](const std::shared_ptr<const TextGlyphImage>& g, int at) {
-      const QRect box(m_offset.x() + x + at + g->left, m_offset.y() + y + g->top, g->width, g->height);
-      for (const QRect& r : m_region.intersected(box))
-        for (int row = r.top(); row <= r.bottom(); ++row) {
-          auto* out = reinterpret_cast<QRgb*>(m_image->scanLine(row));
-          const uint8_t* in = g->alpha.data() + static_cast<size_t>(row - box.top()) * g->width - box.left();
-          for (int col = r.left(); col <= r.right(); ++col)
-            if (in[col]) out[col] = value;
-        }
-    });
+    const RECT within = WithinOf(m_region.boundingRect().translated(-m_offset - QPoint(x, y)));
+    font.ForEachGlyph(
+        text, true,
+        [&](const std::shared_ptr<const TextGlyphImage>& g, int at) {
+          const QRect box(m_offset.x() + x + at + g->left, m_offset.y() + y + g->top, g->width, g->height);
+          for (const QRect& r : m_region.intersected(box))
+            for (int row = r.top(); row <= r.bottom(); ++row) {
+              auto* out = reinterpret_cast<QRgb*>(m_image->scanLine(row));
+              const uint8_t* in = g->alpha.data() + static_cast<size_t>(row - box.top()) * g->width - box.left();
+              for (int col = r.left(); col <= r.right(); ++col)
+                if (in[col]) out[col] = value;
+            }
+        },
+        &within);
   }
 
  private:
@@ -96,7 +102,9 @@ struct TextPen {
 // strike-out when the font asks for them.
 void DrawRun(QPainter& p, const FontObject& f, std::u32string_view text, int x, int y, const TextPen& pen) {
   const bool monochrome = pen.monochrome || f.logical.lfQuality == NONANTIALIASED_QUALITY;
-  PaintMask(p, f.text->Render(text, monochrome), x, y, pen.color);
+  // Only the part of the text that the clip lets through is drawn.
+  const RECT within = WithinOf(p.clipBoundingRect().toAlignedRect().translated(-x, -y));
+  PaintMask(p, f.text->Render(text, monochrome, p.hasClipping() ? &within : nullptr), x, y, pen.color);
   if (!f.logical.lfUnderline && !f.logical.lfStrikeOut) return;
   const TextFontMetrics& m = f.text->GetMetrics();
   const int thickness = std::max(1, m.height / kDecorationPerHeight);

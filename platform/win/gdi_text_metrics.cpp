@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <strings.h>
+
+#include "platform/win/font_catalog.h"
 #include "platform/win/gdi_objects.h"
 
 using namespace vrwin;
@@ -90,22 +93,27 @@ int SetMapMode(HDC dc, int mode) { return FindDc(dc) && mode == MM_TEXT ? MM_TEX
 
 int GetMapMode(HDC dc) { return FindDc(dc) ? MM_TEXT : 0; }
 
-int EnumFontFamiliesExA(HDC, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD) {
-  if (!font || !proc) return 0;
-  const std::string asked(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
-  std::string reported;
-  if (!IsOutlineFaceInstalled(asked, &reported)) return 1;
-  // A vertical face is reported under its own name.
-  if (!asked.empty() && asked[0] == '@') reported.insert(0, 1, '@');
+namespace {
+
+// One reported font: the logical font, its names and metrics.
+// A vertical variant ("@Family") goes by "@" and its names.
+int Report(const CatalogFace& face, bool vertical, BYTE charset, FONTENUMPROCA proc, LPARAM param) {
+  const std::string faceName = vertical ? "@" + face.family : face.family;
+  const std::string fullName = vertical ? "@" + face.fullName : face.fullName;
   ENUMLOGFONTEXA logical{};
-  logical.elfLogFont = *font;
-  std::memset(logical.elfLogFont.lfFaceName, 0, LF_FACESIZE);
-  reported.copy(logical.elfLogFont.lfFaceName, std::min<size_t>(reported.size(), LF_FACESIZE - 1));
-  reported.copy(reinterpret_cast<char*>(logical.elfFullName), std::min<size_t>(reported.size(), LF_FULLFACESIZE - 1));
+  LOGFONTA& lf = logical.elfLogFont;
+  lf.lfWeight = face.weight;
+  lf.lfItalic = face.italic ? 1 : 0;
+  lf.lfCharSet = charset;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  lf.lfQuality = DRAFT_QUALITY;
+  faceName.copy(lf.lfFaceName, std::min<size_t>(faceName.size(), LF_FACESIZE - 1));
+  fullName.copy(reinterpret_cast<char*>(logical.elfFullName), std::min<size_t>(fullName.size(), LF_FULLFACESIZE - 1));
+  face.styleName.copy(reinterpret_cast<char*>(logical.elfStyle),
+                      std::min<size_t>(face.styleName.size(), LF_FACESIZE - 1));
   NEWTEXTMETRICEXA metrics{};
-  LOGFONTA probe{};
-  std::memcpy(probe.lfFaceName, logical.elfLogFont.lfFaceName, LF_FACESIZE);
-  if (const std::shared_ptr<TextFont> engine = TextFont::Create(probe)) {
+  LOGFONTA probe = lf;
+  if (const std::shared_ptr<TextFont> engine = TextFont::Create(probe, faceName)) {
     FontObject f;
     f.logical = probe;
     f.text = engine;
@@ -113,5 +121,72 @@ int EnumFontFamiliesExA(HDC, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, D
     metrics.ntmTm.ntmCellHeight = static_cast<UINT>(engine->GetMetrics().height);
     metrics.ntmTm.ntmAvgWidth = static_cast<UINT>(engine->GetMetrics().aveCharWidth);
   }
-  return proc(&logical.elfLogFont, &metrics.ntmTm.tm, TRUETYPE_FONTTYPE, param);
+  return proc(&lf, &metrics.ntmTm.tm, TRUETYPE_FONTTYPE, param);
+}
+
+bool Covers(const CatalogFace& face, BYTE charset) {
+  return charset == DEFAULT_CHARSET ||
+         std::find(face.charsets.begin(), face.charsets.end(), charset) != face.charsets.end();
+}
+
+// The charset a face is reported with: the asked one, else its own.
+BYTE ReportedCharset(const CatalogFace& face, BYTE asked) {
+  return asked == DEFAULT_CHARSET ? face.charsets.front() : asked;
+}
+
+// Every family once, its regular style standing for it; CJK families
+// again as "@Family".
+int EnumerateFamilies(BYTE charset, FONTENUMPROCA proc, LPARAM param) {
+  const std::vector<CatalogFace>& faces = InstalledFaces();
+  std::vector<const CatalogFace*> families;
+  for (const CatalogFace& face : faces) {
+    if (!Covers(face, charset)) continue;
+    if (!families.empty() && strcasecmp(families.back()->family.c_str(), face.family.c_str()) == 0) continue;
+    families.push_back(&face);
+  }
+  int result = 1;
+  for (const CatalogFace* face : families) {
+    result = Report(*face, false, ReportedCharset(*face, charset), proc, param);
+    if (!result) return 0;
+    if (face->cjk) {
+      result = Report(*face, true, ReportedCharset(*face, charset), proc, param);
+      if (!result) return 0;
+    }
+  }
+  return result;
+}
+
+// Each style of one family; a name that is no family's is looked for
+// among the full names.
+int EnumerateFace(const std::string& asked, BYTE charset, FONTENUMPROCA proc, LPARAM param) {
+  const bool vertical = asked[0] == '@';
+  const std::string name = vertical ? asked.substr(1) : asked;
+  if (name.empty()) return 1;
+  const std::vector<CatalogFace>& faces = InstalledFaces();
+  std::vector<const CatalogFace*> styles;
+  for (const CatalogFace& face : faces)
+    if (strcasecmp(face.family.c_str(), name.c_str()) == 0 && Covers(face, charset)) styles.push_back(&face);
+  if (styles.empty()) {
+    for (const CatalogFace& face : faces)
+      if (strcasecmp(face.fullName.c_str(), name.c_str()) == 0 && Covers(face, charset)) {
+        styles.push_back(&face);
+        break;
+      }
+  }
+  int result = 1;
+  for (const CatalogFace* face : styles) {
+    if (vertical && !face->cjk) continue;
+    result = Report(*face, vertical, ReportedCharset(*face, charset), proc, param);
+    if (!result) return 0;
+  }
+  return result;
+}
+
+}  // namespace
+
+int EnumFontFamiliesExA(HDC, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD) {
+  if (!font || !proc) return 0;
+  const std::string asked(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+  if (asked.empty()) return EnumerateFamilies(font->lfCharSet, proc, param);
+  return EnumerateFace(asked, font->lfCharSet, proc, param);
 }

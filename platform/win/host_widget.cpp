@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -57,9 +58,13 @@ void HostWidget::closeEvent(QCloseEvent* event) {
 void HostWidget::resizeEvent(QResizeEvent*) {
   WindowPtr w = FindWindowObject(m_window);
   if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
-  // A size the window manager chose.
+  // A size the window manager chose (a widget cut to the largest size is
+  // still the window's own).
   RECT client = ClientRectInWindow(*w);
-  if (Width(client) == width() && Height(client) == height()) return;
+  const QSize largest = LargestWidgetSize();
+  if (std::clamp(Width(client), 0, largest.width()) == width() &&
+      std::clamp(Height(client), 0, largest.height()) == height())
+    return;
   RECT insets = FrameInsets(*w);
   SetWindowPos(m_window, nullptr, 0, 0, width() + insets.left + insets.right, height() + insets.top + insets.bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

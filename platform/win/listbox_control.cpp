@@ -331,6 +331,8 @@ LRESULT CALLBACK ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(State(w).font);
     case WM_SIZE:
+      // More rows may show now: the top row comes back as far as that needs.
+      SetTop(w, State(w).top);
       UpdateScrollBar(w);
       return 0;
     case WM_ENABLE:

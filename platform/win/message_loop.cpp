@@ -33,7 +33,8 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND window, UINT min, UINT max, bool remove
     }
     return true;
   }
-  if (InRange(WM_QUIT, min, max) && q.TakeQuit(msg, remove)) return true;
+  // The quit request is taken whatever the filter says.
+  if (q.TakeQuit(msg, remove)) return true;
   if (InRange(WM_PAINT, min, max)) {
     HWND dirty;
     if (FindWindowToPaint(q.GetId(), window, &dirty)) {

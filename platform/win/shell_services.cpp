@@ -212,15 +212,18 @@ HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data) {
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int) {
   auto result = [](UINT code) { return reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(code)); };
-  if (verb && *verb && strcasecmp(verb, "open") != 0) return result(SE_ERR_NOASSOC);
+  const bool explore = verb && strcasecmp(verb, "explore") == 0;
+  if (verb && *verb && !explore && strcasecmp(verb, "open") != 0) return result(SE_ERR_NOASSOC);
   if (!file || !*file) return result(SE_ERR_FNF);
   std::string target;
-  if (IsWebLink(file)) {
+  if (IsWebLink(file) && !explore) {
     target = file;
   } else {
     target = VrNativePath(file);
     struct stat info {};
     if (strstr(file, "://") || stat(target.c_str(), &info) != 0) return result(SE_ERR_FNF);
+    // Exploring shows a folder in the desktop's file manager.
+    if (explore && !S_ISDIR(info.st_mode)) return result(SE_ERR_FNF);
   }
   const char* own = std::getenv("VR_XDG_OPEN");
   std::string opener = own && *own ? own : "xdg-open";
@@ -255,7 +258,14 @@ BOOL AnimateWindow(HWND window, DWORD timeMs, DWORD flags) {
       MSG msg;
       // The window paints while it fades: its own paint messages, and the
       // toolkit's work that puts the picture on the screen.
-      while (PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+      while (PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+        // The quit request passes any filter: it stays for the caller's loop.
+        if (msg.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(msg.wParam));
+          break;
+        }
+        DispatchMessageA(&msg);
+      }
       WaitStep();
     }
   }

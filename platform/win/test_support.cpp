@@ -1,5 +1,6 @@
 #include "platform/win/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -267,4 +268,23 @@ bool VrSaveWindowPng(HWND window, const char* path) {
     saved = widget->grab().toImage().save(QString::fromUtf8(path), "PNG");
   });
   return saved;
+}
+
+SIZE VrToolkitWidgetSize(HWND window) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w) return SIZE{0, 0};
+  QPointer<vrwin::HostWidget> widget = w->widget;
+  SIZE size{0, 0};
+  vrwin::RunOnGui([&] {
+    if (widget) size = SIZE{widget->width(), widget->height()};
+  });
+  return size;
+}
+
+HWND VrToolkitActiveWindow() {
+  HWND active = nullptr;
+  vrwin::RunOnGui([&] {
+    if (QWidget* window = QApplication::activeWindow()) active = vrwin::WindowOfWidget(window);
+  });
+  return active;
 }

@@ -56,11 +56,16 @@ void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys = 0);
 bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
+// The top-level window the toolkit gives typed keys to (null: none), as a
+// display server without a window manager would.
+HWND VrToolkitActiveWindow();
 
 // Paints what is pending and saves what the window and its children show
 // as a PNG file; false when there is no such window or the file cannot be
 // written.
 bool VrSaveWindowPng(HWND window, const char* path);
+// The size of the toolkit widget behind a window (0 x 0: none).
+SIZE VrToolkitWidgetSize(HWND window);
 
 namespace vrwin {
 void RunModalLoopHook(HWND dialog);

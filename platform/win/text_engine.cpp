@@ -357,7 +357,10 @@ std::shared_ptr<const TextGlyphImage> TextFont::RasteriseGlyph(char32_t code, bo
     FT_Vector delta{Round((x + localX * cosE - localY * sinE) * kFixed6),
                     Round((y + localX * sinE + localY * cosE) * kFixed6)};
     FT_Glyph_Transform(glyph, angle != 0 ? &rotation : nullptr, &delta);
-    if (FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) == 0)
+    FT_BBox box;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+    const bool tooLarge = box.xMax - box.xMin > kLargestGlyphPixels || box.yMax - box.yMin > kLargestGlyphPixels;
+    if (!tooLarge && FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) == 0)
       image = ToGlyphImage(reinterpret_cast<FT_BitmapGlyph>(glyph));
     FT_Done_Glyph(glyph);
   }
@@ -370,11 +373,25 @@ std::shared_ptr<const TextGlyphImage> TextFont::RasteriseGlyph(char32_t code, bo
 }
 
 void TextFont::ForEachGlyph(std::u32string_view text, bool monochrome,
-                            const std::function<void(const std::shared_ptr<const TextGlyphImage>&, int)>& use) const {
+                            const std::function<void(const std::shared_ptr<const TextGlyphImage>&, int)>& use,
+                            const RECT* within) const {
   const double cosE = std::cos(m_escapement), sinE = std::sin(m_escapement);
   const bool turned = m_escapement != 0;
+  // Ink lies within two ems of a glyph's cell (overhangs, synthetic slant).
+  const long long reach = static_cast<long long>(std::ceil(2 * std::max(m_sizeX, m_sizeY))) + 1;
+  if (within && !turned && (within->bottom <= -(m_metrics.ascent + reach) || within->top >= m_metrics.descent + reach))
+    return;     // the whole line lies above or below
   int pen = 0;  // along the baseline, in pixels
   for (char32_t code : text) {
+    if (within && !turned && !m_vertical) {
+      const int advance = GetAdvance(code);
+      const bool off = pen + advance + reach <= within->left || pen - reach >= within->right;
+      if (off) {
+        pen += advance;
+        if (pen - reach >= within->right) break;
+        continue;
+      }
+    }
     // Unturned glyphs come from the cache and are placed at the pen; turned
     // ones are drawn at their place on the turned baseline.
     const bool placed = turned || IsUpright(code);
@@ -385,7 +402,7 @@ void TextFont::ForEachGlyph(std::u32string_view text, bool monochrome,
   }
 }
 
-TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
+TextMask TextFont::Render(std::u32string_view text, bool monochrome, const RECT* within) const {
   struct Placed {
     std::shared_ptr<const TextGlyphImage> image;
     int x;
@@ -395,19 +412,29 @@ TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
   placed.reserve(text.size());
   int left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;
-  ForEachGlyph(text, monochrome, [&](const std::shared_ptr<const TextGlyphImage>& image, int x) {
-    const int gl = x + image->left, gt = image->top;
-    const int gr = gl + image->width, gb = gt + image->height;
-    if (!any) {
-      left = gl, top = gt, right = gr, bottom = gb;
-      any = true;
-    } else {
-      left = std::min(left, gl), top = std::min(top, gt), right = std::max(right, gr), bottom = std::max(bottom, gb);
-    }
-    placed.push_back({image, x, 0});
-  });
+  ForEachGlyph(
+      text, monochrome,
+      [&](const std::shared_ptr<const TextGlyphImage>& image, int x) {
+        const int gl = x + image->left, gt = image->top;
+        const int gr = gl + image->width, gb = gt + image->height;
+        if (!any) {
+          left = gl, top = gt, right = gr, bottom = gb;
+          any = true;
+        } else {
+          left = std::min(left, gl), top = std::min(top, gt), right = std::max(right, gr),
+          bottom = std::max(bottom, gb);
+        }
+        placed.push_back({image, x, 0});
+      },
+      within);
   TextMask mask;
   if (!any) return mask;
+  if (within) {
+    left = std::max(left, static_cast<int>(within->left)), top = std::max(top, static_cast<int>(within->top));
+    right = std::min(right, static_cast<int>(within->right)),
+    bottom = std::min(bottom, static_cast<int>(within->bottom));
+    if (right <= left || bottom <= top) return mask;
+  }
   mask.left = left;
   mask.top = top;
   mask.width = right - left;
@@ -415,11 +442,14 @@ TextMask TextFont::Render(std::u32string_view text, bool monochrome) const {
   mask.alpha.assign(static_cast<size_t>(mask.width) * mask.height, 0);
   for (const Placed& p : placed) {
     const TextGlyphImage& g = *p.image;
-    const int x0 = p.x + g.left - left, y0 = p.y + g.top - top;
-    for (int row = 0; row < g.height; ++row) {
+    // The part of the glyph inside the mask, in the glyph's own rows and columns.
+    const int gx = p.x + g.left, gy = p.y + g.top;
+    const int firstCol = std::max(0, left - gx), lastCol = std::min(g.width, right - gx);
+    const int firstRow = std::max(0, top - gy), lastRow = std::min(g.height, bottom - gy);
+    for (int row = firstRow; row < lastRow; ++row) {
       const uint8_t* src = g.alpha.data() + static_cast<size_t>(row) * g.width;
-      uint8_t* dst = mask.alpha.data() + static_cast<size_t>(y0 + row) * mask.width + x0;
-      for (int col = 0; col < g.width; ++col) dst[col] = std::max(dst[col], src[col]);
+      uint8_t* dst = mask.alpha.data() + static_cast<size_t>(gy + row - top) * mask.width + (gx - left);
+      for (int col = firstCol; col < lastCol; ++col) dst[col] = std::max(dst[col], src[col]);
     }
   }
   return mask;

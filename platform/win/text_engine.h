@@ -58,6 +58,11 @@ struct TextGlyphImage {
   std::vector<uint8_t> alpha;
 };
 
+// Glyphs are rasterised up to this many pixels on each side; a larger one
+// is not drawn (its advance still counts), so no font size asks for more
+// memory than that.
+inline constexpr int kLargestGlyphPixels = 4096;
+
 class TextFont {
  public:
   // Resolves the logical font; never fails while any font is installed.
@@ -77,12 +82,15 @@ class TextFont {
   GlyphAbc GetAbc(char32_t code) const;
   int Measure(std::u32string_view text) const;
   // Draws `text` with its reference point (left end of the baseline) at
-  // (0, 0), turned by the font's escapement.
-  TextMask Render(std::u32string_view text, bool monochrome) const;
+  // (0, 0), turned by the font's escapement. With `within` (relative to the
+  // reference point) the mask covers only that part of the text.
+  TextMask Render(std::u32string_view text, bool monochrome, const RECT* within = nullptr) const;
   // Hands out the glyphs of `text` one by one with the x of their origin on
-  // the baseline (0 for turned glyphs, which are placed already).
+  // the baseline (0 for turned glyphs, which are placed already). With
+  // `within`, glyphs of unturned text that cannot reach it are skipped.
   void ForEachGlyph(std::u32string_view text, bool monochrome,
-                    const std::function<void(const std::shared_ptr<const TextGlyphImage>&, int)>& use) const;
+                    const std::function<void(const std::shared_ptr<const TextGlyphImage>&, int)>& use,
+                    const RECT* within = nullptr) const;
 
  private:
   struct FaceUse;
@@ -115,11 +123,6 @@ class TextFont {
   mutable std::vector<int> m_fallbackIndexes;
   mutable std::unordered_map<uint64_t, std::shared_ptr<const TextGlyphImage>> m_glyphs;
 };
-
-// Whether an outline (TrueType or CFF) font whose family or full name equals
-// `face` (case-insensitively; "@Face" as "Face") is installed; `reported`
-// receives the name it goes by.
-bool IsOutlineFaceInstalled(const std::string& face, std::string* reported);
 
 // UTF-8 to code points; invalid bytes are read as Windows-1252.
 std::u32string DecodeText(const char* text, size_t length);

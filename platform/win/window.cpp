@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -99,14 +100,17 @@ POINT ClientOriginOnScreen(const Window& w) {
   return p;
 }
 
+QSize LargestWidgetSize() {
+  return QSize(std::max(GetSystemMetrics(SM_CXMAXTRACK), 1), std::max(GetSystemMetrics(SM_CYMAXTRACK), 1));
+}
+
 void EnsureBacking(Window& w) {
   const RECT client = ClientRectInWindow(w);
   const QSize size = IsTopLevel(w) ? QSize(Width(client), Height(client)) : QSize(Width(w.rect), Height(w.rect));
   // Nothing larger than the largest tracking size can be shown: a window
   // beyond it keeps a backing of that size (drawing past it is clipped).
-  const QSize shown(GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
-  const QSize wanted(std::clamp(size.width(), 1, std::max(shown.width(), 1)),
-                     std::clamp(size.height(), 1, std::max(shown.height(), 1)));
+  const QSize shown = LargestWidgetSize();
+  const QSize wanted(std::clamp(size.width(), 1, shown.width()), std::clamp(size.height(), 1, shown.height()));
   if (w.backing.size() == wanted) return;
   QImage image(wanted, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -124,14 +128,19 @@ void PlaceWidget(const WindowPtr& w) {
     const QPoint o = ClientOriginInWidget(*parent);
     OffsetRect(&r, o.x(), o.y());
   }
+  // The toolkit shows no more of a window than the largest window size, so
+  // its widget (and the toolkit's own picture of it) is never larger.
+  const QSize largest = LargestWidgetSize();
   QPointer<HostWidget> widget = w->widget;
   RunOnGui([&] {
     if (!widget) return;
-    widget->setGeometry(r.left, r.top, std::max(Width(r), 0), std::max(Height(r), 0));
+    widget->setGeometry(r.left, r.top, std::clamp(Width(r), 0, largest.width()),
+                        std::clamp(Height(r), 0, largest.height()));
     if (w->embedded) {
       const RECT c = ClientRectInWindow(*w);
       const QPoint o = ClientOriginInWidget(*w);
-      w->embedded->setGeometry(o.x(), o.y(), Width(c), Height(c));
+      w->embedded->setGeometry(o.x(), o.y(), std::clamp(Width(c), 0, largest.width()),
+                               std::clamp(Height(c), 0, largest.height()));
     }
   });
 }
@@ -982,7 +991,19 @@ HWND SetActiveWindow(HWND window) {
   if (!w || !IsTopLevel(*w)) return GetActiveWindow();
   InputState& input = InputOf(w->thread);
   const HWND old = IsWindow(input.active) ? input.active : nullptr;
-  if (window == old) return old;
+  QPointer<HostWidget> widget = w->widget;
+  auto takeKeyboard = [&] {
+    RunOnGui([&] {
+      if (widget && widget->isVisible() && !widget->isActiveWindow()) widget->activateWindow();
+    });
+  };
+  if (window == old) {
+    // A window made active while hidden (a dialog that set its focus before
+    // it showed) takes the toolkit's keyboard when it shows; no window
+    // manager does that for it.
+    takeKeyboard();
+    return old;
+  }
   input.active = window;
   if (old) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
@@ -990,10 +1011,7 @@ HWND SetActiveWindow(HWND window) {
   }
   Send(window, WM_NCACTIVATE, TRUE, 0);
   Send(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-  QPointer<HostWidget> widget = w->widget;
-  RunOnGui([&] {
-    if (widget && widget->isVisible()) widget->activateWindow();
-  });
+  takeKeyboard();
   return old;
 }
 
@@ -1058,6 +1076,12 @@ BOOL UpdateWindow(HWND window) {
       HandOverPaint(w);
     else
       Send(window, WM_PAINT, 0, 0);
+    // On the toolkit's thread a top-level window's picture reaches the
+    // screen before this returns, also when the thread goes on working
+    // before it next takes messages (a splash's status line during the
+    // start-up); other threads never wait for the toolkit here.
+    if (IsTopLevel(*w) && OnGuiThread())
+      if (HostWidget* widget = w->widget; widget && widget->isVisible()) widget->repaint();
   }
   return TRUE;
 }
@@ -1200,5 +1224,8 @@ int MulDiv(int number, int numerator, int denominator) {
   // Rounded half away from zero.
   const long long half = (denominator < 0 ? -denominator : denominator) / 2;
   const long long adjusted = ((product < 0) != (denominator < 0)) ? product - half : product + half;
-  return static_cast<int>(adjusted / denominator);
+  const long long result = adjusted / denominator;
+  // A result that does not fit is reported as -1.
+  if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
+  return static_cast<int>(result);
 }

@@ -1,6 +1,19 @@
 // Windows of the layer: classes, creation and destruction, window longs,
 // procedures and subclassing, tree, visibility, geometry, text, focus,
 // capture and cursors.
+//
+// Threads: a window may be made, changed and destroyed on any thread, but
+// its toolkit widget lives on the toolkit's thread (the user-interface
+// thread), so such calls on a worker wait until that thread has done their
+// toolkit part. The user-interface thread does that work while it takes
+// messages and while it waits in the layer's waits: WaitForSingleObject,
+// WaitForMultipleObjects, MsgWaitForMultipleObjects, Sleep, a critical
+// section, and the waits of platform/serving_waits.h (VrThread::Join,
+// VrMutex, VrRecursiveMutex, VrWaitCondition). Blocked anywhere else (a
+// std::mutex, std::thread::join, a std::condition_variable) while a worker
+// makes or destroys a window, it deadlocks with that worker: every wait of
+// the user-interface thread that such a worker may be behind goes through
+// the layer's waits.
 #pragma once
 
 #include "platform/win/messages.h"

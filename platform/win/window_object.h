@@ -129,6 +129,9 @@ void NotifyParent(HWND control, UINT code);
 void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase);
 void FlushToScreen(const WindowPtr& w);  // shows the backing image
 void EnsureBacking(Window& w);
+// The largest size a window's toolkit widget and backing picture take: the
+// largest tracking size, beyond which nothing is shown.
+QSize LargestWidgetSize();
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out);
 // Hands WM_PAINT to the window's procedure. A procedure that never called
 // BeginPaint has the region it was asked to paint validated (so it does not

@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "core/string.h"
 #include "plugins/wmv/plg_format.h"
+#include "plugins/wmv/wmv_export_wizard.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ int CPlgModuleBase::ReportError(unsigned stringId, ...) {
   return 0;
 }
 
-bool CPlgModule::OnProcessAttach(HINSTANCE instance) { return CPlgModuleBase::OnProcessAttach(instance); }
+bool CPlgModule::OnProcessAttach(HINSTANCE instance) {
+  if (!CPlgModuleBase::OnProcessAttach(instance)) return false;
+  WmvSetExportWizard(&RunWmvExportWizard);
+  return true;
+}
 
 void CPlgModule::OnProcessDetach() {}

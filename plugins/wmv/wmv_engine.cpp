@@ -83,14 +83,18 @@ bool NeedsPass(int kind) { return kind == kRateVbr || kind == kRatePeakVbr; }
 // One pass over the show.
 class PassRunner {
  public:
+  // Pass `passIndex` (from 1) of `passCount`: the status's progress spans
+  // all passes, so it never falls back when the next pass begins.
   PassRunner(CWmvExporter& exporter, PLGExportSource& source, VrMediaWriter& writer, const WmvStreamInfo& info,
-             WmvExportStatus& status, bool preprocess)
+             WmvExportStatus& status, bool preprocess, int passIndex, int passCount)
       : m_exporter(exporter),
         m_source(source),
         m_writer(writer),
         m_info(info),
         m_status(status),
-        m_preprocess(preprocess) {}
+        m_preprocess(preprocess),
+        m_progressBase(100.0 * (passIndex - 1) / passCount),
+        m_progressShare(1.0 / passCount) {}
   ~PassRunner() {
     if (m_picture.pixels) (void)TPLFreeImage(&m_picture);
   }
@@ -117,7 +121,7 @@ class PassRunner {
       }
       if ((mode & kModeVideo) && !WriteVideoFrame(t)) return false;
       progress += step;
-      m_status.SetProgress(progress);
+      m_status.SetProgress(m_progressBase + progress * m_progressShare);
     }
     return true;
   }
@@ -183,6 +187,8 @@ class PassRunner {
   const WmvStreamInfo& m_info;
   WmvExportStatus& m_status;
   bool m_preprocess;
+  double m_progressBase;
+  double m_progressShare;
   double m_seconds = 0;
   TPLImage m_picture{};
 };
@@ -251,7 +257,7 @@ int CWmvExporter::RunExport(PLGExportSource* source, WmvExportJob& job, WmvPrese
   auto preprocess = [&](DWORD input, int mode) {
     source->SetPasses(++passIndex, passCount);
     if (!writer->BeginPreprocessingPass(input, 0)) return false;
-    PassRunner runner(*this, *source, *writer, info, status, true);
+    PassRunner runner(*this, *source, *writer, info, status, true, passIndex, passCount);
     const bool ran = runner.Run(mode, duration);
     return writer->EndPreprocessingPass(input, 0) && ran;
   };
@@ -259,7 +265,7 @@ int CWmvExporter::RunExport(PLGExportSource* source, WmvExportJob& job, WmvPrese
   if (ok && runVideoPass) ok = preprocess(info.videoInput, kModeVideo);
   if (ok) {
     source->SetPasses(++passIndex, passCount);
-    PassRunner runner(*this, *source, *writer, info, status, false);
+    PassRunner runner(*this, *source, *writer, info, status, false, passIndex, passCount);
     ok = runner.Run(kModeVideo | kModeAudio, duration);
   }
   const bool ended = writer->EndWriting();

@@ -21,6 +21,27 @@ RECT ChildRect(HWND dialog, int id) {
   return rect;
 }
 
+// The text box's height cut down to whole lines of its font below the
+// editor's top margin, inside the box's border: the line after the last
+// whole one would start right at the bottom.
+int WholeLinesHeight(HWND box, int height) {
+  constexpr int kEditorMargin = 4;
+  HDC dc = GetDC(box);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(box, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(box, dc);
+  const int line = metrics.tmHeight + metrics.tmExternalLeading;
+  RECT window{}, client{};
+  GetWindowRect(box, &window);
+  GetClientRect(box, &client);
+  const int frame = (window.bottom - window.top) - (client.bottom - client.top) + kEditorMargin;
+  if (line <= 0 || height <= frame + line) return height;
+  return frame + (height - frame) / line * line;
+}
+
 int GreyOf(COLORREF color) { return (GetRValue(color) * 30 + GetGValue(color) * 59 + GetBValue(color) * 11) / 100; }
 
 }  // namespace
@@ -72,9 +93,19 @@ void CTAFAboutDlg::FitToPicture() {
   SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(picture, nullptr, 0, 0, m_width, m_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The text box keeps the template's margins: it moves down by the
+  // picture's growth and widens with it, and holds whole lines only.
+  HWND textBox = ::GetDlgItem(m_hWnd, IDC_ABOUT_TEXT);
   const RECT text = ChildRect(m_hWnd, IDC_ABOUT_TEXT);
-  SetWindowPos(::GetDlgItem(m_hWnd, IDC_ABOUT_TEXT), nullptr, text.left, text.top + dy, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int height = WholeLinesHeight(textBox, text.bottom - text.top);
+  SetWindowPos(textBox, nullptr, text.left, text.top + dy, text.right - text.left + dx, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (height != text.bottom - text.top) {
+    GetWindowRect(m_hWnd, &window);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + height - (text.bottom - text.top),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   const RECT ok = ChildRect(m_hWnd, IDOK);
   HWND okButton = ::GetDlgItem(m_hWnd, IDOK);
   SetWindowPos(okButton, picture, ok.left + dx, ok.top + dy, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);

@@ -13,7 +13,7 @@ CInternetLink& CInternetLink::Get() {
 }
 
 void CInternetLink::AddRef() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<VrRecursiveMutex> guard(m_lock);
   ++m_count;
   if (!m_internet) {
     char agent[MAX_PATH] = "";
@@ -23,7 +23,7 @@ void CInternetLink::AddRef() {
 }
 
 void CInternetLink::Release() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<VrRecursiveMutex> guard(m_lock);
   if (m_count > 0 && --m_count == 0) {
     HangUp();
     if (m_internet) InternetCloseHandle(m_internet);
@@ -32,12 +32,12 @@ void CInternetLink::Release() {
 }
 
 HINTERNET CInternetLink::GetHandle() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<VrRecursiveMutex> guard(m_lock);
   return m_internet;
 }
 
 void CInternetLink::CloseNow() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<VrRecursiveMutex> guard(m_lock);
   if (m_internet) InternetCloseHandle(m_internet);
   m_internet = nullptr;
 }
@@ -56,13 +56,13 @@ BOOL CInternetLink::Dial(DWORD flags) {
   InternetGetConnectedState(&state, 0);
   if ((state & INTERNET_CONNECTION_OFFLINE) || !(state & INTERNET_CONNECTION_MODEM) || !(flags & kDialUnattended))
     return FALSE;
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<VrRecursiveMutex> guard(m_lock);
   m_dialled = InternetAutodial(kAutodialUnattended, nullptr);
   return m_dialled;
 }
 
 void CInternetLink::HangUp() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::lock_guard<VrRecursiveMutex> guard(m_lock);
   DWORD state = 0;
   InternetGetConnectedState(&state, 0);
   if (m_dialled && (state & INTERNET_CONNECTION_MODEM)) InternetAutodialHangup(0);

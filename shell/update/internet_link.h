@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/internet.h"
+#include "platform/serving_waits.h"
 
 class CInternetLink {
  public:
@@ -32,7 +33,7 @@ class CInternetLink {
  private:
   CInternetLink() = default;
 
-  std::recursive_mutex m_lock;
+  VrRecursiveMutex m_lock;
   HINTERNET m_internet = nullptr;
   int m_count = 0;
   BOOL m_dialled = FALSE;

@@ -13,6 +13,7 @@
 #include "platform/language.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
+#include "platform/thread.h"
 #include "shell/update/http_session.h"
 #include "shell/update/internet_link.h"
 
@@ -33,7 +34,7 @@ constexpr DWORD kRequestFlags = 0x1F;
 constexpr size_t kGuidTextSize = 38;
 constexpr size_t kProductPrefixLength = 7;  // "Product"
 // How often Stop closes the transfers again until the worker has ended.
-constexpr auto kStopPoll = std::chrono::milliseconds(10);
+constexpr DWORD kStopPoll = 10;  // milliseconds
 
 bool IsHttpUrl(const std::string& url) {
   return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
@@ -75,24 +76,24 @@ ClWorkerThread::~ClWorkerThread() { Stop(); }
 bool ClWorkerThread::Start() {
   std::lock_guard<std::mutex> guard(m_lock);
   if (m_running) return true;
-  if (m_thread.joinable()) m_thread.join();
+  m_thread.Join();
   m_stopping = false;
   m_running = true;
-  m_thread = std::thread([this] { UpdateCheckThread(this); });
+  m_thread = VrThread([this] { UpdateCheckThread(this); });
   return true;
 }
 
 void ClWorkerThread::Stop() {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_thread.joinable()) return;
+  if (!m_thread.Joinable()) return;
   m_stopping = true;
   // Closing the session handle aborts the transfer under way; a request the
   // worker starts meanwhile is closed by the next turn.
   while (m_running) {
     CInternetLink::Get().CloseNow();
-    std::this_thread::sleep_for(kStopPoll);
+    Sleep(kStopPoll);
   }
-  m_thread.join();
+  m_thread.Join();
 }
 
 BOOL IsUpdateCheckEnabled() {

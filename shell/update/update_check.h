@@ -7,8 +7,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/serving_waits.h"
 #include "platform/types.h"
 
 class CHttpSession;
@@ -43,7 +43,7 @@ class ClWorkerThread {
   friend int UpdateCheckThread(ClWorkerThread* checker);
 
   std::mutex m_lock;
-  std::thread m_thread;
+  VrThread m_thread;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stopping{false};
 };

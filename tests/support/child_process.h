@@ -1,5 +1,5 @@
 // Runs this test binary again as a child process, restricted to some tests
-// and with extra environment variables; the child's tests check the
+// and with extra environment variables (in place of those of the same name); the child's tests check the
 // variables and do their part only when they are set.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,17 @@ namespace vrtest {
 // Starts the child; returns its process id, or -1.
 inline pid_t StartSelf(const std::string& filter, const std::vector<std::string>& extraEnvironment) {
   std::vector<std::string> arguments = {"/proc/self/exe", "--gtest_filter=" + filter};
+  // An extra variable takes the place of one of the same name.
+  auto overridden = [&](const char* entry) {
+    for (const std::string& extra : extraEnvironment) {
+      const size_t name = extra.find('=');
+      if (name != std::string::npos && std::strncmp(entry, extra.c_str(), name + 1) == 0) return true;
+    }
+    return false;
+  };
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  for (char** entry = environ; *entry; ++entry)
+    if (!overridden(*entry)) environment.emplace_back(*entry);
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> argv, envp;
   for (std::string& a : arguments) argv.push_back(a.data());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <functional>
 #include <string>
 
@@ -45,6 +47,17 @@ inline RECT ChildRect(HWND child) {
   GetWindowRect(child, &r);
   MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+// The first child of a window whose class is `className` (case-blind); null
+// when there is none.
+inline HWND ChildOfClass(HWND parent, const char* className) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (strcasecmp(name, className) == 0) return child;
+  }
+  return nullptr;
 }
 
 // A left click in the middle of the control `id` of `dialog`, through the

@@ -45,7 +45,8 @@ const std::map<std::string, int64_t>& Table() {
       {"ES_NOHIDESEL", 0x100}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000}, {"ES_NUMBER", 0x2000},
       // List and combo boxes.
       {"LBS_NOTIFY", 0x1}, {"LBS_SORT", 0x2}, {"LBS_HASSTRINGS", 0x40}, {"LBS_NOINTEGRALHEIGHT", 0x100},
-      {"CBS_DROPDOWN", 0x2}, {"CBS_DROPDOWNLIST", 0x3}, {"CBS_SORT", 0x100}, {"CBS_HASSTRINGS", 0x200},
+      {"CBS_SIMPLE", 0x1}, {"CBS_DROPDOWN", 0x2}, {"CBS_DROPDOWNLIST", 0x3}, {"CBS_SORT", 0x100},
+      {"CBS_HASSTRINGS", 0x200},
       // Trackbars, up-down arrows, progress bars, tabs and tips.
       {"TBS_AUTOTICKS", 0x1}, {"TBS_VERT", 0x2}, {"TBS_HORZ", 0x0}, {"TBS_TOP", 0x4}, {"TBS_BOTTOM", 0x0},
       {"TBS_BOTH", 0x8}, {"TBS_NOTICKS", 0x10},

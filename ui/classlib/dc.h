@@ -43,3 +43,19 @@ class CPaintDC : public CDC {
  private:
   HWND m_window;
 };
+
+// An object selected into a context for a scope; the previous one is
+// selected back at its end, however the scope is left.
+class CSelectGuard {
+ public:
+  CSelectGuard(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(object ? ::SelectObject(dc, object) : nullptr) {}
+  ~CSelectGuard() {
+    if (m_old) ::SelectObject(m_dc, m_old);
+  }
+  CSelectGuard(const CSelectGuard&) = delete;
+  CSelectGuard& operator=(const CSelectGuard&) = delete;
+
+ private:
+  HDC m_dc;
+  HGDIOBJ m_old;
+};

@@ -387,6 +387,27 @@ TEST_P(EditTyping, UpdateComesBeforeChangeAndTheLimitGivesMaxText) {
   DestroyWindow(panel);
 }
 
+// The limit holds back typing only: the text a field holds and the text the
+// program sets stay whole.
+TEST_P(EditTyping, LimitLeavesHeldAndSetTextWhole) {
+  HWND panel = EditPanel();
+  HWND edit = Child(panel, "Edit", "abcdefgh", GetParam(), 10, 10, 200, 40, 1);
+  SendMessageA(edit, EM_SETLIMITTEXT, 3, 0);
+  char text[16];
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "abcdefgh");
+  SetWindowTextA(edit, "123456");
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "123456");
+  SetFocus(edit);
+  g_editCodes.clear();
+  VrTypeText("x");
+  EXPECT_TRUE(wintest::PumpUntil([] { return !g_editCodes.empty() && g_editCodes.back() == EN_MAXTEXT; }));
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "123456");
+  DestroyWindow(panel);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, EditTyping, ::testing::Values(ES_AUTOHSCROLL, ES_MULTILINE));
 
 TEST(Controls, EditGivesBackOneLineWithoutTerminator) {

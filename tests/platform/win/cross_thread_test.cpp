@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/critical_section.h"
+#include "platform/serving_waits.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "win_test_util.h"
@@ -168,5 +172,109 @@ TEST(CrossThreadSend, ExceptionOfTheProcedureIsThrownInTheSender) {
   EXPECT_FALSE(InSendMessage());
   DestroyWindow(window);
 }
+
+}  // namespace
+
+namespace {
+
+// How the user-interface thread waits for a worker that makes and destroys
+// a window meanwhile: each of these goes on with the window work.
+enum class ServingWait { Join, Mutex, RecursiveMutex, CriticalSection, Condition, SleepPoll };
+
+void PrintTo(ServingWait how, std::ostream* out) {
+  const char* const names[] = {"VrThread::Join",   "VrMutex",         "VrRecursiveMutex",
+                               "critical section", "VrWaitCondition", "Sleep polling"};
+  *out << names[static_cast<int>(how)];
+}
+
+// The worker's window: made, shown, destroyed.
+void MakeAndDestroyAWindow() {
+  HWND w = MakeAnsweringWindow();
+  ShowWindow(w, SW_SHOW);
+  SetWindowPos(w, nullptr, 5, 5, 60, 50, SWP_NOZORDER);
+  DestroyWindow(w);
+}
+
+class CrossThreadServingWait : public ::testing::TestWithParam<ServingWait> {};
+
+TEST_P(CrossThreadServingWait, WorkerMakesAWindowWhileTheUiThreadWaitsForIt) {
+  MakeAnsweringWindow();  // the toolkit's thread is this one
+  VrMutex mutex;
+  VrRecursiveMutex recursive;
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  std::mutex conditionLock;
+  std::condition_variable condition;
+  std::atomic<bool> holding{false};
+  std::atomic<bool> done{false};
+  const ServingWait how = GetParam();
+  // The worker holds the lock the user-interface thread is about to take,
+  // or is what it waits for, while it makes its window.
+  VrThread worker([&] {
+    switch (how) {
+      case ServingWait::Mutex: {
+        std::lock_guard hold(mutex);
+        holding = true;
+        MakeAndDestroyAWindow();
+        break;
+      }
+      case ServingWait::RecursiveMutex: {
+        std::lock_guard hold(recursive);
+        holding = true;
+        MakeAndDestroyAWindow();
+        break;
+      }
+      case ServingWait::CriticalSection:
+        EnterCriticalSection(&section);
+        holding = true;
+        MakeAndDestroyAWindow();
+        LeaveCriticalSection(&section);
+        break;
+      default:
+        holding = true;
+        MakeAndDestroyAWindow();
+        break;
+    }
+    {
+      std::lock_guard hold(conditionLock);
+      done = true;
+    }
+    condition.notify_all();
+  });
+  while (!holding) std::this_thread::yield();
+  switch (how) {
+    case ServingWait::Join:
+      worker.Join();
+      break;
+    case ServingWait::Mutex: {
+      std::lock_guard hold(mutex);
+      break;
+    }
+    case ServingWait::RecursiveMutex: {
+      std::lock_guard hold(recursive);
+      break;
+    }
+    case ServingWait::CriticalSection:
+      EnterCriticalSection(&section);
+      LeaveCriticalSection(&section);
+      break;
+    case ServingWait::Condition: {
+      std::unique_lock hold(conditionLock);
+      VrWaitCondition(condition, hold, [&] { return done.load(); });
+      break;
+    }
+    case ServingWait::SleepPoll:
+      while (!done) Sleep(1);
+      break;
+  }
+  worker.Join();
+  EXPECT_TRUE(done);
+  DeleteCriticalSection(&section);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CrossThreadServingWait,
+                         ::testing::Values(ServingWait::Join, ServingWait::Mutex, ServingWait::RecursiveMutex,
+                                           ServingWait::CriticalSection, ServingWait::Condition,
+                                           ServingWait::SleepPoll));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/resources.h"
 #include "tests/data/platform/resource_ids.h"
@@ -468,6 +469,88 @@ TEST(Palettes, HalftoneHasTheColourCubeAndGreys) {
   EXPECT_EQ(SelectPalette(dc, old, FALSE), halftone);
   DeleteDC(dc);
   DeleteObject(halftone);
+}
+
+}  // namespace
+
+namespace {
+
+BITMAP BitmapRecord(HGDIOBJ bitmap) {
+  BITMAP bm{};
+  GetObjectA(bitmap, sizeof bm, &bm);
+  return bm;
+}
+
+// A new memory context holds a 1 x 1 monochrome bitmap (the same one every
+// context may hold); what is drawn on it is black or white.
+TEST(MemoryDc, StartsWithOneMonochromePixel) {
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  for (HDC dc : {first, second}) {
+    const BITMAP bm = BitmapRecord(GetCurrentObject(dc, OBJ_BITMAP));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+  }
+  EXPECT_EQ(GetCurrentObject(first, OBJ_BITMAP), GetCurrentObject(second, OBJ_BITMAP));
+  SetPixel(first, 0, 0, RGB(30, 0, 200));
+  EXPECT_EQ(GetPixel(first, 0, 0), RGB(0, 0, 0));
+  SetPixel(first, 0, 0, RGB(250, 240, 120));
+  EXPECT_EQ(GetPixel(first, 0, 0), RGB(255, 255, 255));
+  // The screen's context stays in colour, and bitmaps made for it too.
+  HDC screen = GetDC(nullptr);
+  HBITMAP colour = CreateCompatibleBitmap(screen, 4, 4);
+  EXPECT_EQ(BitmapRecord(colour).bmBitsPixel, 32);
+  EXPECT_EQ(SelectObject(screen, colour), nullptr);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(colour);
+  DeleteDC(first);
+  DeleteDC(second);
+}
+
+// A bitmap is in one memory context at a time (saved states of it count);
+// selecting it into a second fails and leaves that context as it was.
+TEST(MemoryDc, BitmapIsSelectedIntoOneContextAtATime) {
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+  HBITMAP other = CreateBitmap(8, 8, 1, 32, nullptr);
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  HGDIOBJ firstDefault = SelectObject(first, bitmap);
+  ASSERT_NE(firstDefault, nullptr);
+  const HGDIOBJ secondDefault = GetCurrentObject(second, OBJ_BITMAP);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    HGDIOBJ firstShows;
+    bool secondTakesIt;
+  };
+  const Step steps[] = {
+      {"selected in the first", [] {}, bitmap, false},
+      {"selected again in the first", [&] { EXPECT_EQ(SelectObject(first, bitmap), bitmap); }, bitmap, false},
+      {"replaced, kept by a saved state",
+       [&] {
+         EXPECT_EQ(SaveDC(first), 1);
+         EXPECT_EQ(SelectObject(first, other), bitmap);
+       },
+       other, false},
+      {"back from the saved state", [&] { EXPECT_TRUE(RestoreDC(first, -1)); }, bitmap, false},
+      {"given back", [&] { EXPECT_EQ(SelectObject(first, firstDefault), bitmap); }, firstDefault, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(GetCurrentObject(first, OBJ_BITMAP), step.firstShows);
+    const HGDIOBJ taken = SelectObject(second, bitmap);
+    EXPECT_EQ(taken, step.secondTakesIt ? secondDefault : nullptr);
+    EXPECT_EQ(GetCurrentObject(second, OBJ_BITMAP), step.secondTakesIt ? bitmap : secondDefault);
+    EXPECT_FALSE(DeleteObject(bitmap));  // never while selected, in either
+  }
+  // Nothing holds the one the first context gave up after its restore.
+  EXPECT_TRUE(DeleteObject(other));
+  SelectObject(second, secondDefault);
+  DeleteDC(first);
+  DeleteDC(second);
+  EXPECT_TRUE(DeleteObject(bitmap));
 }
 
 }  // namespace

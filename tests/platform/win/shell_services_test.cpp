@@ -30,7 +30,7 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-TEST(ShellExecute, OpensWebLinksAndExistingFilesOnly) {
+TEST(ShellExecute, OpensWebLinksAndExistingFilesAndExploresFolders) {
   const fs::path folder = Scratch("shell-execute-");
   const fs::path opened = folder / "opened.txt", opener = folder / "opener.sh", picture = folder / "a b.jpg";
   std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" >> '" << opened.string() << "'\n";
@@ -50,6 +50,9 @@ TEST(ShellExecute, OpensWebLinksAndExistingFilesOnly) {
       {"open", (folder / "missing.jpg").string(), false},
       {"print", picture.string(), false},
       {"open", "", false},
+      {"explore", folder.string(), true},
+      {"explore", picture.string(), false},
+      {"explore", (folder / "missing").string(), false},
   };
   for (const Case& c : cases) {
     fs::remove(opened);

@@ -1,5 +1,5 @@
 // GDI text through the layer's engine: cell metrics, widths, 1-bit glyph
-// bitmaps, turned text, DrawTextEx paging, enumeration and worker threads.
+// bitmaps, turned text, DrawTextEx paging and worker threads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/text_engine.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -181,40 +182,6 @@ TEST(TextEngine, DrawTextExPagesThroughWrappedText) {
   DeleteObject(font);
 }
 
-TEST(TextEngine, EnumerationNamesOnlyInstalledOutlineFaces) {
-  struct Case {
-    const char* face;
-    const char* reported;  // nullptr: not reported
-  };
-  const Case cases[] = {{"DejaVu Sans", "DejaVu Sans"},
-                        {"dejavu sans", "DejaVu Sans"},
-                        {"@Droid Sans Fallback", "@Droid Sans Fallback"},
-                        {"Arial", nullptr},
-                        {"Vistrelle Made Up Face", nullptr},
-                        {"@", nullptr},
-                        {"", nullptr}};
-  for (const Case& c : cases) {
-    LOGFONTA lf{};
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::strncpy(lf.lfFaceName, c.face, LF_FACESIZE - 1);
-    std::vector<std::string> seen;
-    EnumFontFamiliesExA(
-        nullptr, &lf,
-        [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param) {
-          EXPECT_EQ(type, static_cast<DWORD>(TRUETYPE_FONTTYPE));
-          reinterpret_cast<std::vector<std::string>*>(param)->push_back(font->lfFaceName);
-          return 1;
-        },
-        reinterpret_cast<LPARAM>(&seen), 0);
-    if (c.reported) {
-      ASSERT_EQ(seen.size(), 1u) << c.face;
-      EXPECT_EQ(seen[0], c.reported);
-    } else {
-      EXPECT_TRUE(seen.empty()) << c.face;
-    }
-  }
-}
-
 TEST(TextEngine, MissingCharactersAndVerticalFaces) {
   // DejaVu Sans has no ideographs: they come from the fallback face.
   HFONT font = MakeFont("DejaVu Sans", kCell);
@@ -323,6 +290,74 @@ TEST(TextEngine, WorkerThreadsDrawTheSame) {
     });
   for (std::thread& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, alone);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Blocks(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xE2\x96\x88";  // U+2588, a full block
+  return text;
+}
+
+// Text drawn into a small target, as a 32-bit and a 1-bit one.
+struct SmallTarget {
+  explicit SmallTarget(UINT bitsPerPixel) {
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateBitmap(kSide, kSide, 1, bitsPerPixel, nullptr);
+    oldBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, kSide, kSide};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+  }
+  ~SmallTarget() {
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  static constexpr int kSide = 64;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ oldBitmap;
+};
+
+// A run of hundreds of glyphs thousands of pixels tall is drawn only where
+// the target is: the part that falls on it shows, and nothing of the rest is
+// made (a mask of the whole run would take gigabytes).
+TEST(TextBounds, OnlyThePartOfTheTextOnTheTargetIsDrawn) {
+  HFONT font = MakeFont("DejaVu Sans", -3000);
+  const std::string text = Blocks(300);
+  for (const UINT bits : {32u, 1u}) {
+    SCOPED_TRACE(bits);
+    SmallTarget target(bits);
+    HGDIOBJ old = SelectObject(target.dc, font);
+    EXPECT_TRUE(TextOutA(target.dc, -100, -1000, text.c_str(), static_cast<int>(text.size())));
+    EXPECT_EQ(GetPixel(target.dc, 32, 32), RGB(0, 0, 0));
+    SelectObject(target.dc, old);
+  }
+  DeleteObject(font);
+}
+
+// A glyph beyond the largest rasterised size is not drawn, but its advance
+// still counts.
+TEST(TextBounds, GlyphsBeyondTheLargestSizeAreNotDrawn) {
+  HFONT font = MakeFont("DejaVu Sans", -20000);
+  const std::string text = Blocks(1);
+  for (const UINT bits : {32u, 1u}) {
+    SCOPED_TRACE(bits);
+    SmallTarget target(bits);
+    HGDIOBJ old = SelectObject(target.dc, font);
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32A(target.dc, text.c_str(), static_cast<int>(text.size()), &extent));
+    EXPECT_GT(extent.cx, vrwin::kLargestGlyphPixels);
+    EXPECT_TRUE(TextOutA(target.dc, -100, -8000, text.c_str(), static_cast<int>(text.size())));
+    EXPECT_EQ(GetPixel(target.dc, 32, 32), RGB(255, 255, 255));
+    SelectObject(target.dc, old);
+  }
+  DeleteObject(font);
 }
 
 }  // namespace

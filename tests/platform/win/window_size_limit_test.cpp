@@ -78,12 +78,40 @@ TEST(WindowSizeLimit, HugeDialogTemplateKeepsBackingsWithinTheScreen) {
   GetWindowRect(control, &r);
   EXPECT_GT(r.right - r.left, limit.cx);  // a child keeps the size it was given
   for (HWND window : {dialog, control}) {
+    // Neither the toolkit's widget nor the picture drawn into is larger.
+    const SIZE widget = VrToolkitWidgetSize(window);
+    EXPECT_GT(widget.cx, 0);
+    EXPECT_LE(widget.cx, limit.cx);
+    EXPECT_LE(widget.cy, limit.cy);
     const RECT box = BackingBox(window);
     EXPECT_GT(box.right - box.left, 0);
     EXPECT_LE(box.right - box.left, limit.cx);
     EXPECT_GT(box.bottom - box.top, 0);
     EXPECT_LE(box.bottom - box.top, limit.cy);
   }
+  DestroyWindow(dialog);
+}
+
+// The largest units a template holds, in the largest font it can name:
+// rectangles are worked out without overflow and end at the layer's bound.
+TEST(WindowSizeLimit, LargestTemplateUnitsAndFontEndAtTheCoordinateBound) {
+  const std::vector<WORD> words = HugeDialogTemplate(32767, 0xFFFE);
+  HWND dialog =
+      CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(words.data()), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  RECT mapped{-32768, -32768, 32767, 32767};
+  ASSERT_TRUE(MapDialogRect(dialog, &mapped));
+  EXPECT_EQ(mapped.left, -kVrLargestDialogCoordinate);
+  EXPECT_EQ(mapped.top, -kVrLargestDialogCoordinate);
+  EXPECT_EQ(mapped.right, kVrLargestDialogCoordinate);
+  EXPECT_EQ(mapped.bottom, kVrLargestDialogCoordinate);
+  RECT r;
+  GetWindowRect(GetDlgItem(dialog, 100), &r);
+  EXPECT_EQ(r.right - r.left, kVrLargestDialogCoordinate);
+  EXPECT_EQ(r.bottom - r.top, kVrLargestDialogCoordinate);
+  GetWindowRect(dialog, &r);
+  EXPECT_GT(r.right - r.left, kVrLargestDialogCoordinate);  // and its frame
+  EXPECT_LE(VrToolkitWidgetSize(dialog).cx, MaxTrack().cx);
   DestroyWindow(dialog);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/thread.h"
 #include "win_test_util.h"
 
 namespace {
@@ -465,6 +466,35 @@ TEST(LockWindowUpdate, HoldsPaintingUntilUnlocked) {
   EXPECT_TRUE(wintest::PumpUntil([] { return g_lockPaints > 0; }));
   DestroyWindow(other);
   DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+// The quit request is taken whatever range of messages the caller asks for;
+// other messages outside the range stay in the queue.
+TEST(WindowMessages, QuitIsTakenWhateverTheFilterSays) {
+  struct Filter {
+    UINT min, max;
+  };
+  const Filter filters[] = {{WM_USER, WM_USER}, {WM_TIMER, WM_TIMER}, {WM_KEYFIRST, WM_KEYLAST}};
+  constexpr UINT kUnrelated = WM_APP + 3;
+  for (const Filter& f : filters) {
+    for (const bool peek : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (peek ? "PeekMessage " : "GetMessage ") << f.min << ".." << f.max);
+      PostThreadMessageA(GetCurrentThreadId(), kUnrelated, 0, 0);
+      PostQuitMessage(7);
+      MSG msg{};
+      const BOOL got =
+          peek ? PeekMessageA(&msg, nullptr, f.min, f.max, PM_REMOVE) : GetMessageA(&msg, nullptr, f.min, f.max);
+      EXPECT_EQ(got, peek ? TRUE : FALSE);
+      EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+      EXPECT_EQ(msg.wParam, 7u);
+      EXPECT_TRUE(PeekMessageA(&msg, nullptr, kUnrelated, kUnrelated, PM_REMOVE));
+      EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD) && msg.message == WM_QUIT);
+    }
+  }
 }
 
 }  // namespace

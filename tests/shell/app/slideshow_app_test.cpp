@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "core/exception.h"
+#include "core/module.h"
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "core/ui_test_util.h"
@@ -15,6 +19,7 @@
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/splash/splash_wnd.h"
+#include "support/gui_harness.h"
 #include "ui/tui/tui_entry_points.h"
 
 namespace fs = std::filesystem;
@@ -304,6 +309,95 @@ TEST_F(StartUp, FailuresShowOneBoxAndStop) {
     }
     EXPECT_EQ(texts, std::vector<std::string>{c.text});
     EXPECT_EQ(g_recorded.runs, c.withoutSkinLibrary ? 0 : 1);
+  }
+}
+
+// What the splash showed at one moment while the main window was up.
+struct SplashMoment {
+  std::string text;
+  COLORREF middle = 0;  // a pixel of the picture, well away from the text
+  int textPixels = 0;   // pixels of the text's colour in the status line
+};
+std::vector<SplashMoment> g_moments;
+constexpr POINT kSplashMiddle{200, 100};
+
+// A main window that stands where the splash is, as the wizard does, and
+// takes messages until the splash is gone, saving what the splash shows.
+class MainWindowUnderTheSplash : public CAppMainWindow {
+ public:
+  CWnd* GetWindow() override { return &m_window; }
+  INT_PTR Run(const char*) override {
+    const int width = 1000, height = 700;
+    HWND main = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, nullptr,
+                                nullptr);
+    CTAFSplashWnd* splash = CSlideshowApp::Get()->GetSplash();
+    HWND window = splash ? splash->GetSafeHwnd() : nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    while (window && IsWindow(window) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      if (IsWindowVisible(window)) {
+        SplashMoment moment;
+        ClString text;
+        splash->GetText(text);
+        moment.text = text.GetText();
+        gui::WindowShot shot(window, "splash_over_main_window");
+        moment.middle = shot.At(kSplashMiddle.x, kSplashMiddle.y);
+        const RECT& line = splash->GetTextRect();
+        for (int y = line.top; y < line.bottom; ++y)
+          for (int x = line.left; x < line.right; ++x) moment.textPixels += shot.At(x, y) == splash->GetTextColor();
+        g_moments.push_back(moment);
+      }
+      for (int i = 0; i < 30; ++i) {
+        VrPumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    DestroyWindow(main);
+    return IDCANCEL;
+  }
+
+ private:
+  CWnd m_window;
+};
+
+std::unique_ptr<CAppMainWindow> MakeMainWindowUnderTheSplash() { return std::make_unique<MainWindowUnderTheSplash>(); }
+
+TEST_F(StartUp, TheSplashShowsItsPictureAndTheStartUpStepsOverTheMainWindow) {
+  VrSetModalLoopHook([](HWND box) { EndDialog(box, IDOK); });
+  HBITMAP picture = ClModule::LoadBitmap(MAKEINTRESOURCEA(IDB_SPLASH));
+  ASSERT_NE(picture, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  const COLORREF middle = GetPixel(dc, kSplashMiddle.x, kSplashMiddle.y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  // The installed version is the last step the splash reports; without
+  // one, the plug-in the scan found stays on its line.
+  struct {
+    bool version;
+    const char* shown;
+  } const cases[] = {{true, "1.00.00.11"}, {false, "TestPlugin.PLG"}};
+  for (const auto& c : cases) {
+    if (!c.version)
+      std::ofstream(m_root / "machine.reg")
+          << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << (m_root / "install").string() << "\"\n";
+    g_moments.clear();
+    CSlideshowApp::SetMainWindowMaker(&MakeMainWindowUnderTheSplash);
+    {
+      CSlideshowApp app;
+      app.SetArguments({});
+      EXPECT_TRUE(app.InitInstance());
+      app.ExitInstance();
+    }
+    // The splash stayed up a while over the main window, and showed its
+    // picture and its status line all along.
+    ASSERT_GE(g_moments.size(), 2u) << c.shown;
+    for (const SplashMoment& moment : g_moments) {
+      EXPECT_EQ(moment.text, c.shown);
+      EXPECT_EQ(moment.middle, middle) << c.shown;
+      EXPECT_GT(moment.textPixels, 15) << c.shown;
+    }
   }
 }
 

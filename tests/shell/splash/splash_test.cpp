@@ -125,6 +125,9 @@ TEST_F(Splash, GoesHalfASecondAfterItsTimer) {
 }
 
 TEST_F(Splash, TheAboutBoxFitsItsPicture) {
+  // The program's own text, longer than the box shows at once.
+  const ClString format(static_cast<UINT>(IDS_ABOUT_TEXT));
+  const ClString body(format.GetText(), "1.00.00.11");
   bool checked = false;
   VrSetModalLoopHook([&](HWND dialog) {
     checked = true;
@@ -132,21 +135,33 @@ TEST_F(Splash, TheAboutBoxFitsItsPicture) {
     const RECT p = uitest::ItemRect(dialog, picture), t = uitest::ItemRect(dialog, text);
     EXPECT_EQ(p.right - p.left, 400);
     EXPECT_EQ(p.bottom - p.top, 300);
-    EXPECT_EQ(t.top, p.bottom);  // the text right below the picture
-    EXPECT_EQ(t.left, p.left);
+    // The text below the picture keeps the template's margins on every
+    // side, as wide as the picture less them.
     RECT client;
     GetClientRect(dialog, &client);
-    EXPECT_EQ(client.bottom, t.bottom);
-    EXPECT_EQ(uitest::WindowText(text), "Version: 1.00.00.11\r\n\r\nbody");
+    const int margin = t.left - p.left;
+    EXPECT_GT(margin, 4);
+    EXPECT_NEAR(t.top - p.bottom, margin, 3);  // dialog units are taller than wide
+    EXPECT_NEAR(p.right - t.right, margin, 1);
+    EXPECT_NEAR(client.bottom - t.bottom, margin, 3);
+    // Its one scroll bar is the editor's own, inside its border: the
+    // window keeps no second one beside it.
+    RECT inside;
+    GetClientRect(text, &inside);
+    EXPECT_GE(inside.right, t.right - t.left - 4);
+    EXPECT_EQ(uitest::WindowText(text), body.GetText());
     EXPECT_EQ(uitest::WindowText(dialog), "");
     // OK kept its place at the picture's bottom right.
     const RECT ok = uitest::ItemRect(dialog, GetDlgItem(dialog, IDOK));
     EXPECT_LE(ok.bottom, p.bottom);
     EXPECT_GE(ok.right, p.right - 20);
     VrSaveWindowPng(dialog, uitest::PicturePath("about_box.png").c_str());
+    // It takes the keyboard as it opens, with no window manager to give it.
+    VrPumpMessages();
+    EXPECT_EQ(VrToolkitActiveWindow(), dialog);
     uitest::ClickItem(dialog, IDOK);
   });
-  CTAFAboutDlg about(IDB_ABOUT, "Version: 1.00.00.11\r\n\r\nbody", "1.00.00.11");
+  CTAFAboutDlg about(IDB_ABOUT, body, "1.00.00.11");
   EXPECT_EQ(about.DoModal(), IDOK);
   VrSetModalLoopHook(nullptr);
   EXPECT_TRUE(checked);

@@ -231,7 +231,23 @@ TEST_F(TlvnguiTest, AButtonShowsThePictureOfItsStateFromItsOwnCopyOfTheList) {
   ASSERT_NE(button, nullptr);
   SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
   SendMessageA(button, TUI_BM_SETIMAGELIST, MAKEWPARAM(0, 1), reinterpret_cast<LPARAM>(list));
+  // A push-like check box is a button too, pressed while it is checked.
+  HWND check = CreateWindowExA(0, "TUIButton", "", WS_POPUP | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 50, 0, 40, 30,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(check, nullptr);
+  SendMessageA(check, TUI_BM_SETIMAGELIST, MAKEWPARAM(0, 1), reinterpret_cast<LPARAM>(list));
   ImageList_Destroy(list);  // as most callers do
+  auto checkMiddle = [&] {
+    UpdateWindow(check);
+    HDC dc = GetDC(check);
+    const COLORREF color = GetPixel(dc, 20, 15);
+    ReleaseDC(check, dc);
+    return color;
+  };
+  EXPECT_EQ(checkMiddle(), RGB(0xFF, 0, 0));
+  SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(checkMiddle(), RGB(0, 0xFF, 0));
+  DestroyWindow(check);
 
   auto middle = [&] {
     UpdateWindow(button);
@@ -287,7 +303,13 @@ TEST_F(TlvnguiTest, AButtonTakesItsPicturesFromItsFirstIndexInEachLayout) {
     EXPECT_EQ(shown(), kFirst) << "layout " << c.layout;
     EnableWindow(button, FALSE);
     const int disabled = shown();
-    // Every state's picture lies within the button's own cells.
+    // A single picture is greyed; with more, every state's picture lies
+    // within the button's own cells.
+    if (c.cells == 1) {
+      EXPECT_EQ(disabled, -1) << "layout " << c.layout;
+      DestroyWindow(button);
+      continue;
+    }
     EXPECT_GE(disabled, kFirst) << "layout " << c.layout;
     EXPECT_LT(disabled, kFirst + c.cells) << "layout " << c.layout;
     if (c.cells > 1) {

@@ -1,4 +1,4 @@
-#include "shell/framework/tool_tip_text.h"
+#include "core/framework/tool_tip_text.h"
 
 #include <cstring>
 #include <string>

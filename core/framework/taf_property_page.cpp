@@ -1,6 +1,6 @@
-#include "shell/framework/taf_property_page.h"
+#include "core/framework/taf_property_page.h"
 
-#include "shell/framework/tool_tip_text.h"
+#include "core/framework/tool_tip_text.h"
 
 IMPLEMENT_DYNAMIC(CTAFPropertyPage, CTUITabPage)
 IMPLEMENT_DYNAMIC(CTAFPropertyPageHandler, CTAFPropertyPage)
@@ -45,6 +45,7 @@ BOOL CTAFPropertyPageHandler::Apply() {
 
 void CTAFPropertyPageHandler::Root::OnChanged(UINT controlId, BOOL tracking) {
   m_page->SetModified(TRUE);
+  m_page->OnBinderChanged(controlId, tracking);
   ClDlgBinder::OnChanged(controlId, tracking);
 }
 

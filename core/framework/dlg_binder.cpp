@@ -1,4 +1,4 @@
-#include "shell/framework/dlg_binder.h"
+#include "core/framework/dlg_binder.h"
 
 ClDlgBinder::~ClDlgBinder() {
   if (m_prev) m_prev->m_next = m_next;
