@@ -268,6 +268,38 @@ TEST_F(StoryboardTest, DraggingMovesTheSelectedScenesBehindTheDropPoint) {
   EXPECT_EQ(m_dropIndex, 4);
   EXPECT_EQ(Order(), after);
   EXPECT_FALSE(m_board.CanDropAt(-2));
+
+  // Before the first scene: refused while it is the style's title page.
+  m_board.SelectAll(FALSE);
+  EXPECT_TRUE(m_board.CanDropAt(-1));
+  ClScene* first = m_app.GetScene(0);
+  first->UpdateFlags(SCENE_TITLE_PAGE, SCENE_TITLE_PAGE);
+  first->Release();
+  EXPECT_FALSE(m_board.CanDropAt(-1));
+}
+
+TEST_F(StoryboardTest, HeldBelowTheBottomEdgeTheAutoScrollGrowsEachTick) {
+  AddScenes(20);
+  MakeBoard(540, 300);
+  // A rubber band from the empty space right of the last column...
+  SendMessageA(m_board.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(530 - 20, 20));
+  ASSERT_EQ(m_board.GetMouseMode(), CStoryboardWnd::kRubberBand);
+  // ...held 5 pixels below the content.
+  SendMessageA(m_board.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 304));
+  EXPECT_EQ(m_board.GetAutoScrollStep().y, 5);
+  EXPECT_EQ(m_board.GetAutoScrollStep().x, 0);
+  std::vector<int> positions;
+  for (int tick = 0; tick < 3; ++tick) {
+    SendMessageA(m_board.m_hWnd, WM_TIMER, CStoryboardWnd::kAutoScrollTimer, 0);
+    positions.push_back(m_board.GetGrid().positionY);
+  }
+  EXPECT_EQ(positions, (std::vector<int>{5, 11, 18}));
+  EXPECT_EQ(m_board.GetAutoScrollStep().y, 8);
+  // Back inside it stops.
+  SendMessageA(m_board.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 150));
+  EXPECT_EQ(m_board.GetAutoScrollStep().y, 0);
+  SendMessageA(m_board.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(200, 150));
+  EXPECT_EQ(m_board.GetMouseMode(), CStoryboardWnd::kIdle);
 }
 
 TEST_F(StoryboardTest, RightClicksOfferTheMenuOfWhatIsHit) {
