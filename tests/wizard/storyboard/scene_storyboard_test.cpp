@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/path_aliases.h"
+#include "core/string_list.h"
 #include "core/ui_test_util.h"
 #include "imaging/support/image_files.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
+#include "show/project.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
 
@@ -385,6 +388,56 @@ TEST_F(StoryboardTest, FilesAndDropsInsertPicturesAndDeleteAsksFirst) {
   EXPECT_FALSE(asked.empty());
   EXPECT_EQ(m_app.GetSceneCount(), 7);
   EXPECT_EQ(m_board.GetCount(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StoryboardTest, AFullProjectRefusesEachFileWithAbortAndIgnore) {
+  const std::string one = Jpeg("one.jpg", 32, 24);
+  for (int i = 0; i < ClProject::kMaxScenes; ++i) m_app.InsertScene(one.c_str(), ClTime(0), i, nullptr);
+  MakeBoard(540, 300);
+  ASSERT_EQ(m_board.GetCount(), ClProject::kMaxScenes);
+  const std::vector<std::string> files = {Jpeg("x1.jpg", 32, 24), Jpeg("x2.jpg", 32, 24), Jpeg("x3.jpg", 32, 24)};
+  std::vector<std::string> texts;
+  std::function<void(HWND)> answer = [&](HWND box) {
+    texts.push_back(uitest::BoxText(box));
+    if (texts.size() == 1)
+      VrSetModalLoopHook(answer);
+    else
+      VrSetModalLoopHook(nullptr);
+    uitest::ClickItem(box, texts.size() == 1 ? IDIGNORE : IDABORT);
+  };
+  VrSetModalLoopHook(answer);
+  ClStringList list;
+  for (const std::string& file : files) list.Add(file.c_str());
+  m_board.InsertFiles(3, &list);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("Failed to insert images " + files[0] + ".\n\n", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find("200"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find(files[1]), std::string::npos) << texts[1];
+  EXPECT_EQ(m_app.GetSceneCount(), ClProject::kMaxScenes);
+}
+
+TEST_F(StoryboardTest, ScenesSharingAPictureTurnItOnce) {
+  const std::string one = Jpeg("shared.jpg", 64, 48);
+  m_app.InsertScene(one.c_str(), ClTime(0), 0, nullptr);
+  m_app.InsertScene(one.c_str(), ClTime(0), 1, nullptr);
+  AddScenes(1);
+  MakeBoard(540, 300);
+  Click(Middle(0, 5));
+  Click(Middle(1, 5), MK_CONTROL);
+  m_board.OnCmdMsg(ID_ROTATE_CLOCKWISE, CN_COMMAND, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ClScene* scene = m_app.GetScene(i);
+    EXPECT_EQ(scene->GetImageRotation(), i < 2 ? 1 : 0) << i;
+    scene->Release();
+  }
+  m_board.OnCmdMsg(ID_ROTATE_COUNTERCLOCKWISE, CN_COMMAND, nullptr, nullptr);
+  ClScene* first = m_app.GetScene(0);
+  EXPECT_EQ(first->GetImageRotation(), 0);
+  first->Release();
 }
 
 }  // namespace
