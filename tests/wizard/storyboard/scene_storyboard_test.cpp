@@ -227,6 +227,13 @@ TEST_F(StoryboardTest, ClicksAndKeysSelect) {
   EXPECT_EQ(Selected(), (std::vector<int>{0}));
   SendMessageA(m_board.m_hWnd, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_EQ(m_board.GetCurrent(), 5);
+  // Shift+End: from the anchor to the end, as typed.
+  SetActiveWindow(m_host);
+  SetFocus(m_board.m_hWnd);
+  VrPostKey(VK_END, nullptr, true);
+  VrPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<int>{5, 6, 7, 8, 9}));
+  EXPECT_EQ(m_board.GetCurrent(), 9);
   // Invert on no selection takes every item; an item inserted then is not taken.
   SendMessageA(m_board.m_hWnd, WM_COMMAND, CStoryboardWnd::kClearSelection, 0);
   m_board.OnCmdMsg(CStoryboardWnd::kInvertSelection, CN_COMMAND, nullptr, nullptr);
