@@ -124,6 +124,12 @@ int CSceneStoryboard::OnChange(int code, int param) {
     case CHANGE_CURRENT_SCENE:
       SyncCurrent();
       break;
+    case CHANGE_PROJECT_LOADED:
+      // Another project with as many scenes is still another project: the
+      // base's Refresh lays out and paints it afresh, without a selection.
+      SelectAll(FALSE);
+      m_count = -1;
+      break;
     default:
       break;
   }

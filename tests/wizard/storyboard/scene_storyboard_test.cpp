@@ -16,6 +16,8 @@
 #include "imaging/support/image_files.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
+#include "show/change_codes.h"
+#include "show/change_notifier.h"
 #include "show/project.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
@@ -243,6 +245,10 @@ TEST_F(StoryboardTest, ClicksAndKeysSelect) {
   EXPECT_EQ(m_board.GetCount(), 11);
   EXPECT_FALSE(m_board.IsSelected(10));
   EXPECT_EQ(m_board.GetSelectedCount(), 10);
+  // A project loaded with as many scenes comes without a selection.
+  ClChangeNotifier::Instance().Post(CHANGE_PROJECT_LOADED, 0);
+  EXPECT_EQ(m_board.GetSelectedCount(), 0);
+  EXPECT_EQ(m_board.GetCount(), 11);
   // A rubber band that starts in the gap after item 0 leaves it out.
   Click(POINT{10 + kThumbWidth + 8, 300 - 5});
   EXPECT_EQ(m_board.GetSelectedCount(), 0);
