@@ -254,6 +254,14 @@ TEST_F(StoryboardTest, ClicksAndKeysSelect) {
   EXPECT_EQ(m_board.GetSelectedCount(), 0);
   Drag(POINT{10 + kThumbWidth + 8, 5}, POINT{10 + 2 * kPitchX + 20, 10 + kPitchY + 20});
   EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 6, 7}));
+  // While the program is busy clicks and double clicks do nothing.
+  m_board.SetBusy(1);
+  Click(Middle(9, 5));
+  VrPostDoubleClick(m_board.m_hWnd, 500, 280);
+  VrPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 6, 7}));
+  EXPECT_EQ(m_app.GetSceneCount(), 11);
+  m_board.SetBusy(0);
 }
 
 TEST_F(StoryboardTest, DraggingMovesTheSelectedScenesBehindTheDropPoint) {
