@@ -92,6 +92,8 @@
 // also reached with SetScrollInfo and the other calls with SB_CTL).
 #define SBS_HORZ 0x0000
 #define SBS_VERT 0x0001
+#define SBS_BOTTOMALIGN 0x0004
+#define SBS_RIGHTALIGN 0x0004
 #define SBM_SETPOS 0x00E0
 #define SBM_GETPOS 0x00E1
 #define SBM_SETRANGE 0x00E2

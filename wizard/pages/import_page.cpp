@@ -17,6 +17,16 @@ CImportPage::CImportPage() : CWizardPage(IDD_IMPORT_PAGE) {
 BOOL CImportPage::OnInitDialog() {
   CWizardPage::OnInitDialog();
   SetHelpId(kHelpId);
+  // The storyboard takes the place of its placeholder.
+  if (HWND place = ::GetDlgItem(m_hWnd, IDC_STORYBOARD_PLACE)) {
+    RECT rect{};
+    ::GetWindowRect(place, &rect);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    ::DestroyWindow(place);
+    constexpr UINT kNoControlId = static_cast<UINT>(-1);
+    m_storyboard.Create(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE, rect, this, kNoControlId);
+    SetCommandTarget(&m_storyboard);
+  }
   HIMAGELIST pictures = ImageList_LoadImageA(ClModule::GetInstance(), MAKEINTRESOURCEA(IDB_IMPORT_BUTTONS),
                                              kLargeButtonCell, 0, kPictureMask, IMAGE_BITMAP, LR_CREATEDIBSECTION);
   if (pictures) {
@@ -35,6 +45,7 @@ BOOL CImportPage::OnInitDialog() {
 }
 
 BOOL CImportPage::OnSetActive() {
+  m_storyboard.Refresh();
   UpdateNextLink();
   return CWizardPage::OnSetActive();
 }

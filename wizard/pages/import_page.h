@@ -4,6 +4,7 @@
 #pragma once
 
 #include "wizard/pages/wizard_page.h"
+#include "wizard/storyboard/scene_storyboard.h"
 
 class CImportPage : public CWizardPage {
  public:
@@ -17,4 +18,9 @@ class CImportPage : public CWizardPage {
   // Next goes to the following step with a picture in the project, else
   // nowhere; while busy Next and Previous stay greyed.
   void UpdateNextLink();
+
+  CSceneStoryboard& GetStoryboard() { return m_storyboard; }
+
+ private:
+  CSceneStoryboard m_storyboard;
 };

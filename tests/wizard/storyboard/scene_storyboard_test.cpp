@@ -1,0 +1,464 @@
+// The project's storyboard as a window: its picture, selection by mouse and
+// keys, dragging scenes to a new place, context menus, inserting pictures
+// from the file dialog and by a drop, and deleting them.
+#include "wizard/storyboard/scene_storyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/path_aliases.h"
+#include "core/string_list.h"
+#include "core/ui_test_util.h"
+#include "imaging/support/image_files.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/slideshow_app.h"
+#include "show/change_codes.h"
+#include "show/change_notifier.h"
+#include "show/project.h"
+#include "show/scene.h"
+#include "support/gui_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cells of the shipped pictures.
+constexpr int kThumbWidth = 82, kThumbHeight = 72, kPitchX = 104, kPitchY = 82;
+
+// The middle of item i's thumbnail, for a storyboard of `columns` columns
+// scrolled to the top.
+POINT Middle(int index, int columns) {
+  return POINT{10 + (index % columns) * kPitchX + kThumbWidth / 2, 10 + (index / columns) * kPitchY + kThumbHeight / 2};
+}
+
+class StoryboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = testimg::TempPath("storyboard_" + std::to_string(getpid()));
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+    ClPathAliases::Get().Define("TMP", m_folder.c_str());
+    m_app.SetStyle(&m_app.GetStyleHolder());
+  }
+  void TearDown() override {
+    VrSetModalLoopHook(nullptr);
+    VrSetPopupMenuHook(nullptr);
+    VrSetFileDialogHook(nullptr);
+    if (m_board.m_hWnd) m_board.DestroyWindow();
+    m_parent.Detach();
+    if (m_host) DestroyWindow(m_host);
+    m_app.ReleaseStyle();
+    fs::remove_all(m_folder);
+  }
+
+  std::string Jpeg(const std::string& name, int width, int height) {
+    const std::string path = m_folder + "/" + name;
+    testimg::WriteFile(path, testimg::MakeJpeg(width, height));
+    return path;
+  }
+  void AddScenes(int count) {
+    for (int i = 0; i < count; ++i) {
+      const bool portrait = i % 3 == 2;
+      m_app.GetStyleHolder().InsertImageFile(
+          Jpeg("p" + std::to_string(m_app.GetSceneCount()) + ".jpg", portrait ? 90 : 160, portrait ? 120 : 100).c_str(),
+          m_app.GetSceneCount(), nullptr);
+    }
+  }
+  // A storyboard with the given client size over the project.
+  void MakeBoard(int width, int height) {
+    m_host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width + 40, height + 40, nullptr, nullptr,
+                             nullptr, nullptr);
+    m_parent.Attach(m_host);
+    ASSERT_TRUE(m_board.Create(0, WS_VISIBLE, RECT{0, 0, width, height}, &m_parent, 0));
+    RECT window{}, client{};
+    GetWindowRect(m_board.m_hWnd, &window);
+    GetClientRect(m_board.m_hWnd, &client);
+    // The client edge takes its share: grow the window to the asked client.
+    MoveWindow(m_board.m_hWnd, 0, 0, 2 * width - client.right, 2 * height - client.bottom, TRUE);
+    GetClientRect(m_board.m_hWnd, &client);
+    ASSERT_EQ(client.right, width);
+    ASSERT_EQ(client.bottom, height);
+    m_board.Refresh();
+    VrPumpMessages();
+  }
+  std::vector<ClScene*> Order() {
+    std::vector<ClScene*> scenes;
+    for (int i = 0; i < m_app.GetSceneCount(); ++i) {
+      ClScene* scene = m_app.GetScene(i);
+      scenes.push_back(scene);
+      scene->Release();
+    }
+    return scenes;
+  }
+  void Click(POINT p, unsigned keys = 0) {
+    VrPostMouse(m_board.m_hWnd, VrMouse::Press, p.x, p.y, VK_LBUTTON, keys);
+    VrPostMouse(m_board.m_hWnd, VrMouse::Release, p.x, p.y, VK_LBUTTON, keys);
+    VrPumpMessages();
+  }
+  // Presses on `from`, moves past the drag threshold, then to `to`, and releases.
+  void Drag(POINT from, POINT to) {
+    VrPostMouse(m_board.m_hWnd, VrMouse::Press, from.x, from.y, VK_LBUTTON);
+    VrPostMouse(m_board.m_hWnd, VrMouse::Move, from.x + 15, from.y + 15, VK_LBUTTON);
+    VrPostMouse(m_board.m_hWnd, VrMouse::Move, to.x, to.y, VK_LBUTTON);
+    VrPumpMessages();
+    m_dragMode = m_board.GetMouseMode();
+    m_dropIndex = m_board.GetDropIndex();
+    VrPostMouse(m_board.m_hWnd, VrMouse::Release, to.x, to.y, VK_LBUTTON);
+    VrPumpMessages();
+  }
+  std::vector<int> Selected() {
+    std::vector<int> selected;
+    for (int i = 0; i < m_board.GetCount(); ++i)
+      if (m_board.IsSelected(i)) selected.push_back(i);
+    return selected;
+  }
+
+  CSlideshowApp m_app;
+  std::string m_folder;
+  HWND m_host = nullptr;
+  CWnd m_parent;
+  CSceneStoryboard m_board;
+  int m_dragMode = 0, m_dropIndex = 0;
+};
+
+COLORREF Rgb(int r, int g, int b) { return RGB(r, g, b); }
+
+// A picture of the storyboard read at points of its client area (the
+// picture holds its client edge too).
+class BoardShot {
+ public:
+  BoardShot(HWND board, const char* name) : m_shot(board, name) {
+    RECT window{};
+    GetWindowRect(board, &window);
+    POINT origin{0, 0};
+    ClientToScreen(board, &origin);
+    m_dx = origin.x - window.left;
+    m_dy = origin.y - window.top;
+  }
+  COLORREF At(int x, int y) const { return m_shot.At(x + m_dx, y + m_dy); }
+
+ private:
+  gui::WindowShot m_shot;
+  int m_dx = 0, m_dy = 0;
+};
+
+TEST_F(StoryboardTest, ShowsNumberedCellsWithTheCurrentFrameAndMarkers) {
+  AddScenes(20);
+  {
+    ClScene* second = m_app.GetScene(1);
+    second->SetOverlapLength(ClTime(0));
+    second->Release();
+  }
+  m_app.SelectScene(0, 0);
+  MakeBoard(540, 300);
+  const StoryboardGeometry& grid = m_board.GetGrid();
+  EXPECT_EQ(grid.columns, 5);
+  EXPECT_EQ(grid.rows, 4);
+  EXPECT_EQ(grid.orientation, kStoryboardRows);
+  EXPECT_TRUE(IsWindowVisible(m_board.GetVerticalBar().m_hWnd));
+  EXPECT_EQ(m_board.GetCurrent(), 0);
+  BoardShot shot(m_board.m_hWnd, "storyboard_20_scenes");
+  // The current item's frame is red, the others' the background.
+  EXPECT_EQ(shot.At(10, 40), Rgb(255, 0, 0));
+  EXPECT_EQ(shot.At(10 + kPitchX, 40), shot.At(5, 5));
+  // The number sits on black at the picture's top-left; the picture below it.
+  EXPECT_EQ(shot.At(10 + 1 + 8, 10 + 1 + 3), Rgb(0, 0, 0));
+  bool white = false;
+  for (int y = 14; y < 26; ++y)
+    for (int x = 19; x < 26; ++x) white = white || shot.At(x, y) == Rgb(255, 255, 255);
+  EXPECT_TRUE(white) << "no white number";
+  // Markers: after scene 1 (no overlap) an arrow, after scene 0 two squares.
+  const int markerTop = 10 + (kThumbHeight - 22) / 2;
+  const COLORREF withOverlap = shot.At(10 + kThumbWidth + 1 + 6, markerTop + 1 + 7);
+  const COLORREF without = shot.At(10 + kPitchX + kThumbWidth + 1 + 6, markerTop + 1 + 7);
+  EXPECT_NE(withOverlap, without);
+  // Cells of every row are drawn from the second row on too.
+  EXPECT_EQ(shot.At(10 + 1 + 8, 10 + kPitchY + 1 + 3), Rgb(0, 0, 0));
+}
+
+TEST_F(StoryboardTest, AnEmptyProjectAsksForPicturesAndAWideOneScrollsSideways) {
+  MakeBoard(540, 300);
+  {
+    BoardShot shot(m_board.m_hWnd, "storyboard_empty");
+    // The empty cell's box holds the text in the text colour.
+    int ink = 0;
+    const COLORREF paper = shot.At(10 + 1 + 9, 10 + 1 + 4);
+    for (int y = 14; y < 78; ++y)
+      for (int x = 19; x < 83; ++x) ink += shot.At(x, y) != paper;
+    EXPECT_GT(ink, 30);
+  }
+  m_board.DestroyWindow();
+  m_parent.Detach();
+  DestroyWindow(m_host);
+  AddScenes(20);
+  MakeBoard(1000, 90);
+  const StoryboardGeometry& grid = m_board.GetGrid();
+  EXPECT_EQ(grid.orientation, kStoryboardOneRow);
+  EXPECT_EQ(grid.rows, 1);
+  EXPECT_EQ(grid.columns, 20);
+  // The wheel turns the window with the focus.
+  SetFocus(m_board.m_hWnd);
+  VrPostWheel(m_board.m_hWnd, 500, 40, -240);
+  VrPumpMessages();
+  EXPECT_EQ(m_board.GetGrid().positionX, 2 * kPitchX / 4);
+  EXPECT_EQ(m_board.GetGrid().positionY, 0);
+}
+
+TEST_F(StoryboardTest, ClicksAndKeysSelect) {
+  AddScenes(10);
+  MakeBoard(540, 300);
+  Click(Middle(2, 5));
+  Click(Middle(4, 5), MK_SHIFT);
+  EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4}));
+  Click(Middle(7, 5), MK_CONTROL);
+  EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4, 7}));
+  Click(Middle(9, 5));
+  EXPECT_EQ(Selected(), (std::vector<int>{9}));
+  EXPECT_EQ(m_board.GetCurrent(), 9);
+  // Right on the last item changes nothing; Left on the first likewise.
+  SetFocus(m_board.m_hWnd);
+  SendMessageA(m_board.m_hWnd, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(m_board.GetCurrent(), 9);
+  Click(Middle(0, 5));
+  SendMessageA(m_board.m_hWnd, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(m_board.GetCurrent(), 0);
+  EXPECT_EQ(Selected(), (std::vector<int>{0}));
+  SendMessageA(m_board.m_hWnd, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(m_board.GetCurrent(), 5);
+  // Shift+End: from the anchor to the end, as typed.
+  SetActiveWindow(m_host);
+  SetFocus(m_board.m_hWnd);
+  VrPostKey(VK_END, nullptr, true);
+  VrPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<int>{5, 6, 7, 8, 9}));
+  EXPECT_EQ(m_board.GetCurrent(), 9);
+  // Invert on no selection takes every item; an item inserted then is not taken.
+  SendMessageA(m_board.m_hWnd, WM_COMMAND, CStoryboardWnd::kClearSelection, 0);
+  m_board.OnCmdMsg(CStoryboardWnd::kInvertSelection, CN_COMMAND, nullptr, nullptr);
+  EXPECT_EQ(m_board.GetSelectedCount(), 10);
+  AddScenes(1);
+  VrPumpMessages();
+  EXPECT_EQ(m_board.GetCount(), 11);
+  EXPECT_FALSE(m_board.IsSelected(10));
+  EXPECT_EQ(m_board.GetSelectedCount(), 10);
+  // A project loaded with as many scenes comes without a selection.
+  ClChangeNotifier::Instance().Post(CHANGE_PROJECT_LOADED, 0);
+  EXPECT_EQ(m_board.GetSelectedCount(), 0);
+  EXPECT_EQ(m_board.GetCount(), 11);
+  // A rubber band that starts in the gap after item 0 leaves it out.
+  Click(POINT{10 + kThumbWidth + 8, 300 - 5});
+  EXPECT_EQ(m_board.GetSelectedCount(), 0);
+  Drag(POINT{10 + kThumbWidth + 8, 5}, POINT{10 + 2 * kPitchX + 20, 10 + kPitchY + 20});
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 6, 7}));
+  // While the program is busy clicks and double clicks do nothing.
+  m_board.SetBusy(1);
+  Click(Middle(9, 5));
+  VrPostDoubleClick(m_board.m_hWnd, 500, 280);
+  VrPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 6, 7}));
+  EXPECT_EQ(m_app.GetSceneCount(), 11);
+  m_board.SetBusy(0);
+}
+
+TEST_F(StoryboardTest, DraggingMovesTheSelectedScenesBehindTheDropPoint) {
+  AddScenes(10);
+  MakeBoard(540, 300);
+  const std::vector<ClScene*> before = Order();
+  Click(Middle(1, 5));
+  Click(Middle(3, 5), MK_CONTROL);
+  Click(Middle(8, 5), MK_CONTROL);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 3, 8}));
+  // Past the middle of item 5's thumbnail: behind item 5.
+  POINT target = Middle(5, 5);
+  target.x += 5;
+  Drag(Middle(8, 5), target);
+  EXPECT_EQ(m_dragMode, CStoryboardWnd::kDragging);
+  EXPECT_EQ(m_dropIndex, 5);
+  const std::vector<ClScene*> after = Order();
+  const int expected[] = {0, 2, 4, 5, 1, 3, 8, 6, 7, 9};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(after[i], before[expected[i]]) << i;
+  EXPECT_EQ(Selected(), (std::vector<int>{4, 5, 6}));
+  EXPECT_EQ(m_board.GetDropIndex(), CStoryboardWnd::kNoDrop);
+
+  // Between two selected items (behind item 4, before item 5) is refused.
+  POINT between = Middle(4, 5);
+  between.x += 5;
+  EXPECT_FALSE(m_board.CanDropAt(4));
+  Drag(Middle(5, 5), between);
+  EXPECT_EQ(m_dropIndex, 4);
+  EXPECT_EQ(Order(), after);
+  EXPECT_FALSE(m_board.CanDropAt(-2));
+
+  // Before the first scene: refused while it is the style's title page.
+  m_board.SelectAll(FALSE);
+  EXPECT_TRUE(m_board.CanDropAt(-1));
+  ClScene* first = m_app.GetScene(0);
+  first->UpdateFlags(SCENE_TITLE_PAGE, SCENE_TITLE_PAGE);
+  first->Release();
+  EXPECT_FALSE(m_board.CanDropAt(-1));
+}
+
+TEST_F(StoryboardTest, HeldBelowTheBottomEdgeTheAutoScrollGrowsEachTick) {
+  AddScenes(20);
+  MakeBoard(540, 300);
+  // A rubber band from the empty space right of the last column...
+  SendMessageA(m_board.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(530 - 20, 20));
+  ASSERT_EQ(m_board.GetMouseMode(), CStoryboardWnd::kRubberBand);
+  // ...held 5 pixels below the content.
+  SendMessageA(m_board.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 304));
+  EXPECT_EQ(m_board.GetAutoScrollStep().y, 5);
+  EXPECT_EQ(m_board.GetAutoScrollStep().x, 0);
+  std::vector<int> positions;
+  for (int tick = 0; tick < 3; ++tick) {
+    SendMessageA(m_board.m_hWnd, WM_TIMER, CStoryboardWnd::kAutoScrollTimer, 0);
+    positions.push_back(m_board.GetGrid().positionY);
+  }
+  EXPECT_EQ(positions, (std::vector<int>{5, 11, 18}));
+  EXPECT_EQ(m_board.GetAutoScrollStep().y, 8);
+  // Back inside it stops.
+  SendMessageA(m_board.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 150));
+  EXPECT_EQ(m_board.GetAutoScrollStep().y, 0);
+  SendMessageA(m_board.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(200, 150));
+  EXPECT_EQ(m_board.GetMouseMode(), CStoryboardWnd::kIdle);
+}
+
+TEST_F(StoryboardTest, RightClicksOfferTheMenuOfWhatIsHit) {
+  AddScenes(6);
+  MakeBoard(540, 300);
+  Click(Middle(0, 5));
+  Click(Middle(1, 5), MK_CONTROL);
+  std::vector<UINT> firstItems;
+  VrSetPopupMenuHook([&](HMENU menu) {
+    firstItems.push_back(GetMenuItemID(menu, 0));
+    return 0u;
+  });
+  VrPostRightClick(m_board.m_hWnd, Middle(3, 5).x, Middle(3, 5).y);
+  VrPumpMessages();
+  EXPECT_EQ(Selected(), (std::vector<int>{3}));
+  EXPECT_EQ(m_board.GetCurrent(), 3);
+  VrPostRightClick(m_board.m_hWnd, 520, 280);
+  VrPumpMessages();
+  // A marker: after item 0.
+  VrPostRightClick(m_board.m_hWnd, 10 + kThumbWidth + 10, 10 + kThumbHeight / 2);
+  VrPumpMessages();
+  EXPECT_TRUE(m_board.IsCurrentTransition());
+  EXPECT_EQ(firstItems, (std::vector<UINT>{static_cast<UINT>(ID_EDIT_SCENE), static_cast<UINT>(ID_INSERT_SCENES),
+                                           static_cast<UINT>(ID_INSERT_SCENES)}));
+  // A command chosen from the menu reaches the storyboard.
+  VrSetPopupMenuHook([](HMENU) { return static_cast<UINT>(ID_SELECT_ALL_IMAGES); });
+  VrPostRightClick(m_board.m_hWnd, 520, 280);
+  VrPumpMessages();
+  EXPECT_EQ(m_board.GetSelectedCount(), 6);
+}
+
+TEST_F(StoryboardTest, FilesAndDropsInsertPicturesAndDeleteAsksFirst) {
+  AddScenes(4);
+  MakeBoard(540, 300);
+  Click(Middle(1, 5));
+  const std::vector<std::string> chosen = {Jpeg("f1.jpg", 64, 48), Jpeg("f2.jpg", 64, 48), Jpeg("f3.jpg", 48, 64)};
+  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) { return chosen; });
+  m_board.OnCmdMsg(ID_INSERT_SCENES, CN_COMMAND, nullptr, nullptr);
+  ASSERT_EQ(m_app.GetSceneCount(), 7);
+  char name[1024] = "";
+  for (int i = 0; i < 3; ++i) {
+    ClScene* scene = m_app.GetScene(2 + i);
+    scene->GetImageName(name);
+    scene->Release();
+    EXPECT_NE(std::string(name).find("f" + std::to_string(i + 1)), std::string::npos) << name;
+  }
+  EXPECT_EQ(m_board.GetCount(), 7);
+
+  // Dropped past the middle of item 2: items 3 and 4.
+  POINT drop = Middle(2, 5);
+  drop.x += 5;
+  ASSERT_TRUE(VrPostDrop(m_board.m_hWnd, drop.x, drop.y, {Jpeg("d1.jpg", 64, 48), Jpeg("d2.jpg", 64, 48)}));
+  VrPumpMessages();
+  ASSERT_EQ(m_app.GetSceneCount(), 9);
+  for (int i = 0; i < 2; ++i) {
+    ClScene* scene = m_app.GetScene(3 + i);
+    scene->GetImageName(name);
+    scene->Release();
+    EXPECT_NE(std::string(name).find("d" + std::to_string(i + 1)), std::string::npos) << name;
+  }
+
+  // Delete asks; Cancel keeps everything, OK removes the selected scenes.
+  Click(Middle(0, 5));
+  std::string asked;
+  int answer = IDCANCEL;
+  VrSetModalLoopHook([&](HWND box) {
+    VrSetModalLoopHook(nullptr);
+    asked = uitest::BoxText(box);
+    uitest::ClickItem(box, answer);
+  });
+  SendMessageA(m_board.m_hWnd, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(asked, "Deleting all selected images?");
+  EXPECT_EQ(m_app.GetSceneCount(), 9);
+  Click(Middle(1, 5), MK_CONTROL);
+  answer = IDOK;
+  asked.clear();
+  VrSetModalLoopHook([&](HWND box) {
+    VrSetModalLoopHook(nullptr);
+    asked = uitest::BoxText(box);
+    uitest::ClickItem(box, answer);
+  });
+  m_board.OnCmdMsg(ID_DELETE_SCENES, CN_COMMAND, nullptr, nullptr);
+  EXPECT_FALSE(asked.empty());
+  EXPECT_EQ(m_app.GetSceneCount(), 7);
+  EXPECT_EQ(m_board.GetCount(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StoryboardTest, AFullProjectRefusesEachFileWithAbortAndIgnore) {
+  const std::string one = Jpeg("one.jpg", 32, 24);
+  for (int i = 0; i < ClProject::kMaxScenes; ++i) m_app.InsertScene(one.c_str(), ClTime(0), i, nullptr);
+  MakeBoard(540, 300);
+  ASSERT_EQ(m_board.GetCount(), ClProject::kMaxScenes);
+  const std::vector<std::string> files = {Jpeg("x1.jpg", 32, 24), Jpeg("x2.jpg", 32, 24), Jpeg("x3.jpg", 32, 24)};
+  std::vector<std::string> texts;
+  std::function<void(HWND)> answer = [&](HWND box) {
+    texts.push_back(uitest::BoxText(box));
+    if (texts.size() == 1)
+      VrSetModalLoopHook(answer);
+    else
+      VrSetModalLoopHook(nullptr);
+    uitest::ClickItem(box, texts.size() == 1 ? IDIGNORE : IDABORT);
+  };
+  VrSetModalLoopHook(answer);
+  ClStringList list;
+  for (const std::string& file : files) list.Add(file.c_str());
+  m_board.InsertFiles(3, &list);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("Failed to insert images " + files[0] + ".\n\n", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find("200"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find(files[1]), std::string::npos) << texts[1];
+  EXPECT_EQ(m_app.GetSceneCount(), ClProject::kMaxScenes);
+}
+
+TEST_F(StoryboardTest, ScenesSharingAPictureTurnItOnce) {
+  const std::string one = Jpeg("shared.jpg", 64, 48);
+  m_app.InsertScene(one.c_str(), ClTime(0), 0, nullptr);
+  m_app.InsertScene(one.c_str(), ClTime(0), 1, nullptr);
+  AddScenes(1);
+  MakeBoard(540, 300);
+  Click(Middle(0, 5));
+  Click(Middle(1, 5), MK_CONTROL);
+  m_board.OnCmdMsg(ID_ROTATE_CLOCKWISE, CN_COMMAND, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ClScene* scene = m_app.GetScene(i);
+    EXPECT_EQ(scene->GetImageRotation(), i < 2 ? 1 : 0) << i;
+    scene->Release();
+  }
+  m_board.OnCmdMsg(ID_ROTATE_COUNTERCLOCKWISE, CN_COMMAND, nullptr, nullptr);
+  ClScene* first = m_app.GetScene(0);
+  EXPECT_EQ(first->GetImageRotation(), 0);
+  first->Release();
+}
+
+}  // namespace
