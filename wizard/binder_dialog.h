@@ -5,7 +5,7 @@
 // around the skin's dialog colour.
 #pragma once
 
-#include "shell/framework/dlg_binder.h"
+#include "core/framework/dlg_binder.h"
 #include "shell/framework/taf_dialog.h"
 
 class CBinderDialog : public CTAFDialog, public ClDlgBinderRoot {

@@ -4,7 +4,7 @@
 // the registry value "CustomColors" under the product key's "GUI".
 #pragma once
 
-#include "shell/framework/dlg_binder.h"
+#include "core/framework/dlg_binder.h"
 
 class ClColorBinder : public ClCtrlBinder {
  public:

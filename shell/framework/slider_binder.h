@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "shell/framework/dlg_binder.h"
+#include "core/framework/dlg_binder.h"
 
 class ClSliderBinder : public ClCtrlBinder {
  public:

@@ -1,6 +1,6 @@
 #include "shell/framework/taf_dialog.h"
 
-#include "shell/framework/tool_tip_text.h"
+#include "core/framework/tool_tip_text.h"
 
 BOOL CTAFDialog::OnInitDialog() {
   const BOOL focus = CTUIDialog::OnInitDialog();

@@ -3,7 +3,7 @@
 // button. OK and Apply store the choices in the options given.
 #pragma once
 
-#include "shell/framework/taf_property_page.h"
+#include "core/framework/taf_property_page.h"
 
 struct TAFDockingOptions {
   DWORD position = 0;  // CBRS_ALIGN_LEFT, _RIGHT, _TOP or _BOTTOM

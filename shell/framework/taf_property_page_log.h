@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/framework/taf_property_page.h"
+#include "core/framework/taf_property_page.h"
 #include "ui/tui/tui_controls.h"
 
 class CTAFPropertyPageLog : public CTAFPropertyPage {

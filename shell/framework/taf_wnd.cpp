@@ -1,6 +1,6 @@
 #include "shell/framework/taf_wnd.h"
 
-#include "shell/framework/tool_tip_text.h"
+#include "core/framework/tool_tip_text.h"
 #include "ui/classlib/frame_wnd.h"
 
 IMPLEMENT_DYNAMIC(CTAFWnd, CWnd)

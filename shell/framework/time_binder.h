@@ -3,8 +3,8 @@
 // timecode whose frame duration is the step.
 #pragma once
 
+#include "core/framework/dlg_binder.h"
 #include "core/time.h"
-#include "shell/framework/dlg_binder.h"
 
 class ClTimeBinder : public ClCtrlBinder {
  public:

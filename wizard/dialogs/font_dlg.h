@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "core/framework/dlg_binder.h"
 #include "shell/framework/color_binder.h"
-#include "shell/framework/dlg_binder.h"
 #include "wizard/binder_dialog.h"
 
 class ClTitleFont;

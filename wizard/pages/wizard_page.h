@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "shell/framework/taf_property_page.h"
+#include "core/framework/taf_property_page.h"
 #include "show/change_listener.h"
 
 class CWizardPage : public CTAFPropertyPageHandler, public ClChangeListener {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/framework/taf_property_page.h"
 #include "platform/win/test_support.h"
 #include "platform/win/win.h"
-#include "shell/framework/taf_property_page.h"
 #include "tests/data/shell/resource_ids.h"
 #include "tests/ui/tui/tab_clicks.h"
 #include "ui/tui/tui_entry_points.h"

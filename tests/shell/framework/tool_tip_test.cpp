@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/framework/tool_tip_text.h"
 #include "platform/win/win.h"
 #include "shell/framework/taf_dialog.h"
-#include "shell/framework/tool_tip_text.h"
 #include "tests/data/shell/resource_ids.h"
 
 namespace {

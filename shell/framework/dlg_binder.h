@@ -1,1 +1,0 @@
-#include "core/framework/dlg_binder.h"  // IWYU pragma: export (moved there)

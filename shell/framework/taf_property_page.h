@@ -1,1 +1,0 @@
-#include "core/framework/taf_property_page.h"  // IWYU pragma: export (moved there)
