@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/native_path.h"
@@ -38,6 +39,10 @@ int WmvExportToTarget(WmvExportJob& job, WmvExportStatus& status) {
   // The unique name is made on the file system's form of the path; the
   // name part is the same in both forms.
   std::string temp = VrNativePath(work.outputPath);
+  // A folder that is not there yet (the user's documents on a new account)
+  // is made, as saving a file there would.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(temp).parent_path(), ignored);
   const int fd = mkstemps(temp.data(), kTempSuffixLength);
   if (fd < 0) return 0;
   // The export takes the permissions of the file it replaces, else the usual ones.

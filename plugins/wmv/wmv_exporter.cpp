@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/path_aliases.h"
+#include "core/path_compare.h"
 #include "core/path_files.h"
 #include "core/registry_access.h"
 #include "plugins/wmv/plg_module.h"
@@ -60,7 +61,7 @@ ClString WmvDefaultOutputPath(const char* lastExportLocation) {
     folder = ClString(folder.GetText());
   } else {
     folder = ExpandPath("{USR}");
-    folder = ClString("%s\\", folder.GetText());
+    folder = ClString("%s%c", folder.GetText(), PathSeparatorOf(folder.GetText()));
   }
   ClString path("%sUntitled.wmv", folder.GetText());
   for (int n = 1; FileExists(path); ++n) path = ClString("%sUntitled%d.wmv", folder.GetText(), n);

@@ -49,6 +49,8 @@ constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 constexpr unsigned kQuestionYesNo = 0x24;
 constexpr auto kTickPeriod = std::chrono::milliseconds(50);
+// A frame of a show exported slowly enough for a test to act in between.
+constexpr auto kPacedFrame = std::chrono::milliseconds(20);
 // A short 4:3 show of a fake source, written quickly.
 const char16_t kTinyProfile[] =
     u"profile Tiny\n"
@@ -324,6 +326,7 @@ TEST_F(ExportWizard, ExportsAShowOfPhotosThroughItsPagesWithARisingBarAndATone) 
 TEST_F(ExportWizard, CancelAnsweredNoLetsTheExportFinish) {
   const std::string path = Path("show.wmv");
   FakeJob(kTinyProfile, 6.0, path);
+  m_fake->framePause = kPacedFrame;  // still running when Cancel is pressed
   m_host.answer = kAnswerNo;
   std::string result;
   bool asked = false;
@@ -353,6 +356,7 @@ TEST_F(ExportWizard, CancelAnsweredYesClosesTheWizardAndLeavesTheFolderAsItWas) 
   std::ofstream(path) << "the earlier export";
   const std::set<std::string> before = FolderNames(m_folder);
   FakeJob(kTinyProfile, 30.0, path);
+  m_fake->framePause = kPacedFrame;  // still running when Cancel is pressed
   m_host.answer = kAnswerYes;
   bool cancelGreyed = false;
   gui::OnNextModal([&](HWND wizard) {

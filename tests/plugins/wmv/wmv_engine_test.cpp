@@ -192,6 +192,7 @@ TEST(WmvOutputPath, TakesTheFirstUntitledNameThatIsFree) {
   // Without a last location: the user's folder.
   const ClString path = WmvDefaultOutputPath("");
   EXPECT_NE(std::string(path).find("Untitled"), std::string::npos);
+  EXPECT_EQ(std::string(path).find('\\'), std::string::npos) << "one separator throughout";
 }
 
 TEST_F(WmvEngine, OnlyStreamsThatNeedStatisticsGetAnAnalysisPass) {

@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin_api/plugin_contract.h"
@@ -67,6 +69,8 @@ class FakeSource : public PLGExportSource {
     const TPLImage& image = request->image;
     if (image.format != TPL_FORMAT_BGRA) return 0;
     Draw(image.pixels, image.width, image.height, image.stride, request->time, m_detail);
+    // A show that takes its time, so that a test can act while it is exported.
+    if (framePause.count() > 0) std::this_thread::sleep_for(framePause);
     return 1;
   }
   int GetProjectName(PLGString* name) override { return name->Assign("Fake show") ? 1 : 0; }
@@ -83,6 +87,7 @@ class FakeSource : public PLGExportSource {
   std::vector<Request> requests;
   std::vector<int> passes;
   int cancelAfter = -1;
+  std::chrono::milliseconds framePause{0};
 
  private:
   int64_t m_duration;
