@@ -14,7 +14,9 @@
 #include "show/change_codes.h"
 #include "show/change_notifier.h"
 #include "ui/classlib/cmd_ui.h"
+#include "ui/tui/tui_api.h"
 #include "ui/tui/tui_entry_points.h"
+#include "wizard/pages/wizard_page.h"
 
 namespace {
 
@@ -36,12 +38,13 @@ constexpr int kStripMargin = 2;
 constexpr int kGradientStep = 40;
 constexpr const char kDefaultVersion[] = "1.00.00.11";
 constexpr DWORD kVersionSize = 40;
-constexpr const char kUpgradeLink[] = "https://vistrelle-rizurez.example.org/upgrade";
+constexpr const char kUpgradeValue[] = "UpgradeURL";
+constexpr DWORD kUpgradeLinkSize = 2048;
 constexpr const char* const kMessageTypes = "Info\0Important\0";
 
 // Skinned buttons: the picture list and the icon of the button.
-constexpr UINT kButtonImageListMessage = 0x465;
-constexpr UINT kButtonPictureMessage = 0x466;
+constexpr UINT kButtonImageListMessage = TUI_BM_SETIMAGELIST;
+constexpr UINT kButtonPictureMessage = TUI_BM_PREPAREIMAGES;
 constexpr DWORD kButtonAlignBits = 0x301;
 constexpr DWORD kButtonLeft = 0x100, kButtonRight = 0x200, kButtonBitmap = 0x80;
 
@@ -81,10 +84,11 @@ std::string ReadText(CTAFStoreNode* node, const char* name) {
   return text;
 }
 
-// Edits of the project: 4 to 6, 8 to 17 and 19 to 28.
+// Edits of the project: 4 to 6, 8 to 16 and 19 to 28. A new current scene
+// is no edit: it is not stored, and playing changes it.
 bool IsModifyingChange(int code) {
   return (code >= CHANGE_ASPECT && code <= CHANGE_BACKGROUND) ||
-         (code >= CHANGE_SCENE_INSERTED && code <= CHANGE_CURRENT_SCENE) ||
+         (code >= CHANGE_SCENE_INSERTED && code < CHANGE_CURRENT_SCENE) ||
          (code >= CHANGE_SCENE_VOICE && code <= CHANGE_CLIP_FADES);
 }
 
@@ -122,12 +126,23 @@ ON_COMMAND(ID_SHOW_UPDATE_MESSAGE, CMainWizardDlg::OnShowUpdateMessage)
 ON_COMMAND(ID_MESSAGE_TEXT, CMainWizardDlg::OnMessageClicked)
 ON_COMMAND(ID_MESSAGE_ICON, CMainWizardDlg::OnMessageClicked)
 ON_COMMAND(ID_APP_EXIT, CMainWizardDlg::OnAppExit)
-ON_UPDATE_COMMAND_UI(ID_FILE_NEW, CMainWizardDlg::OnGreyed)
-ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, CMainWizardDlg::OnGreyed)
-ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, CMainWizardDlg::OnGreyed)
-ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, CMainWizardDlg::OnGreyed)
-ON_UPDATE_COMMAND_UI(CMainWizardDlg::kPreview, CMainWizardDlg::OnGreyed)
-ON_UPDATE_COMMAND_UI(ID_UPGRADE, CMainWizardDlg::OnGreyed)
+ON_COMMAND(ID_FILE_NEW, CMainWizardDlg::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, CMainWizardDlg::OnFileOpen)
+ON_COMMAND(ID_FILE_SAVE, CMainWizardDlg::OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, CMainWizardDlg::OnFileSaveAs)
+ON_UPDATE_COMMAND_UI(ID_FILE_NEW, CMainWizardDlg::OnUpdateFileCommand)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, CMainWizardDlg::OnUpdateFileCommand)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, CMainWizardDlg::OnUpdateFileCommand)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, CMainWizardDlg::OnUpdateFileCommand)
+ON_COMMAND(CMainWizardDlg::kPreview, CMainWizardDlg::OnPreviewCommand)
+ON_COMMAND(ID_CLOSE_PREVIEW, CMainWizardDlg::OnPreviewCommand)
+ON_UPDATE_COMMAND_UI(CMainWizardDlg::kPreview, CMainWizardDlg::OnUpdatePreview)
+ON_UPDATE_COMMAND_UI(ID_UPGRADE, CMainWizardDlg::OnUpdateUpgrade)
+ON_COMMAND_RANGE(ID_PLAYER_TO_START, ID_PLAYER_LOOP, CMainWizardDlg::OnTransportCommand)
+ON_MESSAGE(WM_TIMER, CMainWizardDlg::OnTimerMessage)
+ON_MESSAGE(WM_PLAYER_FRAME_READY, CMainWizardDlg::OnFrameReady)
+ON_MESSAGE(WM_TCARD, CMainWizardDlg::OnTCard)
+ON_MESSAGE(WM_CLOSE, CMainWizardDlg::OnCloseMessage)
 ON_MESSAGE(CMainWizardDlg::WM_PROJECT_MODIFIED, CMainWizardDlg::OnProjectModified)
 ON_MESSAGE(WM_ERASEBKGND, CMainWizardDlg::OnEraseBackground)
 ON_MESSAGE(WM_KICKIDLE, CMainWizardDlg::OnWizardKickIdle)
@@ -146,22 +161,36 @@ const TabButtonEntry kButtons[] = {{IDCANCEL, IDS_WIZARD_CLOSE, 0},
                                    {CMainWizardDlg::kAdvanced, IDS_WIZARD_ADVANCED, 0},
                                    {0, 0, 0}};
 
-CMainWizardDlg::CMainWizardDlg() : m_checker(*this) {
+CMainWizardDlg::CMainWizardDlg() : m_checker(*this), m_player(CSlideshowApp::Get()) {
   m_pParentWnd = &m_desktop;
+  m_player.EnablePresent();
   AddButtons(kButtons);
+  AddSteps();
   char caption[64] = "";
   ClModule::LoadString(IDS_APP_TITLE, caption, sizeof caption);
   SetCaption(caption);
+  if (CSlideshowApp* app = CSlideshowApp::Get()) m_helpPath = app->GetHelpPath() + ">" + kHelpWindowType;
+}
+
+void CMainWizardDlg::AddSteps() {
+  for (int step = kWelcomeStep; step < kStepCount; ++step) {
+    CWizardPage* page = MakeStepPage(static_cast<WizardStep>(step));
+    if (page) AddPage(page, TRUE);
+  }
 }
 
 CMainWizardDlg::~CMainWizardDlg() {
   StopListening();
   m_checker.Stop();
+  m_bar.DetachPlayer();
+  m_player.DestroyDisplay();
   if (m_messageIcons) ImageList_Destroy(m_messageIcons);
   UnregisterClassA(kNotifyClass, nullptr);
 }
 
 bool CMainWizardDlg::IsBusy() { return CAppBusyState::Get().GetBusy() != CAppBusyState::kIdle; }
+
+bool CMainWizardDlg::IsBusyLevel(int level) { return CAppBusyState::Get().GetBusy() == level; }
 
 INT_PTR CMainWizardDlg::Run(const char* projectPath) {
   m_sidePicture = ClModule::LoadBitmap(MAKEINTRESOURCEA(IDB_WIZARD_SIDE));
@@ -174,18 +203,18 @@ INT_PTR CMainWizardDlg::Run(const char* projectPath) {
 }
 
 BOOL CMainWizardDlg::OnInitDialog() {
+  m_player.SetHostWindow(m_hWnd);
   const BOOL result = CMainWizardBase::OnInitDialog();
   LayOut();
   PutIconsOnButtons();
   VrCloseOnSignals(m_hWnd);
   if (!m_openPath.empty()) {
     ShowWindow(SW_SHOWNORMAL);
-    try {
-      CProgressScope scope;
-      CSlideshowApp::Get()->LoadFile(m_openPath.c_str(), scope.Get());
-      m_modified = m_untitled = 0;
-    } catch (const ClException& error) {
-      error.Report(m_hWnd);
+    // The step changes only with the project loaded.
+    if (LoadProject(m_openPath.c_str())) {
+      SetActivePage(kImportStep, kLinkAbsolute);
+      m_modified = 0;
+      m_untitled = 0;
     }
   }
   if (IsUpdateCheckEnabled())
@@ -234,26 +263,40 @@ void CMainWizardDlg::PutIconsOnButtons() {
 
 BOOL CMainWizardDlg::OnButton(UINT id) {
   // While a progress dialog is open every button is ignored.
-  if (IsBusy()) return TRUE;
+  if (IsBusyLevel(CAppBusyState::kProgressOpen)) return TRUE;
   switch (id) {
     case kAdvanced:
       OnAdvanced();
       return TRUE;
     case kPreview:
-      return TRUE;  // the preview comes with the pages
+      OnPreviewCommand();
+      return TRUE;
+    case kTabOk:
+    case kTabCancel:
+      CloseWizard(id);
+      return TRUE;
     default:
       return CMainWizardBase::OnButton(id);
   }
 }
 
+void CMainWizardDlg::CloseWizard(UINT id) {
+  // The question comes while the window still stands; a save that fails or
+  // is cancelled keeps it open.
+  if (!ConfirmSave()) return;
+  DestroyHelpPane();
+  CMainWizardBase::OnButton(id);
+}
+
+LRESULT CMainWizardDlg::OnCloseMessage(WPARAM, LPARAM) {
+  if (IsBusyLevel(CAppBusyState::kProgressOpen)) return 0;
+  CloseWizard(kTabCancel);
+  return 0;
+}
+
 void CMainWizardDlg::RefreshDecorations() {
   CMainWizardBase::RefreshDecorations();
-  // Until the pages are added the wizard stands on its first page, where
-  // the side picture shows instead of the step list.
-  if (GetPageCount() == 0 && m_hWnd) {
-    if (HWND picture = ::GetDlgItem(m_hWnd, kTabSidePictureId)) ::ShowWindow(picture, SW_SHOW);
-    if (HWND steps = ::GetDlgItem(m_hWnd, kTabStepListId)) ::ShowWindow(steps, SW_HIDE);
-  }
+  if (const CTUITabPage* page = GetPage(GetCurrentPage())) ShowHelpTopic(page->GetHelpId());
 }
 
 LRESULT CMainWizardDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -292,9 +335,53 @@ void CMainWizardDlg::OnUpdateCheckForUpdates(CCmdUI* state) {
   state->SetCheck(IsUpdateCheckEnabled() ? 1 : 0);
 }
 
-void CMainWizardDlg::OnGreyed(CCmdUI* state) { state->Enable(FALSE); }
+std::string CMainWizardDlg::ReadUpgradeLink() {
+  std::string link(kUpgradeLinkSize, '\0');
+  if (!RegReadMachine(REG_SZ, nullptr, kUpgradeValue, link.data(), kUpgradeLinkSize, "")) return {};
+  link.resize(std::strlen(link.c_str()));
+  return IsOpenableLink(link.c_str()) ? link : std::string();
+}
 
-void CMainWizardDlg::OnUpgrade() { ShellExecuteA(m_hWnd, "open", kUpgradeLink, nullptr, nullptr, SW_SHOWDEFAULT); }
+void CMainWizardDlg::OnUpdateUpgrade(CCmdUI* state) { state->Enable(!ReadUpgradeLink().empty()); }
+
+void CMainWizardDlg::OnUpgrade() {
+  const std::string link = ReadUpgradeLink();
+  if (!link.empty()) ShellExecuteA(m_hWnd, "open", link.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+}
+
+void CMainWizardDlg::OnUpdateFileCommand(CCmdUI* state) { state->Enable(!IsBusy()); }
+
+void CMainWizardDlg::OnUpdatePreview(CCmdUI* state) {
+  CSlideshowApp* app = CSlideshowApp::Get();
+  state->Enable(!IsBusy() && app && app->GetSceneCount() > 0 && GetCurrentPage() != kWelcomeStep);
+}
+
+void CMainWizardDlg::OnPreviewCommand() {
+  if (IsBusy()) return;
+  TogglePreview(m_previewMode == kFullPreview ? 0 : 1);
+}
+
+void CMainWizardDlg::OnTransportCommand(UINT id) { m_player.OnCommand(id); }
+
+LRESULT CMainWizardDlg::OnTimerMessage(WPARAM id, LPARAM) {
+  m_player.OnTimer(static_cast<uint32_t>(id));
+  return 0;
+}
+
+LRESULT CMainWizardDlg::OnFrameReady(WPARAM, LPARAM) {
+  m_player.OnFrameReady();
+  return 0;
+}
+
+LRESULT CMainWizardDlg::OnTCard(WPARAM action, LPARAM data) {
+  constexpr WPARAM kGoToStepAfter = 2, kUpgradeAction = 3;
+  if (IsBusy()) return 0;
+  if (action == kGoToStepAfter)
+    SetActivePage(static_cast<int>(data) + 1, kLinkAbsolute);
+  else if (action == kUpgradeAction)
+    SendMessage(WM_COMMAND, ID_UPGRADE, 0);
+  return 0;
+}
 
 void CMainWizardDlg::OnAppExit() { PostMessage(WM_CLOSE); }
 
@@ -338,10 +425,16 @@ LRESULT CMainWizardDlg::OnWizardKickIdle(WPARAM, LPARAM lParam) {
   if (lParam == 0) {
     // Background loads that failed are told here, on this thread.
     CSlideshowApp::Get()->GetResourceManager()->ReportLoadErrors(m_hWnd);
+    m_player.OnKickIdle();
     return 1;
   }
   if (lParam == 1) {
-    if (IsWindowVisible()) UpdateDialogControls(this, FALSE);
+    if (IsWindowVisible()) {
+      UpdateDialogControls(this, FALSE);
+      if (CTUITabPage* page = GetPage(GetCurrentPage()); page && page->m_hWnd)
+        page->SendMessage(WM_IDLEUPDATECMDUI, 1, 0);
+      if (m_bar.m_hWnd) m_bar.SendMessage(WM_IDLEUPDATECMDUI, 1, 0);
+    }
     return 1;
   }
   return 0;
@@ -350,21 +443,38 @@ LRESULT CMainWizardDlg::OnWizardKickIdle(WPARAM, LPARAM lParam) {
 LRESULT CMainWizardDlg::OnDestroyWindow(WPARAM wParam, LPARAM lParam) {
   VrCloseOnSignals(nullptr);
   m_checker.Stop();
+  m_player.Stop(0);
+  SetPreviewMode(kNoPreview);
+  DestroyHelpPane();
   DestroyMessageControls();
   return DefWindowProc(WM_DESTROY, wParam, lParam);
 }
 
 int CMainWizardDlg::OnChange(int code, int param) {
   if (IsModifyingChange(code)) m_modified = 1;
-  if (code == kBusyChange && m_hWnd) EnableButtons(param == 0);
+  if (code == kBusyChange && m_hWnd) {
+    EnableButtons(param == CAppBusyState::kIdle);
+    if (m_bar.m_hWnd) m_bar.SendMessage(WM_IDLEUPDATECMDUI, 0, 0);
+  }
   return 0;
 }
 
 void CMainWizardDlg::EnableButtons(bool enable) {
-  for (int id : {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(kTabPrevious), static_cast<int>(kPreview),
-                 static_cast<int>(kAdvanced)})
-    ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
-  EnableCloseButton(m_hWnd, enable);
+  if (enable) {
+    // Next and Previous follow the page's links; Preview its update.
+    RefreshNav();
+    for (int id : {IDCANCEL, static_cast<int>(kAdvanced)}) ::EnableWindow(::GetDlgItem(m_hWnd, id), TRUE);
+  } else {
+    for (const TabButtonEntry& button : m_buttons)
+      ::EnableWindow(::GetDlgItem(m_hWnd, static_cast<int>(button.id)), FALSE);
+  }
+  // The full preview keeps the window's Close greyed.
+  EnableCloseButton(m_hWnd, enable && m_previewMode != kFullPreview);
+}
+
+void CMainWizardDlg::ShowButtons(bool show) {
+  for (const TabButtonEntry& button : m_buttons)
+    ::ShowWindow(::GetDlgItem(m_hWnd, static_cast<int>(button.id)), show ? SW_SHOW : SW_HIDE);
 }
 
 void CMainWizardDlg::CreateMessageControls() {

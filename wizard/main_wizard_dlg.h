@@ -1,18 +1,27 @@
-// The application's main window: the wizard with its side picture and its
-// button row, the Advanced menu (About and Check for Updates; the file
-// commands come with the pages), the line that shows the update server's
-// message as a link, and the reactions to the busy level and to project
-// changes. The application runs it modally for the program's whole life;
-// SIGTERM and SIGINT close it as Close does.
+// The application's main window: the wizard's seven steps with the help
+// pane beside them, the preview with its playback bar, the button row, the
+// Advanced menu with the project file commands, the line that shows the
+// update server's message as a link, and the reactions to the busy level
+// and to project changes. The application runs it modally for the
+// program's whole life; SIGTERM and SIGINT close it as Close does.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "core/string.h"
+#include "playback/preview_player.h"
 #include "shell/app/slideshow_app.h"
 #include "shell/update/update_check.h"
 #include "show/change_listener.h"
 #include "ui/tui/tui_tab_dialog.h"
+#include "wizard/pages/page_slots.h"
+#include "wizard/playback_bar.h"
+
+// A link of a help page asks the window that shows it for an action.
+#ifndef WM_TCARD
+#define WM_TCARD 0x0052
+#endif
 
 // The wizard is a skinned tab dialog in wizard mode.
 using CMainWizardBase = CTUITabDialog;
@@ -32,6 +41,17 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   // Buttons of the wizard.
   static constexpr UINT kAdvanced = 1100;
   static constexpr UINT kPreview = 33005;
+  // The help pane in the side area.
+  static constexpr const char kHelpWindowType[] = "HelpPaneWnd";
+  static constexpr UINT kFirstHelpTopic = 10;
+
+  // Where the preview shows.
+  enum PreviewMode : int {
+    kNoPreview = 0,
+    kStylePreview = 1,  // above the help pane
+    kPagePreview = 2,   // in a page, with the bar
+    kFullPreview = 3,   // over the pages, the bar in the button strip
+  };
 
   // Shows the side picture, runs the wizard with the project to open.
   virtual INT_PTR Run(const char* projectPath);
@@ -39,8 +59,32 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   BOOL OnInitDialog() override;
   BOOL OnButton(UINT id) override;
   void RefreshDecorations() override;
+  void CreateSidePane(int left, int top, int right, int bottom) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnChange(int code, int param) override;
+
+  // The preview.
+  void SetPreviewMode(int mode, const RECT* rect = nullptr, CWnd* page = nullptr);
+  void ShowStylePreview(BOOL on) { SetPreviewMode(on ? kStylePreview : kNoPreview); }
+  void ShowPagePreview(const RECT* rect, CWnd* page) { SetPreviewMode(rect ? kPagePreview : kNoPreview, rect, page); }
+  // The full preview on or off; 0 when the page shown refuses.
+  int TogglePreview(int on);
+  int GetPreviewMode() const { return m_previewMode; }
+  CPreviewPlayer& GetPlayer() { return m_player; }
+  CPlaybackBar& GetBar() { return m_bar; }
+  HWND GetHelpPane() const { return m_helpPane; }
+
+  // The project file commands. Open, Save and Save As leave the project
+  // untitled or modified as it was unless they succeed.
+  void New();
+  void Open();
+  BOOL Save();
+  BOOL SaveAs();
+  // Asks to save a modified project; FALSE when the user chose to save and
+  // the save failed or was cancelled (the wizard stays).
+  BOOL ConfirmSave();
+  BOOL IsModified() const { return m_modified.load() != 0; }
+  BOOL IsUntitled() const { return m_untitled; }
 
   // Reads the stored update message and shows it (or hides the line).
   void ShowMessage();
@@ -61,7 +105,19 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   void OnShowUpdateMessage() { ShowMessage(); }
   void OnMessageClicked() { OnMessageLink(); }
   void OnAppExit();
-  void OnGreyed(CCmdUI* state);
+  void OnUpdateUpgrade(CCmdUI* state);
+  void OnUpdateFileCommand(CCmdUI* state);
+  void OnUpdatePreview(CCmdUI* state);
+  void OnPreviewCommand();
+  void OnTransportCommand(UINT id);
+  void OnFileNew() { New(); }
+  void OnFileOpen() { Open(); }
+  void OnFileSave() { Save(); }
+  void OnFileSaveAs() { SaveAs(); }
+  LRESULT OnTimerMessage(WPARAM id, LPARAM);
+  LRESULT OnFrameReady(WPARAM, LPARAM);
+  LRESULT OnTCard(WPARAM action, LPARAM data);
+  LRESULT OnCloseMessage(WPARAM, LPARAM);
   LRESULT OnProjectModified(WPARAM, LPARAM);
   LRESULT OnEraseBackground(WPARAM wParam, LPARAM);
   LRESULT OnWizardKickIdle(WPARAM wParam, LPARAM lParam);
@@ -87,6 +143,19 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   void CreateMessageControls();
   void DestroyMessageControls();
   void EnableButtons(bool enable);
+  void ShowButtons(bool show);
+  void AddSteps();
+  // Ends the dialog with the result once the project is saved or need not be.
+  void CloseWizard(UINT id);
+  void DestroyHelpPane();
+  void ShowHelpTopic(UINT topic);
+  void LeavePreviewMode(int mode);
+  void EnterPreviewMode(int mode, const RECT* rect, CWnd* page);
+  // Loads the project under a progress scope; false after an error, shown.
+  bool LoadProject(const char* path);
+  bool SaveProject(const char* path);
+  static std::string ReadUpgradeLink();
+  static bool IsBusyLevel(int level);
 
   // The desktop (no window) as the owner: the splash, active while it
   // fades, must not own the main window, which would go with it.
@@ -98,8 +167,28 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   HIMAGELIST m_messageIcons = nullptr;
   int m_messageIcon = 0;
   ClString m_messageLink;
-  int m_modified = 0;
+  std::string m_helpPath;
+  HWND m_helpPane = nullptr;
+  int m_previewMode = kNoPreview;
+  CPreviewPlayer m_player;
+  CPlaybackBar m_bar;
+  // Edits come from the change hub, on any thread.
+  std::atomic<int> m_modified{0};
   int m_untitled = 1;
+};
+
+// Stops the wizard's player for a block of work (a save) and starts it
+// again at the end when it played before.
+class CPausePlayerScope {
+ public:
+  explicit CPausePlayerScope(CMainWizardDlg& dialog);
+  ~CPausePlayerScope();
+  CPausePlayerScope(const CPausePlayerScope&) = delete;
+  CPausePlayerScope& operator=(const CPausePlayerScope&) = delete;
+
+ private:
+  CPreviewPlayer& m_player;
+  bool m_played;
 };
 
 // The maker the program gives the application object.

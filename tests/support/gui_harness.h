@@ -12,6 +12,7 @@
 
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
+#include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
 #include "platform/win/ui_resources.h"
 #include "platform/win/window.h"

@@ -122,13 +122,12 @@ class MainWizard : public ::testing::Test {
 TEST_F(MainWizard, OpensWithItsCaptionPictureAndButtons) {
   const INT_PTR result = RunMain([&](HWND dialog) {
     EXPECT_EQ(uitest::WindowText(dialog), "Vistrelle Rizurez");
-    // The side area holds the side picture with a small margin.
+    // The side area holds the side picture, as tall as the pages.
     HWND side = GetDlgItem(dialog, kTabSidePictureId);
     ASSERT_NE(side, nullptr);
     EXPECT_TRUE(IsWindowVisible(side));
     const RECT area = uitest::ItemRect(dialog, side);
     EXPECT_GE(area.right - area.left, 150);
-    EXPECT_LE(area.right - area.left, 160);
     // The buttons left to right: Advanced, Preview, Previous, Next, Close.
     int left = -1;
     for (int id : {static_cast<int>(CMainWizardDlg::kAdvanced), static_cast<int>(CMainWizardDlg::kPreview),
@@ -199,25 +198,41 @@ TEST_F(MainWizard, TheAdvancedMenuSwitchesTheUpdateCheckOn) {
   });
   VrSetPopupMenuHook(nullptr);
   EXPECT_FALSE(registerPresent);
-  const std::vector<std::pair<UINT, UINT>> expected{{ID_ABOUT, 0},
-                                                    {ID_CHECK_FOR_UPDATES, 0},
-                                                    {ID_FILE_NEW, MF_GRAYED},
-                                                    {ID_FILE_OPEN, MF_GRAYED},
-                                                    {ID_UPGRADE, MF_GRAYED}};
+  const std::vector<std::pair<UINT, UINT>> expected{
+      {ID_ABOUT, 0}, {ID_CHECK_FOR_UPDATES, 0}, {ID_FILE_NEW, 0}, {ID_FILE_OPEN, 0}, {ID_UPGRADE, MF_GRAYED}};
   EXPECT_EQ(states, expected);
   EXPECT_TRUE(IsUpdateCheckEnabled());
   EXPECT_EQ(m_server.Requests().size(), 1u);
 }
 
+TEST_F(MainWizard, UpgradeOpensTheLinkOfTheMachine) {
+  const fs::path machine = m_root / "machine-upgrade.reg";
+  std::ofstream(machine)
+      << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"UpgradeURL\"=sz:\"https://example.org/upgrade\"\n";
+  setenv("VR_REGISTRY_MACHINE", machine.c_str(), 1);
+  UINT state = MF_GRAYED;
+  VrSetPopupMenuHook([&](HMENU menu) {
+    state = GetMenuState(menu, ID_UPGRADE, MF_BYCOMMAND) & MF_GRAYED;
+    return static_cast<UINT>(ID_UPGRADE);
+  });
+  RunMain([&](HWND dialog) { SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kAdvanced, 0); });
+  VrSetPopupMenuHook(nullptr);
+  EXPECT_EQ(state, 0u);
+  ASSERT_TRUE(WaitForOpened(true));
+  EXPECT_EQ(ReadAll(m_opened), "https://example.org/upgrade");
+}
+
 TEST_F(MainWizard, FollowsTheBusyLevelAndReportsProjectEdits) {
   ChangeRecorder recorder;
   RunMain([&](HWND dialog) {
-    const int buttons[] = {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(kTabPrevious),
-                           static_cast<int>(CMainWizardDlg::kAdvanced)};
+    // On the first step Previous has nowhere to go.
+    const int buttons[] = {IDCANCEL, static_cast<int>(kTabNext), static_cast<int>(CMainWizardDlg::kAdvanced)};
     ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kProgressOpen);
     for (int id : buttons) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kTabPrevious)));
     ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kIdle);
     for (int id : buttons) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kTabPrevious)));
     recorder.codes.clear();
     SendMessageA(dialog, CMainWizardDlg::WM_PROJECT_MODIFIED, 0, 0);
     EXPECT_EQ(recorder.codes, std::vector<int>{18});

@@ -51,6 +51,9 @@ constexpr UINT CN_UPDATE_COMMAND_UI = static_cast<UINT>(-1);
 // Sent to a dialog (and its owner's frame) when its modal loop is idle;
 // wParam MSGF_DIALOGBOX, lParam the count of idle turns.
 constexpr UINT WM_KICKIDLE = 0x036A;
+// Asks a window to bring the state of its command controls up to date
+// (wParam non-zero: from the idle turn).
+constexpr UINT WM_IDLEUPDATECMDUI = 0x0364;
 constexpr WPARAM MSGF_DIALOGBOX = 0;
 
 // What a handler found by OnCmdMsg is, when the caller only asks (pExtra of

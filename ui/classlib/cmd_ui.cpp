@@ -42,3 +42,16 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
   }
   return handled;
 }
+
+void CQuietCmdUI::Enable(BOOL on) {
+  if (!m_pMenu && m_pOther && (IsWindowEnabled(m_pOther) != FALSE) == (on != FALSE)) {
+    m_bEnableChanged = TRUE;
+    return;
+  }
+  CCmdUI::Enable(on);
+}
+
+void CQuietCmdUI::SetCheck(int check) {
+  if (!m_pMenu && m_pOther && SendMessageA(m_pOther, BM_GETCHECK, 0, 0) == check) return;
+  CCmdUI::SetCheck(check);
+}

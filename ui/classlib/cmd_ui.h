@@ -24,3 +24,12 @@ class CCmdUI {
   HWND m_pOther = nullptr;  // a control
   BOOL m_bEnableChanged = FALSE;
 };
+
+// A state update that touches a control only when its state really
+// changes, so controls refreshed on every idle turn do not flicker. Menu
+// items are updated as by CCmdUI.
+class CQuietCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL on = TRUE) override;
+  void SetCheck(int check = 1) override;
+};

@@ -1,0 +1,128 @@
+// The main wizard's project file commands: New, Open, Save and Save As, the
+// question before a modified project goes, and the pause of the preview
+// around a save.
+#include "core/module.h"
+#include "platform/win/file_dialog.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/framework/progress_scope.h"
+#include "wizard/main_wizard_dlg.h"
+#include "wizard/pages/wizard_page.h"
+
+namespace {
+
+constexpr const char kProjectFolderKey[] = "PrjPath";
+constexpr const char kProjectExtension[] = "VXP";
+constexpr DWORD kOpenFlags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+constexpr DWORD kSaveFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+
+// "Save changes to the project?": a warning with Yes and No, whose answer
+// is never remembered.
+constexpr UINT kWarningCategory = 1 << 16;
+constexpr UINT kYesButton = 1 << 22, kNoButton = 1 << 23;
+constexpr UINT kSaveChangesWord = IDS_SAVE_CHANGES | kWarningCategory | kYesButton | kNoButton;
+constexpr UINT kSaveChangesOptions = 0x31;  // no check box, the first button by default
+
+}  // namespace
+
+CPausePlayerScope::CPausePlayerScope(CMainWizardDlg& dialog)
+    : m_player(dialog.GetPlayer()), m_played(m_player.IsPlaying() != 0) {
+  if (m_played) m_player.Stop(0);
+}
+
+CPausePlayerScope::~CPausePlayerScope() {
+  if (m_played && !m_player.IsPlaying()) m_player.TogglePlay();
+}
+
+bool CMainWizardDlg::LoadProject(const char* path) {
+  try {
+    CProgressScope scope;
+    scope->SetText(ClString(static_cast<UINT>(IDS_LOADING_PROJECT)));
+    CSlideshowApp::Get()->LoadFile(path, scope.Get());
+    return true;
+  } catch (const ClException& error) {
+    error.Report(m_hWnd);
+    return false;
+  }
+}
+
+bool CMainWizardDlg::SaveProject(const char* path) {
+  try {
+    CProgressScope scope;
+    scope->SetText(ClString(static_cast<UINT>(IDS_SAVING_PROJECT)));
+    CSlideshowApp::Get()->SaveFile(path, scope.Get());
+    return true;
+  } catch (const ClException& error) {
+    error.Report(m_hWnd);
+    return false;
+  }
+}
+
+BOOL CMainWizardDlg::ConfirmSave() {
+  if (m_player.IsPlaying()) m_player.Stop(0);
+  if (!m_modified) return TRUE;
+  if (ClModule::ShowRememberedMessage(m_hWnd, kSaveChangesWord, kSaveChangesOptions) != IDYES) return TRUE;
+  return Save();
+}
+
+void CMainWizardDlg::New() {
+  if (IsBusy() || !ConfirmSave()) return;
+  SetActivePage(kProjectSettingsStep, kLinkAbsolute);
+  CSlideshowApp* app = CSlideshowApp::Get();
+  app->Clear();
+  // The bound style styles the empty project again.
+  app->SetStyle(&app->GetStyleHolder());
+  m_untitled = 1;
+  m_modified = 0;
+}
+
+void CMainWizardDlg::Open() {
+  // Unsaved edits are not dropped without a word.
+  if (IsBusy() || !ConfirmSave()) return;
+  char path[MAX_PATH] = "";
+  const ClString filter(static_cast<UINT>(IDS_PROJECT_FILTER));
+  OPENFILENAMEA request{};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = m_hWnd;
+  request.lpstrFilter = filter;
+  request.lpstrFile = path;
+  request.nMaxFile = sizeof path;
+  request.Flags = kOpenFlags;
+  if (!CSlideshowApp::Get()->RunFileDialog(&request, kProjectFolderKey, TRUE, TRUE)) return;
+  if (auto* page = dynamic_cast<CWizardPage*>(GetPage(GetCurrentPage()))) page->OnProjectOpening();
+  SetActivePage(kImportStep, kLinkAbsolute);
+  if (!LoadProject(path)) return;
+  m_modified = 0;
+  m_untitled = 0;
+}
+
+BOOL CMainWizardDlg::Save() {
+  if (IsBusyLevel(CAppBusyState::kProgressOpen)) return FALSE;
+  char path[MAX_PATH] = "";
+  CSlideshowApp::Get()->GetFilePath(path);
+  if (!path[0] || m_untitled) return SaveAs();
+  CPausePlayerScope pause(*this);
+  if (!SaveProject(path)) return FALSE;
+  m_modified = 0;
+  m_untitled = 0;
+  return TRUE;
+}
+
+BOOL CMainWizardDlg::SaveAs() {
+  if (IsBusyLevel(CAppBusyState::kProgressOpen)) return FALSE;
+  CPausePlayerScope pause(*this);
+  char path[MAX_PATH] = "";
+  const ClString filter(static_cast<UINT>(IDS_PROJECT_FILTER));
+  OPENFILENAMEA request{};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = m_hWnd;
+  request.lpstrFilter = filter;
+  request.lpstrFile = path;
+  request.nMaxFile = sizeof path;
+  request.lpstrDefExt = kProjectExtension;
+  request.Flags = kSaveFlags;
+  if (!CSlideshowApp::Get()->RunFileDialog(&request, kProjectFolderKey, FALSE, TRUE)) return FALSE;
+  if (!SaveProject(path)) return FALSE;
+  m_modified = 0;
+  m_untitled = 0;
+  return TRUE;
+}

@@ -1,0 +1,58 @@
+#include "wizard/pages/import_page.h"
+
+#include "core/module.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/slideshow_app.h"
+#include "show/change_codes.h"
+#include "ui/tui/tui_api.h"
+#include "ui/tui/tui_tab_dialog.h"
+#include "wizard/wizard_pictures.h"
+
+CImportPage::CImportPage() : CWizardPage(IDD_IMPORT_PAGE) {
+  for (UINT id :
+       {static_cast<UINT>(ID_INSERT_SCENES), static_cast<UINT>(ID_DELETE_SCENES), static_cast<UINT>(IDC_IMPORT_CARD)})
+    AddCommandId(id);
+}
+
+BOOL CImportPage::OnInitDialog() {
+  CWizardPage::OnInitDialog();
+  SetHelpId(kHelpId);
+  HIMAGELIST pictures = ImageList_LoadImageA(ClModule::GetInstance(), MAKEINTRESOURCEA(IDB_IMPORT_BUTTONS),
+                                             kLargeButtonCell, 0, kPictureMask, IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  if (pictures) {
+    constexpr int kOneSet = 1;
+    const struct {
+      int id;
+      int first;
+    } buttons[] = {{ID_INSERT_SCENES, 0}, {IDC_IMPORT_CARD, 3}, {ID_DELETE_SCENES, 6}};
+    for (const auto& b : buttons)
+      SendDlgItemMessageA(m_hWnd, b.id, TUI_BM_SETIMAGELIST, ButtonPictures(kOneSet, b.first),
+                          reinterpret_cast<LPARAM>(pictures));
+    ImageList_Destroy(pictures);
+  }
+  UpdateNextLink();
+  return TRUE;
+}
+
+BOOL CImportPage::OnSetActive() {
+  UpdateNextLink();
+  return CWizardPage::OnSetActive();
+}
+
+int CImportPage::OnChange(int code, int param) {
+  if (code == CHANGE_PROJECT_LOADED || code == CHANGE_SCENE_INSERTED || code == CHANGE_SCENE_REMOVED) UpdateNextLink();
+  return CWizardPage::OnChange(code, param);
+}
+
+void CImportPage::UpdateNextLink() {
+  CSlideshowApp* app = CSlideshowApp::Get();
+  if (app && app->GetSceneCount() > 0) {
+    SetNextPage(1, kLinkRelative);
+    if (CAppBusyState::Get().GetBusy() != CAppBusyState::kIdle) {
+      EnableButton(kTabNext, FALSE);
+      EnableButton(kTabPrevious, FALSE);
+    }
+  } else {
+    SetNextPage(kOpenEndStep, kLinkAbsolute);
+  }
+}
