@@ -17,4 +17,10 @@ class CImportPage : public CWizardPage {
   // Next goes to the following step with a picture in the project, else
   // nowhere; while busy Next and Previous stay greyed.
   void UpdateNextLink();
+
+ protected:
+  // Card: the memory-card import dialog, not while busy.
+  void OnCard();
+
+  DECLARE_MESSAGE_MAP()
 };
