@@ -2,6 +2,7 @@
 
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "wizard/pages/import_page.h"
+#include "wizard/pages/project_settings_page.h"
 #include "wizard/pages/step_page.h"
 #include "wizard/pages/welcome_page.h"
 
@@ -9,7 +10,6 @@ namespace {
 
 // Help topics of the steps.
 enum : UINT {
-  kProjectSettingsHelp = 11,
   kImageConfigHelp = 13,
   kMyProjectHelp = 14,
   kSoundHelp = 15,
@@ -23,7 +23,7 @@ CWizardPage* MakeStepPage(WizardStep step) {
     case kWelcomeStep:
       return new CWelcomePage;
     case kProjectSettingsStep:
-      return new CStepPage(IDS_STEP_PROJECT_SETTINGS, kProjectSettingsHelp, 0);
+      return new CProjectSettingsPage;
     case kImportStep:
       return new CImportPage;
     case kImageConfigStep:
