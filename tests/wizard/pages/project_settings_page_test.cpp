@@ -161,6 +161,18 @@ TEST_F(ProjectSettings, ListsTheNamedStylesSortedWithTheirDescriptionAndSamplesT
     Work(1000);
     EXPECT_EQ(page.GetSamplesShown(), before + 1);
     EXPECT_EQ(page.GetLastSamplePath(), m_beach);
+    EXPECT_EQ(wizard.GetPlayer().GetCurrentSourceIndex(), PREVIEW_SOURCE_STYLE_SAMPLE);
+
+    // Leaving while a sample loads waits for it, shows no sample and
+    // returns the preview to the project.
+    // (Leaving as Open does, so that the project stays as it is.)
+    Highlight(page, "Autumn");
+    SendMessageA(page.m_hWnd, WM_TIMER, CProjectSettingsPage::kSampleTimer, 0);
+    page.OnProjectOpening();
+    ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+    Work(200);
+    EXPECT_EQ(page.GetSamplesShown(), before + 1);
+    EXPECT_EQ(wizard.GetPlayer().GetCurrentSourceIndex(), PREVIEW_SOURCE_PROJECT);
   });
 }
 
