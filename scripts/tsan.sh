@@ -4,14 +4,15 @@
 # Usage: scripts/tsan.sh [folder[=gtest filter]...]
 # (default: show, effects, media, titles, playback, plugins/wmv, the platform
 # suite's tests between threads, of its text engine and of HTTP, the progress
-# dialog driven from a worker and the update check)
+# dialog driven from a worker, the update check and the wizard's style sample)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
   set -- show effects media titles playback plugins/wmv \
     'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*' \
-    'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*'
+    'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*' \
+    'wizard=ProjectSettings.*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null

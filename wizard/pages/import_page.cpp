@@ -6,7 +6,13 @@
 #include "show/change_codes.h"
 #include "ui/tui/tui_api.h"
 #include "ui/tui/tui_tab_dialog.h"
+#include "wizard/dialogs/card_import_dlg.h"
 #include "wizard/wizard_pictures.h"
+
+BEGIN_MESSAGE_MAP(CImportPage, CWizardPage)
+ON_BN_CLICKED(IDC_IMPORT_CARD, CImportPage::OnCard)
+ON_UPDATE_COMMAND_UI(IDC_IMPORT_CARD, CWizardPage::OnUpdateEnableWhenNotBusy)
+END_MESSAGE_MAP()
 
 CImportPage::CImportPage() : CWizardPage(IDD_IMPORT_PAGE) {
   for (UINT id :
@@ -66,4 +72,10 @@ void CImportPage::UpdateNextLink() {
   } else {
     SetNextPage(kOpenEndStep, kLinkAbsolute);
   }
+}
+
+void CImportPage::OnCard() {
+  if (CAppBusyState::Get().GetBusy() != CAppBusyState::kIdle) return;
+  CCardImportDlg dialog(this);
+  dialog.DoModal();
 }

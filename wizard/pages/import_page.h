@@ -21,6 +21,12 @@ class CImportPage : public CWizardPage {
 
   CSceneStoryboard& GetStoryboard() { return m_storyboard; }
 
+ protected:
+  // Card: the memory-card import dialog, not while busy.
+  void OnCard();
+
+  DECLARE_MESSAGE_MAP()
+
  private:
   CSceneStoryboard m_storyboard;
 };

@@ -5,6 +5,7 @@
 #include "wizard/pages/import_page.h"
 #include "wizard/pages/my_project_page.h"
 #include "wizard/pages/output_page.h"
+#include "wizard/pages/project_settings_page.h"
 #include "wizard/pages/sound_page.h"
 #include "wizard/pages/step_page.h"
 #include "wizard/pages/welcome_page.h"
@@ -13,7 +14,6 @@ namespace {
 
 // Help topics of the steps.
 enum : UINT {
-  kProjectSettingsHelp = 11,
   kImageConfigHelp = 13,
 };
 
@@ -24,7 +24,7 @@ CWizardPage* MakeStepPage(WizardStep step) {
     case kWelcomeStep:
       return new CWelcomePage;
     case kProjectSettingsStep:
-      return new CStepPage(IDS_STEP_PROJECT_SETTINGS, kProjectSettingsHelp, 0);
+      return new CProjectSettingsPage;
     case kImportStep:
       return new CImportPage;
     case kImageConfigStep:

@@ -1,0 +1,146 @@
+#include "wizard/dialogs/card_import_dlg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/path_aliases.h"
+#include "core/ui_test_util.h"
+#include "imaging/support/image_files.h"
+#include "media/res_image_thumb.h"
+#include "media/resource_manager.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/slideshow_app.h"
+#include "show/scene.h"
+#include "support/gui_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removable volumes made of folders: the list the dialog sees is the
+// test's; a fixed disk with a card folder is simply not in it.
+class CardImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = fs::path(VR_BIN_DIR).parent_path() / "test-tmp" / ("card-import-" + std::to_string(getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
+    setenv("VR_REGISTRY_USER", (m_root / "user.reg").c_str(), 1);
+    DefinePathAliases();
+    m_app.SetStyle(&m_app.GetStyleHolder());  // as the application's start binds it
+    char copies[MAX_PATH];
+    m_app.GetResourceManager()->GetTempFolder(copies);  // where embedded pictures are kept
+    fs::create_directories(copies);
+  }
+  void TearDown() override {
+    VrSetRemovableVolumesForTest(nullptr);
+    VrSetModalLoopHook(nullptr);
+    unsetenv("VR_REGISTRY_USER");
+    fs::remove_all(m_root);
+    DefinePathAliases();
+  }
+
+  void Jpeg(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    testimg::WriteFile(path.string(), testimg::MakeJpeg(64, 48));
+  }
+  void Tiff(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    FIBITMAP* bitmap = testimg::MakePattern(40, 30);
+    testimg::WriteFile(path.string(), testimg::Encode(bitmap, FIF_TIFF));
+    FreeImage_Unload(bitmap);
+  }
+  // A volume without a card first, so the card's item names volume 1.
+  void UseVolumes(const fs::path& card, const char* label) {
+    fs::create_directories(m_root / "stick");
+    m_volumes = {{(m_root / "stick").string(), "STICK"}, {card.string(), label}};
+    VrSetRemovableVolumesForTest(&m_volumes);
+  }
+
+  CSlideshowApp m_app;
+  fs::path m_root;
+  std::vector<VrVolume> m_volumes;
+};
+
+TEST_F(CardImport, ListsTheCardAndAppendsItsPicturesAsEmbeddedScenes) {
+  const fs::path card = m_root / "card";
+  for (const char* name : {"a.JPG", "b.jpg", "c.JPG"}) Jpeg(card / "DCIM" / "100CAM" / name);
+  Tiff(card / "DCIM" / "x.tif");
+  Jpeg(m_root / "disk" / "DCIM" / "d.jpg");  // a fixed disk
+  UseVolumes(card, "CARD");
+
+  gui::OnNextModal([](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_CARD_LIST);
+    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 1);
+    char text[64] = "";
+    SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "CARD (4 Images)");
+    EXPECT_EQ(SendMessageA(list, CB_GETITEMDATA, 0, 0), (1 << CCardImportDlg::kVolumeShift) | 4);
+    EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 0);
+    for (int id : {IDC_CARD_IMPORT, IDC_CARD_IMPORT_PICTURE}) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id)));
+    gui::ClickControl(dialog, IDC_CARD_IMPORT);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(m_app.GetSceneCount(), 4);
+
+  // The scenes keep their own pictures: the card may go.
+  fs::remove_all(card);
+  const std::string project = (m_root / "card.VXP").string();
+  m_app.SaveFile(project.c_str(), nullptr);
+  m_app.Clear();
+  m_app.LoadFile(project.c_str(), nullptr);
+  ASSERT_EQ(m_app.GetSceneCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    ClScene* scene = m_app.GetScene(i);
+    ASSERT_NE(scene->GetImage(), nullptr) << i;
+    EXPECT_TRUE(scene->GetImage()->IsEmbedded()) << i;
+    scene->Release();
+  }
+}
+
+TEST_F(CardImport, WithoutACardTellsSoAndCancels) {
+  // A removable volume whose card folder holds no picture is no card.
+  const fs::path card = m_root / "empty";
+  fs::create_directories(card / "dcim");
+  testimg::WriteFile((card / "dcim" / "notes.txt").string(), testimg::Bytes(4, 'a'));
+  UseVolumes(card, "");
+  std::string box;
+  gui::OnNextModal([&](HWND window) {
+    box = uitest::BoxText(window);
+    gui::ClickControl(window, IDOK);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(box.rfind("No memory card to import images from", 0), 0u) << box;
+  EXPECT_EQ(m_app.GetSceneCount(), 0);
+}
+
+TEST_F(CardImport, AbortOnAFailingPictureKeepsThoseBefore) {
+  // Files come in name order: the second is damaged.
+  const fs::path card = m_root / "card";
+  for (const char* name : {"1.jpg", "3.jpg", "4.jpg", "5.jpg"}) Jpeg(card / "DCIM" / name);
+  testimg::WriteFile((card / "DCIM" / "2.jpg").string(), testimg::Bytes(100, 0x5A));
+  UseVolumes(card, "");
+  std::string box;
+  gui::OnNextModal([&](HWND dialog) {
+    char text[256] = "";
+    SendDlgItemMessageA(dialog, IDC_CARD_LIST, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::string(text), card.string() + " (5 Images)");  // no label: the mount point
+    gui::OnNextModal([&](HWND window) {
+      box = uitest::BoxText(window);
+      gui::ClickControl(window, IDABORT);
+    });
+    gui::ClickControl(dialog, IDC_CARD_IMPORT_PICTURE);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(m_app.GetSceneCount(), 1);
+  EXPECT_NE(box.find((card / "DCIM" / "2.jpg").string()), std::string::npos) << box;
+}
+
+}  // namespace
