@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/framework/dlg_binder.h"
+#include "core/framework/dlg_binder.h"
 
 class CStyleListBox : public ClCtrlBinder {
  public:
