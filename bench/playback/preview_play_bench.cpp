@@ -60,22 +60,9 @@ constexpr int kCores = 2;
 
 using standardshow::Seconds;
 
-std::string CorpusFolder() {
-  if (const char* given = std::getenv("VR_BENCH_CORPUS")) return given;
-  return std::string(VR_SOURCE_DIR) + "/../shared/bench/corpus";
-}
-
-bool HaveCorpus() {
-  const std::string folder = CorpusFolder();
-  return std::filesystem::exists(folder + "/photo01.jpg") && std::filesystem::exists(folder + "/music.mp3");
-}
-
-void PinToCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int core = 0; core < kCores; ++core) CPU_SET(core, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
+std::string CorpusFolder() { return standardshow::CorpusFolder(VR_SOURCE_DIR); }
+bool HaveCorpus() { return standardshow::HaveCorpus(CorpusFolder()); }
+void PinToCores() { standardshow::PinToCores(kCores); }
 
 // The standard show, made once and released at the end of main.
 ClProject* g_show = nullptr;

@@ -3,6 +3,10 @@
 // closer rectangle.
 #pragma once
 
+#include <sched.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,25 @@
 #include "show/scene.h"
 
 namespace standardshow {
+
+// Where the standard show's photos and music are: VR_BENCH_CORPUS, else
+// the folder ../shared/bench/make_corpus.sh writes (the program's VR_SOURCE_DIR).
+inline std::string CorpusFolder(const char* sourceDir) {
+  if (const char* given = std::getenv("VR_BENCH_CORPUS")) return given;
+  return std::string(sourceDir) + "/../shared/bench/corpus";
+}
+
+inline bool HaveCorpus(const std::string& folder) {
+  return std::filesystem::exists(folder + "/photo01.jpg") && std::filesystem::exists(folder + "/music.mp3");
+}
+
+// Runs the process on the first `cores` processors, as a small machine would.
+inline void PinToCores(int cores) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int core = 0; core < cores; ++core) CPU_SET(core, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
 
 constexpr double kSceneSeconds = 5.0;
 constexpr double kOverlapSeconds = 1.0;

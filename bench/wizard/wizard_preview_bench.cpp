@@ -48,6 +48,7 @@
 #include "platform/win/win.h"
 #include "playback/preview_player.h"
 #include "playback/preview_source.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "show/enhance_settings.h"
 #include "show/project.h"
@@ -62,29 +63,12 @@ constexpr int kFrames = 1500;  // 60 s at 25 frames a second
 constexpr double kPeriodSeconds = 0.04;
 constexpr uint64_t kTwentyFiveFpsHz = 1733333334;
 constexpr int kCores = 2;
-constexpr int kImportImagesPage = 2;
-constexpr UINT kNextButton = 101;
-constexpr UINT kPreviousButton = 100;
-constexpr UINT kClosePreview = 33016;
 constexpr int kPageChanges = 20;
 constexpr auto kSamplePeriod = std::chrono::milliseconds(1);
 
-std::string CorpusFolder() {
-  if (const char* given = std::getenv("VR_BENCH_CORPUS")) return given;
-  return std::string(VR_SOURCE_DIR) + "/../shared/bench/corpus";
-}
-
-bool HaveCorpus() {
-  const std::string folder = CorpusFolder();
-  return std::filesystem::exists(folder + "/photo01.jpg") && std::filesystem::exists(folder + "/music.mp3");
-}
-
-void PinToCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int core = 0; core < kCores; ++core) CPU_SET(core, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
+std::string CorpusFolder() { return standardshow::CorpusFolder(VR_SOURCE_DIR); }
+bool HaveCorpus() { return standardshow::HaveCorpus(CorpusFolder()); }
+void PinToCores() { standardshow::PinToCores(kCores); }
 
 // The application object, which is the wizard's project, made once and
 // destroyed at the end of main.
@@ -235,9 +219,9 @@ void BM_WizardPreview(benchmark::State& state) {
     std::unique_ptr<PlayWatcher> watcher;
     bool previewed = false;
     RunWizard("", [&](CMainWizardDlg& dialog, HWND window) {
-      dialog.SetActivePage(kImportImagesPage, 0);
+      dialog.SetActivePage(kImportStep, 0);
       watcher = std::make_unique<PlayWatcher>(dialog.GetPlayer(), uiClock, [window] {
-        PostMessageA(window, WM_COMMAND, kClosePreview, 0);
+        PostMessageA(window, WM_COMMAND, ID_CLOSE_PREVIEW, 0);
         PostMessageA(window, WM_CLOSE, 0, 0);
       });
       previewed = dialog.TogglePreview(1) && dialog.GetPreviewMode() == CMainWizardDlg::kFullPreview;
@@ -303,7 +287,7 @@ void BM_PageChange(benchmark::State& state) {
     RunWizard(sample.c_str(), [&](CMainWizardDlg& dialog, HWND window) {
       VrPumpMessages();  // the first page painted
       for (int i = 0; i < kPageChanges; ++i) {
-        const UINT button = i % 2 ? kPreviousButton : kNextButton;
+        const UINT button = i % 2 ? kTabPrevious : kTabNext;
         const int before = dialog.GetCurrentPage();
         const auto start = std::chrono::steady_clock::now();
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),

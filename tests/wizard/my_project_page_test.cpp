@@ -14,31 +14,17 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "support/gui_harness.h"
 #include "wizard/main_wizard_dlg.h"
+#include "wizard/support/private_hives.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MyProjectPage : public ::testing::Test {
+class MyProjectPage : public PrivateHivesTest {
  protected:
-  void SetUp() override {
-    m_root = fs::path(VR_BIN_DIR).parent_path() / "test-tmp" / ("my-project-" + std::to_string(getpid()));
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-    setenv("VR_REGISTRY_USER", (m_root / "user.reg").c_str(), 1);
-    std::ofstream(m_root / "machine.reg") << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n";
-    setenv("VR_REGISTRY_MACHINE", (m_root / "machine.reg").c_str(), 1);
-    DefinePathAliases();
-  }
-  void TearDown() override {
-    VrSetModalLoopHook(nullptr);
-    for (const char* name : {"VR_REGISTRY_USER", "VR_REGISTRY_MACHINE"}) unsetenv(name);
-    fs::remove_all(m_root);
-    DefinePathAliases();
-  }
+  MyProjectPage() : PrivateHivesTest("my-project") {}
 
   CSlideshowApp m_app;
-  fs::path m_root;
 };
 
 TEST_F(MyProjectPage, ShowsThePreviewInThePageFromTheStartAndGivesItBack) {
