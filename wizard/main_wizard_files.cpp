@@ -33,28 +33,33 @@ CPausePlayerScope::~CPausePlayerScope() {
   if (m_played && !m_player.IsPlaying()) m_player.TogglePlay();
 }
 
-bool CMainWizardDlg::LoadProject(const char* path) {
+namespace {
+
+// Runs a file command of the application under a progress dialog with its
+// text; a failure is reported over the wizard.
+template <typename Command>
+bool RunWithProgress(HWND owner, UINT text, Command command) {
   try {
     CProgressScope scope;
-    scope->SetText(ClString(static_cast<UINT>(IDS_LOADING_PROJECT)));
-    CSlideshowApp::Get()->LoadFile(path, scope.Get());
+    scope->SetText(ClString(text));
+    command(scope.Get());
     return true;
   } catch (const ClException& error) {
-    error.Report(m_hWnd);
+    error.Report(owner);
     return false;
   }
 }
 
+}  // namespace
+
+bool CMainWizardDlg::LoadProject(const char* path) {
+  return RunWithProgress(m_hWnd, IDS_LOADING_PROJECT,
+                         [path](ClProgress* progress) { CSlideshowApp::Get()->LoadFile(path, progress); });
+}
+
 bool CMainWizardDlg::SaveProject(const char* path) {
-  try {
-    CProgressScope scope;
-    scope->SetText(ClString(static_cast<UINT>(IDS_SAVING_PROJECT)));
-    CSlideshowApp::Get()->SaveFile(path, scope.Get());
-    return true;
-  } catch (const ClException& error) {
-    error.Report(m_hWnd);
-    return false;
-  }
+  return RunWithProgress(m_hWnd, IDS_SAVING_PROJECT,
+                         [path](ClProgress* progress) { CSlideshowApp::Get()->SaveFile(path, progress); });
 }
 
 BOOL CMainWizardDlg::ConfirmSave() {
