@@ -156,6 +156,13 @@
 #define BS_HOLLOW BS_NULL
 #define BS_HATCHED 2
 #define BS_PATTERN 3
+// Hatch styles: lines 8 pixels apart.
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
 #define R2_BLACK 1
 #define R2_NOT 6
 #define R2_XORPEN 7
@@ -382,6 +389,9 @@ HPEN CreatePenIndirect(const LOGPEN* pen);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
+// Lines of the colour over the DC's background colour (or nothing where the
+// background mode is TRANSPARENT); null for an unknown style.
+HBRUSH CreateHatchBrush(int style, COLORREF color);
 HBRUSH GetSysColorBrush(int index);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,

@@ -165,6 +165,45 @@ FontObject* CurrentFont(DeviceContext& dc) {
   return f ? f : AsObject<FontObject>(StockFont(SYSTEM_FONT), GdiKind::Font);
 }
 
+namespace {
+
+constexpr int kHatchSize = 8;
+
+// Whether a pixel of the 8 x 8 tile lies on a line of the hatch.
+bool OnHatch(int style, int x, int y) {
+  const bool horizontal = y == kHatchSize / 2, vertical = x == kHatchSize / 2;
+  const bool down = x == y, up = x + y == kHatchSize - 1;
+  switch (style) {
+    case HS_HORIZONTAL:
+      return horizontal;
+    case HS_VERTICAL:
+      return vertical;
+    case HS_FDIAGONAL:
+      return down;
+    case HS_BDIAGONAL:
+      return up;
+    case HS_CROSS:
+      return horizontal || vertical;
+    default:  // HS_DIAGCROSS
+      return down || up;
+  }
+}
+
+// One tile of a hatch: the lines in the brush's colour, the rest the DC's
+// background colour or clear.
+QImage HatchTile(int style, COLORREF color, bool opaque, COLORREF background) {
+  QImage tile(kHatchSize, kHatchSize, QImage::Format_ARGB32_Premultiplied);
+  const QRgb line = ToQColor(color).rgba();
+  const QRgb gap = opaque ? ToQColor(background).rgba() : qRgba(0, 0, 0, 0);
+  for (int y = 0; y < kHatchSize; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+    for (int x = 0; x < kHatchSize; ++x) row[x] = OnHatch(style, x, y) ? line : gap;
+  }
+  return tile;
+}
+
+}  // namespace
+
 QBrush BrushFor(DeviceContext& dc, HBRUSH brush) {
   // Class backgrounds and FillRect accept a system colour index + 1.
   const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
@@ -173,6 +212,7 @@ QBrush BrushFor(DeviceContext& dc, HBRUSH brush) {
   if (!b || b->style == BS_NULL) return QBrush(Qt::NoBrush);
   if (b->dcBrush) return QBrush(ToQColor(dc.state.dcBrushColor));
   if (b->style == BS_PATTERN && !b->pattern.isNull()) return QBrush(b->pattern);
+  if (b->style == BS_HATCHED) return QBrush(HatchTile(b->hatch, b->color, dc.state.bkMode == OPAQUE, dc.state.bkColor));
   if (b->sysColor >= 0) return QBrush(ToQColor(GetSysColor(b->sysColor)));
   return QBrush(ToQColor(b->color));
 }
@@ -357,7 +397,17 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     return static_cast<HBRUSH>(AddObject(std::move(b)));
   }
   if (brush->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+  if (brush->lbStyle == BS_HATCHED) return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
   return CreateSolidBrush(brush->lbColor);
+}
+
+HBRUSH CreateHatchBrush(int style, COLORREF color) {
+  if (style < HS_HORIZONTAL || style > HS_DIAGCROSS) return nullptr;
+  auto b = std::make_unique<BrushObject>();
+  b->style = BS_HATCHED;
+  b->hatch = style;
+  b->color = color;
+  return static_cast<HBRUSH>(AddObject(std::move(b)));
 }
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {

@@ -43,6 +43,7 @@ struct BrushObject : GdiObject {
   COLORREF color = 0;
   int sysColor = -1;  // a system colour brush follows the palette
   bool dcBrush = false;
+  int hatch = -1;  // HS_*, for BS_HATCHED
   QImage pattern;
 };
 

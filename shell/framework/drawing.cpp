@@ -1,5 +1,8 @@
 #include "shell/framework/drawing.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "ui/classlib/dc.h"
 
 namespace {
@@ -31,4 +34,36 @@ BOOL AlphaBlendDC(CDC* dst, int x, int y, int width, int height, CDC* src, int s
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, kFullAlpha, AC_SRC_ALPHA};
   return AlphaBlend(dst ? dst->GetSafeHdc() : nullptr, x, y, width, height, src ? src->GetSafeHdc() : nullptr, srcX,
                     srcY, srcWidth, srcHeight, blend);
+}
+
+BOOL StretchPicture(HDC dc, const TPLImage& picture, const RECT& target) {
+  if (!picture.pixels || picture.width <= 0 || picture.height <= 0 || picture.bitsPerPixel <= 0) return FALSE;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = picture.stride ? std::abs(picture.stride) * 8 / picture.bitsPerPixel : picture.width;
+  header.biHeight = picture.stride >= 0 ? -picture.height : picture.height;
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<WORD>(picture.bitsPerPixel);
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(picture.height * std::abs(picture.stride));
+  const uint8_t* bits = picture.stride >= 0
+                            ? picture.pixels
+                            : picture.pixels + static_cast<ptrdiff_t>(picture.height - 1) * picture.stride;
+  ::SetStretchBltMode(dc, HALFTONE);
+  return ::StretchDIBits(dc, target.left, target.top, target.right - target.left, target.bottom - target.top, 0, 0,
+                         picture.width, picture.height, bits, reinterpret_cast<const BITMAPINFO*>(&header),
+                         DIB_RGB_COLORS, SRCCOPY) != 0;
+}
+
+RECT FittedRect(int width, int height, const RECT& box) {
+  const int64_t boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return RECT{box.left, box.top, box.left, box.top};
+  int64_t w = boxWidth, h = boxHeight;
+  if (boxWidth * height > boxHeight * width)
+    w = boxHeight * width / height;
+  else
+    h = boxWidth * height / width;
+  const LONG left = box.left + static_cast<LONG>((boxWidth - w) / 2),
+             top = box.top + static_cast<LONG>((boxHeight - h) / 2);
+  return RECT{left, top, left + static_cast<LONG>(w), top + static_cast<LONG>(h)};
 }

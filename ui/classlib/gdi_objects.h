@@ -33,6 +33,7 @@ class CBitmap : public CGdiObject {
 class CBrush : public CGdiObject {
  public:
   BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
+  BOOL CreateHatchBrush(int style, COLORREF color) { return Attach(::CreateHatchBrush(style, color)); }
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
 };
 

@@ -13,6 +13,7 @@
 #include "media/res_image_thumb.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
+#include "shell/framework/drawing.h"
 #include "shell/framework/progress_scope.h"
 #include "show/change_batch.h"
 #include "show/change_codes.h"
@@ -210,18 +211,7 @@ void CSceneStoryboard::DrawItem(CDC* dc, int x, int y, int index, int flags) {
       width = thumb->width * box / thumb->height;
       left += (box - width) / 2;
     }
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = thumb->stride ? std::abs(thumb->stride) * 8 / thumb->bitsPerPixel : thumb->width;
-    header.biHeight = thumb->stride >= 0 ? -thumb->height : thumb->height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(thumb->bitsPerPixel);
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(thumb->height * std::abs(thumb->stride));
-    const uint8_t* bits = thumb->stride >= 0 ? thumb->pixels : thumb->pixels + (thumb->height - 1) * thumb->stride;
-    ::SetStretchBltMode(hdc, HALFTONE);
-    ::StretchDIBits(hdc, left, top, width, height, 0, 0, thumb->width, thumb->height, bits,
-                    reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    StretchPicture(hdc, *thumb, RECT{left, top, left + width, top + height});
   }
   char number[16];
   std::snprintf(number, sizeof number, "%i", index + 1);

@@ -204,6 +204,28 @@ TEST(Drawing, ShapesPixelsAndBlits) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
 }
 
+TEST(Drawing, DiagonalCrossHatchOverTheBackgroundColourOrOverWhatIsThere) {
+  Canvas canvas(16, 16);
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(CreateHatchBrush(HS_DIAGCROSS + 1, 0), nullptr);
+  RECT all{0, 0, 16, 16};
+  SetBkColor(canvas.dc, RGB(0, 0, 200));
+  FillRect(canvas.dc, &all, hatch);
+  // Both diagonals of every 8 x 8 tile, the rest the background colour.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool line = x % 8 == y % 8 || x % 8 + y % 8 == 7;
+      ASSERT_EQ(GetPixel(canvas.dc, x, y), line ? RGB(200, 0, 0) : RGB(0, 0, 200)) << x << "," << y;
+    }
+  canvas.Clear();
+  SetBkMode(canvas.dc, TRANSPARENT);
+  FillRect(canvas.dc, &all, hatch);
+  EXPECT_EQ(GetPixel(canvas.dc, 3, 3), RGB(200, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc, 1, 3), RGB(255, 255, 255));
+  DeleteObject(hatch);
+}
+
 TEST(Dib, SectionRecordColourTableAndRowOrder) {
   std::vector<unsigned char> info(sizeof(BITMAPINFOHEADER) + 4 * 4);
   auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
