@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "bench/support/standard_show.h"
+#include "bench/wizard/bench_app.h"
 #include "core/path_aliases.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/tpl/cycle_clock.h"
@@ -313,6 +314,8 @@ void BM_PageChange(benchmark::State& state) {
 BENCHMARK(BM_PageChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+CSlideshowApp& WizardBenchApp() { return App(); }
 
 int main(int argc, char** argv) {
   // Offscreen windows, the null sound device and 25 frames a second.

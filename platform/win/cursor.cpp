@@ -96,8 +96,10 @@ HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = g_cursor;
   g_cursor = cursor;
   IconObject* icon = FindIcon(cursor);
-  const QCursor shape = icon ? icon->ToCursor() : QCursor(Qt::BlankCursor);
+  // A cursor's picture is a toolkit object: made where the toolkit runs,
+  // which may not have started before the first cursor is set.
   RunOnGui([&] {
+    const QCursor shape = icon ? icon->ToCursor() : QCursor(Qt::BlankCursor);
     if (QWidget* hovered = HoveredWidget()) hovered->setCursor(shape);
   });
   return old;

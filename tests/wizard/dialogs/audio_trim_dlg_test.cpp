@@ -23,6 +23,7 @@
 #include "support/sound_files.h"
 #include "support/sound_sink.h"
 #include "ui/tui/tui_entry_points.h"
+#include "wizard/dialogs/sound_strip_commands.h"
 
 namespace fs = std::filesystem;
 
@@ -279,6 +280,21 @@ TEST_F(AudioTrim, EscapeStopsPlaybackAndLeavesTheRecord) {
   EXPECT_EQ(sink.GetSize(), heard);
   EXPECT_EQ(record.in, S(20));
   EXPECT_EQ(record.out, S(80));
+}
+
+TEST_F(AudioTrim, TheTrimCommandSetsTheShowsClipOnOkOnly) {
+  ClAudioTrack* track = m_app.GetSoundtrack();
+  for (WPARAM end : {IDCANCEL, IDOK}) {
+    gui::OnNextModalThen(
+        [](HWND window) {
+          Type(window, IDC_TRIM_OUT, S(70));
+          Type(window, IDC_TRIM_IN, S(10));
+        },
+        end);
+    RunTrimCommand();
+    EXPECT_EQ(track->GetClipInPt(0), end == IDOK ? S(10) : S(0));
+    EXPECT_NEAR(Seconds(track->GetClipOutPt(0)), end == IDOK ? 70 : kSourceSeconds, 0.1);
+  }
 }
 
 TEST_F(AudioTrim, WithoutAClipTheDialogCannotBeMade) {
