@@ -7,7 +7,9 @@
 // FFmpeg's own open of the same file in the same run: the container opened,
 // its stream information read, the decoder opened and the first frame
 // decoded. Counters: open_ms and ffmpeg_open_ms (means), open_vs_ffmpeg
-// (their ratio).
+// (their ratio), and private_clip_ms: the dialog's private copy of the clip
+// made alone (a project and the clip opened on the file); first_open_ms: the
+// first opening, which starts the toolkit and is left out of open_ms.
 //
 // BM_TrimCursorDrag drags the cursor across the strip in 300 moves, one
 // every 10 ms, on the null sound device (the drag scrubs): each move is a
@@ -30,18 +32,20 @@ extern "C" {
 #include <vector>
 
 #include "bench/wizard/bench_app.h"
+#include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "platform/win/test_support.h"
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
+#include "show/project.h"
 #include "wizard/dialogs/audio_trim_dlg.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kOpenRounds = 10;
+constexpr int kOpenRounds = 20;
 constexpr int kMoves = 300;
 constexpr auto kMovePeriod = std::chrono::milliseconds(10);
 constexpr int kCursorBandY = 5;
@@ -102,7 +106,8 @@ bool FfmpegOpen(const std::string& path) {
 void BM_TrimDialogOpen(benchmark::State& state) {
   if (!PrepareSoundtrack(state)) return;
   const std::string music = MusicPath();
-  double openMs = 0, ffmpegMs = 0;
+  double openMs = 0, ffmpegMs = 0, clipMs = 0, firstMs = -1;
+  ClAudioTrack* track = WizardBenchApp().GetSoundtrack();
   int rounds = 0;
   for (auto _ : state) {
     for (int round = 0; round < kOpenRounds; ++round) {
@@ -111,7 +116,17 @@ void BM_TrimDialogOpen(benchmark::State& state) {
         state.SkipWithError("FFmpeg could not open the music");
         return;
       }
-      ffmpegMs += Milliseconds(Clock::now() - ffmpegStart);
+      if (firstMs >= 0) ffmpegMs += Milliseconds(Clock::now() - ffmpegStart);
+
+      // The dialog's own share of the sound: its private copy of the clip.
+      const Clock::time_point clipStart = Clock::now();
+      {
+        ClProject* copy = new ClProject;
+        copy->EnableNotify(0);
+        copy->GetSoundtrack()->AddClip(music.c_str(), 0, nullptr, track->GetClip(0)->GetPeakLevel(), false);
+        copy->Release();
+      }
+      clipMs += Milliseconds(Clock::now() - clipStart);
 
       AudioTrimRecord record{};
       Clock::time_point painted{};
@@ -124,6 +139,11 @@ void BM_TrimDialogOpen(benchmark::State& state) {
         ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
       });
       dialog.DoModal();
+      // The process's first window pays the toolkit's start: counted apart.
+      if (firstMs < 0) {
+        firstMs = Milliseconds(painted - start);
+        continue;
+      }
       openMs += Milliseconds(painted - start);
       ++rounds;
     }
@@ -131,6 +151,8 @@ void BM_TrimDialogOpen(benchmark::State& state) {
   state.counters["open_ms"] = openMs / rounds;
   state.counters["ffmpeg_open_ms"] = ffmpegMs / rounds;
   state.counters["open_vs_ffmpeg"] = openMs / ffmpegMs;
+  state.counters["private_clip_ms"] = clipMs / (rounds + 1);
+  state.counters["first_open_ms"] = firstMs;
 }
 BENCHMARK(BM_TrimDialogOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
