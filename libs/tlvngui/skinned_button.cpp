@@ -308,7 +308,18 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
     else
       ImageList_Draw(pictures->list, index, dc, placed.picture.left, placed.picture.top, ILD_TRANSPARENT);
   }
-  if (!pictureOnly) {
+  // A plain icon button's icon (BM_SETIMAGE), centred, where no pictures were given.
+  HICON icon = picture.cx == 0 && (StyleOf(button) & BS_ICON)
+                   ? reinterpret_cast<HICON>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0))
+                   : nullptr;
+  ICONINFO iconInfo{};
+  if (icon && GetIconInfo(icon, &iconInfo)) {
+    const int width = static_cast<int>(iconInfo.xHotspot) * 2, height = static_cast<int>(iconInfo.yHotspot) * 2;
+    if (iconInfo.hbmColor) DeleteObject(iconInfo.hbmColor);
+    if (iconInfo.hbmMask) DeleteObject(iconInfo.hbmMask);
+    DrawIconEx(dc, (content.left + content.right - width) / 2, (content.top + content.bottom - height) / 2, icon, width,
+               height, 0, nullptr, DI_NORMAL);
+  } else if (!pictureOnly) {
     DrawCaption(button, dc, placed.caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, look.disabled);
   }
   if (oldFont) SelectObject(dc, oldFont);

@@ -62,8 +62,15 @@ BOOL CAudioTrimDlg::OnInitDialog() {
   CGradientDialog::OnInitDialog();
   PutPicturesOnButtons();
   const AudioTrimRecord given = m_record ? *m_record : AudioTrimRecord{};
-  m_view.Bind(::GetDlgItem(m_hWnd, IDC_TRIM_STRIP), &ShowSoundtrack(), m_clip, given.in, given.out, &m_cursor, &m_in,
-              &m_out, IDC_TRIM_STOP);
+  try {
+    m_view.Bind(::GetDlgItem(m_hWnd, IDC_TRIM_STRIP), &ShowSoundtrack(), m_clip, given.in, given.out, &m_cursor, &m_in,
+                &m_out, IDC_TRIM_STOP);
+  } catch (const ClException& error) {
+    // The clip's file went since the show opened it: nothing to trim.
+    error.Report(m_hWnd);
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
   if (m_captionId) ::SetWindowTextA(m_hWnd, ClString(m_captionId).GetText());
   UpdateButtons();
   return TRUE;
