@@ -6,10 +6,12 @@
 // painted (the first paint forced at the start of its modal loop), against
 // FFmpeg's own open of the same file in the same run: the container opened,
 // its stream information read, the decoder opened and the first frame
-// decoded. Counters: open_ms and ffmpeg_open_ms (means), open_vs_ffmpeg
-// (their ratio), and private_clip_ms: the dialog's private copy of the clip
-// made alone (a project and the clip opened on the file); first_open_ms: the
-// first opening, which starts the toolkit and is left out of open_ms.
+// decoded. Counters, medians of 20 rounds: open_ms, ffmpeg_open_ms,
+// open_vs_ffmpeg (their ratio), bare_open_ms (the same template on the
+// framework's plain gradient dialog: no strip, no clip) and private_clip_ms
+// (the copy of the clip the dialog makes when it is first played: a project
+// and the clip opened on the file); first_open_ms is the process's first
+// opening, which starts the toolkit.
 //
 // BM_TrimCursorDrag drags the cursor across the strip in 300 moves, one
 // every 10 ms, on the null sound device (the drag scrubs): each move is a
@@ -27,6 +29,7 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,56 +106,62 @@ bool FfmpegOpen(const std::string& path) {
   return decoded;
 }
 
+// The middle of the timings: a loaded machine's spikes do not move it.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Opens the dialog on `make` and returns the milliseconds to its strip painted.
+template <typename Make>
+double TimeToPaintedStrip(Make make) {
+  Clock::time_point painted{};
+  const Clock::time_point start = Clock::now();
+  auto dialog = make();
+  VrSetModalLoopHook([&painted](HWND window) {
+    VrSetModalLoopHook(nullptr);
+    ::UpdateWindow(::GetDlgItem(window, IDC_TRIM_STRIP));
+    painted = Clock::now();
+    ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  dialog->DoModal();
+  return Milliseconds(painted - start);
+}
+
 void BM_TrimDialogOpen(benchmark::State& state) {
   if (!PrepareSoundtrack(state)) return;
   const std::string music = MusicPath();
-  double openMs = 0, ffmpegMs = 0, clipMs = 0, firstMs = -1;
   ClAudioTrack* track = WizardBenchApp().GetSoundtrack();
-  int rounds = 0;
+  std::vector<double> open, ffmpeg, clip, bare;
+  double first = 0;
+  AudioTrimRecord record{};
   for (auto _ : state) {
+    // The process's first window pays the toolkit's start: counted apart.
+    first = TimeToPaintedStrip([&record] { return std::make_unique<CAudioTrimDlg>(&record, 0); });
     for (int round = 0; round < kOpenRounds; ++round) {
       const Clock::time_point ffmpegStart = Clock::now();
       if (!FfmpegOpen(music)) {
         state.SkipWithError("FFmpeg could not open the music");
         return;
       }
-      if (firstMs >= 0) ffmpegMs += Milliseconds(Clock::now() - ffmpegStart);
-
-      // The dialog's own share of the sound: its private copy of the clip.
+      ffmpeg.push_back(Milliseconds(Clock::now() - ffmpegStart));
+      // The copy of the clip the dialog makes when it first plays, alone.
       const Clock::time_point clipStart = Clock::now();
-      {
-        ClProject* copy = new ClProject;
-        copy->EnableNotify(0);
-        copy->GetSoundtrack()->AddClip(music.c_str(), 0, nullptr, track->GetClip(0)->GetPeakLevel(), false);
-        copy->Release();
-      }
-      clipMs += Milliseconds(Clock::now() - clipStart);
-
-      AudioTrimRecord record{};
-      Clock::time_point painted{};
-      const Clock::time_point start = Clock::now();
-      CAudioTrimDlg dialog(&record, 0);
-      VrSetModalLoopHook([&painted](HWND window) {
-        VrSetModalLoopHook(nullptr);
-        ::UpdateWindow(::GetDlgItem(window, IDC_TRIM_STRIP));
-        painted = Clock::now();
-        ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-      });
-      dialog.DoModal();
-      // The process's first window pays the toolkit's start: counted apart.
-      if (firstMs < 0) {
-        firstMs = Milliseconds(painted - start);
-        continue;
-      }
-      openMs += Milliseconds(painted - start);
-      ++rounds;
+      ClProject* copy = new ClProject;
+      copy->EnableNotify(0);
+      copy->GetSoundtrack()->AddClip(music.c_str(), 0, nullptr, track->GetClip(0)->GetPeakLevel(), false);
+      copy->Release();
+      clip.push_back(Milliseconds(Clock::now() - clipStart));
+      open.push_back(TimeToPaintedStrip([&record] { return std::make_unique<CAudioTrimDlg>(&record, 0); }));
+      bare.push_back(TimeToPaintedStrip([] { return std::make_unique<CGradientDialog>(IDD_AUDIO_TRIM); }));
     }
   }
-  state.counters["open_ms"] = openMs / rounds;
-  state.counters["ffmpeg_open_ms"] = ffmpegMs / rounds;
-  state.counters["open_vs_ffmpeg"] = openMs / ffmpegMs;
-  state.counters["private_clip_ms"] = clipMs / (rounds + 1);
-  state.counters["first_open_ms"] = firstMs;
+  state.counters["open_ms"] = Median(open);
+  state.counters["ffmpeg_open_ms"] = Median(ffmpeg);
+  state.counters["open_vs_ffmpeg"] = Median(open) / Median(ffmpeg);
+  state.counters["bare_open_ms"] = Median(bare);
+  state.counters["private_clip_ms"] = Median(clip);
+  state.counters["first_open_ms"] = first;
 }
 BENCHMARK(BM_TrimDialogOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -66,7 +66,7 @@ BOOL CAudioTrimDlg::OnInitDialog() {
     m_view.Bind(::GetDlgItem(m_hWnd, IDC_TRIM_STRIP), &ShowSoundtrack(), m_clip, given.in, given.out, &m_cursor, &m_in,
                 &m_out, IDC_TRIM_STOP);
   } catch (const ClException& error) {
-    // The clip's file went since the show opened it: nothing to trim.
+    // The clip went since the dialog was made: nothing to trim.
     error.Report(m_hWnd);
     EndDialog(IDCANCEL);
     return TRUE;

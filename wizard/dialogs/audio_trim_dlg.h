@@ -35,6 +35,7 @@ class CAudioTrimDlg : public CGradientDialog {
   void OnChanged(UINT controlId, BOOL tracking) override;
 
   const CWaveformView& GetView() const { return m_view; }
+  CWaveformView& GetView() { return m_view; }
 
  protected:
   void OnSetIn();

@@ -29,18 +29,14 @@ void CWaveformView::Bind(HWND strip, ClAudioTrack* source, int clip, ClTime in, 
   if (!original) throw ClErrProgram();
   char path[MAX_PATH] = "";
   source->GetClipFileName(clip, path);
-  m_project = new ClProject;
-  m_project->EnableNotify(0);
-  m_track = m_project->GetSoundtrack();
+  m_sourcePath.Assign(path);
   // The copy takes the original's measured peak: the file is not read through again.
-  m_track->AddClip(path, 0, nullptr, original->GetPeakLevel(), false);
-  m_track->SetClipVolume(0, source->GetClipVolume(clip));
+  m_sourcePeak = original->GetPeakLevel();
+  m_sourceVolume = source->GetClipVolume(clip);
   m_times.length = source->GetClipSourceLength(clip);
   m_times.in = std::clamp(in, ClTime(0), m_times.length);
   m_times.out = out.GetTicks() == 0 ? m_times.length : std::clamp(out, m_times.in, m_times.length);
   m_times.cursor = ClTime(0);
-  m_track->SetClipOutPt(0, m_times.out);
-  m_track->SetClipInPt(0, m_times.in);
   m_cursorBinder = cursorBinder;
   m_inBinder = inBinder;
   m_outBinder = outBinder;
@@ -48,6 +44,27 @@ void CWaveformView::Bind(HWND strip, ClAudioTrack* source, int clip, ClTime in, 
   m_dragCursor = ClModule::LoadCursor(MAKEINTRESOURCEA(IDC_TRIM_DRAG));
   UpdateBinders();
   Attach(strip);
+}
+
+ClAudioTrack* CWaveformView::PrivateTrack() {
+  if (m_track || m_copyFailed) return m_track;
+  try {
+    m_project = new ClProject;
+    m_project->EnableNotify(0);
+    ClAudioTrack* track = m_project->GetSoundtrack();
+    track->AddClip(m_sourcePath.GetText(), 0, nullptr, m_sourcePeak, false);
+    track->SetClipVolume(0, m_sourceVolume);
+    track->SetClipOutPt(0, m_times.out);
+    track->SetClipInPt(0, m_times.in);
+    m_track = track;
+  } catch (const ClException& error) {
+    // Told once; the strip still sets the points.
+    m_copyFailed = true;
+    m_project->Release();
+    m_project = nullptr;
+    error.Report(m_window ? ::GetParent(m_window) : nullptr);
+  }
+  return m_track;
 }
 
 void CWaveformView::Unbind() {
@@ -62,6 +79,7 @@ void CWaveformView::Unbind() {
   m_track = nullptr;
   if (m_dragCursor) ::DestroyCursor(m_dragCursor);
   m_dragCursor = nullptr;
+  FreeBackBuffer();
 }
 
 void CWaveformView::UpdateBinders() {
@@ -92,7 +110,7 @@ void CWaveformView::SetCursorTime(ClTime t) {
 }
 
 void CWaveformView::Play() {
-  if (!m_track) return;
+  if (!PrivateTrack()) return;
   Stop();
   m_playing = true;
   m_keptPart = false;
@@ -103,7 +121,7 @@ void CWaveformView::Play() {
 }
 
 void CWaveformView::PlayKeptPart() {
-  if (!m_track) return;
+  if (!PrivateTrack()) return;
   Stop();
   SetCursorTime(m_times.in);
   m_playing = true;
@@ -176,7 +194,7 @@ void CWaveformView::MoveDragged(POINT p) {
       bool snapped = false;
       const ClTime landed = SnapWaveformCursor(m_times, t, StripSize().cx, &snapped);
       SetCursorTime(landed);
-      if (!snapped && m_track) m_track->Scrub(Seconds(landed), 0, 0, 0);
+      if (!snapped && PrivateTrack()) m_track->Scrub(Seconds(landed), 0, 0, 0);
       break;
     }
     case WaveformHit::kInMarker:
@@ -203,16 +221,30 @@ void CWaveformView::Paint() {
   ::GetClientRect(m_window, &client);
   const int width = client.right - client.left, height = client.bottom - client.top;
   if (width <= 0 || height <= 0) return;
-  // Drawn off screen first, then copied: the strip never flickers.
-  HDC memory = ::CreateCompatibleDC(paint.m_hDC);
-  CBitmap back;
-  back.CreateCompatibleBitmap(paint.m_hDC, width, height);
-  {
-    CSelectGuard selected(memory, back);
-    Draw(memory, client);
-    ::BitBlt(paint.m_hDC, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+  // Drawn off screen first, then copied: the strip never flickers. The
+  // picture is kept for the next paint while the strip keeps its size.
+  if (!m_backDc) m_backDc = ::CreateCompatibleDC(paint.m_hDC);
+  if (!m_back.GetSafeHandle() || m_backSize.cx != width || m_backSize.cy != height) {
+    ::SelectObject(m_backDc, m_backDefault);
+    m_back.DeleteObject();
+    m_back.CreateCompatibleBitmap(paint.m_hDC, width, height);
+    m_backSize = SIZE{width, height};
+    const HGDIOBJ previous = ::SelectObject(m_backDc, m_back);
+    if (!m_backDefault) m_backDefault = previous;
   }
-  ::DeleteDC(memory);
+  Draw(m_backDc, client);
+  ::BitBlt(paint.m_hDC, 0, 0, width, height, m_backDc, 0, 0, SRCCOPY);
+}
+
+void CWaveformView::FreeBackBuffer() {
+  if (m_backDc) {
+    if (m_backDefault) ::SelectObject(m_backDc, m_backDefault);
+    ::DeleteDC(m_backDc);
+  }
+  m_backDc = nullptr;
+  m_backDefault = nullptr;
+  m_back.DeleteObject();
+  m_backSize = SIZE{0, 0};
 }
 
 LRESULT CWaveformView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,11 +3,13 @@
 // a playback cursor. It is not a window of its own: it takes over the
 // dialog's owner-drawn static, sees its mouse, timer and paint messages
 // first, and plays a private copy of the clip (the show's soundtrack is
-// never touched).
+// never touched), made when it is first played.
 #pragma once
 
+#include "core/string.h"
 #include "core/time.h"
 #include "core/window.h"
+#include "ui/classlib/gdi_objects.h"
 #include "wizard/dialogs/waveform_geometry.h"
 
 class ClAudioTrack;
@@ -48,7 +50,9 @@ class CWaveformView : public ClWindow {
   void FollowPlayback();
 
   const WaveformTimes& GetTimes() const { return m_times; }
-  ClAudioTrack* GetPrivateTrack() const { return m_track; }
+  // The private copy of the clip, made when it is first played or scrubbed
+  // (the strip needs only the times); null when its file cannot be opened.
+  ClAudioTrack* PrivateTrack();
   // Draws the strip into a DC the size of the strip's client area.
   void Draw(HDC dc, const RECT& client) const;
   void Redraw();
@@ -60,6 +64,7 @@ class CWaveformView : public ClWindow {
   void OnMouseMove(POINT p, bool leftHeld);
   void MoveDragged(POINT p);
   void Paint();
+  void FreeBackBuffer();
   void UpdateBinders();
   SIZE StripSize() const;
   double Seconds(ClTime t) const { return static_cast<double>(t.GetTicks()) / ClTime::kTicksPerSecond; }
@@ -71,10 +76,19 @@ class CWaveformView : public ClWindow {
   WaveformHit m_drag = WaveformHit::kNothing;
   bool m_mouseDown = false;
   HCURSOR m_dragCursor = nullptr;
+  ClString m_sourcePath;
+  double m_sourcePeak = 0;
+  double m_sourceVolume = 0;
+  bool m_copyFailed = false;
   ClProject* m_project = nullptr;
   ClAudioTrack* m_track = nullptr;
   bool m_playing = false;
   bool m_keptPart = false;
   double m_startOffset = 0;
   int m_stopId = 0;
+  // The strip's picture between paints.
+  HDC m_backDc = nullptr;
+  HGDIOBJ m_backDefault = nullptr;
+  CBitmap m_back;
+  SIZE m_backSize{0, 0};
 };

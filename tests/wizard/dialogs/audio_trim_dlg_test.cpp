@@ -169,7 +169,7 @@ TEST_F(AudioTrim, AnInPointTakenPastTheOutPointLeavesNothingAndOkReturnsIt) {
           }
           EXPECT_EQ(times.in, expected);
           EXPECT_EQ(times.out, expected);
-          EXPECT_EQ(dialog.GetView().GetPrivateTrack()->GetClipLength(0), S(0));
+          EXPECT_EQ(dialog.GetView().PrivateTrack()->GetClipLength(0), S(0));
         },
         IDOK);
     EXPECT_EQ(result, IDOK);
