@@ -18,6 +18,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "show/enhance_settings.h"
 #include "support/gui_harness.h"
+#include "wizard/canvas/canvas_tool.h"
 #include "wizard/support/red_eye_photo.h"
 
 namespace {
@@ -101,6 +102,9 @@ TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
     HWND page = editor.GetPage()->m_hWnd;
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
+    // The page's tool is in the view, with its own cursor.
+    ASSERT_NE(editor.GetView().GetTool(), nullptr);
+    EXPECT_NE(editor.GetView().GetTool()->GetCursor(), nullptr);
 
     ClickPicture(editor, window, redeye::kLeftEyeX, redeye::kEyeY);
     Pump(window, [&] { return settings.GetActiveBoxCount() == 1; });
@@ -153,6 +157,11 @@ TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
     EXPECT_EQ(BytesOf(editor.GetPreview()), plain);
+
+    // Another page takes the tool out of the view.
+    gui::ClickControl(window, IDC_EDITOR_BRIGHTNESS_TOOL);
+    Pump(window, [&] { return editor.GetPageIndex() == CEnhancePage::kBrightness; });
+    EXPECT_EQ(editor.GetView().GetTool(), nullptr);
   });
   EXPECT_EQ(s_reports, 0);
 }
