@@ -268,6 +268,31 @@ TEST_F(ImageEditorTest, TheSettingsRotationTurnsTheSourceAtTheStart) {
   });
 }
 
+TEST_F(ImageEditorTest, DraggingTheLeftEdgeBelowTheFirstWidthKeepsTheRightEdge) {
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    const SIZE first = editor.GetInitialSize();
+    RECT start{};
+    GetWindowRect(window, &start);
+    ASSERT_EQ(start.right - start.left, first.cx);
+    // Wider by the left edge, then past the first width the other way.
+    VrDragWindowEdge(window, WMSZ_LEFT, -100);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right, start.right);
+    EXPECT_EQ(r.right - r.left, first.cx + 100);
+    VrDragWindowEdge(window, WMSZ_LEFT, 250);
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right, start.right);
+    EXPECT_EQ(r.left, start.left);
+    EXPECT_EQ(r.bottom - r.top, first.cy);
+    // The controls follow the size: Cancel at the client's right edge.
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(gui::ChildRect(GetDlgItem(window, IDCANCEL)).right, client.right);
+  });
+}
+
 // Settings whose first processing sees two more slider changes arrive, as
 // a change delivered while the preview is being made would.
 class ChangingSettings : public ClEnhanceSettings {
