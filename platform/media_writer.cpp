@@ -212,11 +212,7 @@ class Encoder {
 
 AVRational TimeBaseOfRate(double fps) { return av_inv_q(av_d2q(fps, static_cast<int>(kMaxFpsDenominator))); }
 
-// With encoders side by side, each holds a share of the stream's buffer:
-// what each saves up it spends on its own runs, and the file's buffer is
-// the sum of theirs.
-CodecContextPtr MakeVideoContext(const VrMediaStreamProfile& video, int pass, const std::string& stats,
-                                 int encoders = 1) {
+CodecContextPtr MakeVideoContext(const VrMediaStreamProfile& video, int pass, const std::string& stats) {
   const AVCodec* codec = avcodec_find_encoder_by_name(video.codec.c_str());
   if (!codec) return nullptr;
   CodecContextPtr context(avcodec_alloc_context3(codec));
@@ -256,7 +252,7 @@ CodecContextPtr MakeVideoContext(const VrMediaStreamProfile& video, int pass, co
     case kConstantRate:
       context->bit_rate = video.bitRate;
       context->rc_max_rate = video.bitRate;
-      context->rc_buffer_size = static_cast<int>(video.bitRate * bufferMs / 1000 / std::max(1, encoders));
+      context->rc_buffer_size = static_cast<int>(video.bitRate * bufferMs / 1000);
       break;
   }
   if (pass == 1) context->flags |= AV_CODEC_FLAG_PASS1;
@@ -283,9 +279,12 @@ CodecContextPtr MakeAudioContext(const VrMediaStreamProfile& audio) {
   return context;
 }
 
-// Writers encode with one encoder unless told otherwise: encoders side by
-// side each keep a rate of their own, and the file's rate drifts from the
-// profile's by some per cent.
+// Writers encode with one encoder unless told otherwise. Encoders side by
+// side each hold the stream's rate and buffer over their own runs, so the
+// file keeps the profile's rate; but one encoder carries the bits a still
+// stretch saved into the next busy one, and side by side the run after a
+// still stretch may belong to another encoder, which has none saved: such
+// pictures come out several dB below the one encoder's.
 std::atomic<int> g_defaultParallelEncoders{1};
 
 // Whether a profile's video may be encoded in runs side by side: runs begin
@@ -311,12 +310,20 @@ struct Picture {
 using PicturePtr = std::unique_ptr<Picture>;
 
 // One encoder with its thread, taking the pictures of its runs in order.
+// Its rate control must see one even stream: it aims at the bit rate by the
+// pictures' times, so it is given times of its own, one frame apart, and
+// the file's times are put back on its packets.
 struct Lane {
   Encoder encoder;
   std::thread thread;
   std::deque<PicturePtr> queue;
-  // The run of the last picture it encoded, where its flushed packets go.
-  int64_t lastRun = 0;
+  int64_t ownPts = 0;  // the time the encoder sees for its next picture
+  // Per picture sent and not yet out of the encoder: its run and time.
+  struct Sent {
+    int64_t run;
+    int64_t pts;
+  };
+  std::deque<Sent> sent;
 };
 
 class FfmpegMediaWriter final : public VrMediaWriter {
@@ -481,7 +488,7 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     for (auto& lane : m_lanes) {
       if (!ok) break;
       Lane* own = lane.get();
-      ok = own->encoder.Send(nullptr, [this, own](AVPacket* packet) { return MuxVideo(own->lastRun, packet); });
+      ok = own->encoder.Send(nullptr, [this, own](AVPacket* packet) { return MuxLanePacket(*own, packet); });
     }
     if (ok) ok = WriteRemainingRuns();
     if (ok && m_audio.IsOpen()) ok = EncodeQueuedSound(true);
@@ -509,7 +516,7 @@ class FfmpegMediaWriter final : public VrMediaWriter {
     const int encoders = ParallelEncoders();
     std::vector<CodecContextPtr> contexts;
     for (int i = 0; i < encoders; ++i) {
-      contexts.push_back(MakeVideoContext(m_profile.video, twoPass ? 2 : 0, m_videoStats, encoders));
+      contexts.push_back(MakeVideoContext(m_profile.video, twoPass ? 2 : 0, m_videoStats));
       if (!contexts.back()) return false;
       // Every run's packets go into the one stream: its encoder's header
       // must be the stream's.
@@ -688,16 +695,36 @@ class FfmpegMediaWriter final : public VrMediaWriter {
   bool Encode(Lane& lane, Picture& picture) {
     AVFrame* frame = picture.frame.get();
     if (!frame) return false;
-    frame->pts = picture.pts;
     const int64_t run = picture.index / m_runFrames;
-    lane.lastRun = run;
+    frame->pts = m_lanes.size() > 1 ? lane.ownPts++ : picture.pts;
+    lane.sent.push_back({run, picture.pts});
     const bool runStarts = m_lanes.size() > 1 && picture.index % m_runFrames == 0;
     // Each run begins with a key frame, where the one encoder would put one.
     frame->pict_type = runStarts ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (m_analysing) return lane.encoder.Send(frame, [](AVPacket*) { return true; });
-    if (!lane.encoder.Send(frame, [this, run](AVPacket* packet) { return MuxVideo(run, packet); })) return false;
+    if (m_analysing)
+      return lane.encoder.Send(frame, [&lane](AVPacket*) {
+        TakeSent(lane);
+        return true;
+      });
+    if (!lane.encoder.Send(frame, [this, &lane](AVPacket* packet) { return MuxLanePacket(lane, packet); }))
+      return false;
     const bool runEnds = m_lanes.size() > 1 && (picture.index + 1) % m_runFrames == 0;
     return !runEnds || FinishRun(run);
+  }
+
+  static Lane::Sent TakeSent(Lane& lane) {
+    if (lane.sent.empty()) return {0, AV_NOPTS_VALUE};
+    const Lane::Sent sent = lane.sent.front();
+    lane.sent.pop_front();
+    return sent;
+  }
+
+  // A packet of the lane's encoder, stamped with its picture's time in the
+  // file (the encoders here put out one packet per picture, in order).
+  bool MuxLanePacket(Lane& lane, AVPacket* packet) {
+    const Lane::Sent sent = TakeSent(lane);
+    packet->pts = packet->dts = sent.pts;
+    return MuxVideo(sent.run, packet);
   }
 
   // A run's packets go into the file once every run before it is written;

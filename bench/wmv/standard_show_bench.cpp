@@ -10,7 +10,8 @@
 // on runs between key frames ("many_"); each reports its time, its ratio to
 // the floor, the process's CPU seconds and resident peak during it, and its
 // file's length, frames, bit rate and busiest five seconds against the
-// profile's rate:
+// profile's rate, and per frame how far the side-by-side file's PSNR
+// against the drawn frame falls below the one encoder's:
 //   bench_wmv --benchmark_filter=StandardShow
 // (under taskset -c 0,1 for two processors). The photos and music are the
 // corpus that ../shared/bench/make_corpus.sh writes (folder in
@@ -33,6 +34,7 @@
 
 #include "bench/support/standard_show.h"
 #include "bench/wmv/encode_only.h"
+#include "bench/wmv/picture_reader.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame.h"
@@ -306,14 +308,29 @@ Run Export(ClProject& show, const std::string& path, int frames, int encoders) {
   return run;
 }
 
+// How far the side-by-side file's pictures fall below the one encoder's,
+// each weighed by its PSNR against the drawn frame.
+struct QualityLoss {
+  double worstDb = 0;
+  double meanDb = 0;
+  int framesOver = 0;  // frames more than kMostLossDb below
+};
+constexpr double kMostLossDb = 0.3;
+
 // The floor: the show's own frames, drawn (not timed) a stretch at a time
 // and turned into the encoder's 4:2:0 planes, then encoded by FFmpeg alone
-// with the export's settings; only the encoding is timed.
-Run Floor(ClProject& show, int frames, int64_t* videoBits) {
+// with the export's settings; only the encoding is timed. The drawn frames
+// also weigh the two exported files' pictures.
+Run Floor(ClProject& show, int frames, int64_t* videoBits, const std::string& onePath, const std::string& manyPath,
+          QualityLoss* loss) {
   const benchwmv::EncodeSettings settings{kWidth, kHeight,          kFps,          kBitRate, kAudioBitRate,
                                           kRate,  kKeyFrameSeconds, kBufferSeconds};
   Run run;
   benchwmv::FloorEncoder encoder(settings);
+  benchwmv::PictureReader oneFile(onePath), manyFile(manyPath);
+  std::vector<uint8_t> fromOne, fromMany;
+  double lossSum = 0;
+  int weighed = 0;
   ClProjectExport adapter(show);
   CExportSource source(adapter, nullptr);
   TPLImage picture{};
@@ -329,6 +346,14 @@ Run Floor(ClProject& show, int frames, int64_t* videoBits) {
       request.time = request.secondTime = Seconds(double(f) / kFps).GetTicks();
       if (!source.GetVideoFrame(&request)) break;
       stretch.push_back(benchwmv::ToPlanes(picture.pixels, kWidth, kHeight));
+      if (oneFile.Next(&fromOne) && manyFile.Next(&fromMany)) {
+        const double lost =
+            benchwmv::PlanesPsnr(fromOne, stretch.back()) - benchwmv::PlanesPsnr(fromMany, stretch.back());
+        loss->worstDb = std::max(loss->worstDb, lost);
+        loss->framesOver += lost > kMostLossDb;
+        lossSum += lost;
+        ++weighed;
+      }
     }
     const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -339,6 +364,7 @@ Run Floor(ClProject& show, int frames, int64_t* videoBits) {
   }
   (void)TPLFreeImage(&picture);
   *videoBits = encoder.GetVideoBits();
+  loss->meanDb = weighed ? lossSum / weighed : 0;
   run.ok = true;
   return run;
 }
@@ -385,7 +411,8 @@ void BM_StandardShowExport(benchmark::State& state) {
     const Run many = Export(show, manyPath, frames, 0);
     if (!one.ok || !many.ok) state.SkipWithError("export failed");
     int64_t floorBits = 0;
-    const Run floor = Floor(show, frames, &floorBits);
+    QualityLoss loss;
+    const Run floor = Floor(show, frames, &floorBits, onePath, manyPath, &loss);
     state.SetIterationTime(many.seconds);
     state.counters["processors"] = VrUsableProcessors();
     state.counters["show_s"] = showSeconds;
@@ -397,6 +424,10 @@ void BM_StandardShowExport(benchmark::State& state) {
     ReportRun(state, many, floor, "many");
     ReportFile(state, onePath, "one");
     ReportFile(state, manyPath, "many");
+    // Per frame, the side-by-side file's PSNR below the one encoder's.
+    state.counters["many_worst_loss_dB"] = loss.worstDb;
+    state.counters["many_mean_loss_dB"] = loss.meanDb;
+    state.counters["many_frames_over_0.3dB"] = loss.framesOver;
   }
   std::remove(onePath.c_str());
   std::remove(manyPath.c_str());

@@ -9,12 +9,37 @@
 namespace tsebmp {
 namespace {
 
-// The record is followed by its pixels, which start on a cache line.
+// A block holds its size, then the record, then the record's pixels, which
+// start on a cache line.
+constexpr size_t kHeaderBytes = 64;
 constexpr size_t kRecordBytes = (sizeof(ClCompositorBitmapRecord) + 63) / 64 * 64;
 constexpr int64_t kLargestPixelBlock = int64_t{1} << 31;
+// Blocks up to this size are kept for the next surface (a 1920 x 1080
+// frame of four bytes a pixel is 8 MB).
+constexpr size_t kLargestKeptBlock = size_t{32} << 20;
 
 bool IsRowOf(const ClCompositorBitmapRecord* record, int32_t row) {
   return !IsCompositorField(record->fieldMode) || (row & 1) == FirstRowOfField(record->fieldMode);
+}
+
+// A render makes its surfaces and destroys them once a frame: the last
+// block a thread let go of is kept for its next surface of the same size,
+// so a frame's surface is no fresh allocation of a frame's bytes.
+struct SpareBlock {
+  void* block = nullptr;
+  size_t bytes = 0;
+  ~SpareBlock() { std::free(block); }
+};
+thread_local SpareBlock t_spare;
+
+void* TakeZeroedBlock(size_t bytes) {
+  if (t_spare.block != nullptr && t_spare.bytes == bytes) {
+    void* block = t_spare.block;
+    t_spare.block = nullptr;
+    std::memset(block, 0, bytes);
+    return block;
+  }
+  return std::calloc(1, bytes);
 }
 
 }  // namespace
@@ -25,10 +50,12 @@ ClCompositorBitmapRecord* CreateSurface(int32_t width, int32_t height, int32_t k
   const int64_t stride = (int64_t{width} * bytesPerPixel + 3) / 4 * 4;
   if (stride * height >= kLargestPixelBlock) return nullptr;
   // 64 spare bytes: the pixels start on a cache line whatever the block's alignment.
-  void* block = std::calloc(1, kRecordBytes + size_t(stride * height) + 64);
+  const size_t bytes = kHeaderBytes + kRecordBytes + size_t(stride * height) + 64;
+  auto* block = static_cast<uint8_t*>(TakeZeroedBlock(bytes));
   if (block == nullptr) return nullptr;
-  auto* surface = static_cast<ClCompositorBitmapRecord*>(block);
-  const uintptr_t pixels = (reinterpret_cast<uintptr_t>(block) + kRecordBytes + 63) / 64 * 64;
+  std::memcpy(block, &bytes, sizeof bytes);
+  auto* surface = reinterpret_cast<ClCompositorBitmapRecord*>(block + kHeaderBytes);
+  const uintptr_t pixels = (reinterpret_cast<uintptr_t>(surface) + kRecordBytes + 63) / 64 * 64;
   surface->width = width;
   surface->height = height;
   surface->stride = int32_t(stride);
@@ -39,7 +66,19 @@ ClCompositorBitmapRecord* CreateSurface(int32_t width, int32_t height, int32_t k
   return surface;
 }
 
-void DestroySurface(ClCompositorBitmapRecord* surface) { std::free(surface); }
+void DestroySurface(ClCompositorBitmapRecord* surface) {
+  if (surface == nullptr) return;
+  uint8_t* block = reinterpret_cast<uint8_t*>(surface) - kHeaderBytes;
+  size_t bytes = 0;
+  std::memcpy(&bytes, block, sizeof bytes);
+  if (bytes > kLargestKeptBlock) {
+    std::free(block);
+    return;
+  }
+  std::free(t_spare.block);
+  t_spare.block = block;
+  t_spare.bytes = bytes;
+}
 
 void ClearSurface(ClCompositorBitmapRecord* surface, uint8_t value) {
   if (!IsUsableRecord(surface)) return;

@@ -328,9 +328,9 @@ TEST(MediaWriter, RunsEncodedSideBySideMakeTheFileOneEncoderMakes) {
   const double rate = parallel.videoBits / double(kSeconds), serialRate = serial.videoBits / double(kSeconds);
   std::printf("bit rate: one encoder %.0f (busiest 5 s %.0f), side by side %.0f (%.0f)\n", serialRate,
               busiest(serialPackets), rate, busiest(parallelPackets));
-  // Each encoder starts with its share of the buffer filled and spends it
-  // on its first runs: on a clip this short that shows in the rate (the
-  // one encoder lands 5 % above it here, the four 22 %).
+  // Each encoder starts with its buffer filled and spends it on its first
+  // runs: on a clip this short that shows in the rate (the one encoder
+  // lands 5 % above it here, the four 21 %).
   EXPECT_NEAR(rate, kBitRate, kBitRate * 0.3);
   EXPECT_LE(busiest(parallelPackets), kBitRate * 1.5);
 

@@ -31,6 +31,26 @@ TEST(TseBmpSurface, CreateMakesZeroedWholeFrameSurfaceOfEachKind) {
   }
 }
 
+// A thread reuses the block of the surface it destroyed last: the next
+// surface of that size still starts zeroed, with its own record.
+TEST(TseBmpSurface, ASurfaceMadeAfterOneOfItsSizeWasDestroyedStartsZeroed) {
+  ClCompositorBitmapRecord* first = _bmp_create(64, 48, 2, 0);
+  ASSERT_NE(first, nullptr);
+  std::fill(first->pixels, first->pixels + size_t(first->stride) * 48, uint8_t{0xA5});
+  first->fieldMode = kCompositorOddRows;
+  _bmp_destroy(first);
+  ClCompositorBitmapRecord* second = _bmp_create(64, 48, 2, 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->fieldMode, kCompositorWholeFrame);
+  EXPECT_TRUE(
+      std::all_of(second->pixels, second->pixels + size_t(second->stride) * 48, [](uint8_t b) { return b == 0; }));
+  ClCompositorBitmapRecord* other = _bmp_create(64, 48, 2, 0);  // no spare left: a block of its own
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other->pixels, second->pixels);
+  _bmp_destroy(second);
+  _bmp_destroy(other);
+}
+
 TEST(TseBmpSurface, CreateRefusesBadSizesAndKinds) {
   EXPECT_EQ(_bmp_create(0, 10, 1, 0), nullptr);
   EXPECT_EQ(_bmp_create(10, -1, 1, 0), nullptr);
