@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMusicRate = 44100;
-constexpr double kMusicSeconds = 14.0;
+constexpr double kMusicSeconds = 15.4;
 const char kTitle[] = "Summer by the Sea";
 
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
