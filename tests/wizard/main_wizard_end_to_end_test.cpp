@@ -373,6 +373,7 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
     EXPECT_FALSE(wizard.IsModified());
     Advanced(dialog, ID_FILE_NEW);
     EXPECT_EQ(app.GetSceneCount(), styleScenes);
+    EXPECT_EQ(uitest::WindowText(GetDlgItem(settings, IDC_PROJECT_TITLE)), "") << "the old title stays behind";
     m_chosen = {project};
     Advanced(dialog, ID_FILE_OPEN);
     ASSERT_EQ(wizard.GetCurrentPage(), kImportStep);
