@@ -1,10 +1,12 @@
 // The program from photos to a video file, as a user goes: the application
 // starts as the program does, then its main wizard is driven by clicks,
 // typed keys and a drop of files, with the file dialogs answered through
-// their hook. A new project gets a style and a title, pictures from the
-// Files command and from the desktop, a new order, a look at the preview,
-// music fitted to the show; it is saved, opened again and exported by
-// Vidmarrow's wizard into a .wmv read back with FFmpeg.
+// their hook. The sample is opened and previewed; then a new project gets a
+// style and a title, pictures from the Files command and from the desktop, a
+// new order, a look at the preview, music fitted to the show; it is saved,
+// opened again and exported by Vidmarrow's wizard into a .wmv read back with
+// FFmpeg.
+
 // Vidmarrow's ids come first: two of its names stand for other ids in the
 // program's own header, and its wizard is driven by its control ids only.
 #include "resources/Vidmarrow/resource_ids.h"
