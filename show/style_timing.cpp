@@ -78,7 +78,9 @@ void ClStyle::ApplySoundtrack(ClProgress* progress) {
 
 void ClStyle::FitSoundtrack() {
   if (!m_autoFit || !m_project) return;
-  if (LeavesSoundtrack()) {
+  // The user's own music is never lengthened with the style's loop, even
+  // when the flag that marks it was set after its clips changed.
+  if (LeavesSoundtrack() || (m_project->GetFlags() & PROJECT_USER_SOUNDTRACK)) {
     m_autoFit = 0;
     return;
   }

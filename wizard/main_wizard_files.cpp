@@ -76,6 +76,10 @@ void CMainWizardDlg::New() {
   app->Clear();
   // The bound style styles the empty project again.
   app->SetStyle(&app->GetStyleHolder());
+  // The step was filled from the project before it was cleared: it reads the
+  // new one again, so the old title does not pass into the new project.
+  auto* settings = dynamic_cast<CWizardPage*>(GetPage(kProjectSettingsStep));
+  if (settings && GetCurrentPage() == kProjectSettingsStep) settings->OnSetActive();
   m_untitled = 1;
   m_modified = 0;
 }

@@ -141,20 +141,39 @@ Qt::KeyboardModifiers QtModifiers(unsigned keys) {
   return modifiers;
 }
 
-// Where a point of a window's client area lies in its widget and on the screen.
+// Where a point of a window's client area lies in the widget that takes it
+// and on the screen.
 struct InputPoint {
-  QPointer<vrwin::HostWidget> widget;
+  QPointer<QWidget> widget;
   QPointF local, global;
 };
+
+// The part of the toolkit control embedded in a window (an edit field's
+// editor) under a point of the window's widget, as the toolkit delivers real
+// input there; null when the window's own widget takes the point.
+QWidget* EmbeddedControlAt(const vrwin::Window& w, QPoint local) {
+  if (!w.widget || !w.embedded || !w.embedded->isVisible()) return nullptr;
+  const QPoint inControl = w.embedded->mapFrom(w.widget, local);
+  if (!w.embedded->rect().contains(inControl)) return nullptr;
+  QWidget* part = w.embedded->childAt(inControl);
+  return part ? part : w.embedded;
+}
 
 bool PointOf(HWND window, int x, int y, InputPoint* out) {
   vrwin::WindowPtr w = vrwin::FindWindowObject(window);
   if (!w) return false;
   POINT screen{x, y};
   ClientToScreen(window, &screen);
+  const QPoint local = QPoint(x, y) + vrwin::ClientOriginInWidget(*w);
   out->widget = w->widget;
-  out->local = QPointF(QPoint(x, y) + vrwin::ClientOriginInWidget(*w));
+  out->local = QPointF(local);
   out->global = QPointF(screen.x, screen.y);
+  vrwin::RunOnGui([&] {
+    if (QWidget* control = EmbeddedControlAt(*w, local)) {
+      out->widget = control;
+      out->local = QPointF(control->mapFrom(w->widget, local));
+    }
+  });
   return true;
 }
 
@@ -162,7 +181,7 @@ bool PointOf(HWND window, int x, int y, InputPoint* out) {
 // toolkit keeps one state per pointing device, so events made ahead of
 // their delivery would all carry the last position.
 template <typename MakeEvent>
-void QueueEvent(const QPointer<vrwin::HostWidget>& widget, MakeEvent make) {
+void QueueEvent(const QPointer<QWidget>& widget, MakeEvent make) {
   vrwin::RunOnGui([&] {
     if (!widget) return;
     QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include "core/string.h"
 #include "plugins/wmv/plg_format.h"
 #include "plugins/wmv/wmv_export_wizard.h"
+#include "ui/classlib/wnd.h"
 
 namespace {
 
@@ -72,4 +73,7 @@ bool CPlgModule::OnProcessAttach(HINSTANCE instance) {
   return true;
 }
 
-void CPlgModule::OnProcessDetach() {}
+void CPlgModule::OnProcessDetach() {
+  // The plug-in's own class library leaves no table behind when unloaded.
+  CWnd::FreeHandleMap();
+}

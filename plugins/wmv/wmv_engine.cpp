@@ -1,7 +1,9 @@
 // The engine run of the Windows Media exporter: profile, inputs, rate
 // control per stream, preprocessing passes and the final pass, each pulling
 // frames and one-second sound slices from the host's export source.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -203,12 +205,16 @@ class PassRunner {
                       static_cast<int32_t>(m_info.samplesPerSecond),
                       m_info.channels * m_info.bitsPerSample / 8,
                       m_info.bitsPerSample};
-    request.frameCount = m_info.samplesPerSecond;
     request.data = sample->GetBuffer();
     const uint64_t ticks = static_cast<uint64_t>(std::floor(slice * kTicksPerSecond + 0.5));
     request.position = static_cast<int64_t>(ticks * m_info.samplesPerSecond / 27000000u);
+    // A second of sound, the last one cut where the show ends, so the sound
+    // does not run on past the pictures.
+    const auto showFrames = static_cast<int64_t>(std::llround(m_seconds * m_info.samplesPerSecond));
+    request.frameCount = static_cast<uint32_t>(
+        std::clamp<int64_t>(showFrames - request.position, 1, static_cast<int64_t>(m_info.samplesPerSecond)));
     m_source.GetAudio(&request);  // a failed mix still writes what the buffer holds
-    sample->SetLength(m_info.avgBytesPerSecond);
+    sample->SetLength(request.frameCount * static_cast<DWORD>(request.format.bytesPerFrame));
     return Deliver(m_info.audioInput, slice * kHundredNsPerSecond, sample.get());
   }
 

@@ -82,6 +82,25 @@ TEST_F(StyleTiming, TheLoopKeepsTheMusicAsLongAsTheShow) {
   project.ReleaseStyle();
 }
 
+TEST_F(StyleTiming, MusicOfTheUsersMarkedAfterItsClipsGetsNoLoop) {
+  ClProject project;
+  project.Initialize(0);
+  for (int i = 0; i < 6; ++i) AddSolid(project, Seconds(5), 200, 100, 50, 32, 24);
+  ClStyle style;
+  ASSERT_EQ(style.LoadFile(WriteMusicStyle("{TMP}\\loop.wav").c_str(), nullptr), 1);
+  project.SetStyle(&style);
+  // As the Sound Files page browses: the new clip first, then the flag.
+  ClAudioTrack* track = project.GetSoundtrack();
+  track->AddClip(WriteSound("mine.wav", 9).c_str(), 0, nullptr, 0.5, false);
+  while (track->GetClipCount() > 1) track->RemoveClip(track->GetClipCount() - 1, false);
+  project.UpdateFlags(PROJECT_USER_SOUNDTRACK, PROJECT_USER_SOUNDTRACK);
+  for (int i = 0; i < 2; ++i) AddSolid(project, Seconds(10), 1, 2, 3, 32, 24);
+  ASSERT_EQ(track->GetClipCount(), 1);
+  EXPECT_EQ(track->GetEnd(false), Seconds(9));
+  EXPECT_EQ(style.GetAutoFit(), 0);
+  project.ReleaseStyle();
+}
+
 TEST_F(StyleTiming, ALoopThatCannotBeReadEndsTheFittingSilently) {
   ClProject project;
   project.Initialize(0);

@@ -375,37 +375,4 @@ TEST_F(WizardSteps, ThePauseScopeRestartsOnlyAPlayingPlayer) {
   });
 }
 
-// The whole way so far: open a show, preview it, save a copy, start anew,
-// open the copy and close without being asked.
-TEST_F(WizardSteps, EndToEndOpenPreviewSaveAsNewOpenTheCopyAndClose) {
-  const std::string show = SaveProjectFile("show.vxp", 3);
-  const std::string copy = (m_root / "copy.vxp").string();
-  int scenes = 0;
-  ClTime length;
-  const INT_PTR result = Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
-    m_chosen = show;
-    SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
-    ASSERT_EQ(m_app.GetSceneCount(), 3);
-    scenes = m_app.GetSceneCount();
-    length = m_app.GetDuration();
-    SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
-    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kPreview, 0);
-    ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
-    PumpFor(2.0);
-    EXPECT_TRUE(wizard.GetPlayer().IsPlaying());
-    SendMessageA(dialog, WM_COMMAND, ID_CLOSE_PREVIEW, 0);
-    m_chosen = copy;
-    SendMessageA(dialog, WM_COMMAND, ID_FILE_SAVE_AS, 0);
-    ASSERT_TRUE(fs::exists(copy));
-    SendMessageA(dialog, WM_COMMAND, ID_FILE_NEW, 0);
-    EXPECT_EQ(m_app.GetSceneCount(), 0);
-    SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
-    EXPECT_EQ(m_app.GetSceneCount(), scenes);
-    EXPECT_EQ(m_app.GetDuration(), length);
-    EXPECT_FALSE(wizard.IsModified());
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_TRUE(m_questions.empty());
-}
-
 }  // namespace

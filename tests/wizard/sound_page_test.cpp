@@ -160,6 +160,24 @@ TEST_F(SoundPage, ABrowsedFileShowsItsNameAndLengthAndFitProjectEndsTheShowWithI
   });
 }
 
+TEST_F(SoundPage, FitProjectEndsTheShowWithTheMusicWhateverSoundsItsScenesCarry) {
+  AddScenes(5);
+  // The last scene's own sound, as a style's chime: it moves with its scene.
+  const std::string chime = (m_folder / "chime.wav").string();
+  testsound::WriteWav(chime, testsound::Tone(880, kRate, kRate / 2, 1, 0.3), 1, kRate);
+  ClScene* last = m_app.GetScene(4);
+  last->SetVoiceOverFile(chime.c_str());
+  last->Release();
+  Run([&](CSoundPage& page, HWND view) {
+    Browse(view, m_music);
+    Click(view, IDC_SOUND_FIT);
+    ASSERT_TRUE(page.OnKillActive());
+    EXPECT_NEAR(Seconds(m_app.GetDuration()), kMusicSeconds, 0.1);
+    page.OnSetActive();
+    EXPECT_FALSE(page.IsFitPending()) << "counted as fitted";
+  });
+}
+
 TEST_F(SoundPage, AFileThatDoesNotDecodeKeepsThePreviousClips) {
   AddScenes(2);
   const std::string broken = (m_folder / "not sound.mp3").string();

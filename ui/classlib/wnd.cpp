@@ -1,5 +1,6 @@
 #include "ui/classlib/wnd.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -18,8 +19,16 @@ struct HandleMap {
   std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
 };
 
+// Made at first use and kept for the program's life (windows may outlive
+// static destruction); a plug-in's copy frees it when unloaded.
+std::atomic<HandleMap*> g_map{nullptr};
+
 HandleMap& Map() {
-  static auto* map = new HandleMap;
+  HandleMap* map = g_map.load(std::memory_order_acquire);
+  if (map) return *map;
+  auto* made = new HandleMap;
+  if (g_map.compare_exchange_strong(map, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another thread made it first
   return *map;
 }
 
@@ -54,6 +63,14 @@ CWnd* CWnd::FromHandle(HWND window) {
     slot->m_hWnd = window;
   }
   return slot.get();
+}
+
+void CWnd::FreeHandleMap() {
+  HandleMap* map = g_map.exchange(nullptr, std::memory_order_acq_rel);
+  if (!map) return;
+  // The temporary objects go without looking their handles up again.
+  for (auto& entry : map->temporary) entry.second->m_hWnd = nullptr;
+  delete map;
 }
 
 BOOL CWnd::Attach(HWND window) {

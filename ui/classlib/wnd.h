@@ -21,6 +21,10 @@ class CWnd : public CCmdTarget {
   static CWnd* FromHandlePermanent(HWND window);
   // The attached object, or a temporary one kept until the handle goes away.
   static CWnd* FromHandle(HWND window);
+  // Frees the handle table with its temporary objects. A copy of the class
+  // library inside a plug-in calls it when it is unloaded, as its table would
+  // be left behind unreachable; no window of that copy may be left then.
+  static void FreeHandleMap();
   // Binds this object to a handle without taking its messages.
   BOOL Attach(HWND window);
   HWND Detach();

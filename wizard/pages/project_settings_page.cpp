@@ -193,7 +193,8 @@ void CProjectSettingsPage::ApplyStyleOnLeave() {
         holder.LoadAndApply(selected->c_str(), scope.Get());
         scope->Stop();
         WriteProfileStringA(kSettingsSection, kLastStyleKey, selected->c_str());
-        app->SelectScene(0, 0);
+        // A style without a title page leaves a new project empty.
+        if (app->GetSceneCount() > 0) app->SelectScene(0, 0);
       } catch (const ClException& error) {
         error.Report(m_hWnd);
       } catch (...) {

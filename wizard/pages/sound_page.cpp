@@ -157,7 +157,9 @@ void CSoundPage::ApplyFit() {
       style.ApplyTiming(scope.Get());
       steps.End();
       steps.Begin(kScalingShare);
-      style.FitToDuration(Soundtrack().GetEnd(true), scope.Get());
+      // To the music alone: a scene's own sound moves with its scene, so a
+      // show fitted to it would not end with the music.
+      style.FitToDuration(Soundtrack().GetEnd(false), scope.Get());
       steps.End();
       SetLocksOfEveryScene(kFitLocks);
     } else {

@@ -120,6 +120,22 @@ TEST_F(WmvEngine, ConstantRatePresetWritesTheShowInOnePassWithTheSoundAhead) {
   EXPECT_NEAR(samples.size() / double(channels), 10.0 * rate, 2048);
 }
 
+TEST_F(WmvEngine, TheSoundEndsWithTheShowInsideItsLastSecond) {
+  FakeSource source(2.5);
+  ASSERT_EQ(Run(source, m_presets[kStandardConstantRate], "short.wmv"), 1);
+  std::vector<uint32_t> slices;
+  for (const FakeSource::Request& r : source.requests)
+    if (r.audio) slices.push_back(r.frames);
+  EXPECT_EQ(slices, (std::vector<uint32_t>{44100, 44100, 22050}));
+  VrMediaFileInfo info;
+  ASSERT_TRUE(VrProbeMediaFile(m_path.c_str(), &info));
+  EXPECT_NEAR(info.durationSeconds, 2.5, 0.2);
+  std::vector<int16_t> samples;
+  int channels = 0, rate = 0;
+  ASSERT_TRUE(VrDecodeAudio(m_path.c_str(), &samples, &channels, &rate));
+  EXPECT_NEAR(samples.size() / double(channels), 2.5 * rate, 2048);
+}
+
 TEST_F(WmvEngine, TwoPassPresetRendersEveryFrameTwiceAndLandsNearItsBitRate) {
   FakeSource source(10.0, 4.0 / 3.0, true);
   ASSERT_EQ(Run(source, m_presets[kStandardTwoPass], "twopass.wmv"), 1);

@@ -203,6 +203,23 @@ TEST_F(ProjectSettings, LeavingAppliesANewStyleWithTheTitleOnlyOnce) {
   });
 }
 
+TEST_F(ProjectSettings, AStyleWithoutATitlePageLeavesANewProjectEmptyWithoutAnError) {
+  std::vector<std::string> boxes;
+  RunOnPage([&](CMainWizardDlg& wizard, CProjectSettingsPage& page) {
+    VrSetModalLoopHook([&](HWND box) {
+      boxes.push_back(uitest::BoxText(box));
+      EndDialog(box, IDOK);
+    });
+    Highlight(page, "Autumn");
+    ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+    VrSetModalLoopHook(nullptr);
+    EXPECT_STREQ(m_app.GetStyleHolder().GetPath(), m_autumn.c_str());
+    EXPECT_EQ(LastStyle(), m_autumn);
+    EXPECT_EQ(m_app.GetSceneCount(), 0);
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
 TEST_F(ProjectSettings, OpenWhileShownAppliesNothingToTheOpenedProject) {
   const std::string project = (m_root / "plain.VXP").string();
   m_app.SaveFile(project.c_str(), nullptr);
