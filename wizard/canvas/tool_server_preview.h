@@ -53,6 +53,8 @@ class CToolServerPreview : public CToolServer {
   // background around it.
   void RenderBackBuffer(HDC windowDc);
   void DrawPicture(HDC dc, const ClBitmap& picture, const RECT& inside);
+  // The client size with the shown scroll bars' room added back.
+  SIZE ClientWithoutBars() const;
   // The picture's size on screen at the current scale.
   SIZE ShownSize() const;
 
