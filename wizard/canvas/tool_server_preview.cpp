@@ -27,6 +27,18 @@ void CToolServerPreview::SetPicture(const ClBitmap* picture, BOOL fit) {
     UpdateView(TRUE);
 }
 
+void CToolServerPreview::SetFitMode(BOOL on) {
+  m_fitMode = on;
+  if (!on || !m_hWnd || (!HasHorizontalBar() && !HasVerticalBar())) return;
+  // Fitted pictures use no scroll bars.
+  const SIZE whole = ClientWithoutBars();
+  const BOOL guard = m_layoutGuard;
+  m_layoutGuard = TRUE;
+  ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
+  m_layoutGuard = guard;
+  View() = whole;
+}
+
 BOOL CToolServerPreview::HasHorizontalBar() const {
   return m_hWnd && (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_HSCROLL) != 0;
 }

@@ -24,7 +24,7 @@ class CToolServerPreview : public CToolServer {
   void SetBackgroundColor(COLORREF color) { m_background = color; }
   COLORREF GetBackgroundColor() const { return m_background; }
   // In fit mode the picture always fills the view and no scroll bars show.
-  void SetFitMode(BOOL on) { m_fitMode = on; }
+  void SetFitMode(BOOL on);
   BOOL IsFitMode() const { return m_fitMode; }
   BOOL HasHorizontalBar() const;
   BOOL HasVerticalBar() const;

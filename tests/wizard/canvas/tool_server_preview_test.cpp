@@ -154,5 +154,22 @@ TEST_F(CanvasTest, FitWithAZeroSideKeepsTheScale) {
   EXPECT_DOUBLE_EQ(m_view.GetScaleX(), 2.0);
 }
 
+TEST_F(CanvasTest, FitModeKeepsThePictureFittedWithoutBars) {
+  MakeView(800, 600);
+  Picture picture(1600, 1200);
+  m_view.SetPicture(picture.Get(), FALSE);
+  m_view.SetScale(1, 1, TRUE);
+  ASSERT_TRUE(m_view.HasHorizontalBar());
+  m_view.SetFitMode(TRUE);
+  EXPECT_FALSE(m_view.HasHorizontalBar());
+  EXPECT_FALSE(m_view.HasVerticalBar());
+  m_view.SetPicture(picture.Get(), FALSE);
+  EXPECT_DOUBLE_EQ(m_view.GetScaleX(), 2.0);
+  MoveWindow(m_view.m_hWnd, 0, 0, 400, 300, TRUE);
+  VrPumpMessages();
+  EXPECT_DOUBLE_EQ(m_view.GetScaleX(), 4.0);
+  EXPECT_FALSE(m_view.HasHorizontalBar());
+}
+
 }  // namespace
 }  // namespace canvas_test
