@@ -14,6 +14,7 @@
 #include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/mouse_tracking.h"
 #include "platform/win/thread_queue.h"
 #include "platform/win/window_object.h"
 
@@ -143,6 +144,9 @@ class InputFilter : public QObject {
       case QEvent::Enter:
         if (WindowOfWidget(object)) g_hovered = qobject_cast<QWidget*>(object);
         return false;
+      case QEvent::Leave:
+        if (dynamic_cast<HostWidget*>(object)) NotePointerLeftWindows(WindowOfWidget(object));
+        return false;
       default:
         return false;
     }
@@ -216,6 +220,7 @@ class InputFilter : public QObject {
     const LPARAM at = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
     const WPARAM keys = MouseKeys(mouse->buttons(), mouse->modifiers());
     if (mouse->type() == QEvent::MouseMove) {
+      NoteTrackedPointer(target, POINT{global.x(), global.y()});
       if (w->thread == CurrentThreadId())
         SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
       PostMessageA(target, WM_MOUSEMOVE, keys, at);

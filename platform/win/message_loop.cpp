@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/input_filter.h"
+#include "platform/win/mouse_tracking.h"
 #include "platform/win/thread_queue.h"
 #include "platform/win/window_object.h"
 
@@ -42,7 +43,8 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND window, UINT min, UINT max, bool remove
       return true;
     }
   }
-  if (InRange(WM_TIMER, min, max) && q.TakeDueTimer(msg, window, remove)) return true;
+  if (InRange(WM_TIMER, min, max) && q.TakeDueTimer(msg, window, remove))
+    return !IsHoverTimer(*msg) || TranslateHoverTimer(msg, remove);
   return false;
 }
 

@@ -102,6 +102,11 @@ BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
   if (!IsWindow(window)) return FALSE;
   const DWORD flags = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : (WS_HSCROLL | WS_VSCROLL);
   const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
-  if (bar != SB_CTL) SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(show ? style | flags : style & ~flags));
+  if (bar == SB_CTL) return TRUE;
+  const DWORD wanted = show ? style | flags : style & ~flags;
+  if (wanted == style) return TRUE;
+  SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(wanted));
+  // The client area changes with the bars: the window hears of its new size.
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return TRUE;
 }

@@ -12,6 +12,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
+#include "platform/win/mouse_tracking.h"
 #include "platform/win/palette.h"
 #include "platform/win/scroll.h"
 #include "platform/win/shell_services.h"

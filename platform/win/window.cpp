@@ -18,6 +18,7 @@
 #include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/mouse_tracking.h"
 #include "platform/win/thread_queue.h"
 #include "platform/win/window_object.h"
 
@@ -235,6 +236,7 @@ void FinishDestroy(const WindowPtr& w) {
     queue->KillTimersOf(w->handle);
     queue->RemoveMessagesFor(w->handle);
   }
+  ForgetTrackedWindow(w->handle);
   InputState& input = InputOf(w->thread);
   if (input.focus == w->handle) input.focus = nullptr;
   if (input.capture == w->handle) input.capture = nullptr;
@@ -956,6 +958,28 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
 }
 
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL hasMenu) { return AdjustWindowRectEx(rect, style, hasMenu, 0); }
+
+HWND ChildWindowFromPointEx(HWND parent, POINT p, UINT flags) {
+  WindowPtr w = FindWindowObject(parent);
+  if (!w) return nullptr;
+  RECT client;
+  GetClientRect(parent, &client);
+  if (!PtInRect(&client, p)) return nullptr;
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> guard(WindowLock());
+    children = w->children;
+  }
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    WindowPtr c = FindWindowObject(*it);
+    if (!c || !PtInRect(&c->rect, p)) continue;
+    if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (c->exStyle & WS_EX_TRANSPARENT)) continue;
+    return c->handle;
+  }
+  return parent;
+}
 
 HWND ChildWindowFromPoint(HWND parent, POINT p) {
   WindowPtr w = FindWindowObject(parent);

@@ -287,6 +287,13 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL hasMenu, DWORD exStyle);
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL hasMenu);
 HWND WindowFromPoint(POINT screenPoint);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
+// The child of `parent` at a client point (the topmost one, hidden ones
+// too unless skipped), else `parent` itself; null outside the client area.
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+HWND ChildWindowFromPointEx(HWND parent, POINT clientPoint, UINT flags);
 BOOL BringWindowToTop(HWND window);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();

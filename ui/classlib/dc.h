@@ -44,6 +44,15 @@ class CPaintDC : public CDC {
   HWND m_window;
 };
 
+// A memory context compatible with another one, deleted at the end.
+class CMemoryDC : public CDC {
+ public:
+  explicit CMemoryDC(HDC compatibleWith) { m_hDC = ::CreateCompatibleDC(compatibleWith); }
+  ~CMemoryDC() override {
+    if (m_hDC) ::DeleteDC(m_hDC);
+  }
+};
+
 // An object selected into a context for a scope; the previous one is
 // selected back at its end, however the scope is left.
 class CSelectGuard {
