@@ -30,12 +30,14 @@
 #include "show/change_notifier.h"
 #include "show/scene.h"
 #include "show/style.h"
+#include "show/style_random.h"
 #include "support/gui_harness.h"
 #include "titles/register_titles.h"
 #include "ui/classlib/wnd.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/dialogs/effects_dlg.h"
 #include "wizard/main_wizard_dlg.h"
+#include "wizard/pages/voice_over_recording.h"
 #include "wizard/support/private_hives.h"
 
 namespace fs = std::filesystem;
@@ -488,3 +490,33 @@ TEST_F(ImageConfigPage, TitleHotSpotAndTurnAreKeptAcrossSaveAndOpen) {
   });
   VrSetFileDialogHook(nullptr);
 }
+
+namespace {
+
+TEST(VoiceOverName, IsDrawnInTheFolderUntilFreeAndGivesUpAfterItsDraws) {
+  ClStyleRandom random(7);
+  int asked = 0;
+  const std::string name = VoiceOverRecording::DrawName("/tmp/store", random, [&](const std::string& candidate) {
+    EXPECT_EQ(candidate.rfind("/tmp/store/soundblurb", 0), 0u) << candidate;
+    EXPECT_EQ(candidate.size(), std::string("/tmp/store/soundblurb").size() + 5 + 4) << candidate;
+    for (size_t i = 21; i < 26; ++i) EXPECT_TRUE(candidate[i] >= 'a' && candidate[i] <= 'z') << candidate;
+    EXPECT_EQ(candidate.substr(candidate.size() - 4), ".wav");
+    return ++asked < 3;  // the first two are taken
+  });
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(name.empty());
+  // A folder in the stored form keeps its separator.
+  EXPECT_EQ(VoiceOverRecording::DrawName("C:\\Temp\\", random, [](const std::string&) { return false; })
+                .rfind("C:\\Temp\\soundblurb", 0),
+            0u);
+  asked = 0;
+  EXPECT_EQ(VoiceOverRecording::DrawName("/tmp", random,
+                                         [&](const std::string&) {
+                                           ++asked;
+                                           return true;
+                                         }),
+            "");
+  EXPECT_EQ(asked, VoiceOverRecording::kMaxNameDraws);
+}
+
+}  // namespace
