@@ -5,6 +5,7 @@
 
 #include "platform/win/dib_convert.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/halftone_scale.h"
 #include "platform/win/window.h"
 
 using namespace vrwin;
@@ -305,6 +306,42 @@ bool DrawRgb32Direct(DeviceContext& d, int x, int y, int width, int height, int 
   });
 }
 
+// HALFTONE copies of 24- and 32-bit BI_RGB rows scale on their own
+// (halftone_scale.h) from the caller's rows straight into the target's
+// pixels. The source rectangle counts rows from the first row in memory
+// whichever way the DIB runs, as every other StretchDIBits path here does:
+// the top row of a top-down DIB, the bottom row of a bottom-up one. A
+// top-down picture's rectangle is therefore given as it is seen (y = its
+// top row); a negative extent runs back from its corner.
+bool DrawHalftone(DeviceContext& d, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFOHEADER& h) {
+  const int bytesPerPixel = h.biBitCount / 8;
+  const int dibHeight = std::abs(h.biHeight);
+  const QRect from(std::min(srcX, srcX + srcWidth), std::min(srcY, srcY + srcHeight), std::abs(srcWidth),
+                   std::abs(srcHeight));
+  // Rectangles reaching outside the picture take the toolkit's path.
+  if (!QRect(0, 0, h.biWidth, dibHeight).contains(from)) return false;
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(DibStride(h.biWidth, h.biBitCount));
+  HalftoneSource source{static_cast<const uint8_t*>(bits) + from.top() * stride + from.left() * bytesPerPixel, stride,
+                        bytesPerPixel, from.width(), from.height()};
+  const bool mirrorX = (width < 0) != (srcWidth < 0);
+  const bool mirrorY = ((height < 0) != (srcHeight < 0)) != (h.biHeight > 0);
+  const QRect target(std::min(x, x + width), std::min(y, y + height), std::abs(width), std::abs(height));
+  return WriteOpaquePixels(d, target, [&](QImage& image, const QRect& placed, const QRect& part) {
+    HalftoneTarget t{placed.width(),
+                     placed.height(),
+                     mirrorX,
+                     mirrorY,
+                     part.left() - placed.left(),
+                     part.top() - placed.top(),
+                     part.right() + 1 - placed.left(),
+                     part.bottom() + 1 - placed.top(),
+                     image.bits() + part.top() * image.bytesPerLine() + part.left() * 4,
+                     image.bytesPerLine()};
+    HalftoneStretch(source, t);
+  });
+}
+
 }  // namespace
 
 int StretchDIBits(HDC dst, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
@@ -312,6 +349,11 @@ int StretchDIBits(HDC dst, int x, int y, int width, int height, int srcX, int sr
   DeviceContext* d = FindDc(dst);
   if (!d || !info || !bits) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (d->state.stretchMode == HALFTONE && rop == SRCCOPY && (h.biBitCount == 32 || h.biBitCount == 24) &&
+      h.biCompression == BI_RGB && h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT_MIN) {
+    if (!width || !height || !srcWidth || !srcHeight) return std::abs(srcHeight);
+    if (DrawHalftone(*d, x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits, h)) return std::abs(srcHeight);
+  }
   if (rop == SRCCOPY && h.biBitCount == 32 && h.biCompression == BI_RGB && h.biWidth > 0 && h.biHeight != 0 &&
       h.biHeight != INT_MIN) {
     if (!width || !height || !srcWidth || !srcHeight) return std::abs(srcHeight);

@@ -246,6 +246,43 @@ bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
   return true;
 }
 
+bool WriteOpaquePixels(DeviceContext& dc, const QRect& deviceRect,
+                       const std::function<void(QImage& target, const QRect& placed, const QRect& part)>& write) {
+  QImage* target = nullptr;
+  QImage inPlace;
+  WindowPtr window;
+  if (dc.kind == DeviceContext::WindowDc) {
+    window = FindWindowObject(dc.window);
+    if (!window) return false;
+    EnsureBacking(*window);
+    target = &window->backing;
+  } else {
+    BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
+    if (!b || b->monochrome) return false;
+    if (!b->dibSection) {
+      target = &b->image;
+    } else if (b->IsDirectlyPaintable()) {
+      inPlace = QImage(b->bits, b->GetWidth(), b->GetHeight(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
+      target = &inPlace;
+    } else {
+      return false;
+    }
+  }
+  if (target->depth() != 32) return false;
+  const QPoint shift = dc.origin + QPoint(dc.state.viewport.x, dc.state.viewport.y);
+  const QRect placed = deviceRect.translated(shift);
+  QRegion clip = dc.kind == DeviceContext::WindowDc ? dc.systemClip : QRegion(target->rect());
+  if (dc.state.hasClip) clip &= dc.state.clip.translated(dc.origin);
+  clip &= QRegion(target->rect());
+  clip &= QRegion(placed);
+  if (!clip.isEmpty()) {
+    target->bits();  // one detach before the parts are written
+    for (const QRect& part : clip) write(*target, placed, part);
+  }
+  if (window) FlushToScreen(window);
+  return true;
+}
+
 bool ReadPixels(DeviceContext& dc, QImage* image, QPoint* offset) {
   if (dc.kind == DeviceContext::WindowDc) {
     WindowPtr w = FindWindowObject(dc.window);

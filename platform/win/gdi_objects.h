@@ -145,6 +145,14 @@ QPen PenFor(DeviceContext& dc);
 // translated so that it draws in device coordinates; false when the context
 // has nothing to draw on.
 bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw);
+// Runs `write` for each part of `deviceRect` the context may draw on, when
+// its target's pixels are 32-bit rows that can be written in place (a
+// window, a device bitmap, a 32-bit top-down DIB section): `placed` is
+// `deviceRect` in target coordinates and `part` a rectangle within it.
+// Written pixels must be opaque. False when the target cannot be written
+// in place.
+bool WriteOpaquePixels(DeviceContext& dc, const QRect& deviceRect,
+                       const std::function<void(QImage& target, const QRect& placed, const QRect& part)>& write);
 // The pixels a context shows, for reading (copy of the target's visible part,
 // device coordinates starting at `offset`).
 bool ReadPixels(DeviceContext& dc, QImage* image, QPoint* offset);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -287,6 +288,75 @@ TEST(Dib, StretchDIBitsCopiesThirtyTwoBitRowsExactly) {
         EXPECT_EQ(GetPixel(canvas.dc, column, y),
                   memory(c.rowsReversed ? kHeight - 1 - y : y, c.columnsReversed ? kWidth - 1 - column : column))
             << column << "," << y;
+  }
+}
+
+// HALFTONE: pixels repeated when enlarging, covered pixels averaged when
+// shrinking, 24- and 32-bit rows read where they lie. The source rectangle
+// counts rows from the first row in memory: a top-down picture's part is
+// named as it is seen.
+TEST(Dib, HalftoneStretchRepeatsAveragesAndCountsRowsFromTheFirstInMemory) {
+  constexpr int kSide = 4;
+  // Memory row r, column c: blue 10 * c, green 10 * r, red 100 + c + r.
+  auto value = [](int row, int column, int channel) {
+    return channel == 0 ? 10 * column : channel == 1 ? 10 * row : 100 + column + row;
+  };
+  struct Case {
+    const char* name;
+    int bitsPerPixel;
+    LONG dibHeight;
+    RECT from;  // source rectangle: x, y (memory rows), width, height
+    SIZE to;
+  };
+  const Case cases[] = {
+      {"top-down 32-bit part, 1:1", 32, -kSide, {1, 1, 2, 2}, {2, 2}},
+      {"top-down 24-bit part, tripled", 24, -kSide, {1, 2, 2, 2}, {6, 6}},
+      {"bottom-up 32-bit part, halved", 32, kSide, {0, 0, 4, 2}, {2, 1}},
+      {"top-down 24-bit whole, a third bigger and halved", 24, -kSide, {0, 0, 4, 4}, {6, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int bytes = c.bitsPerPixel / 8;
+    const int stride = (kSide * bytes + 3) & ~3;
+    std::vector<unsigned char> pixels(static_cast<size_t>(stride) * kSide, 0xEE);
+    for (int r = 0; r < kSide; ++r)
+      for (int col = 0; col < kSide; ++col)
+        for (int ch = 0; ch < 3; ++ch)
+          pixels[r * stride + col * bytes + ch] = static_cast<unsigned char>(value(r, col, ch));
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{
+        sizeof(BITMAPINFOHEADER), kSide, c.dibHeight, 1, static_cast<WORD>(c.bitsPerPixel), BI_RGB, 0, 0, 0, 0, 0};
+    Canvas canvas(8, 8);
+    SetStretchBltMode(canvas.dc, HALFTONE);
+    ASSERT_EQ(StretchDIBits(canvas.dc, 1, 1, c.to.cx, c.to.cy, c.from.left, c.from.top, c.from.right, c.from.bottom,
+                            pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY),
+              c.from.bottom);
+    const bool bottomUp = c.dibHeight > 0;
+    for (int y = 0; y < c.to.cy; ++y)
+      for (int x = 0; x < c.to.cx; ++x) {
+        // The source area under this pixel, in picture rows seen top first.
+        const double x0 = x * double(c.from.right) / c.to.cx, x1 = (x + 1) * double(c.from.right) / c.to.cx;
+        const double y0 = y * double(c.from.bottom) / c.to.cy, y1 = (y + 1) * double(c.from.bottom) / c.to.cy;
+        double sum[3] = {0, 0, 0}, area = 0;
+        const bool shrinkX = c.to.cx < c.from.right, shrinkY = c.to.cy < c.from.bottom;
+        for (int sy = 0; sy < c.from.bottom; ++sy)
+          for (int sx = 0; sx < c.from.right; ++sx) {
+            double wx = shrinkX ? std::max(0.0, std::min(x1, sx + 1.0) - std::max(x0, double(sx)))
+                                : (sx == static_cast<int>((x0 + x1) / 2) ? 1.0 : 0.0);
+            double wy = shrinkY ? std::max(0.0, std::min(y1, sy + 1.0) - std::max(y0, double(sy)))
+                                : (sy == static_cast<int>((y0 + y1) / 2) ? 1.0 : 0.0);
+            const int memoryRow = bottomUp ? c.from.top + c.from.bottom - 1 - sy : c.from.top + sy;
+            for (int ch = 0; ch < 3; ++ch) sum[ch] += wx * wy * value(memoryRow, c.from.left + sx, ch);
+            area += wx * wy;
+          }
+        const COLORREF shown = GetPixel(canvas.dc, 1 + x, 1 + y);
+        EXPECT_NEAR(GetBValue(shown), sum[0] / area, 0.51) << x << "," << y;
+        EXPECT_NEAR(GetGValue(shown), sum[1] / area, 0.51) << x << "," << y;
+        EXPECT_NEAR(GetRValue(shown), sum[2] / area, 0.51) << x << "," << y;
+      }
+    // Nothing outside the target rectangle.
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, 1 + c.to.cx, 1 + c.to.cy), RGB(255, 255, 255));
   }
 }
 
