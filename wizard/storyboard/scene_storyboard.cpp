@@ -20,6 +20,7 @@
 #include "show/scene.h"
 #include "show/style.h"
 #include "ui/tui/tui_entry_points.h"
+#include "wizard/enhance_command.h"
 
 BEGIN_MESSAGE_MAP(CSceneStoryboard, CStoryboardWnd)
 ON_COMMAND(ID_EDIT_SCENE, CSceneStoryboard::OnEdit)
@@ -468,10 +469,10 @@ void CSceneStoryboard::RotateSelected(int turn) {
 }
 
 void CSceneStoryboard::OnEdit() {
-  // The picture editor comes with its own page; until then Edit stays greyed.
+  if (!m_busy) EnhanceSelectedImage();
 }
 
-void CSceneStoryboard::OnUpdateEdit(CCmdUI* state) { state->Enable(FALSE); }
+void CSceneStoryboard::OnUpdateEdit(CCmdUI* state) { state->Enable(!m_busy); }
 
 void CSceneStoryboard::OnUpdateNotBusy(CCmdUI* state) { state->Enable(!m_busy); }
 

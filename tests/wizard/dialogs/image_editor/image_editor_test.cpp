@@ -1,0 +1,319 @@
+// The Image Editor in its modal loop: red eyes clicked away and undone,
+// brightness by keys against the settings' own processing, quarter turns,
+// its minimum size, and a picture too large to copy.
+#include "wizard/dialogs/image_editor/image_editor_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+#include "imaging/pixel_ops.h"
+#include "platform/win/win_test_util.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "show/enhance_settings.h"
+#include "support/gui_harness.h"
+#include "wizard/support/red_eye_photo.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes BytesOf(const ClBitmap& picture) {
+  Bytes bytes;
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
+    bytes.insert(bytes.end(), row, row + picture.width * 4);
+  }
+  return bytes;
+}
+
+std::string TextOf(HWND window) {
+  char text[64] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The sum of the redness of the pixels of a pupil.
+int PupilRedness(const ClBitmap& picture, int cx, int cy) {
+  int sum = 0;
+  for (int y = cy - redeye::kPupilRadius; y <= cy + redeye::kPupilRadius; ++y)
+    for (int x = cx - redeye::kPupilRadius; x <= cx + redeye::kPupilRadius; ++x)
+      if (redeye::Inside(x, y, cx, cy, redeye::kPupilRadius, redeye::kPupilRadius))
+        sum += Redness(picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride + x * 4);
+  return sum;
+}
+
+class ImageEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_photo = redeye::Photo();
+    ClException::SetReportHandler([](HWND, const ClException&) { ++s_reports; });
+    s_reports = 0;
+  }
+  void TearDown() override {
+    VrSetModalLoopHook(nullptr);
+    ClException::SetReportHandler(nullptr);
+    m_photo.Free();
+  }
+
+  // Runs the editor; `check` gets it while it shows, then `command` ends it.
+  INT_PTR RunEditor(ClEnhanceSettings& settings, const std::function<void(CImageEditorDlg&, HWND)>& check,
+                    WPARAM command = IDCANCEL) {
+    CImageEditorDlg editor(&m_photo, &settings, nullptr);
+    gui::OnNextModalThen([&](HWND window) { check(editor, window); }, command);
+    return editor.DoModal();
+  }
+  static void Pump(HWND window, const std::function<bool()>& done) {
+    EXPECT_TRUE(wintest::PumpDialogUntil(window, done, 4000));
+  }
+  // A click on a picture point, done once the view has let the mouse go.
+  static void ClickPicture(CImageEditorDlg& editor, HWND window, int x, int y) {
+    HWND view = editor.GetView().m_hWnd;
+    const POINT at = editor.GetView().ImageToWindow(x, y);
+    VrPostMouse(view, VrMouse::Press, at.x, at.y, VK_LBUTTON);
+    Pump(window, [&] { return GetCapture() == view; });
+    VrPostMouse(view, VrMouse::Release, at.x, at.y, VK_LBUTTON);
+    Pump(window, [&] { return GetCapture() != view; });
+  }
+  static bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+
+  ClBitmap m_photo;
+  static int s_reports;
+};
+
+int ImageEditorTest::s_reports = 0;
+
+TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
+  ClEnhanceSettings settings;
+  settings.SetAutoLevels(0);
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    const Bytes plain = BytesOf(editor.GetPreview());
+    ASSERT_EQ(plain, BytesOf(m_photo));
+    gui::ClickControl(window, IDC_EDITOR_RED_EYE_TOOL);
+    Pump(window, [&] { return editor.GetPageIndex() == CEnhancePage::kRedEye; });
+    ASSERT_NE(editor.GetPage(), nullptr);
+    HWND page = editor.GetPage()->m_hWnd;
+    EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
+    EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
+
+    ClickPicture(editor, window, redeye::kLeftEyeX, redeye::kEyeY);
+    Pump(window, [&] { return settings.GetActiveBoxCount() == 1; });
+    ASSERT_EQ(settings.GetActiveBoxCount(), 1);
+    const ClRedEyeBox& box = settings.GetBox(0);
+    const int left = static_cast<int>(box.left * redeye::kWidth + 0.5);
+    const int right = static_cast<int>(box.right * redeye::kWidth + 0.5);
+    const int top = static_cast<int>(box.top * redeye::kHeight + 0.5);
+    const int bottom = static_cast<int>(box.bottom * redeye::kHeight + 0.5);
+    // One box around the clicked pupil, well inside its eye.
+    EXPECT_LE(left, redeye::kLeftEyeX - 3);
+    EXPECT_GE(right, redeye::kLeftEyeX + 3);
+    EXPECT_LE(top, redeye::kEyeY - 3);
+    EXPECT_GE(bottom, redeye::kEyeY + 3);
+    EXPECT_LT(right - left, 30);
+    const Bytes fixed = BytesOf(editor.GetPreview());
+    for (int y = 0; y < redeye::kHeight; ++y) {
+      for (int x = 0; x < redeye::kWidth; ++x) {
+        if (x >= left && x <= right && y >= top && y <= bottom) continue;
+        const size_t at = (static_cast<size_t>(y) * redeye::kWidth + x) * 4;
+        ASSERT_EQ(0, std::memcmp(&fixed[at], &plain[at], 4)) << "changed outside the box at " << x << ", " << y;
+      }
+    }
+    const int before = PupilRedness(m_photo, redeye::kLeftEyeX, redeye::kEyeY);
+    const int after = PupilRedness(editor.GetPreview(), redeye::kLeftEyeX, redeye::kEyeY);
+    EXPECT_LE(after * 2, before);
+    EXPECT_EQ(PupilRedness(editor.GetPreview(), redeye::kRightEyeX, redeye::kEyeY),
+              PupilRedness(m_photo, redeye::kRightEyeX, redeye::kEyeY));
+    EXPECT_TRUE(Enabled(page, IDC_RED_EYE_UNDO));
+    EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
+
+    gui::ClickControl(page, IDC_RED_EYE_UNDO);
+    Pump(window, [&] { return settings.GetActiveBoxCount() == 0; });
+    EXPECT_EQ(BytesOf(editor.GetPreview()), plain);
+    EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
+    EXPECT_TRUE(Enabled(page, IDC_RED_EYE_REDO));
+
+    // Redo, the other eye, one Undo: both can be done; Remove all: neither.
+    gui::ClickControl(page, IDC_RED_EYE_REDO);
+    Pump(window, [&] { return settings.GetActiveBoxCount() == 1; });
+    EXPECT_EQ(BytesOf(editor.GetPreview()), fixed);
+    ClickPicture(editor, window, redeye::kRightEyeX, redeye::kEyeY);
+    Pump(window, [&] { return settings.GetActiveBoxCount() == 2; });
+    gui::ClickControl(page, IDC_RED_EYE_UNDO);
+    Pump(window, [&] { return settings.GetActiveBoxCount() == 1; });
+    EXPECT_TRUE(Enabled(page, IDC_RED_EYE_UNDO));
+    EXPECT_TRUE(Enabled(page, IDC_RED_EYE_REDO));
+    gui::ClickControl(page, IDC_RED_EYE_REMOVE_ALL);
+    Pump(window, [&] { return settings.GetTotalBoxCount() == 0; });
+    EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
+    EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
+    EXPECT_EQ(BytesOf(editor.GetPreview()), plain);
+  });
+  EXPECT_EQ(s_reports, 0);
+}
+
+TEST_F(ImageEditorTest, BrightnessByKeysMatchesTheSettingsOwnProcessing) {
+  ClEnhanceSettings settings;  // automatic levels on, as a new picture has them
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    ASSERT_EQ(editor.GetPageIndex(), CEnhancePage::kBrightness);
+    HWND page = editor.GetPage()->m_hWnd;
+    HWND slider = GetDlgItem(page, IDC_ENHANCE_BRIGHTNESS);
+    // One tick each: brightness and contrast at 0, gamma at 1.0.
+    for (int id : {IDC_ENHANCE_BRIGHTNESS, IDC_ENHANCE_CONTRAST, IDC_ENHANCE_GAMMA}) {
+      EXPECT_EQ(SendDlgItemMessageA(page, id, TBM_GETTIC, 0, 0), 100) << id;
+      EXPECT_EQ(SendDlgItemMessageA(page, id, TBM_GETTIC, 1, 0), -1) << id;
+    }
+    EXPECT_EQ(TextOf(GetDlgItem(page, IDC_ENHANCE_GAMMA_VALUE)), "1.00");
+    EXPECT_EQ(SendDlgItemMessageA(page, IDC_ENHANCE_AUTO, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    SetActiveWindow(window);
+    SetFocus(slider);
+    for (int i = 0; i < 50; ++i) VrPostKey(VK_RIGHT);
+    Pump(window, [&] { return settings.GetBrightness() > 0.495; });
+    wintest::Settle(window);
+    EXPECT_DOUBLE_EQ(settings.GetBrightness(), 0.5);
+    EXPECT_EQ(TextOf(GetDlgItem(page, IDC_ENHANCE_BRIGHTNESS_VALUE)), "0.50");
+
+    ClBitmap expected(m_photo.width, m_photo.height, TPL_FORMAT_BGRA);
+    ASSERT_EQ(TPLConvertImage(&expected, &m_photo), TPL_OK);
+    ClEnhanceSettings reference;
+    reference.SetBrightness(0.5);
+    reference.Apply(&expected);
+    EXPECT_EQ(BytesOf(editor.GetPreview()), BytesOf(expected));
+    expected.Free();
+
+    // Reset: the neutral values and automatic levels again.
+    SendDlgItemMessageA(page, IDC_ENHANCE_AUTO, BM_CLICK, 0, 0);
+    EXPECT_EQ(settings.GetAutoLevels(), 0);
+    gui::ClickControl(page, IDC_ENHANCE_RESET);
+    Pump(window, [&] { return settings.GetBrightness() == 0; });
+    EXPECT_EQ(settings.GetAutoLevels(), 1);
+    EXPECT_EQ(TextOf(GetDlgItem(page, IDC_ENHANCE_BRIGHTNESS_VALUE)), "0.00");
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 100);
+  });
+  EXPECT_EQ(s_reports, 0);
+}
+
+TEST_F(ImageEditorTest, FourQuarterTurnsRestoreThePreview) {
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    const Bytes start = BytesOf(editor.GetPreview());
+    for (int turn = 1; turn <= 4; ++turn) {
+      gui::ClickControl(window, IDC_EDITOR_ROTATE_CLOCKWISE);
+      Pump(window, [&] { return settings.GetRotation() == (turn & 3); });
+      const bool sideways = turn % 2 == 1;
+      EXPECT_EQ(editor.GetPreview().width, sideways ? redeye::kHeight : redeye::kWidth) << turn;
+      EXPECT_EQ(editor.GetPreview().height, sideways ? redeye::kWidth : redeye::kHeight) << turn;
+      EXPECT_EQ(editor.GetSource().width, editor.GetPreview().width);
+    }
+    EXPECT_EQ(BytesOf(editor.GetPreview()), start);
+    // Counter-clockwise from 0 is three quarter turns.
+    gui::ClickControl(window, IDC_EDITOR_ROTATE_COUNTERCLOCKWISE);
+    Pump(window, [&] { return settings.GetRotation() == 3; });
+    EXPECT_EQ(editor.GetPreview().width, redeye::kHeight);
+  });
+  EXPECT_EQ(s_reports, 0);
+}
+
+TEST_F(ImageEditorTest, ZoomButtonsStepAboutTheViewsCentre) {
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    CImageEditView& view = editor.GetView();
+    const double fitted = view.GetZoom();
+    auto press = [&](int id, double zoom) {
+      gui::ClickControl(window, id);
+      Pump(window, [&] { return std::abs(view.GetZoom() - zoom) < 1e-9; });
+      EXPECT_NEAR(view.GetZoom(), zoom, 1e-9) << id;
+    };
+    press(IDC_EDITOR_FULL_SIZE, 1.0);
+    // The picture point under the view's centre stays there.
+    RECT client{};
+    GetClientRect(view.m_hWnd, &client);
+    const POINT centre{client.right / 2, client.bottom / 2};
+    const POINT point = view.WindowToImage(centre.x, centre.y);
+    press(IDC_EDITOR_ZOOM_IN, 2.0);
+    const POINT shown = view.ImageToWindow(point.x, point.y);
+    EXPECT_LE(std::abs(shown.x - centre.x), 1);
+    EXPECT_LE(std::abs(shown.y - centre.y), 1);
+    press(IDC_EDITOR_ZOOM_OUT, 1.0);
+    press(IDC_EDITOR_ZOOM_OUT, 0.9);
+    press(IDC_EDITOR_FIT, fitted);
+  });
+  EXPECT_EQ(s_reports, 0);
+}
+
+TEST_F(ImageEditorTest, TheSettingsRotationTurnsTheSourceAtTheStart) {
+  ClEnhanceSettings settings;
+  settings.SetRotation(1);
+  settings.SetAutoLevels(0);
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND) {
+    ASSERT_EQ(editor.GetSource().width, redeye::kHeight);
+    // The top-left pixel of the turned picture is the bottom-left one of the photo.
+    const uint8_t* expected = m_photo.pixels + static_cast<ptrdiff_t>(redeye::kHeight - 1) * m_photo.stride;
+    EXPECT_EQ(0, std::memcmp(editor.GetPreview().pixels, expected, 4));
+  });
+}
+
+// Settings whose first processing sees two more slider changes arrive, as
+// a change delivered while the preview is being made would.
+class ChangingSettings : public ClEnhanceSettings {
+ public:
+  int Apply(ClBitmap* bitmap) override {
+    ++applied;
+    if (editor && applied == 1) {
+      for (double value : {0.2, 0.3}) {
+        SetBrightness(value);
+        editor->Apply();
+      }
+    }
+    return ClEnhanceSettings::Apply(bitmap);
+  }
+  CImageEditorDlg* editor = nullptr;
+  int applied = 0;
+};
+
+TEST_F(ImageEditorTest, ChangesDuringAPreviewAreTakenUpOnceItIsDone) {
+  ChangingSettings settings;
+  settings.SetAutoLevels(0);
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND) {
+    settings.applied = 0;
+    settings.editor = &editor;
+    settings.SetBrightness(0.1);
+    editor.Apply();
+    settings.editor = nullptr;
+    // The first preview, then one more for both changes: the last value.
+    EXPECT_EQ(settings.applied, 2);
+    ClBitmap expected(m_photo.width, m_photo.height, TPL_FORMAT_BGRA);
+    ASSERT_EQ(TPLConvertImage(&expected, &m_photo), TPL_OK);
+    ClEnhanceSettings reference;
+    reference.SetAutoLevels(0);
+    reference.SetBrightness(0.3);
+    reference.Apply(&expected);
+    EXPECT_EQ(BytesOf(editor.GetPreview()), BytesOf(expected));
+    expected.Free();
+  });
+}
+
+TEST_F(ImageEditorTest, APictureThatCannotBeCopiedIsRefusedBeforeShowing) {
+  uint8_t pixel[4] = {};
+  ClBitmap huge;
+  huge.width = 600000000;
+  huge.height = 1;
+  huge.stride = 4;
+  huge.pixels = pixel;
+  ClEnhanceSettings settings;
+  bool shown = false;
+  gui::OnNextModal([&](HWND window) {
+    shown = true;
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_THROW(CImageEditorDlg(&huge, &settings, nullptr), ClErrOutOfMemory);
+  EXPECT_FALSE(shown);
+}
+
+}  // namespace
