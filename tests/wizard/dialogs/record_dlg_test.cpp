@@ -1,0 +1,271 @@
+#include "wizard/dialogs/record_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/string.h"
+#include "core/ui_test_util.h"
+#include "media/capture_settings.h"
+#include "media/riff_wave_file.h"
+#include "media/voice_recorder.h"
+#include "platform/clock.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/slideshow_app.h"
+#include "show/scene.h"
+#include "support/gui_harness.h"
+#include "wizard/support/private_hives.h"
+#include "wizard/support/voice_wave.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kDoneDelayMs = 400;
+constexpr double kVoiceSeconds = 20;
+
+double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
+
+std::string Text(UINT id) { return ClString(id).GetText(); }
+
+struct Outcome {
+  INT_PTR result = 0;
+  double seconds = -1;
+  std::vector<std::string> boxes;
+};
+
+class RecordDlg : public PrivateHivesTest {
+ protected:
+  RecordDlg() : PrivateHivesTest("record") {}
+
+  void SetUp() override {
+    PrivateHivesTest::SetUp();
+    m_voice = (m_root / "voice.wav").string();
+    testvoice::WriteWave(m_voice, kVoiceSeconds);
+    m_output = (m_root / "recorded.wav").string();
+  }
+  void TearDown() override {
+    VrSetMillisecondClockOffset(0);
+    VrRemoveFakeCaptureSources();
+    m_app.RemoveAllScenes();
+    PrivateHivesTest::TearDown();
+  }
+
+  // A microphone that speaks (the voice) or one that hears nothing,
+  // remembered as the capture device.
+  void UseMicrophone(bool speaking) {
+    if (speaking)
+      VrAddFakeCaptureSource({VR_FAKE_WAVE_FILE, "Headset", 0, 0, m_voice.c_str()});
+    else
+      VrAddFakeCaptureSource({VR_FAKE_SILENCE, "Quiet room", 0, 0, nullptr});
+    SaveCaptureDevice(ClVoiceRecorder().GetDeviceGuid(1));
+  }
+  void UseTone(double amplitude) {
+    VrAddFakeCaptureSource({VR_FAKE_TONE, "Tone box", 440, amplitude, nullptr});
+    SaveCaptureDevice(ClVoiceRecorder().GetDeviceGuid(1));
+  }
+
+  // Scenes of these lengths, each overlapping the next by `overlap`; the
+  // scene `current` is selected.
+  void MakeScenes(const std::vector<double>& lengths, double overlap, int current) {
+    const std::string photo = std::string(VR_TEST_DATA_DIR) + "/photo_board_160x106.jpg";
+    for (size_t i = 0; i < lengths.size(); ++i)
+      m_app.InsertScene(photo.c_str(), ClTime(lengths[i]), static_cast<int>(i), nullptr);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      ClScene* scene = m_app.GetScene(static_cast<int>(i));
+      scene->SetOverlapLength(ClTime(overlap));
+      scene->Release();
+    }
+    m_app.LayoutScenes();
+    m_app.SelectScene(current, 0);
+  }
+
+  // Runs the dialog: `start` sees it as its loop starts; the boxes it asks
+  // get the answers in turn (a Retry presses Done again a moment later).
+  Outcome Record(const std::function<void(HWND)>& start, std::vector<int> answers) {
+    Outcome outcome;
+    CRecordDlg dialog(m_output.c_str(), &outcome.seconds);
+    gui::OnNextModal([&](HWND window) {
+      AnswerBoxes(window, answers, 0, outcome.boxes);
+      start(window);
+    });
+    outcome.result = dialog.DoModal();
+    VrSetModalLoopHook(nullptr);
+    return outcome;
+  }
+  static void AnswerBoxes(HWND dialog, const std::vector<int>& answers, size_t next, std::vector<std::string>& boxes) {
+    if (next >= answers.size()) {
+      // A box no answer was meant for is noted and closed.
+      gui::OnNextModal([&boxes](HWND box) {
+        boxes.push_back(uitest::BoxText(box));
+        EndDialog(box, IDCANCEL);
+      });
+      return;
+    }
+    gui::OnNextModal([dialog, &answers, next, &boxes](HWND box) {
+      boxes.push_back(uitest::BoxText(box));
+      AnswerBoxes(dialog, answers, next + 1, boxes);
+      if (answers[next] == IDRETRY) PressDoneLater(dialog);
+      gui::ClickControl(box, answers[next]);
+    });
+  }
+  static void PressDoneLater(HWND dialog) {
+    gui::AfterDelay(kDoneDelayMs, [dialog] { PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0); });
+  }
+  // The clock jumps ahead as if the recording had run that long.
+  static void Advance(double seconds) { VrSetMillisecondClockOffset(static_cast<DWORD>(seconds * 1000)); }
+
+  // The recorded file: 22,050 Hz mono 16-bit, the fed voice from its start.
+  void ExpectFedVoice() {
+    ClRiffWaveFile file;
+    ASSERT_EQ(file.Open(m_output.c_str(), nullptr, WAVE_FILE_READ), S_OK);
+    const WAVEFORMATEX* format = file.GetFormat();
+    EXPECT_EQ(format->wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format->nChannels, 1);
+    EXPECT_EQ(format->nSamplesPerSec, 22050u);
+    EXPECT_EQ(format->wBitsPerSample, 16);
+    std::vector<int16_t> recorded(file.GetDataSize() / 2);
+    ASSERT_FALSE(recorded.empty());
+    UINT read = 0;
+    ASSERT_EQ(file.Read(file.GetDataSize(), reinterpret_cast<BYTE*>(recorded.data()), &read), S_OK);
+    const std::vector<int16_t> fed = testvoice::Samples(kVoiceSeconds);
+    ASSERT_LE(recorded.size(), fed.size());
+    for (size_t n = 0; n < recorded.size(); ++n) ASSERT_EQ(recorded[n], fed[n]) << "sample " << n;
+  }
+
+  CSlideshowApp m_app;
+  std::string m_voice;
+  std::string m_output;
+};
+
+// The longest recording is the scene plus 10 s, at most 60 s; reaching it
+// stops as Done, and a recording longer than the scene asks whether to keep it.
+TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
+  struct Case {
+    double length;
+    double limit;
+    bool longer;
+  };
+  for (const Case& c : {Case{55, 60, true}, Case{20, 30, true}, Case{70, 60, false}}) {
+    SCOPED_TRACE(c.length);
+    UseMicrophone(true);
+    MakeScenes({c.length}, 0, 0);
+    const Outcome outcome = Record([&](HWND) { Advance(c.limit - 0.6); }, {IDYES});
+    EXPECT_EQ(outcome.result, IDOK);
+    EXPECT_GE(outcome.seconds, c.limit);
+    EXPECT_LT(outcome.seconds, c.limit + 0.1);
+    EXPECT_EQ(outcome.boxes,
+              c.longer ? std::vector<std::string>{Text(IDS_RECORDED_LONGER)} : std::vector<std::string>{});
+    ExpectFedVoice();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Done after 25 s on a 20-s scene between two 1-s overlaps: the 313
+// question; the answer decides the length. The project's position ends at
+// the scene's start past its overlap.
+TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
+  struct Case {
+    std::vector<int> answers;
+    INT_PTR result;
+    double low, high;
+  };
+  for (const Case& c :
+       {Case{{IDNO}, IDOK, 20.0, 20.0}, Case{{IDYES}, IDOK, 23.0, 23.5}, Case{{IDRETRY}, IDOK, -2.0, -1.0}}) {
+    SCOPED_TRACE(c.answers[0]);
+    UseMicrophone(true);
+    MakeScenes({5, 20, 5}, 1.0, 1);
+    const Outcome outcome = Record(
+        [](HWND dialog) {
+          Advance(25);
+          PressDoneLater(dialog);
+        },
+        c.answers);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.boxes, std::vector<std::string>{Text(IDS_RECORDED_LONGER)});
+    EXPECT_GE(outcome.seconds, c.low);
+    EXPECT_LE(outcome.seconds, c.high);
+    ClScene* scene = m_app.GetScene(1);
+    EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), Seconds(scene->GetStart()) + 1.0);
+    scene->Release();
+    EXPECT_TRUE(fs::exists(m_output));
+    TearDown();
+    SetUp();
+  }
+}
+
+// A microphone that hears nothing: the 315 question after Done. Cancel
+// ends the dialog once, with Cancel, and drops the file; Yes reconfigures
+// (here declined at its first question), keeping the remembered device.
+TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
+  struct Case {
+    std::vector<int> answers;
+    INT_PTR result;
+    size_t quietBoxes;
+    bool kept;
+  };
+  for (const Case& c : {Case{{IDNO}, IDOK, 1, true}, Case{{IDCANCEL}, IDCANCEL, 1, false},
+                        Case{{IDRETRY, IDNO}, IDOK, 2, true}, Case{{IDYES, IDCANCEL}, IDCANCEL, 1, false}}) {
+    SCOPED_TRACE(c.answers[0]);
+    UseMicrophone(false);
+    const GUID remembered = LoadCaptureDevice();
+    MakeScenes({20}, 0, 0);
+    const Outcome outcome = Record([](HWND dialog) { PressDoneLater(dialog); }, c.answers);
+    EXPECT_EQ(outcome.result, c.result);
+    ASSERT_EQ(outcome.boxes.size(), c.answers.size());
+    for (size_t i = 0; i < c.quietBoxes; ++i) EXPECT_EQ(outcome.boxes[i], Text(IDS_RECORDING_QUIET));
+    if (c.answers[0] == IDYES) {
+      EXPECT_EQ(outcome.boxes[1], Text(IDS_MIC_CONFIGURE));
+    }
+    EXPECT_EQ(fs::exists(m_output), c.kept);
+    EXPECT_EQ(LoadCaptureDevice(), remembered);
+    if (c.result == IDOK) {
+      EXPECT_LT(outcome.seconds, 1.0);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Without any capture device nothing is shown: no detection, no dialog.
+TEST_F(RecordDlg, WithoutADeviceNothingIsShown) {
+  MakeScenes({20}, 0, 0);
+  for (bool remembered : {false, true}) {
+    if (remembered) SaveCaptureDevice(GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    bool shown = false;
+    VrSetModalLoopHook([&](HWND window) {
+      shown = true;
+      EndDialog(window, IDCANCEL);
+    });
+    double seconds = -1;
+    CRecordDlg dialog(m_output.c_str(), &seconds);
+    EXPECT_EQ(dialog.DoModal(), -1);
+    VrSetModalLoopHook(nullptr);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(fs::exists(m_output));
+  }
+}
+
+// A remembered device that is gone: the detection is offered; declined,
+// nothing records (not even the default device).
+TEST_F(RecordDlg, AGoneDeviceLeadsToDetection) {
+  MakeScenes({20}, 0, 0);
+  VrAddFakeCaptureSource({VR_FAKE_WAVE_FILE, "Headset", 0, 0, m_voice.c_str()});
+  SaveCaptureDevice(GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+  std::string asked;
+  gui::OnNextModal([&](HWND box) {
+    asked = uitest::BoxText(box);
+    gui::ClickControl(box, IDCANCEL);
+  });
+  double seconds = -1;
+  CRecordDlg dialog(m_output.c_str(), &seconds);
+  VrSetModalLoopHook(nullptr);
+  EXPECT_EQ(asked, Text(IDS_MIC_CONFIGURE));
+  EXPECT_EQ(dialog.DoModal(), -1);
+}
+
+}  // namespace
