@@ -28,6 +28,7 @@
 #include "wizard/canvas/hotspot_tool.h"
 #include "wizard/dialogs/effects_dlg.h"
 #include "wizard/dialogs/font_dlg.h"
+#include "wizard/enhance_command.h"
 #include "wizard/main_wizard_dlg.h"
 #include "wizard/pages/voice_over_recording.h"
 #include "wizard/wizard_pictures.h"
@@ -437,7 +438,7 @@ void CImageConfigPage::ChangePicture(const std::function<void()>& change) {
 
 void CImageConfigPage::OnEnhance() {
   if (!IsIdle()) return;
-  ChangePicture([] {});  // the picture editor comes with its own branch
+  ChangePicture([] { EnhanceSelectedImage(); });
 }
 
 void CImageConfigPage::OnRotateClockwise() {

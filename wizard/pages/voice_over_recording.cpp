@@ -8,6 +8,7 @@
 #include "media/resource_manager.h"
 #include "media/speaker_mute_guard.h"
 #include "show/style_random.h"
+#include "wizard/dialogs/record_dlg.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ VoiceOverRecording::~VoiceOverRecording() {
 
 bool VoiceOverRecording::Record(double* seconds, CWnd* parent) {
   ClSpeakerMuteGuard mute;
-  (void)seconds;
-  (void)parent;
-  return false;  // the Recording dialog comes with its own branch
+  CRecordDlg dialog(m_path.c_str(), seconds, parent);
+  return dialog.DoModal() == IDOK;
 }

@@ -18,11 +18,17 @@
 #include <vector>
 
 #include "core/path_aliases.h"
+#include "core/ui_test_util.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/rgb.h"
+#include "media/audio_scene.h"
+#include "media/capture_settings.h"
 #include "media/res_image_thumb.h"
 #include "media/resource.h"
+#include "media/riff_wave_file.h"
+#include "media/voice_recorder.h"
+#include "platform/clock.h"
 #include "platform/win/win_test_util.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "show/change_codes.h"
@@ -36,9 +42,11 @@
 #include "ui/classlib/wnd.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/dialogs/effects_dlg.h"
+#include "wizard/dialogs/record_dlg.h"
 #include "wizard/main_wizard_dlg.h"
 #include "wizard/pages/voice_over_recording.h"
 #include "wizard/support/private_hives.h"
+#include "wizard/support/voice_wave.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +56,11 @@ constexpr int kPictureWidth = 400, kPictureHeight = 300;
 const COLORREF kLeftColor = RGB(200, 40, 40), kRightColor = RGB(40, 60, 200);
 constexpr int kSepiaEntry = 4;
 constexpr int kPhotos = 3;
+// The fed voice, and when Done is pressed as the recording's clock sees it.
+constexpr double kVoiceSeconds = 4.0;
+constexpr double kRecordedSeconds = 3.0;
+constexpr UINT kDoneDelayMs = 150;
+constexpr UINT kTickMs = 20;
 
 // The change codes the show posts while the recorder lives.
 class ChangeRecorder : public ClChangeListener {
@@ -127,6 +140,8 @@ class ImageConfigPage : public PrivateHivesTest {
   }
   void TearDown() override {
     VrSetPopupMenuHook(nullptr);
+    VrSetMillisecondClockOffset(0);
+    VrRemoveFakeCaptureSources();
     m_loads.clear();
     m_app.SetStyle(nullptr);
     PrivateHivesTest::TearDown();
@@ -160,6 +175,9 @@ class ImageConfigPage : public PrivateHivesTest {
           auto* page = dynamic_cast<CImageConfigPage*>(dialog.GetPage(kImageConfigStep));
           ASSERT_NE(page, nullptr);
           UpdateStates(*page);
+          // The pointer starts off the picture, whatever input came before.
+          VrPostMouse(page->m_hWnd, VrMouse::Move, 1, 1);
+          Pump(page->m_hWnd);
           check(dialog, *page);
           gui::OnNextModal([](HWND box) { gui::ClickControl(box, IDNO); });
         },
@@ -369,6 +387,7 @@ TEST_F(ImageConfigPage, TheRotateButtonsShowAfterAPointerRestAndGoOnLeaveButNotW
 
 TEST_F(ImageConfigPage, ClockwiseTurnsTheHotSpotAndThePictureAndTheMenuOffersTheTurns) {
   AddScenes(1);
+  LoadPictures();
   RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
     ClScene* scene = Scene(0);
     scene->SetHotSpot(0.2, 0.3);
@@ -456,10 +475,9 @@ TEST_F(ImageConfigPage, EffectAndFontReachTheScene) {
   });
 }
 
-}  // namespace
-
 TEST_F(ImageConfigPage, TitleHotSpotAndTurnAreKeptAcrossSaveAndOpen) {
   AddScenes(2);
+  LoadPictures();
   const std::string path = (m_root / "harbour.vxp").string();
   VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) { return std::vector<std::string>{path}; });
   RunOnPage(0, [&](CMainWizardDlg& wizard, CImageConfigPage& page) {
@@ -473,6 +491,7 @@ TEST_F(ImageConfigPage, TitleHotSpotAndTurnAreKeptAcrossSaveAndOpen) {
     SetFocus(GetDlgItem(page.m_hWnd, IDC_IMAGE_NEXT));
     SendMessageA(wizard.m_hWnd, WM_COMMAND, ID_FILE_SAVE_AS, 0);
     ASSERT_TRUE(fs::exists(path));
+    m_loads.clear();  // the pictures go with the project
     SendMessageA(wizard.m_hWnd, WM_COMMAND, ID_FILE_NEW, 0);
     ASSERT_EQ(m_app.GetSceneCount(), 0);
     SendMessageA(wizard.m_hWnd, WM_COMMAND, ID_FILE_OPEN, 0);
@@ -491,7 +510,76 @@ TEST_F(ImageConfigPage, TitleHotSpotAndTurnAreKeptAcrossSaveAndOpen) {
   VrSetFileDialogHook(nullptr);
 }
 
-namespace {
+TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
+  const std::string voice = (m_root / "voice.wav").string();
+  testvoice::WriteWave(voice, kVoiceSeconds);
+  VrAddFakeCaptureSource({VR_FAKE_WAVE_FILE, "Headset", 0, 0, voice.c_str()});
+  SaveCaptureDevice(ClVoiceRecorder().GetDeviceGuid(1));
+  AddScenes(1);
+  Scene(0)->SetOverlapLength(ClTime(0.0));
+  Scene(0)->SetLength(ClTime(2.0));
+  m_app.LayoutScenes();
+  std::vector<std::string> boxes;
+  std::string recorded;
+  RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
+    ClScene* scene = Scene(0);
+    // Done three seconds into the recording, and Yes to keeping it longer.
+    gui::OnNextModal([&](HWND dialog) {
+      gui::OnNextModal([&](HWND box) {
+        boxes.push_back(uitest::BoxText(box));
+        gui::ClickControl(box, IDYES);
+      });
+      // A moment in, the clock jumps ahead as if the recording had run
+      // until just before Done, which the next tick of its timer then sees.
+      gui::AfterDelay(kDoneDelayMs, [dialog] {
+        auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
+        if (!recording) return;
+        VrSetMillisecondClockOffset(static_cast<DWORD>((kRecordedSeconds - recording->GetElapsed()) * 1000) - kTickMs);
+        gui::AfterDelay(kTickMs, [dialog] { PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0); });
+      });
+    });
+    Command(page, IDC_IMAGE_VOICEOVER);
+    VrSetMillisecondClockOffset(0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], ClString(static_cast<UINT>(IDS_RECORDED_LONGER)).GetText());
+    EXPECT_NEAR(static_cast<double>(scene->GetLength().GetTicks()) / ClTime::kTicksPerSecond, kRecordedSeconds, 0.1);
+    ClAudioScene* clip = scene->GetVoiceOver();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(clip->GetVolume(), CImageConfigPage::kVoiceOverVolume, 1e-9);
+    EXPECT_STREQ(clip->GetName().GetText(), "User-Recorded");
+    EXPECT_NE(scene->GetFlags() & SCENE_LOCK_SOUND, 0u);
+    char file[MAX_PATH] = "";
+    clip->GetFileName(file);
+    recorded = file;
+  });
+  // The file: 22,050 Hz mono 16-bit, a run of the fed voice.
+  ClRiffWaveFile file;
+  ASSERT_EQ(file.Open(recorded.c_str(), nullptr, WAVE_FILE_READ), S_OK) << recorded;
+  const WAVEFORMATEX* format = file.GetFormat();
+  EXPECT_EQ(format->wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(format->nChannels, 1);
+  EXPECT_EQ(format->nSamplesPerSec, 22050u);
+  EXPECT_EQ(format->wBitsPerSample, 16);
+  std::vector<int16_t> samples(file.GetDataSize() / 2);
+  ASSERT_GT(samples.size(), 100u);
+  UINT read = 0;
+  ASSERT_EQ(file.Read(file.GetDataSize(), reinterpret_cast<BYTE*>(samples.data()), &read), S_OK);
+  const std::vector<int16_t> fed = testvoice::Samples(kVoiceSeconds);
+  const auto run = std::search(fed.begin(), fed.end(), samples.begin(), samples.end());
+  EXPECT_NE(run, fed.end()) << "the recording is a contiguous run of the fed samples";
+  file.Close();
+
+  // Saved, the project holds the recording itself.
+  const std::string project = (m_root / "voice.vxp").string();
+  m_app.SaveFile(project.c_str(), nullptr);
+  fs::remove(recorded);
+  m_app.Clear();
+  m_app.LoadFile(project.c_str(), nullptr);
+  ASSERT_EQ(m_app.GetSceneCount(), 1);
+  ClAudioScene* clip = Scene(0)->GetVoiceOver();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_NEAR(clip->GetSourceLength(), static_cast<double>(samples.size()) / 22050, 0.01);
+}
 
 TEST(VoiceOverName, IsDrawnInTheFolderUntilFreeAndGivesUpAfterItsDraws) {
   ClStyleRandom random(7);
