@@ -34,6 +34,7 @@
 #include "show/change_codes.h"
 #include "show/change_listener.h"
 #include "show/change_notifier.h"
+#include "show/enhance_settings.h"
 #include "show/scene.h"
 #include "show/style.h"
 #include "show/style_random.h"
@@ -60,7 +61,12 @@ constexpr int kPhotos = 3;
 constexpr double kVoiceSeconds = 4.0;
 constexpr double kRecordedSeconds = 3.0;
 constexpr UINT kDoneDelayMs = 150;
-constexpr UINT kTickMs = 20;
+constexpr UINT kPollMs = 5;
+// Done is pressed this early: the dialog may count a few ticks more.
+constexpr double kDoneEarly = 0.04;
+// The editor's brightness slider: 50 steps right reach +0.5.
+constexpr int kBrightnessKeys = 50;
+constexpr int kBrightnessTop = 150;
 
 // The change codes the show posts while the recorder lives.
 class ChangeRecorder : public ClChangeListener {
@@ -104,6 +110,16 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
   return true;
 }
 
+double MeanLevel(const ClBitmap& picture) {
+  const int step = picture.bitsPerPixel / 8;
+  double sum = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
+    for (int x = 0; x < picture.width; ++x) sum += row[x * step] + row[x * step + 1] + row[x * step + 2];
+  }
+  return sum / (3.0 * picture.width * picture.height);
+}
+
 std::string Text(HWND window) {
   char text[256] = "";
   GetWindowTextA(window, text, sizeof text);
@@ -120,6 +136,8 @@ class ImageConfigPage : public PrivateHivesTest {
     std::ofstream(m_root / "machine.reg")
         << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << VR_BIN_DIR << "\"\n";
     DefinePathAliases();
+    // What the start-up registers.
+    ClEnhanceSettings::Register();
     RegisterEffectClasses();
     RegisterTitleClasses();
     m_app.SetStyle(&m_app.GetStyleHolder());
@@ -185,6 +203,15 @@ class ImageConfigPage : public PrivateHivesTest {
     dialog.Run("");
   }
 
+  // Presses the Recording dialog's Done as soon as it counts `seconds`.
+  static void PressDoneAt(HWND dialog, double seconds) {
+    auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
+    if (!recording) return;
+    if (recording->GetElapsed() >= seconds)
+      PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
+    else
+      gui::AfterDelay(kPollMs, [dialog, seconds] { PressDoneAt(dialog, seconds); });
+  }
   static void UpdateStates(CImageConfigPage& page) { SendMessageA(page.m_hWnd, WM_IDLEUPDATECMDUI, 0, 0); }
   static void Pump(HWND) {
     PumpUntil([] { return false; }, 60);
@@ -529,13 +556,14 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
         boxes.push_back(uitest::BoxText(box));
         gui::ClickControl(box, IDYES);
       });
-      // A moment in, the clock jumps ahead as if the recording had run
-      // until just before Done, which the next tick of its timer then sees.
+      // A moment in, the clock jumps ahead to just before Done; Done comes
+      // once the dialog's own timer has seen that time.
       gui::AfterDelay(kDoneDelayMs, [dialog] {
         auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
         if (!recording) return;
-        VrSetMillisecondClockOffset(static_cast<DWORD>((kRecordedSeconds - recording->GetElapsed()) * 1000) - kTickMs);
-        gui::AfterDelay(kTickMs, [dialog] { PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0); });
+        const double jump = kRecordedSeconds - kDoneEarly - recording->GetElapsed();
+        VrSetMillisecondClockOffset(static_cast<DWORD>(jump * 1000));
+        PressDoneAt(dialog, kRecordedSeconds - kDoneEarly);
       });
     });
     Command(page, IDC_IMAGE_VOICEOVER);
@@ -579,6 +607,32 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
   ClAudioScene* clip = Scene(0)->GetVoiceOver();
   ASSERT_NE(clip, nullptr);
   EXPECT_NEAR(clip->GetSourceLength(), static_cast<double>(samples.size()) / 22050, 0.01);
+}
+
+TEST_F(ImageConfigPage, EnhanceBrightensThePictureTheCanvasShows) {
+  AddScenes(1);
+  LoadPictures();
+  RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
+    const double plain = MeanLevel(*page.GetCanvas().GetPicture());
+    gui::OnNextModalThen(
+        [&](HWND editor) {
+          // Brightness +0.5 by keys on the editor's slider.
+          HWND slider = nullptr;
+          for (HWND child = GetWindow(editor, GW_CHILD); child && !slider; child = GetWindow(child, GW_HWNDNEXT))
+            slider = GetDlgItem(child, IDC_ENHANCE_BRIGHTNESS);
+          ASSERT_NE(slider, nullptr);
+          SetActiveWindow(editor);
+          SetFocus(slider);
+          for (int i = 0; i < kBrightnessKeys; ++i) VrPostKey(VK_RIGHT);
+          EXPECT_TRUE(wintest::PumpDialogUntil(
+              editor, [&] { return SendMessageA(slider, TBM_GETPOS, 0, 0) == kBrightnessTop; }, 4000));
+          wintest::Settle(editor);
+        },
+        IDOK);
+    Command(page, ID_EDIT_SCENE);
+    ASSERT_NE(page.GetCanvas().GetPicture(), nullptr);
+    EXPECT_GT(MeanLevel(*page.GetCanvas().GetPicture()), plain + 20);
+  });
 }
 
 TEST(VoiceOverName, IsDrawnInTheFolderUntilFreeAndGivesUpAfterItsDraws) {
