@@ -55,6 +55,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_SCENE, CWizardPage::OnUpdateEnableWhenNotBusy)
 ON_UPDATE_COMMAND_UI(ID_ROTATE_CLOCKWISE, CWizardPage::OnUpdateEnableWhenNotBusy)
 ON_UPDATE_COMMAND_UI(ID_ROTATE_COUNTERCLOCKWISE, CWizardPage::OnUpdateEnableWhenNotBusy)
 ON_MESSAGE(WM_TIMER, CImageConfigPage::OnTimerMessage)
+ON_MESSAGE(CImageConfigPage::WM_RELOAD_STAND_IN, CImageConfigPage::OnReloadStandIn)
 ON_MESSAGE(WM_ERASEBKGND, CImageConfigPage::OnErase)
 END_MESSAGE_MAP()
 
@@ -231,9 +232,14 @@ BOOL CImageConfigPage::PreTranslateMessage(MSG* msg) {
 
 int CImageConfigPage::OnChange(int code, int param) {
   // Once the picture's data is loaded, the full picture replaces the
-  // stand-in.
-  if (code == CHANGE_PROJECT_MODIFIED && m_standIn) Guarded([this] { ReloadPicture(); });
+  // stand-in. Changes may come from any thread: the page reloads on its own.
+  if (code == CHANGE_PROJECT_MODIFIED && m_standIn.load() && m_hWnd) ::PostMessageA(m_hWnd, WM_RELOAD_STAND_IN, 0, 0);
   return CWizardPage::OnChange(code, param);
+}
+
+LRESULT CImageConfigPage::OnReloadStandIn(WPARAM, LPARAM) {
+  if (m_standIn.load()) Guarded([this] { ReloadPicture(); });
+  return 0;
 }
 
 void CImageConfigPage::ShowCurrentScene() {
@@ -319,7 +325,7 @@ void CImageConfigPage::ReloadPicture() {
       }
     }
   }
-  m_standIn = standIn;
+  m_standIn.store(standIn);
   ClBitmap old = m_picture;
   m_picture = copy;
   m_canvas.SetPicture(m_picture.HasPixels() ? &m_picture : nullptr, TRUE);

@@ -6,6 +6,7 @@
 // current scene.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "imaging/bitmap.h"
@@ -26,6 +27,8 @@ class CImageConfigPage : public CWizardPage {
   static constexpr double kHotSpotMargin = 0.05;
   // A recorded voice-over plays at this volume.
   static constexpr double kVoiceOverVolume = 0.7;
+  // A stand-in is shown and the project changed: maybe its picture loaded.
+  static constexpr UINT WM_RELOAD_STAND_IN = WM_APP + 0x130;
 
   CImageConfigPage();
   ~CImageConfigPage() override;
@@ -61,7 +64,7 @@ class CImageConfigPage : public CWizardPage {
   ClScene* GetScene() const { return m_scene; }
   // The picture shown is the scene's small stand-in: its data was not
   // loaded yet.
-  BOOL IsShowingStandIn() const { return m_standIn; }
+  BOOL IsShowingStandIn() const { return m_standIn.load(); }
 
  protected:
   void OnPrevious();
@@ -79,6 +82,7 @@ class CImageConfigPage : public CWizardPage {
   void OnUpdateNext(CCmdUI* state);
   void OnUpdateFont(CCmdUI* state);
   LRESULT OnTimerMessage(WPARAM id, LPARAM lParam);
+  LRESULT OnReloadStandIn(WPARAM, LPARAM);
   LRESULT OnErase(WPARAM dc, LPARAM);
 
   DECLARE_MESSAGE_MAP()
@@ -111,7 +115,7 @@ class CImageConfigPage : public CWizardPage {
 
   CHotspotListener m_listener{*this};
   ClScene* m_scene = nullptr;
-  int m_standIn = 0;
+  std::atomic<int> m_standIn{0};
   // The title is being put into the edit: no keystroke to wait for.
   BOOL m_loadingTitle = FALSE;
   RECT m_gradientArea{};
