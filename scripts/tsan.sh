@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
   set -- show effects media titles playback plugins/wmv \
-    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*' \
+    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*:Dib.LargeHalftone*' \
     'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*' \
     'wizard=ProjectSettings.*'
 fi

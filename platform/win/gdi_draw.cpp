@@ -80,6 +80,14 @@ BOOL DrawImage(DeviceContext& d, int x, int y, int width, int height, const QIma
   const QPainter::CompositionMode mode = ModeForRop(rop, &supported);
   if (!supported) return PatternOnly(d, x, y, width, height, rop);
   if (!width || !height || from.width() == 0 || from.height() == 0) return TRUE;
+  // A plain copy at the same size draws straight from the source's pixels.
+  if (width > 0 && height > 0 && from.width() == width && from.height() == height &&
+      (image.format() == QImage::Format_RGB32 || mode != QPainter::CompositionMode_Source)) {
+    return PaintOn(d, [&](QPainter& p) {
+      p.setCompositionMode(mode);
+      p.drawImage(QPoint(x, y), image, from);
+    });
+  }
   QImage part = image.copy(from.normalized());
   const bool mirrorX = (width < 0) != (from.width() < 0);
   const bool mirrorY = (height < 0) != (from.height() < 0);

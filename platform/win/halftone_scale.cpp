@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "platform/processors.h"
 
 namespace vrwin {
 namespace {
@@ -18,6 +22,10 @@ constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kFractionBits = 7;  // of the 16-bit row sums
 constexpr uint32_t kOpaque = 0xFF000000u;
+// Parts that read more source pixels than this are shared among threads,
+// at most this many.
+constexpr int64_t kBandWork = 2'000'000;
+constexpr int64_t kMaxBands = 4;
 
 // One axis of the part: per target position either a source index
 // (enlarging or equal) or a run of weighted source indices (shrinking),
@@ -202,13 +210,10 @@ void NearestColumns(const uint32_t* pixels, const AxisPlan& plan, uint32_t* out)
   for (int i = 0; i < n; ++i) out[i] = pixels[index[i] - first] | kOpaque;
 }
 
-}  // namespace
-
-void HalftoneStretch(const HalftoneSource& source, const HalftoneTarget& target) {
-  if (target.right <= target.left || target.bottom <= target.top || source.width <= 0 || source.height <= 0) return;
-  if (source.bytesPerPixel != 3 && source.bytesPerPixel != 4) return;
-  thread_local AxisPlan columns, rows;
-  PlanAxis(source.width, target.width, target.mirrorX, target.left, target.right, columns);
+// The rows [target.top, target.bottom) of the part, with the part's column
+// plan.
+void StretchBand(const HalftoneSource& source, const HalftoneTarget& target, const AxisPlan& columns) {
+  thread_local AxisPlan rows;
   PlanAxis(source.height, target.height, target.mirrorY, target.top, target.bottom, rows);
   Scratch& scratch = ThreadScratch();
   const int span = columns.spanLast - columns.spanFirst;
@@ -269,6 +274,45 @@ void HalftoneStretch(const HalftoneSource& source, const HalftoneTarget& target)
       NearestColumns(scratch.narrow.data(), columns, out);
     }
   }
+}
+
+}  // namespace
+
+void HalftoneStretch(const HalftoneSource& source, const HalftoneTarget& target) {
+  if (target.right <= target.left || target.bottom <= target.top || source.width <= 0 || source.height <= 0) return;
+  if (source.bytesPerPixel != 3 && source.bytesPerPixel != 4) return;
+  thread_local AxisPlan columns;
+  PlanAxis(source.width, target.width, target.mirrorX, target.left, target.right, columns);
+  // Large parts are shared out in bands of rows, one a processor.
+  const int64_t partRows = target.bottom - target.top;
+  const int64_t sourceRows = std::max<int64_t>(partRows, partRows * source.height / target.height);
+  const int64_t work = sourceRows * (columns.spanLast - columns.spanFirst);
+  const int bands =
+      static_cast<int>(std::min<int64_t>({VrUsableProcessors(), kMaxBands, work / kBandWork, partRows / 16}));
+  if (bands < 2) {
+    StretchBand(source, target, columns);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  // The calling thread's plan (a thread_local is not captured: the helpers
+  // would see their own).
+  const AxisPlan* plan = &columns;
+  auto band = [&source, &target, plan, partRows, bands](int i) {
+    HalftoneTarget part = target;
+    part.top = target.top + static_cast<int>(partRows * i / bands);
+    part.bottom = target.top + static_cast<int>(partRows * (i + 1) / bands);
+    part.out = target.out + static_cast<ptrdiff_t>(part.top - target.top) * target.outStride;
+    StretchBand(source, part, *plan);
+  };
+  int started = 1;
+  try {
+    for (; started < bands; ++started) helpers.emplace_back(band, started);
+  } catch (const std::system_error&) {
+    // Without threads the rest is done here.
+  }
+  band(0);
+  for (int i = started; i < bands; ++i) band(i);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace vrwin

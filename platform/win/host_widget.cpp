@@ -55,30 +55,40 @@ void HostWidget::closeEvent(QCloseEvent* event) {
   PostMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void HostWidget::resizeEvent(QResizeEvent*) {
-  WindowPtr w = FindWindowObject(m_window);
-  if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
-  // A size the window manager chose (a widget cut to the largest size is
-  // still the window's own).
-  RECT client = ClientRectInWindow(*w);
-  const QSize largest = LargestWidgetSize();
-  if (std::clamp(Width(client), 0, largest.width()) == width() &&
-      std::clamp(Height(client), 0, largest.height()) == height())
-    return;
-  RECT insets = FrameInsets(*w);
-  SetWindowPos(m_window, nullptr, 0, 0, width() + insets.left + insets.right, height() + insets.top + insets.bottom,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void HostWidget::resizeEvent(QResizeEvent*) { TakeToolkitGeometry(); }
 
-void HostWidget::moveEvent(QMoveEvent*) {
+void HostWidget::moveEvent(QMoveEvent*) { TakeToolkitGeometry(); }
+
+// A place or size the window manager chose (a widget cut to the largest
+// size is still the window's own), taken as one change: the window's limits
+// (WM_GETMINMAXINFO) hold, and an edge that did not move stays where it is,
+// so dragging the left or top edge past the smallest size leaves the right
+// or bottom edge in place.
+void HostWidget::TakeToolkitGeometry() {
   WindowPtr w = FindWindowObject(m_window);
   if (!w || !IsTopLevel(*w) || !isWindow() || w->thread != CurrentThreadId()) return;
-  POINT origin = ClientOriginOnScreen(*w);
-  const QPoint at = geometry().topLeft();
-  if (origin.x == at.x() && origin.y == at.y()) return;
-  RECT insets = FrameInsets(*w);
-  SetWindowPos(m_window, nullptr, at.x() - insets.left, at.y() - insets.top, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT client = ClientRectInWindow(*w);
+  const POINT origin = ClientOriginOnScreen(*w);
+  const QRect g = geometry();
+  const QSize largest = LargestWidgetSize();
+  const bool sameSize = std::clamp(Width(client), 0, largest.width()) == g.width() &&
+                        std::clamp(Height(client), 0, largest.height()) == g.height();
+  const bool samePlace = origin.x == g.x() && origin.y == g.y();
+  if (sameSize && samePlace) return;
+  const RECT insets = FrameInsets(*w);
+  int x = g.x() - insets.left, y = g.y() - insets.top;
+  if (sameSize) {
+    SetWindowPos(m_window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  const RECT old = w->rect;
+  int width = g.width() + insets.left + insets.right, height = g.height() + insets.top + insets.bottom;
+  const bool leftMoved = x != old.left && x + width == old.right;
+  const bool topMoved = y != old.top && y + height == old.bottom;
+  if (HasTrackingLimits(w->style)) ApplyTrackingLimits(m_window, &width, &height);
+  if (leftMoved) x = old.right - width;
+  if (topMoved) y = old.bottom - height;
+  SetWindowPos(m_window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND WindowOfWidget(QObject* object) {

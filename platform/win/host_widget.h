@@ -21,6 +21,7 @@ class HostWidget : public QWidget {
   void moveEvent(QMoveEvent* event) override;
 
  private:
+  void TakeToolkitGeometry();
   HWND m_window;
   bool m_painted = false;
 };

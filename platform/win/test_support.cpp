@@ -1,4 +1,5 @@
 #include "platform/win/test_support.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -212,6 +213,44 @@ void VrPostDoubleClick(HWND window, int x, int y) {
       Qt::LeftButton, 0);
 }
 
+void VrPostPointerRest(HWND window, int x, int y, unsigned milliseconds) {
+  PostMouseEvents(window, x, y, {QEvent::MouseMove}, Qt::NoButton, 0);
+  VrPumpMessagesFor(milliseconds);
+}
+
+void VrPostPointerLeave(HWND window) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(GetAncestor(window, GA_ROOT));
+  if (!w) return;
+  QueueEvent(w->widget, [] { return QEvent(QEvent::Leave); });
+  VrPumpMessages();
+}
+
+void VrDragWindowEdge(HWND window, int edge, int delta) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w) return;
+  QPointer<vrwin::HostWidget> widget = w->widget;
+  vrwin::RunOnGui([&] {
+    if (!widget) return;
+    QRect r = widget->geometry();
+    switch (edge) {
+      case WMSZ_LEFT:
+        r.setLeft(r.left() + delta);
+        break;
+      case WMSZ_RIGHT:
+        r.setRight(r.right() + delta);
+        break;
+      case WMSZ_TOP:
+        r.setTop(r.top() + delta);
+        break;
+      default:
+        r.setBottom(r.bottom() + delta);
+        break;
+    }
+    widget->setGeometry(r);
+  });
+  VrPumpMessagesFor(50);
+}
+
 void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys) {
   InputPoint at;
   if (!PointOf(window, x, y, &at)) return;
@@ -280,6 +319,15 @@ void VrPumpMessages() {
       ++idle;
     }
   }
+}
+
+void VrPumpMessagesFor(unsigned milliseconds) {
+  const DWORD start = GetTickCount();
+  do {
+    VrPumpMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  } while (GetTickCount() - start < milliseconds);
+  VrPumpMessages();
 }
 
 bool VrSaveWindowPng(HWND window, const char* path) {

@@ -48,6 +48,16 @@ void VrPostRightClick(HWND window, int x, int y, unsigned keys = 0);
 // Press, release, the second press the toolkit reports as a double click,
 // release.
 void VrPostDoubleClick(HWND window, int x, int y);
+// The pointer moved to a point of a window's client area and left to rest
+// there, messages handled meanwhile, for `milliseconds` (a hover takes
+// 400).
+void VrPostPointerRest(HWND window, int x, int y, unsigned milliseconds = 500);
+// The pointer leaving the program's windows from over `window`.
+void VrPostPointerLeave(HWND window);
+// The window manager dragging one edge (WMSZ_LEFT, WMSZ_RIGHT, WMSZ_TOP,
+// WMSZ_BOTTOM) of a top-level window by `delta` pixels (positive: right or
+// down); handles the messages that follow.
+void VrDragWindowEdge(HWND window, int edge, int delta);
 // A wheel turn of `delta` (120 a notch, positive away from the user) over
 // a point of the window's client area.
 void VrPostWheel(HWND window, int x, int y, int delta, unsigned keys = 0);
@@ -60,6 +70,8 @@ bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths
 bool VrClickDocumentText(HWND window, const char* text);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
+// Handles messages and toolkit events as they come for `milliseconds`.
+void VrPumpMessagesFor(unsigned milliseconds);
 // The top-level window the toolkit gives typed keys to (null: none), as a
 // display server without a window manager would.
 HWND VrToolkitActiveWindow();

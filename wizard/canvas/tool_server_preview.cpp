@@ -1,5 +1,7 @@
 #include "wizard/canvas/tool_server_preview.h"
 
+#include <algorithm>
+
 #include "imaging/bitmap.h"
 #include "platform/win/scroll.h"
 #include "ui/tui/tui_entry_points.h"
@@ -23,6 +25,18 @@ void CToolServerPreview::SetPicture(const ClBitmap* picture, BOOL fit) {
     Fit(TRUE);
   else
     UpdateView(TRUE);
+}
+
+void CToolServerPreview::SetFitMode(BOOL on) {
+  m_fitMode = on;
+  if (!on || !m_hWnd || (!HasHorizontalBar() && !HasVerticalBar())) return;
+  // Fitted pictures use no scroll bars.
+  const SIZE whole = ClientWithoutBars();
+  const BOOL guard = m_layoutGuard;
+  m_layoutGuard = TRUE;
+  ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
+  m_layoutGuard = guard;
+  View() = whole;
 }
 
 BOOL CToolServerPreview::HasHorizontalBar() const {
@@ -58,11 +72,21 @@ SIZE CToolServerPreview::ShownSize() const {
   return SIZE{RoundHalfUp(picture.cx / m_scaleX), RoundHalfUp(picture.cy / m_scaleY)};
 }
 
+SIZE CToolServerPreview::ClientWithoutBars() const {
+  RECT client{0, 0, 0, 0}, window{0, 0, 0, 0};
+  ::GetClientRect(m_hWnd, &client);
+  ::GetWindowRect(m_hWnd, &window);
+  SIZE whole{client.right - client.left, client.bottom - client.top};
+  // The bars' room, where the window has it.
+  if (HasHorizontalBar())
+    whole.cy = std::min<LONG>(whole.cy + ::GetSystemMetrics(SM_CYHSCROLL), window.bottom - window.top);
+  if (HasVerticalBar())
+    whole.cx = std::min<LONG>(whole.cx + ::GetSystemMetrics(SM_CXVSCROLL), window.right - window.left);
+  return whole;
+}
+
 void CToolServerPreview::Fit(BOOL redraw) {
-  if (!m_fitMode) {
-    if (HasHorizontalBar()) View().cy += ::GetSystemMetrics(SM_CYHSCROLL);
-    if (HasVerticalBar()) View().cx += ::GetSystemMetrics(SM_CXVSCROLL);
-  }
+  if (!m_fitMode && m_hWnd) View() = ClientWithoutBars();
   CToolServer::Fit(redraw);
 }
 
@@ -87,12 +111,8 @@ void CToolServerPreview::ApplyOffsets(BOOL redraw) {
 
 void CToolServerPreview::UpdateScrollBars() {
   if (!m_hWnd || !GetPicture() || m_fitMode) return;
-  RECT client;
-  ::GetClientRect(m_hWnd, &client);
   const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL), barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
-  SIZE whole{client.right - client.left, client.bottom - client.top};
-  if (HasHorizontalBar()) whole.cy += barHeight;
-  if (HasVerticalBar()) whole.cx += barWidth;
+  const SIZE whole = ClientWithoutBars();
   const SIZE shown = ShownSize();
   const CanvasBars bars = LayOutCanvasBars(whole, shown, barWidth, barHeight);
   View() = bars.view;

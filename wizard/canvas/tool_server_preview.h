@@ -24,7 +24,7 @@ class CToolServerPreview : public CToolServer {
   void SetBackgroundColor(COLORREF color) { m_background = color; }
   COLORREF GetBackgroundColor() const { return m_background; }
   // In fit mode the picture always fills the view and no scroll bars show.
-  void SetFitMode(BOOL on) { m_fitMode = on; }
+  void SetFitMode(BOOL on);
   BOOL IsFitMode() const { return m_fitMode; }
   BOOL HasHorizontalBar() const;
   BOOL HasVerticalBar() const;
@@ -53,6 +53,8 @@ class CToolServerPreview : public CToolServer {
   // background around it.
   void RenderBackBuffer(HDC windowDc);
   void DrawPicture(HDC dc, const ClBitmap& picture, const RECT& inside);
+  // The client size with the shown scroll bars' room added back.
+  SIZE ClientWithoutBars() const;
   // The picture's size on screen at the current scale.
   SIZE ShownSize() const;
 

@@ -118,14 +118,14 @@ void CToolServerPreview::Draw(CDC* dc, const RECT* update) {
     CBrush background;
     background.CreateSolidBrush(m_background);
     FillBackground(target, area, background);
-  } else {
-    RenderNow();
-    if (m_buffer.GetSafeHandle()) {
-      CMemoryDC memory(target);
-      CSelectGuard selected(memory.GetSafeHdc(), static_cast<HBITMAP>(m_buffer));
-      ::BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.GetSafeHdc(),
-               area.left, area.top, SRCCOPY);
-    }
+    return;
+  }
+  RenderNow();
+  if (m_buffer.GetSafeHandle()) {
+    CMemoryDC memory(target);
+    CSelectGuard selected(memory.GetSafeHdc(), static_cast<HBITMAP>(m_buffer));
+    ::BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.GetSafeHdc(),
+             area.left, area.top, SRCCOPY);
   }
   if (m_tool) m_tool->DrawOverlay(dc, &area);
 }

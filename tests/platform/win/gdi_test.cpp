@@ -360,6 +360,38 @@ TEST(Dib, HalftoneStretchRepeatsAveragesAndCountsRowsFromTheFirstInMemory) {
   }
 }
 
+// A large stretch is shared among threads in bands of rows: every band
+// gives the same means as a small one would.
+TEST(Dib, LargeHalftoneShrinksGiveBlockMeansInEveryBand) {
+  constexpr int kWidth = 2400, kHeight = 1800, kFactor = 3;
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      pixels[static_cast<size_t>(y) * kWidth + x] = static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) |
+                                                    static_cast<uint32_t>(((x ^ y) & 0xFF) << 8) |
+                                                    static_cast<uint32_t>((y & 0xFF) << 16);
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  Canvas canvas(kWidth / kFactor, kHeight / kFactor);
+  SetStretchBltMode(canvas.dc, HALFTONE);
+  ASSERT_EQ(StretchDIBits(canvas.dc, 0, 0, canvas.width, canvas.height, 0, 0, kWidth, kHeight, pixels.data(), &bi,
+                          DIB_RGB_COLORS, SRCCOPY),
+            kHeight);
+  for (int y = 0; y < canvas.height; y += 13)
+    for (int x = 0; x < canvas.width; x += 11) {
+      int sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < kFactor; ++dy)
+        for (int dx = 0; dx < kFactor; ++dx) {
+          const uint32_t p = pixels[static_cast<size_t>(y * kFactor + dy) * kWidth + x * kFactor + dx];
+          for (int c = 0; c < 3; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+        }
+      const COLORREF shown = GetPixel(canvas.dc, x, y);
+      ASSERT_NEAR(GetBValue(shown), sum[0] / 9.0, 0.6) << x << "," << y;
+      ASSERT_NEAR(GetGValue(shown), sum[1] / 9.0, 0.6) << x << "," << y;
+      ASSERT_NEAR(GetRValue(shown), sum[2] / 9.0, 0.6) << x << "," << y;
+    }
+}
+
 TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   HINSTANCE module = GetModuleHandleA(nullptr);
   HBITMAP picture = LoadBitmapA(module, MAKEINTRESOURCEA(IDB_PICTURE));
