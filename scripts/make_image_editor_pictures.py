@@ -2,7 +2,8 @@
 """Draws the Image Editor's pictures: the tool buttons (321: 40-pixel
 cells, six per button: normal, pressed and disabled unchecked, then the same
 three checked) for Brightness / Contrast, Color Balance and Red Eye
-Reduction; the zoom buttons (322: 32-pixel cells, three per button: normal,
+Reduction; the red-eye tool's cursor (1004: a 32 x 32 cross hair round a
+red ring, its hot spot in the middle); the zoom buttons (322: 32-pixel cells, three per button: normal,
 pressed, disabled) for "+", "-", "Fit" and "1:1"; Undo and Redo (324:
 32-pixel cells, three per button); and the reset icon (211: 16 x 16 with
 alpha, a circling arrow).
@@ -155,12 +156,8 @@ def strip(path, size, draws, checked=False):
 # ---------------------------------------------------------------- reset icon
 
 
-def reset_icon(path):
-    size = 16
-    c = Canvas(size, size)
-    ink = (40, 96, 170)
-    c.fill(ring(8, 8.5, 5.2, 2.0, 300, 600), ink)
-    c.fill(rounded_polygon([(9.5, 0.8), (9.5, 7.2), (5.0, 4.0)], 0.3), ink)
+def png_bytes(c):
+    size = c.width
     rows = b""
     for y in range(size):
         rows += b"\0"
@@ -174,9 +171,35 @@ def reset_icon(path):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+def reset_icon(path):
+    c = Canvas(16, 16)
+    ink = (40, 96, 170)
+    c.fill(ring(8, 8.5, 5.2, 2.0, 300, 600), ink)
+    c.fill(rounded_polygon([(9.5, 0.8), (9.5, 7.2), (5.0, 4.0)], 0.3), ink)
     with open(path, "wb") as out:
-        out.write(png)
+        out.write(png_bytes(c))
+
+
+def red_eye_cursor(path):
+    """A cursor file holding one PNG picture, with its hot spot."""
+    size, hot = 32, 16
+    c = Canvas(size, size)
+    for dx, dy in ((1, 0), (0, 1)):
+        for sign in (-1, 1):
+            a = (hot + 0.5 + sign * 4 * dx, hot + 0.5 + sign * 4 * dy)
+            b = (hot + 0.5 + sign * 14 * dx, hot + 0.5 + sign * 14 * dy)
+            c.fill(line(a[0], a[1], b[0], b[1], 3.0), (255, 255, 255))
+            c.fill(line(a[0], a[1], b[0], b[1], 1.2), (0, 0, 0))
+    c.fill(ring(hot + 0.5, hot + 0.5, 8, 3.0), (255, 255, 255))
+    c.fill(ring(hot + 0.5, hot + 0.5, 8, 1.4), PUPIL_RED)
+    image = png_bytes(c)
+    header = struct.pack("<HHH", 0, 2, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, hot, hot, len(image), 6 + 16)
+    with open(path, "wb") as out:
+        out.write(header + entry + image)
 
 
 def main(root):
@@ -186,6 +209,7 @@ def main(root):
     strip(os.path.join(bitmaps, "editor_zoom.bmp"), 32, [zoom_in, zoom_out, fit, full_size])
     strip(os.path.join(bitmaps, "editor_undo.bmp"), 32, [undo, redo])
     reset_icon(os.path.join(base, "icons", "reset.png"))
+    red_eye_cursor(os.path.join(base, "cursors", "red_eye.cur"))
 
 
 if __name__ == "__main__":

@@ -59,7 +59,7 @@ void EnhanceSelectedImage() {
       CWaitCursorScope wait;
       hold.scene->LoadImageCopy(hold.picture);
     }
-    if (!hold.picture.HasPixels()) throw ClErrOutOfMemory();
+    if (!hold.picture.HasPixels()) throw ClErrBitmapLoad();
     ClEnhanceSettings edited;
     edited.CopyFrom(*current);
     CImageEditorDlg editor(&hold.picture, &edited, app->GetMainWindow());

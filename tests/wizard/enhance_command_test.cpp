@@ -137,6 +137,20 @@ TEST_F(EnhanceCommandTest, ATurnTurnsTheHotSpotEvenWhileItIsOff) {
   EXPECT_GT(m_scene->GetImage()->GetThumbnail().height, m_scene->GetImage()->GetThumbnail().width);
 }
 
+TEST_F(EnhanceCommandTest, APictureThatCannotBeReadIsReportedWithoutAnEditor) {
+  fs::remove(m_folder + "/photo.jpg");
+  bool shown = false;
+  gui::OnNextModal([&](HWND window) {
+    shown = true;
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EnhanceSelectedImage();
+  VrSetModalLoopHook(nullptr);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(s_reports, 1);
+  EXPECT_EQ(m_app.GetBusy(), 0);
+}
+
 TEST_F(EnhanceCommandTest, TheStoryboardsEditRunsTheEditor) {
   HWND host =
       CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);

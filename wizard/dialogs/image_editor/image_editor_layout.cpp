@@ -30,30 +30,15 @@ EditorGeometry LayOutEditor(SIZE client, const RECT& pageArea, const EditorButto
   return g;
 }
 
-namespace {
-
-enum SizingEdge {
-  kSizingLeft = 1,
-  kSizingRight,
-  kSizingTop,
-  kSizingTopLeft,
-  kSizingTopRight,
-  kSizingBottom,
-  kSizingBottomLeft,
-  kSizingBottomRight
-};
-
-}  // namespace
-
 void KeepMinimumSize(RECT* rect, int edge, SIZE minimum) {
   if (rect->right - rect->left < minimum.cx) {
-    if (edge == kSizingLeft || edge == kSizingTopLeft || edge == kSizingBottomLeft)
+    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT)
       rect->left = rect->right - minimum.cx;
     else
       rect->right = rect->left + minimum.cx;
   }
   if (rect->bottom - rect->top < minimum.cy) {
-    if (edge == kSizingTop || edge == kSizingTopLeft || edge == kSizingTopRight)
+    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT)
       rect->top = rect->bottom - minimum.cy;
     else
       rect->bottom = rect->top + minimum.cy;

@@ -30,7 +30,7 @@ struct EditorGeometry {
 // becomes the top of the button row.
 EditorGeometry LayOutEditor(SIZE client, const RECT& pageArea, const EditorButtonSizes& sizes);
 
-// A window rectangle being dragged by `edge` (1 left, 2 right, 3 top, 4 top
-// left, 5 top right, 6 bottom, 7 bottom left, 8 bottom right) grown back
-// to the minimum size: the dragged edge gives way, the opposite one stays.
+// A window rectangle being dragged by `edge` (WMSZ_LEFT ... WMSZ_BOTTOMRIGHT)
+// grown back to the minimum size: the dragged edge gives way, the opposite
+// one stays.
 void KeepMinimumSize(RECT* rect, int edge, SIZE minimum);

@@ -22,12 +22,7 @@ constexpr int kUndoCell = 32;
 constexpr int kCellsPerButton = 3;
 constexpr int kThreePictures = 1;
 
-HCURSOR RedEyeCursor() {
-#ifdef IDC_RED_EYE_CURSOR
-  if (HCURSOR cursor = ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_RED_EYE_CURSOR))) return cursor;
-#endif
-  return ::LoadCursorA(nullptr, IDC_CROSS);
-}
+HCURSOR RedEyeCursor() { return ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_RED_EYE_CURSOR)); }
 
 }  // namespace
 

@@ -37,14 +37,14 @@ TEST(ImageEditorLayout, TheDraggedEdgeGivesWayToTheMinimumSize) {
     RECT kept;
   };
   const Case cases[] = {
-      {1, {150, 0, 700, 500}, {100, 0, 700, 500}},      // left: the right edge stays
-      {2, {100, 0, 650, 500}, {100, 0, 700, 500}},      // right
-      {3, {0, 150, 700, 500}, {0, 100, 700, 500}},      // top: the bottom stays
-      {6, {0, 100, 700, 450}, {0, 100, 700, 500}},      // bottom
-      {4, {150, 150, 700, 500}, {100, 100, 700, 500}},  // top left
-      {8, {100, 100, 650, 450}, {100, 100, 700, 500}},  // bottom right
-      {7, {150, 0, 700, 350}, {100, 0, 700, 400}},      // bottom left
-      {1, {0, 0, 800, 500}, {0, 0, 800, 500}},          // large enough: as it is
+      {WMSZ_LEFT, {150, 0, 700, 500}, {100, 0, 700, 500}},             // left: the right edge stays
+      {WMSZ_RIGHT, {100, 0, 650, 500}, {100, 0, 700, 500}},            // right
+      {WMSZ_TOP, {0, 150, 700, 500}, {0, 100, 700, 500}},              // top: the bottom stays
+      {WMSZ_BOTTOM, {0, 100, 700, 450}, {0, 100, 700, 500}},           // bottom
+      {WMSZ_TOPLEFT, {150, 150, 700, 500}, {100, 100, 700, 500}},      // top left
+      {WMSZ_BOTTOMRIGHT, {100, 100, 650, 450}, {100, 100, 700, 500}},  // bottom right
+      {WMSZ_BOTTOMLEFT, {150, 0, 700, 350}, {100, 0, 700, 400}},       // bottom left
+      {WMSZ_LEFT, {0, 0, 800, 500}, {0, 0, 800, 500}},                 // large enough: as it is
   };
   for (const Case& c : cases) {
     RECT r = c.dragged;

@@ -18,6 +18,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "show/enhance_settings.h"
 #include "support/gui_harness.h"
+#include "wizard/canvas/canvas_tool.h"
 #include "wizard/support/red_eye_photo.h"
 
 namespace {
@@ -101,6 +102,9 @@ TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
     HWND page = editor.GetPage()->m_hWnd;
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
+    // The page's tool is in the view, with its own cursor.
+    ASSERT_NE(editor.GetView().GetTool(), nullptr);
+    EXPECT_NE(editor.GetView().GetTool()->GetCursor(), nullptr);
 
     ClickPicture(editor, window, redeye::kLeftEyeX, redeye::kEyeY);
     Pump(window, [&] { return settings.GetActiveBoxCount() == 1; });
@@ -153,6 +157,11 @@ TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_UNDO));
     EXPECT_FALSE(Enabled(page, IDC_RED_EYE_REDO));
     EXPECT_EQ(BytesOf(editor.GetPreview()), plain);
+
+    // Another page takes the tool out of the view.
+    gui::ClickControl(window, IDC_EDITOR_BRIGHTNESS_TOOL);
+    Pump(window, [&] { return editor.GetPageIndex() == CEnhancePage::kBrightness; });
+    EXPECT_EQ(editor.GetView().GetTool(), nullptr);
   });
   EXPECT_EQ(s_reports, 0);
 }
@@ -256,6 +265,31 @@ TEST_F(ImageEditorTest, TheSettingsRotationTurnsTheSourceAtTheStart) {
     // The top-left pixel of the turned picture is the bottom-left one of the photo.
     const uint8_t* expected = m_photo.pixels + static_cast<ptrdiff_t>(redeye::kHeight - 1) * m_photo.stride;
     EXPECT_EQ(0, std::memcmp(editor.GetPreview().pixels, expected, 4));
+  });
+}
+
+TEST_F(ImageEditorTest, DraggingTheLeftEdgeBelowTheFirstWidthKeepsTheRightEdge) {
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    const SIZE first = editor.GetInitialSize();
+    RECT start{};
+    GetWindowRect(window, &start);
+    ASSERT_EQ(start.right - start.left, first.cx);
+    // Wider by the left edge, then past the first width the other way.
+    VrDragWindowEdge(window, WMSZ_LEFT, -100);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right, start.right);
+    EXPECT_EQ(r.right - r.left, first.cx + 100);
+    VrDragWindowEdge(window, WMSZ_LEFT, 250);
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right, start.right);
+    EXPECT_EQ(r.left, start.left);
+    EXPECT_EQ(r.bottom - r.top, first.cy);
+    // The controls follow the size: Cancel at the client's right edge.
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(gui::ChildRect(GetDlgItem(window, IDCANCEL)).right, client.right);
   });
 }
 
