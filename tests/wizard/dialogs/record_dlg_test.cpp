@@ -17,6 +17,7 @@
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "wizard/dialogs/record_meter_geometry.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
 
@@ -226,6 +227,55 @@ TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
     if (c.result == IDOK) {
       EXPECT_LT(outcome.seconds, 1.0);
     }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A tone of 0.3, 0.6 and 0.9 of full scale recorded 11 s into a 20-s scene
+// between two 2-s overlaps (34 s across the bar): the level meter's zones
+// up to the level and its peak mark; the span bar's zones after the
+// position, the recorded part before it inside the 2-pixel edges.
+TEST_F(RecordDlg, TheMetersShowTheirColourZones) {
+  for (double amplitude : {0.3, 0.6, 0.9}) {
+    SCOPED_TRACE(amplitude);
+    UseTone(amplitude);
+    MakeScenes({5, 20, 5}, 2.0, 1);
+    const Outcome outcome = Record(
+        [amplitude](HWND dialog) {
+          Advance(11);
+          gui::AfterDelay(2 * kDoneDelayMs, [dialog, amplitude] {
+            const std::string name = "record_meters_" + std::to_string(static_cast<int>(amplitude * 10));
+            gui::WindowShot shot(dialog, name.c_str());
+            HWND meter = GetDlgItem(dialog, IDC_RECORD_LEVEL);
+            RECT r{};
+            GetClientRect(meter, &r);
+            const int w = r.right, mid = r.bottom / 2;
+            auto at = [&](double x) { return shot.At(meter, static_cast<int>(x * w), mid); };
+            EXPECT_EQ(at(0.25), kMeterGreen);
+            EXPECT_EQ(at(0.55), amplitude > 0.55 ? kMeterYellow : kMeterBlack);
+            EXPECT_EQ(at(0.8), amplitude > 0.8 ? kMeterRed : kMeterBlack);
+            EXPECT_EQ(at(0.98), kMeterBlack);
+            EXPECT_EQ(shot.At(meter, static_cast<int>(amplitude * w) - 1, mid), kMeterWhite);
+
+            HWND span = GetDlgItem(dialog, IDC_RECORD_SPAN);
+            GetClientRect(span, &r);
+            const int sw = r.right, sh = r.bottom;
+            auto x = [sw](double seconds) { return static_cast<int>(seconds / 34 * sw); };
+            const COLORREF face = shot.At(span, x(1), sh / 2);
+            for (COLORREF zone : {kMeterYellow, kMeterGreen, kMeterRed}) EXPECT_NE(face, zone);
+            EXPECT_EQ(shot.At(span, x(6), sh / 2), face);
+            EXPECT_EQ(shot.At(span, x(1), 0), kMeterYellow);
+            EXPECT_EQ(shot.At(span, x(6), sh - 1), kMeterGreen);
+            EXPECT_EQ(shot.At(span, x(18), sh / 2), kMeterGreen);
+            EXPECT_EQ(shot.At(span, x(23), sh / 2), kMeterYellow);
+            EXPECT_EQ(shot.At(span, x(30), sh / 2), kMeterRed);
+            PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
+          });
+        },
+        {});
+    EXPECT_EQ(outcome.result, IDOK);
+    EXPECT_TRUE(outcome.boxes.empty());
     TearDown();
     SetUp();
   }
