@@ -1,5 +1,6 @@
 #include "media/voice_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/exception.h"
@@ -207,17 +208,18 @@ void ClVoiceRecorder::RunCapture() {
   }
   m_captureBuffer->Stop();
   float level = 0;
-  ProcessCaptured(&level);
+  ProcessCaptured(&level, true);
   CloseCapture();
 }
 
-bool ClVoiceRecorder::ProcessCaptured(float* level) {
+bool ClVoiceRecorder::ProcessCaptured(float* level, bool drain) {
   DWORD readPosition = 0;
   if (m_captureBuffer->GetCurrentPosition(nullptr, &readPosition) != DS_OK) return false;
   int64_t available = static_cast<int64_t>(readPosition) - m_readOffset;
   if (available < 0) available += m_bufferSize;
-  if (available < m_chunk) return true;
-  const DWORD bytes = static_cast<DWORD>(available - available % m_chunk);
+  const int64_t unit = drain ? std::max<int64_t>(m_format.nBlockAlign, 1) : m_chunk;
+  if (available < unit || available == 0) return true;
+  const DWORD bytes = static_cast<DWORD>(available - available % unit);
   void* regions[2] = {};
   DWORD lengths[2] = {};
   if (m_captureBuffer->Lock(m_readOffset, bytes, &regions[0], &lengths[0], &regions[1], &lengths[1], 0) != DS_OK)

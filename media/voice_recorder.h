@@ -56,8 +56,10 @@ class ClVoiceRecorder {
   void RunCapture();
   // Opens the device and its buffer and the output file; false on failure.
   bool OpenCapture();
-  // Takes the whole chunks captured since the last call; false when writing failed.
-  bool ProcessCaptured(float* level);
+  // Takes the whole chunks captured since the last call (with `drain`, once
+  // the capture has stopped, every whole sample frame, so the recording
+  // keeps its end); false when writing failed.
+  bool ProcessCaptured(float* level, bool drain = false);
   void CloseCapture();
   void ReleaseCapture();
   bool IsStopRequested();

@@ -77,9 +77,12 @@ TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
   const std::vector<uint8_t> file = ReadAll(path);
   ASSERT_GE(file.size(), kHeaderBytes);
   const uint32_t dataBytes = Le32(file.data() + 40);
-  EXPECT_EQ(dataBytes % kChunk, 0u) << dataBytes << " " << file.size();  // whole chunks only
+  // Whole frames up to the stop: the last part of a chunk is kept too (the
+  // source fills the buffer in 10-ms pieces).
+  EXPECT_EQ(dataBytes % 2, 0u) << dataBytes << " " << file.size();
   EXPECT_GE(dataBytes, 7 * kChunk);
   EXPECT_LE(dataBytes, 9 * kChunk);
+  EXPECT_NE(dataBytes % kChunk, 0u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kHeaderBytes), ExpectedHeader(dataBytes));
   ASSERT_EQ(file.size(), kHeaderBytes + dataBytes);
   for (uint32_t n = 0; n < dataBytes / 2; ++n) {

@@ -47,7 +47,7 @@ class DetectMic : public PrivateHivesTest {
   void SetUp() override {
     PrivateHivesTest::SetUp();
     m_voice = (m_root / "voice.wav").string();
-    testvoice::WriteWave(m_voice, 10);
+    ASSERT_TRUE(testvoice::WriteWave(m_voice, 10));
   }
   void TearDown() override {
     VrRemoveFakeCaptureSources();

@@ -45,7 +45,7 @@ class RecordDlg : public PrivateHivesTest {
   void SetUp() override {
     PrivateHivesTest::SetUp();
     m_voice = (m_root / "voice.wav").string();
-    testvoice::WriteWave(m_voice, kVoiceSeconds);
+    ASSERT_TRUE(testvoice::WriteWave(m_voice, kVoiceSeconds));
     m_output = (m_root / "recorded.wav").string();
   }
   void TearDown() override {
@@ -167,8 +167,8 @@ TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
 }
 
 // Done after 25 s on a 20-s scene between two 1-s overlaps: the 313
-// question; the answer decides the length. The project's position ends at
-// the scene's start past its overlap.
+// question; the answer decides the length. The project's position is at
+// the scene's start while recording and past its overlap afterwards.
 TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
   struct Case {
     std::vector<int> answers;
@@ -180,8 +180,12 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     SCOPED_TRACE(c.answers[0]);
     UseMicrophone(true);
     MakeScenes({5, 20, 5}, 1.0, 1);
+    ClScene* scene = m_app.GetScene(1);
+    const double start = Seconds(scene->GetStart());
+    scene->Release();
     const Outcome outcome = Record(
-        [](HWND dialog) {
+        [this, start](HWND dialog) {
+          EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start);
           Advance(25);
           PressDoneLater(dialog);
         },
@@ -190,9 +194,7 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     EXPECT_EQ(outcome.boxes, std::vector<std::string>{Text(IDS_RECORDED_LONGER)});
     EXPECT_GE(outcome.seconds, c.low);
     EXPECT_LE(outcome.seconds, c.high);
-    ClScene* scene = m_app.GetScene(1);
-    EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), Seconds(scene->GetStart()) + 1.0);
-    scene->Release();
+    EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start + 1.0);
     EXPECT_TRUE(fs::exists(m_output));
     TearDown();
     SetUp();
@@ -279,6 +281,19 @@ TEST_F(RecordDlg, TheMetersShowTheirColourZones) {
     TearDown();
     SetUp();
   }
+}
+
+// The millisecond clock wraps around 200 ms into the recording: the
+// elapsed time goes on from where it was.
+TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
+  UseMicrophone(true);
+  MakeScenes({20}, 0, 0);
+  VrSetMillisecondClockOffset(0u - timeGetTime() - 200u);
+  const Outcome outcome = Record([](HWND dialog) { PressDoneLater(dialog); }, {});
+  EXPECT_EQ(outcome.result, IDOK);
+  EXPECT_TRUE(outcome.boxes.empty());
+  EXPECT_GT(outcome.seconds, 0.3);
+  EXPECT_LT(outcome.seconds, 1.5);
 }
 
 // Without any capture device nothing is shown: no detection, no dialog.
