@@ -3,8 +3,11 @@
 // 70-s scene: the recording stops by itself at 60 s and ends with OK
 // without a question. Each tick of the dialog's 10-ms timer is timed
 // around its handler (level, meter, elapsed time, span bar). Counters:
-// tick_work_p99_ms and tick_work_max_ms against the 1-ms budget
-// (work_max_ratio = max / 1 ms), tick_gap_max_ms between two ticks against
+// tick_cpu_p99_ms and tick_cpu_max_ms, the thread's processor time in a
+// tick, against the 1-ms budget (work_max_ratio = max / 1 ms; the ticks
+// above it in ticks_over_budget), tick_work_p99_ms and tick_work_max_ms the
+// same in wall time (preemption on a busy machine included; worst_tick and
+// worst_cpu_tick the indexes of the slowest), tick_gap_max_ms between two ticks against
 // 50 ms (gap_max_ratio), ui_cpu_per_tick_ms (the user-interface thread's
 // processor time from the first tick to the last, paints included, per
 // tick), length_error_ms between the reported length and the file's
@@ -65,6 +68,7 @@ class TimedRecordDlg : public CRecordDlg {
       lastCpuMs = cpu;
       arrivals.push_back(arrived);
       workMs.push_back(work);
+      cpuMs.push_back(ThreadCpuMs() - cpu);
     } else {
       stopMs = work;
     }
@@ -73,6 +77,7 @@ class TimedRecordDlg : public CRecordDlg {
 
   std::vector<Clock::time_point> arrivals;
   std::vector<double> workMs;
+  std::vector<double> cpuMs;
   double firstCpuMs = 0, lastCpuMs = 0, stopMs = 0;
 };
 
@@ -116,16 +121,27 @@ void BM_RecordSixtySeconds(benchmark::State& state) {
     file.Close();
 
     std::vector<double> work = dialog.workMs;
+    std::vector<double> cpu = dialog.cpuMs;
+    const auto worst = std::max_element(work.begin(), work.end());
+    state.counters["worst_tick"] = static_cast<double>(worst - work.begin());
+    const auto worstCpu = std::max_element(cpu.begin(), cpu.end());
+    state.counters["worst_cpu_tick"] = static_cast<double>(worstCpu - cpu.begin());
+    state.counters["ticks_over_budget"] =
+        static_cast<double>(std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > kTickBudgetMs; }));
     std::sort(work.begin(), work.end());
+    std::sort(cpu.begin(), cpu.end());
     double gapMax = 0;
     for (size_t i = 1; i < dialog.arrivals.size(); ++i)
       gapMax = std::max(gapMax, Ms(dialog.arrivals[i] - dialog.arrivals[i - 1]));
     const double lengthError = std::fabs(seconds - fileSeconds) * 1e3;
     const double ticks = static_cast<double>(work.size());
     state.counters["ticks"] = ticks;
-    state.counters["tick_work_p99_ms"] = work[static_cast<size_t>(0.99 * (ticks - 1))];
+    const size_t p99 = static_cast<size_t>(0.99 * (ticks - 1));
+    state.counters["tick_work_p99_ms"] = work[p99];
     state.counters["tick_work_max_ms"] = work.back();
-    state.counters["work_max_ratio"] = work.back() / kTickBudgetMs;
+    state.counters["tick_cpu_p99_ms"] = cpu[p99];
+    state.counters["tick_cpu_max_ms"] = cpu.back();
+    state.counters["work_max_ratio"] = cpu.back() / kTickBudgetMs;
     state.counters["tick_gap_max_ms"] = gapMax;
     state.counters["gap_max_ratio"] = gapMax / kTickGapLimitMs;
     state.counters["ui_cpu_per_tick_ms"] = (dialog.lastCpuMs - dialog.firstCpuMs) / (ticks - 1);

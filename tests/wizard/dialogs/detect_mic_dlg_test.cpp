@@ -22,6 +22,14 @@ using Clock = std::chrono::steady_clock;
 
 std::string Text(UINT id) { return ClString(id).GetText(); }
 
+// Each timer tick comes a little after the last one's period; under
+// ThreadSanitizer every tick is slower, and 22 of them add up.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kListeningSlack = 0.6;
+#else
+constexpr double kListeningSlack = 0.2;
+#endif
+
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The capture devices, in order: true for one that hears the user.
@@ -126,8 +134,8 @@ TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
     UINT text;
     double earliest, latest;
   };
-  for (const Case& c :
-       {Case{{false, false}, IDS_MIC_NONE, 2.0, 2.4}, Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, 1.0}}) {
+  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, 2.0, 2.2 + kListeningSlack},
+                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, 1.0}}) {
     SCOPED_TRACE(c.text);
     const Detection detection = Detect(c.devices, IDOK, {IDRETRY, IDCANCEL});
     EXPECT_EQ(detection.result, IDCANCEL);
