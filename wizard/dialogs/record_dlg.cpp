@@ -133,6 +133,7 @@ void CRecordDlg::StartRecording() {
   m_recorder->SetOutputPath(m_path.GetText());
   m_recorder->Start();
   m_start = timeGetTime();
+  m_captureBegun = 0;
   if (m_result) *m_result = m_sceneLength;
   m_elapsed = 0;
 }
@@ -146,6 +147,11 @@ LRESULT CRecordDlg::OnTimer(WPARAM timer, LPARAM lParam) {
   const double level = m_recorder->GetLevel();
   if (level > kQuietLevel) m_quiet = 0;
   m_levelMeter.AddLevel(level);
+  DWORD delay = 0;
+  if (!m_captureBegun && m_recorder->GetStartDelay(&delay)) {
+    m_start += delay;
+    m_captureBegun = 1;
+  }
   // Unsigned: the millisecond clock may wrap around while recording.
   const DWORD milliseconds = timeGetTime() - m_start;
   m_elapsed = milliseconds * kSecondsPerMillisecond;

@@ -74,6 +74,9 @@ class CRecordDlg : public CBinderDialog {
   double m_overlapNext = 0;
   double m_allowance = kAllowance;
   DWORD m_start = 0;
+  // Whether the start has been moved to when the device began capturing, so
+  // that the elapsed time is the recorded file's length.
+  int m_captureBegun = 0;
   std::unique_ptr<ClVoiceRecorder> m_recorder;
   GUID m_device{};
   int m_deviceAvailable = 0;

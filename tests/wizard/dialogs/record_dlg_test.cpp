@@ -17,6 +17,7 @@
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "wizard/dialogs/record_meter_geometry.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
 
@@ -44,7 +45,7 @@ class RecordDlg : public PrivateHivesTest {
   void SetUp() override {
     PrivateHivesTest::SetUp();
     m_voice = (m_root / "voice.wav").string();
-    testvoice::WriteWave(m_voice, kVoiceSeconds);
+    ASSERT_TRUE(testvoice::WriteWave(m_voice, kVoiceSeconds));
     m_output = (m_root / "recorded.wav").string();
   }
   void TearDown() override {
@@ -166,8 +167,8 @@ TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
 }
 
 // Done after 25 s on a 20-s scene between two 1-s overlaps: the 313
-// question; the answer decides the length. The project's position ends at
-// the scene's start past its overlap.
+// question; the answer decides the length. The project's position is at
+// the scene's start while recording and past its overlap afterwards.
 TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
   struct Case {
     std::vector<int> answers;
@@ -175,12 +176,16 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     double low, high;
   };
   for (const Case& c :
-       {Case{{IDNO}, IDOK, 20.0, 20.0}, Case{{IDYES}, IDOK, 23.0, 23.5}, Case{{IDRETRY}, IDOK, -2.0, -1.0}}) {
+       {Case{{IDNO}, IDOK, 20.0, 20.0}, Case{{IDYES}, IDOK, 22.5, 23.5}, Case{{IDRETRY}, IDOK, -2.0, -1.0}}) {
     SCOPED_TRACE(c.answers[0]);
     UseMicrophone(true);
     MakeScenes({5, 20, 5}, 1.0, 1);
+    ClScene* scene = m_app.GetScene(1);
+    const double start = Seconds(scene->GetStart());
+    scene->Release();
     const Outcome outcome = Record(
-        [](HWND dialog) {
+        [this, start](HWND dialog) {
+          EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start);
           Advance(25);
           PressDoneLater(dialog);
         },
@@ -189,9 +194,7 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     EXPECT_EQ(outcome.boxes, std::vector<std::string>{Text(IDS_RECORDED_LONGER)});
     EXPECT_GE(outcome.seconds, c.low);
     EXPECT_LE(outcome.seconds, c.high);
-    ClScene* scene = m_app.GetScene(1);
-    EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), Seconds(scene->GetStart()) + 1.0);
-    scene->Release();
+    EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start + 1.0);
     EXPECT_TRUE(fs::exists(m_output));
     TearDown();
     SetUp();
@@ -229,6 +232,69 @@ TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
     TearDown();
     SetUp();
   }
+}
+
+// A tone of 0.3, 0.6 and 0.9 of full scale recorded 11 s into a 20-s scene
+// between two 2-s overlaps (34 s across the bar): the level meter's zones
+// up to the level and its peak mark; the span bar's zones after the
+// position, the recorded part before it inside the 2-pixel edges.
+TEST_F(RecordDlg, TheMetersShowTheirColourZones) {
+  for (double amplitude : {0.3, 0.6, 0.9}) {
+    SCOPED_TRACE(amplitude);
+    UseTone(amplitude);
+    MakeScenes({5, 20, 5}, 2.0, 1);
+    const Outcome outcome = Record(
+        [amplitude](HWND dialog) {
+          Advance(11);
+          gui::AfterDelay(2 * kDoneDelayMs, [dialog, amplitude] {
+            const std::string name = "record_meters_" + std::to_string(static_cast<int>(amplitude * 10));
+            gui::WindowShot shot(dialog, name.c_str());
+            HWND meter = GetDlgItem(dialog, IDC_RECORD_LEVEL);
+            RECT r{};
+            GetClientRect(meter, &r);
+            const int w = r.right, mid = r.bottom / 2;
+            auto at = [&](double x) { return shot.At(meter, static_cast<int>(x * w), mid); };
+            EXPECT_EQ(at(0.25), kMeterGreen);
+            EXPECT_EQ(at(0.55), amplitude > 0.55 ? kMeterYellow : kMeterBlack);
+            EXPECT_EQ(at(0.8), amplitude > 0.8 ? kMeterRed : kMeterBlack);
+            EXPECT_EQ(at(0.98), kMeterBlack);
+            EXPECT_EQ(shot.At(meter, static_cast<int>(amplitude * w) - 1, mid), kMeterWhite);
+
+            HWND span = GetDlgItem(dialog, IDC_RECORD_SPAN);
+            GetClientRect(span, &r);
+            const int sw = r.right, sh = r.bottom;
+            auto x = [sw](double seconds) { return static_cast<int>(seconds / 34 * sw); };
+            const COLORREF face = shot.At(span, x(1), sh / 2);
+            for (COLORREF zone : {kMeterYellow, kMeterGreen, kMeterRed}) EXPECT_NE(face, zone);
+            EXPECT_EQ(shot.At(span, x(6), sh / 2), face);
+            EXPECT_EQ(shot.At(span, x(1), 0), kMeterYellow);
+            EXPECT_EQ(shot.At(span, x(6), sh - 1), kMeterGreen);
+            EXPECT_EQ(shot.At(span, x(18), sh / 2), kMeterGreen);
+            EXPECT_EQ(shot.At(span, x(23), sh / 2), kMeterYellow);
+            EXPECT_EQ(shot.At(span, x(30), sh / 2), kMeterRed);
+            PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
+          });
+        },
+        {});
+    EXPECT_EQ(outcome.result, IDOK);
+    EXPECT_TRUE(outcome.boxes.empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// The millisecond clock wraps around 200 ms into the recording: the
+// elapsed time goes on from where it was.
+TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
+  UseMicrophone(true);
+  MakeScenes({20}, 0, 0);
+  VrSetMillisecondClockOffset(0u - timeGetTime() - 200u);
+  const Outcome outcome = Record([](HWND dialog) { PressDoneLater(dialog); }, {});
+  EXPECT_EQ(outcome.result, IDOK);
+  EXPECT_TRUE(outcome.boxes.empty());
+  // Done came 400 ms after the start, less the device's opening.
+  EXPECT_GT(outcome.seconds, 0.0);
+  EXPECT_LT(outcome.seconds, 1.5);
 }
 
 // Without any capture device nothing is shown: no detection, no dialog.

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/sound_files.h"
+#include "media/riff_wave_file.h"
 
 namespace testvoice {
 
 constexpr int kRate = 22050;
+
+constexpr double kPi = 3.14159265358979323846;
 
 inline std::vector<int16_t> Samples(double seconds) {
   constexpr double kPitch = 140.0;
@@ -36,8 +38,8 @@ inline std::vector<int16_t> Samples(double seconds) {
       const int syllable = static_cast<int>(t / (kSyllable + kBreath));
       const double pitch = kPitch * (1.0 + 0.08 * ((syllable * 7) % 5 - 2) / 2.0);
       double buzz = 0;
-      for (int h = 1; h <= kHarmonics; ++h) buzz += std::sin(2 * testsound::kPi * pitch * h * t) / h;
-      const double envelope = std::sin(testsound::kPi * inCycle / kSyllable);
+      for (int h = 1; h <= kHarmonics; ++h) buzz += std::sin(2 * kPi * pitch * h * t) / h;
+      const double envelope = std::sin(kPi * inCycle / kSyllable);
       value += kPeak * envelope * buzz / 2.2;
     }
     samples[n] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, value))));
@@ -45,8 +47,16 @@ inline std::vector<int16_t> Samples(double seconds) {
   return samples;
 }
 
-inline void WriteWave(const std::string& path, double seconds) {
-  testsound::WriteWav(path, Samples(seconds), 1, kRate);
+// False when the file cannot be written.
+inline bool WriteWave(const std::string& path, double seconds) {
+  const std::vector<int16_t> samples = Samples(seconds);
+  const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+  ClRiffWaveFile file;
+  if (file.Open(path.c_str(), &format, WAVE_FILE_WRITE) != S_OK) return false;
+  UINT written = 0;
+  const bool ok = file.Write(static_cast<UINT>(samples.size() * 2), reinterpret_cast<const BYTE*>(samples.data()),
+                             &written) == S_OK;
+  return file.Close() == S_OK && ok;
 }
 
 }  // namespace testvoice
