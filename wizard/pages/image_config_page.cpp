@@ -16,6 +16,7 @@
 #include "shell/app/slideshow_app.h"
 #include "shell/framework/app_busy_state.h"
 #include "shell/framework/drawing.h"
+#include "shell/framework/wait_cursor_scope.h"
 #include "show/change_batch.h"
 #include "show/change_codes.h"
 #include "show/image_access.h"
@@ -102,18 +103,6 @@ class PausePreview {
 
  private:
   std::optional<CPausePlayerScope> m_scope;
-};
-
-// The wait cursor for a block of work.
-class WaitCursor {
- public:
-  WaitCursor() : m_old(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { ::SetCursor(m_old); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR m_old;
 };
 
 }  // namespace
@@ -248,19 +237,22 @@ void CImageConfigPage::ShowCurrentScene() {
   if (!app || !m_hWnd) return;
   const int index = app->GetCurrentScene(nullptr);
   const int count = app->GetSceneCount();
-  if (index < 0 || index >= count) return;
-  m_scene = app->GetScene(index);
-  if (CMainWizardDlg* wizard = GetWizard()) wizard->GetPlayer().ShowScene(m_scene);
-  char number[32] = "";
-  std::snprintf(number, sizeof number, kNumberFormat, index + 1, count);
-  SetDlgItemTextA(m_hWnd, IDC_IMAGE_NUMBER, number);
-  ReloadPicture();
   HWND title = ::GetDlgItem(m_hWnd, IDC_IMAGE_TITLE);
-  const char* text = m_scene->GetTitleText();
+  char number[32] = "";
+  const char* text = nullptr;
+  if (index >= 0 && index < count) {
+    m_scene = app->GetScene(index);
+    if (CMainWizardDlg* wizard = GetWizard()) wizard->GetPlayer().ShowScene(m_scene);
+    std::snprintf(number, sizeof number, kNumberFormat, index + 1, count);
+    text = m_scene->GetTitleText();
+  }
+  // Without a scene the page shows nothing of the one before.
+  SetDlgItemTextA(m_hWnd, IDC_IMAGE_NUMBER, number);
   m_loadingTitle = TRUE;
   ::SetWindowTextA(title, text ? text : "");
   m_loadingTitle = FALSE;
   ::SendMessageA(title, EM_SETMODIFY, FALSE, 0);
+  ReloadPicture();
 }
 
 void CImageConfigPage::DropPicture() {
@@ -401,7 +393,7 @@ void CImageConfigPage::RotateImage(int turn) {
   if (!m_scene) return;
   ClResImageThumb* image = m_scene->GetImage();
   if (!image) return;
-  WaitCursor wait;
+  CWaitCursorScope wait;
   const int rotation = (image->GetRotation() + turn) & 3;
   m_scene->RotateHotSpot(rotation);
   image->SetRotation(rotation);

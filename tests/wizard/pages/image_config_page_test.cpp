@@ -42,6 +42,7 @@
 #include "titles/register_titles.h"
 #include "ui/classlib/wnd.h"
 #include "ui/tui/tui_entry_points.h"
+#include "ui/tui/tui_tab_dialog.h"
 #include "wizard/dialogs/effects_dlg.h"
 #include "wizard/dialogs/record_dlg.h"
 #include "wizard/main_wizard_dlg.h"
@@ -62,8 +63,9 @@ constexpr double kVoiceSeconds = 4.0;
 constexpr double kRecordedSeconds = 3.0;
 constexpr UINT kDoneDelayMs = 150;
 constexpr UINT kPollMs = 5;
-// Done is pressed this early: the dialog may count a few ticks more.
-constexpr double kDoneEarly = 0.04;
+bool g_donePressed = false;
+// Done is pressed once the dialog counts this close to the length.
+constexpr double kDoneEarly = 0.01;
 // The editor's brightness slider: 50 steps right reach +0.5.
 constexpr int kBrightnessKeys = 50;
 constexpr int kBrightnessTop = 150;
@@ -203,14 +205,18 @@ class ImageConfigPage : public PrivateHivesTest {
     dialog.Run("");
   }
 
-  // Presses the Recording dialog's Done as soon as it counts `seconds`.
-  static void PressDoneAt(HWND dialog, double seconds) {
+  // Keeps the millisecond clock at `reading` while the Recording dialog
+  // runs, and presses its Done once its timer has seen that time.
+  static void HoldClockUntilDone(HWND dialog, DWORD reading) {
     auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
-    if (!recording) return;
-    if (recording->GetElapsed() >= seconds)
+    if (!recording || !IsWindow(dialog)) return;
+    VrSetMillisecondClockOffset(0);
+    VrSetMillisecondClockOffset(reading - timeGetTime());
+    if (recording->GetElapsed() >= kRecordedSeconds - kDoneEarly && !g_donePressed) {
+      g_donePressed = true;
       PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
-    else
-      gui::AfterDelay(kPollMs, [dialog, seconds] { PressDoneAt(dialog, seconds); });
+    }
+    gui::AfterDelay(kPollMs, [dialog, reading] { HoldClockUntilDone(dialog, reading); });
   }
   static void UpdateStates(CImageConfigPage& page) { SendMessageA(page.m_hWnd, WM_IDLEUPDATECMDUI, 0, 0); }
   static void Pump(HWND) {
@@ -452,19 +458,33 @@ TEST_F(ImageConfigPage, ClockwiseTurnsTheHotSpotAndThePictureAndTheMenuOffersThe
 
 TEST_F(ImageConfigPage, AStandInThumbnailIsReplacedOnceThePictureIsLoaded) {
   AddScenes(1);
-  ClResImageThumb* image = Scene(0)->GetImage();
-  ASSERT_NE(image, nullptr);
-  RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
-    EXPECT_TRUE(page.IsShowingStandIn());
-    SIZE size{};
-    page.GetCanvas().GetImageSize(&size);
-    EXPECT_EQ(size.cx, ClResImageThumb::kThumbnailSide);
-    LoadPictures();
-    ClChangeNotifier::Instance().Post(CHANGE_PROJECT_MODIFIED, 0);
-    EXPECT_TRUE(PumpUntil([&] { return !page.IsShowingStandIn(); }));
-    page.GetCanvas().GetImageSize(&size);
-    EXPECT_EQ(size.cx, kPictureWidth);
-  });
+  // A wizard of the page alone: no preview that loads the picture meanwhile.
+  class PageAlone : public CTUITabDialog {
+   public:
+    PageAlone() : m_page(new CImageConfigPage) {
+      AddPage(m_page, TRUE);
+      AddButton(kTabCancel, 0, 0);
+    }
+    CImageConfigPage& Page() { return *m_page; }
+
+   private:
+    CImageConfigPage* m_page;
+  } wizard;
+  gui::OnNextModalThen(
+      [&](HWND) {
+        CImageConfigPage& page = wizard.Page();
+        EXPECT_TRUE(page.IsShowingStandIn());
+        SIZE size{};
+        page.GetCanvas().GetImageSize(&size);
+        EXPECT_EQ(size.cx, ClResImageThumb::kThumbnailSide);
+        LoadPictures();
+        ClChangeNotifier::Instance().Post(CHANGE_PROJECT_MODIFIED, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !page.IsShowingStandIn(); }));
+        page.GetCanvas().GetImageSize(&size);
+        EXPECT_EQ(size.cx, kPictureWidth);
+      },
+      IDCANCEL);
+  wizard.RunModal(kTabWizard);
 }
 
 TEST_F(ImageConfigPage, EffectAndFontReachTheScene) {
@@ -556,14 +576,14 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
         boxes.push_back(uitest::BoxText(box));
         gui::ClickControl(box, IDYES);
       });
-      // A moment in, the clock jumps ahead to just before Done; Done comes
-      // once the dialog's own timer has seen that time.
+      // A moment in, the clock is held at the recorded length from the
+      // capture's start; Done comes once the dialog's timer has seen it.
       gui::AfterDelay(kDoneDelayMs, [dialog] {
         auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
         if (!recording) return;
-        const double jump = kRecordedSeconds - kDoneEarly - recording->GetElapsed();
-        VrSetMillisecondClockOffset(static_cast<DWORD>(jump * 1000));
-        PressDoneAt(dialog, kRecordedSeconds - kDoneEarly);
+        const DWORD start = timeGetTime() - static_cast<DWORD>(recording->GetElapsed() * 1000);
+        g_donePressed = false;
+        HoldClockUntilDone(dialog, start + static_cast<DWORD>(kRecordedSeconds * 1000));
       });
     });
     Command(page, IDC_IMAGE_VOICEOVER);
