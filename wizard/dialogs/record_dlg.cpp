@@ -131,9 +131,10 @@ void CRecordDlg::StartRecording() {
   m_recorder = std::make_unique<ClVoiceRecorder>();
   m_recorder->SelectDeviceByGuid(m_device);
   m_recorder->SetOutputPath(m_path.GetText());
-  m_recorder->Start();
+  // Noted before the start: the recorder's start delay counts from there.
   m_start = timeGetTime();
   m_captureBegun = 0;
+  m_recorder->Start();
   if (m_result) *m_result = m_sceneLength;
   m_elapsed = 0;
 }

@@ -23,11 +23,15 @@ using Clock = std::chrono::steady_clock;
 std::string Text(UINT id) { return ClString(id).GetText(); }
 
 // Each timer tick comes a little after the last one's period; under
-// ThreadSanitizer every tick is slower, and 22 of them add up.
+// ThreadSanitizer every tick is slower, 22 of them add up, and opening the
+// fake microphones takes longer: an early decision still comes well before
+// the whole listening's 2.2 s.
 #if defined(__SANITIZE_THREAD__)
 constexpr double kListeningSlack = 0.6;
+constexpr double kEarlyDecision = 1.9;
 #else
 constexpr double kListeningSlack = 0.2;
+constexpr double kEarlyDecision = 1.0;
 #endif
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -135,7 +139,7 @@ TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
     double earliest, latest;
   };
   for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, 2.0, 2.2 + kListeningSlack},
-                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, 1.0}}) {
+                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, kEarlyDecision}}) {
     SCOPED_TRACE(c.text);
     const Detection detection = Detect(c.devices, IDOK, {IDRETRY, IDCANCEL});
     EXPECT_EQ(detection.result, IDCANCEL);

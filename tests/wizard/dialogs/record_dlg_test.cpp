@@ -219,7 +219,7 @@ TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
     MakeScenes({20}, 0, 0);
     const Outcome outcome = Record([](HWND dialog) { PressDoneLater(dialog); }, c.answers);
     EXPECT_EQ(outcome.result, c.result);
-    ASSERT_EQ(outcome.boxes.size(), c.answers.size());
+    ASSERT_EQ(outcome.boxes.size(), c.answers.size()) << ::testing::PrintToString(outcome.boxes);
     for (size_t i = 0; i < c.quietBoxes; ++i) EXPECT_EQ(outcome.boxes[i], Text(IDS_RECORDING_QUIET));
     if (c.answers[0] == IDYES) {
       EXPECT_EQ(outcome.boxes[1], Text(IDS_MIC_CONFIGURE));
