@@ -1,9 +1,11 @@
 #include "media/voice_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/exception.h"
 #include "media/riff_wave_file.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 namespace {
@@ -91,6 +93,12 @@ void ClVoiceRecorder::SetOutputPath(const char* path) { CopyText(m_outputPath, p
 void ClVoiceRecorder::Start() {
   if (m_running) Stop();
   m_running = 1;
+  {
+    ClAutoLock lock(m_stateLock);
+    QueryPerformanceCounter(&m_startRequested);
+  }
+  // Made here, so that Stop can wake the thread at once.
+  if (!m_event) m_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   m_thread = CreateThread(nullptr, 0, &ClVoiceRecorder::CaptureThread, m_self, 0, nullptr);
   if (m_thread) SetThreadPriority(m_thread, THREAD_PRIORITY_ABOVE_NORMAL);
 }
@@ -102,8 +110,9 @@ void ClVoiceRecorder::Stop() {
     ClAutoLock lock(m_stateLock);
     m_stopRequest = 1;
   }
-  // The thread looks at the request between waits, so it ends soon; it
-  // owns the capture objects until then.
+  // Woken, the thread takes what was captured up to now, sees the request
+  // and ends; it owns the capture objects until then.
+  if (m_event) SetEvent(m_event);
   if (m_thread) {
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
@@ -131,6 +140,22 @@ bool ClVoiceRecorder::IsStopRequested() {
 void ClVoiceRecorder::SetStopped() {
   ClAutoLock lock(m_stateLock);
   m_stopped = 1;
+}
+
+void ClVoiceRecorder::SetCaptureBegun() {
+  LONGLONG now = 0, frequency = 1;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  ClAutoLock lock(m_stateLock);
+  m_startDelay = static_cast<DWORD>((now - m_startRequested) * 1000 / std::max<LONGLONG>(frequency, 1));
+  m_captureBegun = 1;
+}
+
+bool ClVoiceRecorder::GetStartDelay(DWORD* milliseconds) {
+  ClAutoLock lock(m_stateLock);
+  if (!m_captureBegun) return false;
+  if (milliseconds) *milliseconds = m_startDelay;
+  return true;
 }
 
 void ClVoiceRecorder::SetLevel(float level) {
@@ -189,13 +214,13 @@ bool ClVoiceRecorder::OpenCapture() {
 
 void ClVoiceRecorder::RunCapture() {
   SetLevel(0);
-  m_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   std::memset(m_positions, 0, sizeof(m_positions));
   if (!m_event || !OpenCapture()) {
     CloseCapture();
     return;
   }
   m_captureBuffer->Start(DSCBSTART_LOOPING);
+  SetCaptureBegun();
   for (;;) {
     bool failed = false;
     if (WaitForSingleObject(m_event, kWaitSliceMs) == WAIT_OBJECT_0) {
@@ -207,17 +232,18 @@ void ClVoiceRecorder::RunCapture() {
   }
   m_captureBuffer->Stop();
   float level = 0;
-  ProcessCaptured(&level);
+  ProcessCaptured(&level, true);
   CloseCapture();
 }
 
-bool ClVoiceRecorder::ProcessCaptured(float* level) {
+bool ClVoiceRecorder::ProcessCaptured(float* level, bool drain) {
   DWORD readPosition = 0;
   if (m_captureBuffer->GetCurrentPosition(nullptr, &readPosition) != DS_OK) return false;
   int64_t available = static_cast<int64_t>(readPosition) - m_readOffset;
   if (available < 0) available += m_bufferSize;
-  if (available < m_chunk) return true;
-  const DWORD bytes = static_cast<DWORD>(available - available % m_chunk);
+  const int64_t unit = drain ? std::max<int64_t>(m_format.nBlockAlign, 1) : m_chunk;
+  if (available < unit || available == 0) return true;
+  const DWORD bytes = static_cast<DWORD>(available - available % unit);
   void* regions[2] = {};
   DWORD lengths[2] = {};
   if (m_captureBuffer->Lock(m_readOffset, bytes, &regions[0], &lengths[0], &regions[1], &lengths[1], 0) != DS_OK)

@@ -48,6 +48,9 @@ class ClVoiceRecorder {
   bool IsRunning() const { return m_running != 0; }
   // Set by the capture thread when it has ended.
   bool IsStopped();
+  // How long after Start the device began capturing (opening it takes a
+  // while), in milliseconds; false until it has begun.
+  bool GetStartDelay(DWORD* milliseconds);
 
   static BOOL EnumDeviceCallback(GUID* guid, LPCSTR description, LPCSTR module, LPVOID context);
 
@@ -56,13 +59,16 @@ class ClVoiceRecorder {
   void RunCapture();
   // Opens the device and its buffer and the output file; false on failure.
   bool OpenCapture();
-  // Takes the whole chunks captured since the last call; false when writing failed.
-  bool ProcessCaptured(float* level);
+  // Takes the whole chunks captured since the last call (with `drain`, once
+  // the capture has stopped, every whole sample frame, so the recording
+  // keeps its end); false when writing failed.
+  bool ProcessCaptured(float* level, bool drain = false);
   void CloseCapture();
   void ReleaseCapture();
   bool IsStopRequested();
   void SetStopped();
   void SetLevel(float level);
+  void SetCaptureBegun();
 
   IDirectSoundCapture* m_capture = nullptr;
   IDirectSoundCaptureBuffer* m_captureBuffer = nullptr;
@@ -84,6 +90,9 @@ class ClVoiceRecorder {
   ClCriticalSection m_levelLock;
   int32_t m_stopRequest = 0;
   int32_t m_stopped = 0;
+  LONGLONG m_startRequested = 0;  // performance counter at Start
+  int32_t m_captureBegun = 0;
+  DWORD m_startDelay = 0;
   ClArray<ClCaptureDeviceEntry> m_devices{10};
   float m_level = 0;
   int32_t m_running = 0;

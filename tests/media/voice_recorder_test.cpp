@@ -68,8 +68,12 @@ TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
     level = recorder.GetLevel();
   }
   EXPECT_NEAR(level, 0.5, 0.001);
+  DWORD delay = 0;
+  ASSERT_TRUE(recorder.GetStartDelay(&delay));
+  EXPECT_LT(delay, 500u);
   std::this_thread::sleep_until(start + std::chrono::milliseconds(1000));
   EXPECT_NEAR(recorder.GetLevel(), 0.5, 0.001);
+  const double stoppedAfter = std::chrono::duration<double>(Clock::now() - start).count();
   recorder.Stop();
   EXPECT_EQ(recorder.GetLevel(), 0.0);
   EXPECT_EQ(recorder.GetDeviceCount(), 0);  // spent
@@ -77,9 +81,10 @@ TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
   const std::vector<uint8_t> file = ReadAll(path);
   ASSERT_GE(file.size(), kHeaderBytes);
   const uint32_t dataBytes = Le32(file.data() + 40);
-  EXPECT_EQ(dataBytes % kChunk, 0u) << dataBytes << " " << file.size();  // whole chunks only
-  EXPECT_GE(dataBytes, 7 * kChunk);
-  EXPECT_LE(dataBytes, 9 * kChunk);
+  // Whole frames from the capture's start up to the stop, the last part of
+  // a chunk too (the source fills the buffer in 10-ms pieces).
+  EXPECT_EQ(dataBytes % 2, 0u) << dataBytes << " " << file.size();
+  EXPECT_NEAR(dataBytes / 2.0 / kRate, stoppedAfter - delay * 0.001, 0.03);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kHeaderBytes), ExpectedHeader(dataBytes));
   ASSERT_EQ(file.size(), kHeaderBytes + dataBytes);
   for (uint32_t n = 0; n < dataBytes / 2; ++n) {

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/win/dialog.h"
@@ -40,6 +41,29 @@ inline void OnNextModalThen(std::function<void(HWND)> check, WPARAM command) {
     check(window);
     PostMessageA(window, WM_COMMAND, command, 0);
   });
+}
+
+namespace detail {
+inline std::map<UINT_PTR, std::function<void()>>& DelayedActions() {
+  static std::map<UINT_PTR, std::function<void()>> actions;
+  return actions;
+}
+inline void CALLBACK RunDelayedAction(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto& actions = DelayedActions();
+  auto found = actions.find(id);
+  if (found == actions.end()) return;
+  auto action = std::move(found->second);
+  actions.erase(found);
+  action();
+}
+}  // namespace detail
+
+// Runs `action` once, `milliseconds` from now, from the calling thread's
+// message loop (a modal loop's too).
+inline void AfterDelay(UINT milliseconds, std::function<void()> action) {
+  const UINT_PTR id = SetTimer(nullptr, 0, milliseconds, &detail::RunDelayedAction);
+  detail::DelayedActions()[id] = std::move(action);
 }
 
 // A control's rectangle in its parent's client coordinates.

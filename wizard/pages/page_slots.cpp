@@ -2,6 +2,7 @@
 
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
+#include "wizard/pages/image_config_page.h"
 #include "wizard/pages/import_page.h"
 #include "wizard/pages/my_project_page.h"
 #include "wizard/pages/output_page.h"
@@ -9,15 +10,6 @@
 #include "wizard/pages/sound_page.h"
 #include "wizard/pages/step_page.h"
 #include "wizard/pages/welcome_page.h"
-
-namespace {
-
-// Help topics of the steps.
-enum : UINT {
-  kImageConfigHelp = 13,
-};
-
-}  // namespace
 
 CWizardPage* MakeStepPage(WizardStep step) {
   switch (step) {
@@ -28,7 +20,7 @@ CWizardPage* MakeStepPage(WizardStep step) {
     case kImportStep:
       return new CImportPage;
     case kImageConfigStep:
-      return new CStepPage(IDS_STEP_IMAGE_CONFIGURATION, kImageConfigHelp, 0);
+      return new CImageConfigPage;
     case kSoundStep:
       return new CSoundPage;
     case kMyProjectStep:

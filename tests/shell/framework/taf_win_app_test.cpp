@@ -94,7 +94,7 @@ TEST_F(FrameworkApp, ThePopUpIsUpdatedAndEditedBeforeItShows) {
   EXPECT_EQ(target.asked, (std::vector<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE}));
   // Nothing for a menu or a sub-menu that is not there.
   EXPECT_EQ(m_app.TrackPopupMenu(nullptr, 9999, 0, 0, 0, nullptr, 0), 0u);
-  EXPECT_EQ(m_app.TrackPopupMenu(nullptr, IDR_ADVANCED_MENU, 5, 0, 0, nullptr, 0), 0u);
+  EXPECT_EQ(m_app.TrackPopupMenu(nullptr, IDR_ADVANCED_MENU, 8, 0, 0, nullptr, 0), 0u);
 }
 
 TEST_F(FrameworkApp, ContextHelpShowsTheIndexPage) {

@@ -1,0 +1,196 @@
+#include "wizard/dialogs/detect_mic_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/registry_access.h"
+#include "core/string.h"
+#include "core/ui_test_util.h"
+#include "media/capture_settings.h"
+#include "media/voice_recorder.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "support/gui_harness.h"
+#include "wizard/support/private_hives.h"
+#include "wizard/support/voice_wave.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Text(UINT id) { return ClString(id).GetText(); }
+
+// Each timer tick comes a little after the last one's period; under
+// ThreadSanitizer every tick is slower, 22 of them add up, and opening the
+// fake microphones takes longer: an early decision still comes well before
+// the whole listening's 2.2 s.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kListeningSlack = 0.6;
+constexpr double kEarlyDecision = 1.9;
+#else
+constexpr double kListeningSlack = 0.2;
+constexpr double kEarlyDecision = 1.0;
+#endif
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The capture devices, in order: true for one that hears the user.
+using Devices = std::vector<bool>;
+
+struct Box {
+  std::string text;
+  double after;  // seconds since the listening (re)started
+};
+
+struct Detection {
+  INT_PTR result = 0;
+  GUID guid{};
+  double level = -1;
+  std::vector<Box> boxes;
+  std::string status;
+};
+
+class DetectMic : public PrivateHivesTest {
+ protected:
+  DetectMic() : PrivateHivesTest("detect-mic") {}
+
+  void SetUp() override {
+    PrivateHivesTest::SetUp();
+    m_voice = (m_root / "voice.wav").string();
+    ASSERT_TRUE(testvoice::WriteWave(m_voice, 10));
+  }
+  void TearDown() override {
+    VrRemoveFakeCaptureSources();
+    m_names.clear();
+    PrivateHivesTest::TearDown();
+  }
+
+  void AddDevices(const Devices& devices) {
+    int silent = 0, speaking = 0;
+    for (bool hears : devices) {
+      m_names.push_back(hears ? "Headset " + std::to_string(++speaking) : "Quiet room " + std::to_string(++silent));
+      if (hears)
+        VrAddFakeCaptureSource({VR_FAKE_WAVE_FILE, m_names.back().c_str(), 0, 0, m_voice.c_str()});
+      else
+        VrAddFakeCaptureSource({VR_FAKE_SILENCE, m_names.back().c_str(), 0, 0, nullptr});
+    }
+  }
+
+  // Answers the preface, notes the dialog's status text, then answers each
+  // box in turn, timing it from the start of the listening it ends.
+  void Answer(int preface, std::vector<int> answers, Detection& detection) {
+    m_answers = std::move(answers);
+    gui::OnNextModal([this, preface, &detection](HWND box) {
+      detection.boxes.push_back({uitest::BoxText(box), 0});
+      if (preface == IDOK)
+        gui::OnNextModal([this, &detection](HWND dialog) {
+          detection.status = uitest::WindowText(GetDlgItem(dialog, IDC_DETECT_STATUS));
+          AnswerBoxes(0, detection);
+        });
+      gui::ClickControl(box, preface);
+    });
+  }
+  void AnswerBoxes(size_t next, Detection& detection) {
+    m_listening = Clock::now();
+    gui::OnNextModal([this, next, &detection](HWND box) {
+      detection.boxes.push_back({uitest::BoxText(box), SecondsSince(m_listening)});
+      const int answer = next < m_answers.size() ? m_answers[next] : IDCANCEL;
+      if (answer == IDRETRY) AnswerBoxes(next + 1, detection);
+      gui::ClickControl(box, answer);
+    });
+  }
+
+  Detection Detect(const Devices& devices, int preface, std::vector<int> answers) {
+    AddDevices(devices);
+    Detection detection;
+    Answer(preface, std::move(answers), detection);
+    CDetectMicDlg dialog(&detection.guid, &detection.level);
+    detection.result = dialog.DoModal();
+    VrSetModalLoopHook(nullptr);
+    return detection;
+  }
+
+  std::string m_voice;
+  std::vector<std::string> m_names;
+  std::vector<int> m_answers;
+  Clock::time_point m_listening;
+};
+
+TEST_F(DetectMic, OneSpeakingDeviceIsTakenAfterListening) {
+  const Detection detection = Detect({false, true, false}, IDOK, {IDOK});
+  EXPECT_EQ(detection.result, IDOK);
+  EXPECT_EQ(detection.status, Text(IDS_DETECTING_MICROPHONE));
+  ASSERT_EQ(detection.boxes.size(), 2u);
+  EXPECT_EQ(detection.boxes[0].text, Text(IDS_MIC_CONFIGURE));
+  EXPECT_EQ(detection.boxes[1].text, Text(IDS_MIC_DETECTED));
+  EXPECT_EQ(detection.guid, ClVoiceRecorder().GetDeviceGuid(2));
+  EXPECT_GT(detection.level, 0.1);
+  EXPECT_LT(detection.level, 0.6);
+}
+
+// Nobody speaking: 312 after the whole listening (22 ticks of 100 ms); two
+// speaking: 311 as soon as both are heard. Retry listens again.
+TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
+  struct Case {
+    Devices devices;
+    UINT text;
+    double earliest, latest;
+  };
+  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, 2.0, 2.2 + kListeningSlack},
+                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, kEarlyDecision}}) {
+    SCOPED_TRACE(c.text);
+    const Detection detection = Detect(c.devices, IDOK, {IDRETRY, IDCANCEL});
+    EXPECT_EQ(detection.result, IDCANCEL);
+    EXPECT_EQ(detection.guid, GUID{});
+    EXPECT_EQ(detection.level, 0.0);
+    ASSERT_EQ(detection.boxes.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+      EXPECT_EQ(detection.boxes[i].text, Text(c.text));
+      EXPECT_GE(detection.boxes[i].after, c.earliest);
+      EXPECT_LE(detection.boxes[i].after, c.latest);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(DetectMic, DecliningThePrefaceShowsNothingMore) {
+  const Detection detection = Detect({true}, IDCANCEL, {});
+  EXPECT_EQ(detection.result, -1);
+  ASSERT_EQ(detection.boxes.size(), 1u);
+  EXPECT_EQ(detection.boxes[0].text, Text(IDS_MIC_CONFIGURE));
+}
+
+// Reconfiguring remembers the found device as its GUID's text; a declined
+// preface or a detection given up keeps the device remembered before.
+TEST_F(DetectMic, ReconfiguringRemembersOnlyAFoundDevice) {
+  struct Case {
+    Devices devices;
+    int preface;
+    std::vector<int> answers;
+    bool found;
+  };
+  const GUID before{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  for (const Case& c : {Case{{false, true}, IDOK, {IDOK}, true}, Case{{true}, IDCANCEL, {}, false},
+                        Case{{false}, IDOK, {IDCANCEL}, false}}) {
+    SCOPED_TRACE(c.found);
+    SaveCaptureDevice(before);
+    AddDevices(c.devices);
+    Detection detection;
+    Answer(c.preface, c.answers, detection);
+    ReconfigureMicrophone();
+    VrSetModalLoopHook(nullptr);
+    char stored[64] = "";
+    RegReadUser(REG_SZ, "GUI\\KernelKey", "CaptureDevice", stored, sizeof stored, "");
+    char expected[64] = "";
+    VrGuidToText(c.found ? ClVoiceRecorder().GetDeviceGuid(2) : before, expected);
+    EXPECT_STREQ(stored, expected);
+    EXPECT_EQ(stored[0], '{');
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
