@@ -143,12 +143,10 @@ void CImageEditorDlg::PutPicturesOnButtons() {
   for (int i = 0; i < 4; ++i) zoomCells[i] = kSmallCellsPerButton * i;
   PutPictures(m_hWnd, IDB_EDITOR_TOOLS, kToolCell, kToolButtons, toolCells, 3);
   PutPictures(m_hWnd, IDB_EDITOR_ZOOM, kSmallCell, kZoomButtons, zoomCells, 4);
-#ifdef IDB_ROTATE_BUTTONS
   // The turning arrows are the picture page's: counter-clockwise first.
   const int rotateButtons[] = {IDC_EDITOR_ROTATE_COUNTERCLOCKWISE, IDC_EDITOR_ROTATE_CLOCKWISE};
   const int rotateCells[] = {0, kSmallCellsPerButton};
   PutPictures(m_hWnd, IDB_ROTATE_BUTTONS, kSmallCell, rotateButtons, rotateCells, 2);
-#endif
 }
 
 void CImageEditorDlg::Layout() {
