@@ -256,7 +256,15 @@ void ClProject::ApplyExifOrientation(const char* path) {
   }
   if (turns == image->GetRotation()) return;
   image->SetRotation(turns);
-  image->Rebuild(nullptr);
+  if (image->GetLoadState() != RESOURCE_NOT_LOADED) {
+    image->Rebuild(nullptr);
+    return;
+  }
+  // A picture not decoded yet takes the turn when it is: only its
+  // thumbnail is made again, from the reduced decode, not the whole picture.
+  image->EnsureThumbnail(nullptr, true);
+  for (int scene = 0; scene < GetSceneCount(); ++scene)
+    if (GetScenePicture(scene) == image) RecheckMotion(scene);
 }
 
 void ClProject::RemoveScene(int index) {

@@ -118,8 +118,12 @@ int CSceneStoryboard::OnChange(int code, int param) {
       Refresh();
       break;
     case CHANGE_SCENE_MOVED:
-    case CHANGE_SCENE_IMAGE:
       RedrawAll();
+      break;
+    case CHANGE_SCENE_IMAGE:
+      // Painted with the next messages, not at once: a scene being made gets
+      // its picture before it joins the project, whose insertion paints.
+      if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
       break;
     case CHANGE_CURRENT_SCENE:
       SyncCurrent();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/module.h"
@@ -220,8 +221,14 @@ void CStoryboardWnd::InvalidateItem(int index) {
 }
 
 void CStoryboardWnd::SelectAll(BOOL on) {
+  // Only the cells that turn are drawn again: a click must not repaint a
+  // storyboard of hundreds of scenes.
+  std::vector<int> turned;
+  if (m_hWnd)
+    for (int i = 0; i < m_count; ++i)
+      if ((IsSelected(i) != FALSE) != (on != FALSE)) turned.push_back(i);
   m_selection.SelectAll(on);
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  for (int i : turned) InvalidateItem(i);
 }
 
 void CStoryboardWnd::SetSelected(int index, BOOL on) {
