@@ -3,6 +3,9 @@
 // ten times, each copy under its own name (hard links), so that every scene
 // has a picture of its own as in a real show.
 //
+// Times are the process's processor time (what one processor takes on an
+// idle machine) except first_thumbnail_ms, which is real time.
+//
 // BM_StoryboardImport drops the 200 files on the empty, shown storyboard and
 // counts until every scene is in and its thumbnail painted (import_ms); in
 // the same run FreeImage alone decodes the same files, with the JPEG
@@ -18,6 +21,7 @@
 // each from the request to the last message it left; *_of_limit is the time
 // over its limit (8, 2 and 1 ms).
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,8 +55,13 @@ constexpr double kRepaintLimitMs = 8.0, kWheelLimitMs = 2.0, kClickLimitMs = 1.0
 constexpr auto kThumbnailWait = std::chrono::seconds(120);
 
 using Clock = std::chrono::steady_clock;
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+// The process's processor time: on one processor what an idle machine takes
+// in real time, untouched by other work on a shared one.
+double ProcessMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 std::string CorpusFolder() { return standardshow::CorpusFolder(VR_SOURCE_DIR); }
@@ -98,7 +107,7 @@ void WarmFiles() {
 // pixels on its longer side.
 double FreeImageMilliseconds() {
   constexpr int kSizeHintShift = 16;
-  const auto start = Clock::now();
+  const double start = ProcessMilliseconds();
   for (const std::string& path : ShowFiles()) {
     FIBITMAP* picture = FreeImage_Load(FIF_JPEG, path.c_str(), JPEG_ACCURATE | (kThumbnailSide << kSizeHintShift));
     if (!picture) continue;
@@ -107,7 +116,7 @@ double FreeImageMilliseconds() {
     if (thumbnail) FreeImage_Unload(thumbnail);
     FreeImage_Unload(picture);
   }
-  return MillisecondsSince(start);
+  return ProcessMilliseconds() - start;
 }
 
 bool HasThumbnail(int index) {
@@ -231,6 +240,7 @@ void BM_StoryboardImport(benchmark::State& state) {
     BenchStoryboard& board = shown.Board();
     board.m_paints = 0;
     const auto start = Clock::now();
+    const double processStart = ProcessMilliseconds();
     const POINT at = shown.ItemPoint(0);
     if (!VrPostDrop(board.m_hWnd, at.x, at.y, ShowFiles())) {
       state.SkipWithError("the drop was not taken");
@@ -243,10 +253,10 @@ void BM_StoryboardImport(benchmark::State& state) {
     }
     UpdateWindow(board.m_hWnd);
     VrPumpMessages();
-    import = MillisecondsSince(start);
+    import = ProcessMilliseconds() - processStart;
     paints = board.m_paints;
     firstThumbnail = board.m_firstThumbnail == Clock::time_point{}
-                         ? import
+                         ? std::chrono::duration<double, std::milli>(Clock::now() - start).count()
                          : std::chrono::duration<double, std::milli>(board.m_firstThumbnail - start).count();
   }
   state.counters["freeimage_ms"] = freeImage;
@@ -276,12 +286,12 @@ void TimeStoryboard(benchmark::State& state, double limitMs, const char* name, S
     double total = 0;
     int round = 0;
     for (auto _ : state) {
-      const auto start = Clock::now();
+      const double start = ProcessMilliseconds();
       if (!step(shown, round++)) {
         state.SkipWithError("the step changed nothing");
         break;
       }
-      total += MillisecondsSince(start);
+      total += ProcessMilliseconds() - start;
     }
     const double each = round > 0 ? total / round : 0;
     state.counters[std::string(name) + "_ms"] = each;

@@ -88,6 +88,28 @@ void CStoryboardWnd::Refresh() {
   RedrawAll();
 }
 
+void CStoryboardWnd::RefreshFrom(int index) {
+  const StoryboardGeometry before = m_grid;
+  m_selection.Resize(m_count);
+  SyncCurrent();
+  StoryboardLayout();
+  if (!m_hWnd) return;
+  const bool samePlaces = before.orientation == m_grid.orientation && before.columns == m_grid.columns &&
+                          before.verticalBar == m_grid.verticalBar && EqualRect(&before.content, &m_grid.content) &&
+                          before.positionX == m_grid.positionX && before.positionY == m_grid.positionY;
+  RECT from{};
+  if (!samePlaces || index <= 0 || !GetItemRect(index - 1, &from)) {
+    RedrawAll();
+    return;
+  }
+  const RECT& content = m_grid.content;
+  const RECT changed = m_grid.orientation == kStoryboardRows
+                           ? RECT{content.left, std::max(from.top, content.top), content.right, content.bottom}
+                           : RECT{std::max(from.left, content.left), content.top, content.right, content.bottom};
+  if (changed.left < changed.right && changed.top < changed.bottom)
+    ::RedrawWindow(m_hWnd, &changed, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
 void CStoryboardWnd::RedrawAll() {
   if (m_hWnd) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
 }
