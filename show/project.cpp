@@ -254,15 +254,16 @@ void ClProject::ApplyExifOrientation(const char* path) {
     default:
       return;
   }
-  if (turns == image->GetRotation()) return;
+  const int before = image->GetRotation();
+  if (turns == before) return;
   image->SetRotation(turns);
   if (image->GetLoadState() != RESOURCE_NOT_LOADED) {
     image->Rebuild(nullptr);
     return;
   }
   // A picture not decoded yet takes the turn when it is: only its
-  // thumbnail is made again, from the reduced decode, not the whole picture.
-  image->EnsureThumbnail(nullptr, true);
+  // thumbnail turns now.
+  image->TurnThumbnail(before);
   for (int scene = 0; scene < GetSceneCount(); ++scene)
     if (GetScenePicture(scene) == image) RecheckMotion(scene);
 }

@@ -21,6 +21,7 @@
 // each from the request to the last message it left; *_of_limit is the time
 // over its limit (8, 2 and 1 ms).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -220,13 +221,31 @@ bool Prepare(benchmark::State& state) {
     state.SkipWithError("no corpus: run ../shared/bench/make_corpus.sh (or set VR_BENCH_CORPUS)");
     return false;
   }
-  standardshow::PinToCores(1);
   WarmFiles();
   return true;
 }
 
+// The thread, and the threads it starts meanwhile, on the first processor;
+// the application's own threads are made before, and the next benchmarks
+// start from the processors the thread had.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    BenchApp();
+    sched_getaffinity(0, sizeof m_saved, &m_saved);
+    standardshow::PinToCores(1);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof m_saved, &m_saved); }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  cpu_set_t m_saved{};
+};
+
 void BM_StoryboardImport(benchmark::State& state) {
   if (!Prepare(state)) return;
+  OneProcessor pinned;
   double freeImage = 0, import = 0, firstThumbnail = 0;
   int paints = 0;
   for (auto _ : state) {
@@ -273,6 +292,7 @@ BENCHMARK(BM_StoryboardImport)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 template <typename Step>
 void TimeStoryboard(benchmark::State& state, double limitMs, const char* name, Step step) {
   if (!Prepare(state)) return;
+  OneProcessor pinned;
   if (!MakeShow()) {
     state.SkipWithError("the scenes or their thumbnails were not made");
     return;

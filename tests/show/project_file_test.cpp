@@ -193,9 +193,9 @@ TEST_F(ProjectFile, ExifOrientationTurnsThePictureOnce) {
   project.InsertScene(path.c_str(), Seconds(3), 0, nullptr);
   EXPECT_EQ(Scene(project, 0)->GetImageRotation(), 1);
   EXPECT_LT(Scene(project, 0)->GetImageInfo()->width, Scene(project, 0)->GetImageInfo()->height);
-  // The turned thumbnail is made again from a reduced decode; the picture
-  // itself waits until a frame needs it.
-  EXPECT_EQ(ClResImage::GetDecodeCount(), decodes + 2);
+  // The thumbnail of the one reduced decode turns; the picture itself waits
+  // until a frame needs it.
+  EXPECT_EQ(ClResImage::GetDecodeCount(), decodes + 1);
   EXPECT_EQ(Scene(project, 0)->GetImage()->GetLoadState(), RESOURCE_NOT_LOADED);
   ClDataBuffer bytes;
   ASSERT_EQ(Scene(project, 0)->GetOriginalImageData(bytes), 1);
