@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/progress.h"
 #include "core/store/store_node.h"
+#include "imaging/pixel_ops.h"
 #include "imaging/tpl_result.h"
 #include "media/reduced_jpeg.h"
 #include "media/resource_manager.h"
@@ -234,6 +235,29 @@ void ClResImageThumb::EnsureThumbnail(ClProgress* progress, bool force) {
     throw;
   }
   copy.Free();
+}
+
+void ClResImageThumb::TurnThumbnail(int fromTurns) {
+  constexpr int kQuarterTurns = 4;
+  std::lock_guard<VrRecursiveMutex> hold(m_thumbLock);
+  const int turns = ((GetRotation() - fromTurns) % kQuarterTurns + kQuarterTurns) % kQuarterTurns;
+  if (turns == 0 || !m_thumbnail.HasPixels()) {
+    EnsureThumbnail(nullptr, false);
+    return;
+  }
+  const bool swap = turns % 2 != 0;
+  ClBitmap turned;
+  if (TPLCreateImage(&turned, swap ? m_thumbnail.height : m_thumbnail.width,
+                     swap ? m_thumbnail.width : m_thumbnail.height, TPL_FORMAT_BGRA) != TPL_OK ||
+      !RotateImage(&turned, &m_thumbnail, turns)) {
+    FreeBitmap(turned);
+    EnsureThumbnail(nullptr, true);
+    return;
+  }
+  std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
+  while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+  FreeBitmap(m_thumbnail);
+  m_thumbnail = turned;
 }
 
 void ClResImageThumb::Rebuild(ClProgress* progress) {

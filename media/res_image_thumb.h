@@ -44,6 +44,10 @@ class ClResImageThumb : public ClResImage {
   int SetRotation(int quarterTurns);
   // Makes the thumbnail when it is missing (always with force).
   void EnsureThumbnail(ClProgress* progress, bool force);
+  // After SetRotation from `fromTurns`: turns the thumbnail by the
+  // difference, which gives the thumbnail made afresh (the corrections turn
+  // with the picture) without decoding again.
+  void TurnThumbnail(int fromTurns);
   // The bitmap to draw the width from; with noLoad a picture that is not
   // loaded gives the thumbnail (usedThumb 1). Counts a view out; the caller
   // gives it back with ReturnBitmap.

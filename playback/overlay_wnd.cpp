@@ -5,6 +5,7 @@
 
 #include "platform/win/gdi.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 #include "ui/tui/tui_window_class.h"
 
 namespace {
@@ -57,6 +58,8 @@ int COverlayWnd::Setup(int width, int height, int overlayFormat, uint32_t modeFl
   m_current = m_picture;
   m_appActive = 1;
   m_isSetUp = 1;
+  // The picture, or black, fills the window, which its edge frames.
+  if (m_window) VrSetWindowOpaque(m_window, TRUE);
   return 1;
 }
 

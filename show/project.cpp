@@ -254,9 +254,18 @@ void ClProject::ApplyExifOrientation(const char* path) {
     default:
       return;
   }
-  if (turns == image->GetRotation()) return;
+  const int before = image->GetRotation();
+  if (turns == before) return;
   image->SetRotation(turns);
-  image->Rebuild(nullptr);
+  if (image->GetLoadState() != RESOURCE_NOT_LOADED) {
+    image->Rebuild(nullptr);
+    return;
+  }
+  // A picture not decoded yet takes the turn when it is: only its
+  // thumbnail turns now.
+  image->TurnThumbnail(before);
+  for (int scene = 0; scene < GetSceneCount(); ++scene)
+    if (GetScenePicture(scene) == image) RecheckMotion(scene);
 }
 
 void ClProject::RemoveScene(int index) {

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/module.h"
 #include "playback/preview_player.h"
@@ -61,6 +62,7 @@ void CPlaybackBar::Place(const RECT& r) {
 
 BOOL CPlaybackBar::OnInitDialog() {
   CGradientDialog::OnInitDialog();
+  m_timeText[0] = '\0';  // the template's text is not one the bar set
   PutIconsOnButtons();
   LayOut();
   return TRUE;
@@ -167,8 +169,12 @@ void CPlaybackBar::FormatTime(ClTime position, char* text, size_t size) {
 void CPlaybackBar::OnPosition(ClTime position) {
   m_slider.SetValue(static_cast<double>(position.GetTicks()) / static_cast<double>(ClTime::kTicksPerSecond));
   if (m_options & kNoTimeText || !m_hWnd) return;
-  char text[32] = "";
+  char text[kTimeTextSize] = "";
   FormatTime(position, text, sizeof text);
+  // The text changes once a second; setting it again would repaint it with
+  // every frame.
+  if (std::strcmp(text, m_timeText) == 0) return;
+  std::memcpy(m_timeText, text, sizeof text);
   SetDlgItemTextA(m_hWnd, IDC_BAR_TIME, text);
 }
 

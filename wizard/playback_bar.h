@@ -54,7 +54,11 @@ class CPlaybackBar : public CGradientDialog, public CPlayerView {
   void PutIconsOnButtons();
   void LayOut();
 
+  static constexpr size_t kTimeTextSize = 32;
+
   UINT m_options = 0;
+  // The time text last set.
+  char m_timeText[kTimeTextSize] = "";
   CLayoutColumn m_layout;
   ClSliderBinder m_slider;
 };

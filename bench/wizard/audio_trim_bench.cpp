@@ -70,7 +70,7 @@ bool PrepareSoundtrack(benchmark::State& state) {
     state.SkipWithError("no music-5min.mp3: run bench/media/make_music.sh");
     return false;
   }
-  ClAudioTrack* track = WizardBenchApp().GetSoundtrack();
+  ClAudioTrack* track = BenchApp().GetSoundtrack();
   if (track->GetClipCount() != 1) {
     track->RemoveAll();
     track->AddClip(music.c_str(), 0, nullptr, 0.0, false);
@@ -131,7 +131,7 @@ double TimeToPaintedStrip(Make make) {
 void BM_TrimDialogOpen(benchmark::State& state) {
   if (!PrepareSoundtrack(state)) return;
   const std::string music = MusicPath();
-  ClAudioTrack* track = WizardBenchApp().GetSoundtrack();
+  ClAudioTrack* track = BenchApp().GetSoundtrack();
   std::vector<double> open, ffmpeg, clip, bare;
   double first = 0;
   AudioTrimRecord record{};

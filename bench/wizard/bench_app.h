@@ -1,7 +1,9 @@
-// The one application object of the wizard's benchmarks (the wizard's
-// project), made on first use and deleted at the end of main.
+// The application object the wizard's benchmarks share: the project the
+// windows show, made on first use with the program's registrations and
+// deleted at the end of main.
 #pragma once
 
 class CSlideshowApp;
 
-CSlideshowApp& WizardBenchApp();
+CSlideshowApp& BenchApp();
+void DeleteBenchApp();

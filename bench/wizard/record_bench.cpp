@@ -21,10 +21,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/wizard/bench_app.h"
 #include "media/capture_settings.h"
 #include "media/riff_wave_file.h"
 #include "media/voice_recorder.h"
@@ -94,12 +94,7 @@ void BM_RecordSixtySeconds(benchmark::State& state) {
   VrAddFakeCaptureSource({VR_FAKE_WAVE_FILE, "Headset", 0, 0, voice.c_str()});
   SaveCaptureDevice(ClVoiceRecorder().GetDeviceGuid(1));
 
-  std::unique_ptr<CSlideshowApp> own;
-  CSlideshowApp* app = CSlideshowApp::Get();
-  if (!app) {
-    own = std::make_unique<CSlideshowApp>();
-    app = own.get();
-  }
+  CSlideshowApp* app = &BenchApp();
   app->ClProject::Clear();
   const std::string photo = std::string(VR_TEST_DATA_DIR) + "/photo_board_160x106.jpg";
   app->InsertScene(photo.c_str(), ClTime(kSceneSeconds), 0, nullptr);

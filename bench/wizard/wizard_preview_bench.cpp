@@ -41,8 +41,6 @@
 
 #include "bench/support/standard_show.h"
 #include "bench/wizard/bench_app.h"
-#include "core/path_aliases.h"
-#include "effects/scene_effect_base.h"
 #include "imaging/tpl/cycle_clock.h"
 #include "media/audio_track.h"
 #include "platform/win/test_support.h"
@@ -51,9 +49,7 @@
 #include "playback/preview_source.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
-#include "show/enhance_settings.h"
 #include "show/project.h"
-#include "titles/register_titles.h"
 #include "wizard/main_wizard_dlg.h"
 
 namespace {
@@ -71,23 +67,7 @@ std::string CorpusFolder() { return standardshow::CorpusFolder(VR_SOURCE_DIR); }
 bool HaveCorpus() { return standardshow::HaveCorpus(CorpusFolder()); }
 void PinToCores() { standardshow::PinToCores(kCores); }
 
-// The application object, which is the wizard's project, made once and
-// destroyed at the end of main.
-CSlideshowApp* g_app = nullptr;
-CSlideshowApp& App() {
-  static CSlideshowApp* app = g_app = [] {
-    DefinePathAliases();
-    ClPathAliases::Get().Define("PRG", VR_BIN_DIR);
-    ClEnhanceSettings::Register();
-    RegisterEffectClasses();
-    RegisterTitleClasses();
-    auto* made = new CSlideshowApp;
-    made->ClProject::Initialize(0);
-    made->GetResourceManager()->SetBackgroundLoading(true);
-    return made;
-  }();
-  return *app;
-}
+CSlideshowApp& App() { return BenchApp(); }
 
 void MakeStandardShow(ClProject& show) {
   show.ClProject::Clear();
@@ -226,7 +206,9 @@ void BM_WizardPreview(benchmark::State& state) {
         PostMessageA(window, WM_CLOSE, 0, 0);
       });
       previewed = dialog.TogglePreview(1) && dialog.GetPreviewMode() == CMainWizardDlg::kFullPreview;
-      if (previewed) GetClientRect(dialog.GetPlayer().GetDisplayWindow(), &display);
+      // The bare player's display, framed the same way, gets the same
+      // picture size in a host of the display window's size.
+      if (previewed) GetWindowRect(dialog.GetPlayer().GetDisplayWindow(), &display);
       if (!previewed) PostMessageA(window, WM_CLOSE, 0, 0);
     });
     if (!previewed || !watcher || !watcher->Done()) {
@@ -315,8 +297,6 @@ BENCHMARK(BM_PageChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-CSlideshowApp& WizardBenchApp() { return App(); }
-
 int main(int argc, char** argv) {
   // Offscreen windows, the null sound device and 25 frames a second.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -326,6 +306,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   // Its sound and loading threads end with it, before the statics go.
-  delete g_app;
+  DeleteBenchApp();
   return 0;
 }

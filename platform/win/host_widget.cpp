@@ -42,6 +42,8 @@ void HostWidget::paintEvent(QPaintEvent* event) {
   if (!w || w->backing.isNull()) return;
   QPainter painter(this);
   painter.setClipRegion(event->region());
+  // An opaque window's pixels replace what is under them.
+  if (w->opaque) painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(0, 0, w->backing);
   if (isWindow() && !m_painted) {
     m_painted = true;

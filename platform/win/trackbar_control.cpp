@@ -136,8 +136,11 @@ bool Move(HWND w, int pos) {
   TrackState& s = State(w);
   pos = std::clamp(pos, s.min, s.max);
   if (pos == s.pos) return false;
+  // Many positions share a pixel on a long range: nothing to draw then.
+  const RECT before = Thumb(w);
   s.pos = pos;
-  RedrawControl(w);
+  const RECT after = Thumb(w);
+  if (!EqualRect(&before, &after)) RedrawControl(w);
   return true;
 }
 

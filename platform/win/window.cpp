@@ -115,7 +115,7 @@ void EnsureBacking(Window& w) {
   const QSize wanted(std::clamp(size.width(), 1, shown.width()), std::clamp(size.height(), 1, shown.height()));
   if (w.backing.size() == wanted) return;
   QImage image(wanted, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  image.fill(w.opaque ? Qt::black : Qt::transparent);
   w.backing = image;
 }
 
@@ -286,6 +286,7 @@ void InvalidateClient(const WindowPtr& w, const QRegion& region, bool erase) {
   w->invalid += region.intersected(QRect(0, 0, Width(c), Height(c)));
   w->eraseNeeded = w->eraseNeeded || erase;
   ++w->invalidations;
+  AddPaintCandidate(w->handle);
   if (auto queue = ThreadQueue::Find(w->thread)) queue->Wake();
 }
 
@@ -344,15 +345,15 @@ bool IsFrozen(HWND window) {
 }  // namespace
 
 bool FindWindowToPaint(DWORD thread, HWND filter, HWND* out) {
-  for (const WindowPtr& w : AllWindows()) {
-    if (w->thread != thread || w->invalid.isEmpty() || w->inPaint) continue;
-    if (IsFrozen(w->handle)) continue;
-    if (!IsWindowVisible(w->handle)) continue;
-    if (filter && w->handle != filter && !IsChild(filter, w->handle)) continue;
-    *out = w->handle;
-    return true;
-  }
-  return false;
+  WindowPtr found = FindPaintCandidate([&](const Window& w) {
+    if (w.thread != thread || w.inPaint) return false;
+    if (IsFrozen(w.handle)) return false;
+    if (!IsWindowVisible(w.handle)) return false;
+    return !filter || w.handle == filter || IsChild(filter, w.handle);
+  });
+  if (!found) return false;
+  *out = found->handle;
+  return true;
 }
 
 }  // namespace vrwin
@@ -1089,6 +1090,17 @@ BOOL ValidateRect(HWND window, const RECT* rect) {
   else
     w->invalid = QRegion();
   if (w->invalid.isEmpty()) w->eraseNeeded = false;
+  return TRUE;
+}
+
+BOOL VrSetWindowOpaque(HWND window, BOOL opaque) {
+  WindowPtr w = FindWindowObject(window);
+  if (!w) return FALSE;
+  w->opaque = opaque != 0;
+  QPointer<HostWidget> widget = w->widget;
+  RunOnGui([&] {
+    if (widget) widget->setAttribute(Qt::WA_OpaquePaintEvent, opaque != 0);
+  });
   return TRUE;
 }
 

@@ -314,6 +314,11 @@ BOOL UpdateWindow(HWND window);
 BOOL LockWindowUpdate(HWND window);
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
 BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
+// The layer's own: the window paints every pixel of its rectangle, frame
+// included, so what lies under it is not drawn again when only it changes
+// (a video display). Windows are see-through where they have not painted
+// until this is set.
+BOOL VrSetWindowOpaque(HWND window, BOOL opaque);
 
 // Focus, capture, cursor, input state.
 HWND SetFocus(HWND window);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,8 @@ struct Window {
   QRegion invalid;
   bool eraseNeeded = false;
   bool inPaint = false;
+  // The window paints all of its backing (VrSetWindowOpaque).
+  bool opaque = false;
   // Counted by BeginPaint and by every invalidation, so that a WM_PAINT
   // sent or dispatched can tell what happened while it was handled.
   unsigned paintsBegun = 0;
@@ -90,6 +93,13 @@ WindowPtr FindWindowObject(HWND handle);
 WindowPtr RegisterWindowObject(WindowPtr window);  // assigns the handle
 void UnregisterWindowObject(HWND handle);
 std::vector<WindowPtr> AllWindows();
+// Windows that may have something to paint, in handle (creation) order:
+// every invalidation names its window here, and the search for a window to
+// paint drops the ones found clean, so it never walks all windows.
+void AddPaintCandidate(HWND handle);
+// The first candidate `accept` takes, under the table's lock; candidates
+// gone or with nothing to paint are dropped on the way.
+WindowPtr FindPaintCandidate(const std::function<bool(const Window&)>& accept);
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR nameOrAtom, HINSTANCE instance);
 void RegisterBuiltinClasses();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 #include "platform/win/window_object.h"
 
@@ -14,6 +15,11 @@ namespace {
 std::map<uintptr_t, WindowPtr>& Table() {
   static auto* table = new std::map<uintptr_t, WindowPtr>;  // lives as long as the process
   return *table;
+}
+
+std::set<uintptr_t>& PaintCandidates() {
+  static auto* candidates = new std::set<uintptr_t>;  // lives as long as the process
+  return *candidates;
 }
 
 std::mutex& ClassLock() {
@@ -66,6 +72,27 @@ std::vector<WindowPtr> AllWindows() {
   for (auto& [key, w] : Table())
     if (!w->destroyed) all.push_back(w);
   return all;
+}
+
+void AddPaintCandidate(HWND handle) {
+  std::lock_guard<std::recursive_mutex> guard(WindowLock());
+  PaintCandidates().insert(reinterpret_cast<uintptr_t>(handle));
+}
+
+WindowPtr FindPaintCandidate(const std::function<bool(const Window&)>& accept) {
+  std::lock_guard<std::recursive_mutex> guard(WindowLock());
+  auto& candidates = PaintCandidates();
+  for (auto it = candidates.begin(); it != candidates.end();) {
+    auto found = Table().find(*it);
+    // An invalidation adds its window again after it changed the region.
+    if (found == Table().end() || found->second->destroyed || found->second->invalid.isEmpty()) {
+      it = candidates.erase(it);
+      continue;
+    }
+    if (accept(*found->second)) return found->second;
+    ++it;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR nameOrAtom, HINSTANCE instance) {

@@ -189,9 +189,14 @@ TEST_F(ProjectFile, ExifOrientationTurnsThePictureOnce) {
   const std::string path = Path("turned.jpg");
   testimg::WriteFile(path, jpeg);
   ClProject project;
+  const int decodes = ClResImage::GetDecodeCount();
   project.InsertScene(path.c_str(), Seconds(3), 0, nullptr);
   EXPECT_EQ(Scene(project, 0)->GetImageRotation(), 1);
   EXPECT_LT(Scene(project, 0)->GetImageInfo()->width, Scene(project, 0)->GetImageInfo()->height);
+  // The thumbnail of the one reduced decode turns; the picture itself waits
+  // until a frame needs it.
+  EXPECT_EQ(ClResImage::GetDecodeCount(), decodes + 1);
+  EXPECT_EQ(Scene(project, 0)->GetImage()->GetLoadState(), RESOURCE_NOT_LOADED);
   ClDataBuffer bytes;
   ASSERT_EQ(Scene(project, 0)->GetOriginalImageData(bytes), 1);
   ASSERT_EQ(bytes.GetCount(), jpeg.size());

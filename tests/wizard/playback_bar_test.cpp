@@ -21,7 +21,7 @@ constexpr int kBarWidth = 600;
 std::map<HWND, std::map<UINT, int>> g_counts;
 std::map<HWND, WNDPROC> g_procs;
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == BM_SETCHECK || message == WM_ENABLE) ++g_counts[window][message];
+  if (message == BM_SETCHECK || message == WM_ENABLE || message == WM_SETTEXT) ++g_counts[window][message];
   return CallWindowProcA(g_procs[window], window, message, wParam, lParam);
 }
 
@@ -119,9 +119,9 @@ TEST_F(PlaybackBarTest, DraggingTheThumbSeeksAndStatesAreSetOnlyWhenTheyChange) 
   EXPECT_EQ(position.GetTicks(), 270000000);
 
   // Idle updates: the first sets what differs, the next ones touch nothing.
-  HWND play = GetDlgItem(m_bar.m_hWnd, IDC_BAR_PLAY);
+  HWND play = GetDlgItem(m_bar.m_hWnd, IDC_BAR_PLAY), time = GetDlgItem(m_bar.m_hWnd, IDC_BAR_TIME);
   SendMessageA(play, BM_SETCHECK, BST_CHECKED, 0);
-  for (HWND control : {play, slider}) {
+  for (HWND control : {play, slider, time}) {
     g_procs[control] =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
   }
@@ -133,6 +133,10 @@ TEST_F(PlaybackBarTest, DraggingTheThumbSeeksAndStatesAreSetOnlyWhenTheyChange) 
   m_bar.SendMessage(WM_IDLEUPDATECMDUI, 1, 0);
   EXPECT_EQ(g_counts[play][BM_SETCHECK], 0);
   EXPECT_EQ(g_counts[slider][WM_ENABLE], 0);
+  // The time text changes once a second: two positions in one set it once.
+  m_bar.OnPosition(ClTime(2.0));
+  m_bar.OnPosition(ClTime(2.5));
+  EXPECT_EQ(g_counts[time][WM_SETTEXT], 1);
   for (auto& [control, proc] : g_procs) SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   g_procs.clear();
   player.DetachView();

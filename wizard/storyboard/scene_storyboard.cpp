@@ -116,12 +116,25 @@ ClProject* CSceneStoryboard::Project() const { return CSlideshowApp::Get(); }
 int CSceneStoryboard::OnChange(int code, int param) {
   switch (code) {
     case CHANGE_SCENE_INSERTED:
+      if (m_insertingAt >= 0 && Project() && Project()->GetSceneCount() == m_count + 1) {
+        // One picture of a drop or of Files: the cells before it stay.
+        m_count = Project()->GetSceneCount();
+        RefreshFrom(m_insertingAt);
+      } else {
+        Refresh();
+      }
+      break;
     case CHANGE_SCENE_REMOVED:
       Refresh();
       break;
     case CHANGE_SCENE_MOVED:
-    case CHANGE_SCENE_IMAGE:
       RedrawAll();
+      break;
+    case CHANGE_SCENE_IMAGE:
+      // While InsertFiles inserts, the picture is the new scene's: it gets it
+      // before it joins the project, whose insertion paints its cell (and all
+      // are painted again at the end).
+      if (m_insertingAt < 0) RedrawAll();
       break;
     case CHANGE_CURRENT_SCENE:
       SyncCurrent();
@@ -365,9 +378,12 @@ void CSceneStoryboard::InsertFiles(int after, ClStringList* files) {
       }
       bool stop = false;
       try {
-        app->GetStyleHolder().InsertImageFile(path, after + 1 + inserted, progress.Get());
+        m_insertingAt = after + 1 + inserted;
+        app->GetStyleHolder().InsertImageFile(path, m_insertingAt, progress.Get());
+        m_insertingAt = -1;
         ++inserted;
       } catch (const ClErrResource& error) {
+        m_insertingAt = -1;
         if (progress.Get() && progress->IsCancelled()) {
           stop = true;
         } else {
@@ -381,6 +397,7 @@ void CSceneStoryboard::InsertFiles(int after, ClStringList* files) {
   } catch (const ClException& error) {
     ClModule::ShowError(m_hWnd, error);
   }
+  m_insertingAt = -1;
   Refresh();
   SetCurrent(after < 0 ? 0 : after, 0);
   SelectAll(FALSE);

@@ -58,4 +58,6 @@ class CSceneStoryboard : public CStoryboardWnd {
   HBITMAP m_markers = nullptr;  // with overlap (unselected, selected), without
   int m_cellWidth = 0, m_cellHeight = 0, m_markerSide = 0;
   int m_pictureBox = 0, m_pictureInset = 0;
+  // Where InsertFiles puts the picture it inserts, -1 otherwise.
+  int m_insertingAt = -1;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/module.h"
@@ -85,6 +86,28 @@ void CStoryboardWnd::Refresh() {
   SyncCurrent();
   StoryboardLayout();
   RedrawAll();
+}
+
+void CStoryboardWnd::RefreshFrom(int index) {
+  const StoryboardGeometry before = m_grid;
+  m_selection.Resize(m_count);
+  SyncCurrent();
+  StoryboardLayout();
+  if (!m_hWnd) return;
+  const bool samePlaces = before.orientation == m_grid.orientation && before.columns == m_grid.columns &&
+                          before.verticalBar == m_grid.verticalBar && EqualRect(&before.content, &m_grid.content) &&
+                          before.positionX == m_grid.positionX && before.positionY == m_grid.positionY;
+  RECT from{};
+  if (!samePlaces || index <= 0 || !GetItemRect(index - 1, &from)) {
+    RedrawAll();
+    return;
+  }
+  const RECT& content = m_grid.content;
+  const RECT changed = m_grid.orientation == kStoryboardRows
+                           ? RECT{content.left, std::max(from.top, content.top), content.right, content.bottom}
+                           : RECT{std::max(from.left, content.left), content.top, content.right, content.bottom};
+  if (changed.left < changed.right && changed.top < changed.bottom)
+    ::RedrawWindow(m_hWnd, &changed, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
 }
 
 void CStoryboardWnd::RedrawAll() {
@@ -220,8 +243,14 @@ void CStoryboardWnd::InvalidateItem(int index) {
 }
 
 void CStoryboardWnd::SelectAll(BOOL on) {
+  // Only the cells that turn are drawn again: a click must not repaint a
+  // storyboard of hundreds of scenes.
+  std::vector<int> turned;
+  if (m_hWnd)
+    for (int i = 0; i < m_count; ++i)
+      if ((IsSelected(i) != FALSE) != (on != FALSE)) turned.push_back(i);
   m_selection.SelectAll(on);
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  for (int i : turned) InvalidateItem(i);
 }
 
 void CStoryboardWnd::SetSelected(int index, BOOL on) {

@@ -93,6 +93,9 @@ class CStoryboardWnd : public CTAFWnd, public ClChangeListener {
   void PaintCurrentFrame(BOOL on);
   void InvalidateItem(int index);
   void RedrawAll();
+  // Refresh after a scene came in at `index`: while the cells before it keep
+  // their places, only the cells from the one before it on are drawn again.
+  void RefreshFrom(int index);
   void ScrollTo(int bar, int position);
   void OnScroll(int bar, int request);
   void DrawRubberBand(POINT to);
