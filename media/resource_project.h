@@ -23,6 +23,16 @@ class ClSceneKeyframeQuery {
   virtual int GetKeyframeCount(int scene) = 0;
   // The zoom scale of keyframe `key` of the scene.
   virtual double GetKeyframeScale(int scene, int key) = 0;
+  // The greatest zoom the scene's camera reaches, also between keyframes
+  // (a spline may swing past its keys); by default the largest key's.
+  virtual double GetLargestScale(int scene) {
+    double largest = 0.0;
+    for (int key = 0; key < GetKeyframeCount(scene); ++key) {
+      const double scale = GetKeyframeScale(scene, key);
+      if (scale > largest) largest = scale;
+    }
+    return largest;
+  }
 };
 
 class ClResourceProject : public ClSceneKeyframeQuery {
