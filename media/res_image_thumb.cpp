@@ -346,10 +346,12 @@ void ClResImageThumb::ComputeExportSize(int outputWidth, int outputHeight) {
   bool shown = false;
   for (int scene = 0; scene < project->GetSceneCount(); ++scene) {
     if (project->GetScenePicture(scene) != this) continue;
-    // A scene without keyframes may show the whole picture: no reduction.
-    if (project->GetKeyframeCount(scene) <= 0) return;
+    // A scene whose camera's zoom is not known may show the picture at any
+    // size: no reduction.
+    const double scale = project->GetLargestScale(scene);
+    if (!(scale > 0.0)) return;
     shown = true;
-    largestScale = std::max(largestScale, project->GetLargestScale(scene));
+    largestScale = std::max(largestScale, scale);
   }
   if (!shown) return;
   // The shown proportions; the thumbnail's sides are whole pixels, rounded

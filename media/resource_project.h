@@ -24,7 +24,8 @@ class ClSceneKeyframeQuery {
   // The zoom scale of keyframe `key` of the scene.
   virtual double GetKeyframeScale(int scene, int key) = 0;
   // The greatest zoom the scene's camera reaches, also between keyframes
-  // (a spline may swing past its keys); by default the largest key's.
+  // (a spline may swing past its keys) and without any (its fixed zoom);
+  // by default the largest key's, 0 (not known) without keys.
   virtual double GetLargestScale(int scene) {
     double largest = 0.0;
     for (int key = 0; key < GetKeyframeCount(scene); ++key) {

@@ -393,6 +393,7 @@ double ClProject::GetKeyframeScale(int scene, int key) {
 double ClProject::GetLargestScale(int scene) {
   double largest = ClSceneKeyframeQuery::GetLargestScale(scene);
   if (scene < 0 || scene >= GetSceneCount()) return largest;
+  // Without keys the samples give the camera's fixed zoom.
   ClScene* picture = m_scenes[static_cast<size_t>(scene)];
   for (int step = 0; step <= kLargestScaleSamples; ++step) {
     largest = std::max(largest, picture->EvaluateCamera(static_cast<double>(step) / kLargestScaleSamples).scale);
