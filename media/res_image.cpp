@@ -17,6 +17,7 @@
 #include "core/store/store_file.h"
 #include "core/store/store_node.h"
 #include "imaging/tpl_result.h"
+#include "media/reduced_jpeg.h"
 #include "media/resource_manager.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
@@ -303,6 +304,32 @@ void ClResImage::LimitSize(ClBitmap& picture) {
   ThrowOnTplFailure(TPLConvertImage(&reduced, &picture));
   picture.Free();
   picture = reduced;
+}
+
+bool ClResImage::LoadReducedJpeg(int minSide) {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  if (m_bitmap.HasPixels()) return true;
+  ClBitmap decoded;
+  int fullWidth = 0, fullHeight = 0;
+  bool ok = false;
+  if (m_sourceMode == IMAGE_SOURCE_LINKED) {
+    const ClString expanded = ExpandPath(m_name);
+    ok = DecodeReducedJpegFile(expanded, minSide, decoded, &fullWidth, &fullHeight);
+  } else if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_TEMP) {
+    ClDataBuffer bytes;
+    ok = ReadOriginalBytes(bytes) &&
+         DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, decoded, &fullWidth, &fullHeight);
+  }
+  if (!ok || !decoded.HasPixels()) {
+    decoded.Free();
+    return false;
+  }
+  g_decodeCount.fetch_add(1);
+  m_bitmap.Free();
+  m_bitmap = decoded;
+  LimitSize(m_bitmap);
+  m_memorySize = PictureBytes(m_bitmap);
+  return true;
 }
 
 void ClResImage::LoadCopy(ClBitmap& target) {

@@ -81,6 +81,11 @@ class ClResImage : public ClResource {
  protected:
   // Shrinks a decoded picture to the store's picture-side limit.
   void LimitSize(ClBitmap& picture);
+  // Decodes a JPEG source into the own bitmap at the decoder's smallest
+  // reduced scale no smaller than minSide on the longer side; false, with
+  // nothing decoded, when the source is no JPEG. The sizes of a full decode
+  // that the store expects stay as they were.
+  bool LoadReducedJpeg(int minSide);
   VrRecursiveMutex& ImageLock() { return m_imageLock; }
   // The own bitmap, under the image lock of the caller.
   ClBitmap& OwnBitmap() { return m_bitmap; }

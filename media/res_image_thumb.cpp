@@ -3,6 +3,7 @@
 #include "media/res_image_thumb.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/exception.h"
 #include "core/progress.h"
@@ -29,6 +30,9 @@ constexpr double kExportReduceRatio = 0.9;
 // The smallest width an export decodes.
 constexpr int kSmallestExportWidth = 50;
 constexpr DWORD kViewWaitMs = 5;
+// The reduced decode's wanted longer side is this much above the need, for
+// the thumbnail's proportions are rounded.
+constexpr double kReducedHintMargin = 1.01;
 // A reduced decode is at least this many times the thumbnail's side, so
 // that scaling it down still averages several pixels into one.
 constexpr int kReducedDecodeFactor = 2;
@@ -103,15 +107,34 @@ void ClResImageThumb::BuildPyramid(ClProgress* progress) {
   }
 }
 
+int ClResImageThumb::ShownWidth(const ClBitmap& picture) const {
+  return m_correction->GetRotation() % 2 != 0 ? picture.height : picture.width;
+}
+
+bool ClResImageThumb::DecodeReducedForExport() {
+  const int exportWidth = m_exportWidth.load();
+  const int decodeSide = m_exportDecodeSide.load();
+  if (!m_exportMark.load() || exportWidth <= 0 || decodeSide <= 0) return false;
+  if (!LoadReducedJpeg(decodeSide)) return false;
+  if (ShownWidth(OwnBitmap()) >= exportWidth) return true;
+  // Too narrow after all (a thumbnail of other proportions): decode in full.
+  ClResImage::UnloadData();
+  return false;
+}
+
 void ClResImageThumb::ReduceForExport() {
   ClBitmap& picture = OwnBitmap();
   const int exportWidth = m_exportWidth.load();
-  if (!m_exportMark.load() || exportWidth <= 0 || picture.width <= 0) return;
-  const double r = static_cast<double>(exportWidth) / picture.width;
+  const int shownWidth = ShownWidth(picture);
+  if (!m_exportMark.load() || exportWidth <= 0 || shownWidth <= 0) return;
+  const double r = static_cast<double>(exportWidth) / shownWidth;
   if (r >= kExportReduceRatio) return;
   ClBitmap reduced;
-  const int height = std::max(1, static_cast<int>(picture.height * r));
-  if (TPLCreateImage(&reduced, exportWidth, height, picture.format) != TPL_OK || !reduced.HasPixels()) {
+  // The shown width becomes the export width exactly.
+  const bool turned = m_correction->GetRotation() % 2 != 0;
+  const int width = turned ? std::max(1, static_cast<int>(picture.width * r)) : exportWidth;
+  const int height = turned ? exportWidth : std::max(1, static_cast<int>(picture.height * r));
+  if (TPLCreateImage(&reduced, width, height, picture.format) != TPL_OK || !reduced.HasPixels()) {
     throw ClErrOutOfMemory();
   }
   ThrowOnTplFailure(TPLConvertImage(&reduced, &picture));
@@ -123,9 +146,10 @@ void ClResImageThumb::LoadData(ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_dataLock);
   std::lock_guard<VrRecursiveMutex> image(ImageLock());
   if (OwnBitmap().HasPixels()) return;
-  ClResImage::LoadData(nullptr);
+  if (!DecodeReducedForExport()) ClResImage::LoadData(nullptr);
   try {
     ReduceForExport();
+    m_reducedForExport.store(m_exportMark.load() && m_exportWidth.load() > 0 ? 1 : 0);
     m_correction->ApplyRotation(&OwnBitmap());
     m_correction->Apply(&OwnBitmap());
     BuildPyramid(progress);
@@ -144,6 +168,7 @@ void ClResImageThumb::UnloadData() {
   std::lock_guard<VrRecursiveMutex> image(ImageLock());
   ClResImage::UnloadData();
   FreeLevels();
+  m_reducedForExport.store(0);
 }
 
 bool ClResImageThumb::TryUnloadData() {
@@ -156,6 +181,7 @@ bool ClResImageThumb::TryUnloadData() {
   std::lock_guard<VrRecursiveMutex> image(ImageLock());
   ClResImage::UnloadData();
   FreeLevels();
+  m_reducedForExport.store(0);
   return true;
 }
 
@@ -334,8 +360,9 @@ ClBitmap* ClResImageThumb::GetBitmapForSize(int width, bool noLoad, int* usedThu
 
 void ClResImageThumb::ReturnBitmap() { m_levelUses.fetch_sub(1); }
 
-void ClResImageThumb::ComputeExportSize(int outputWidth, int) {
+void ClResImageThumb::ComputeExportSize(int outputWidth, int outputHeight) {
   m_exportWidth.store(-1);
+  m_exportDecodeSide.store(-1);
   ClResourceManager* manager = GetManager();
   ClResourceProject* project = manager ? manager->GetProject() : nullptr;
   if (!project) return;
@@ -343,14 +370,33 @@ void ClResImageThumb::ComputeExportSize(int outputWidth, int) {
   bool shown = false;
   for (int scene = 0; scene < project->GetSceneCount(); ++scene) {
     if (project->GetScenePicture(scene) != this) continue;
-    const int count = project->GetKeyframeCount(scene);
-    // A scene without keyframes may show the whole picture: no reduction.
-    if (count <= 0) return;
+    // A scene whose camera's zoom is not known may show the picture at any
+    // size: no reduction.
+    const double scale = project->GetLargestScale(scene);
+    if (!(scale > 0.0)) return;
     shown = true;
-    for (int key = 0; key < count; ++key) largestScale = std::max(largestScale, project->GetKeyframeScale(scene, key));
+    largestScale = std::max(largestScale, scale);
   }
   if (!shown) return;
-  m_exportWidth.store(std::max(kSmallestExportWidth, static_cast<int>(outputWidth * largestScale)));
+  // The shown proportions; the thumbnail's sides are whole pixels, rounded
+  // down.
+  double shownAspect = 0.0;
+  {
+    std::lock_guard<VrRecursiveMutex> hold(m_thumbLock);
+    if (m_thumbnail.HasPixels() && m_thumbnail.height > 0) {
+      shownAspect = static_cast<double>(m_thumbnail.width) / m_thumbnail.height;
+    }
+  }
+  // A picture wider than the frame is drawn as high as the frame, so its
+  // shown width is the frame's height times its proportions.
+  const double frameSpan = std::max(static_cast<double>(outputWidth), outputHeight * shownAspect);
+  const int exportWidth = std::max(kSmallestExportWidth, static_cast<int>(std::ceil(frameSpan * largestScale)));
+  m_exportWidth.store(exportWidth);
+  // The longer side a reduced decode must reach for that shown width.
+  if (shownAspect > 0.0) {
+    const double longerSide = exportWidth * std::max(1.0, 1.0 / shownAspect);
+    m_exportDecodeSide.store(static_cast<int>(longerSide * kReducedHintMargin) + 1);
+  }
 }
 
 void ClResImageThumb::Load(CTAFStoreNode* node) {

@@ -60,6 +60,9 @@ class ClResImageThumb : public ClResImage {
   void ComputeExportSize(int outputWidth, int outputHeight);
   int GetExportWidth() const { return m_exportWidth.load(); }
   void SetExportMark(bool on) { m_exportMark.store(on ? 1 : 0); }
+  // True while the loaded picture is one an export reduced: it is no
+  // picture for anything but that export.
+  bool IsReducedForExport() const { return m_reducedForExport.load() != 0; }
   bool IsOrientationApplied() const { return m_orientationApplied.load() != 0; }
   void SetOrientationApplied(bool on) { m_orientationApplied.store(on ? 1 : 0); }
   ClImageCorrection& GetCorrection() { return *m_correction; }
@@ -78,6 +81,11 @@ class ClResImageThumb : public ClResImage {
   bool DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fullHeight);
   void BuildPyramid(ClProgress* progress);
   void FreeLevels();
+  // The width the picture is shown at after its quarter turns.
+  int ShownWidth(const ClBitmap& picture) const;
+  // During an export a JPEG decodes straight at a reduced scale that still
+  // covers the export width; false when the full decode must run.
+  bool DecodeReducedForExport();
   void ReduceForExport();
 
   std::unique_ptr<ClImageCorrection> m_correction;
@@ -89,6 +97,9 @@ class ClResImageThumb : public ClResImage {
   VrRecursiveMutex m_thumbLock;
   std::atomic<int> m_exportWidth{-1};
   std::atomic<int> m_exportMark{0};
+  std::atomic<int> m_reducedForExport{0};
+  // The longer side a reduced JPEG decode needs for the export width.
+  std::atomic<int> m_exportDecodeSide{-1};
   std::atomic<int> m_orientationApplied{0};
 };
 

@@ -248,7 +248,15 @@ void ClResourceManager::BeginExportMode(int outputWidth, int outputHeight) {
 void ClResourceManager::EndExportMode() {
   std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   m_exportMode.store(0);
-  for (ClResource* resource : m_lists[kThumbList]) static_cast<ClResImageThumb*>(resource)->SetExportMark(false);
+  for (ClResource* resource : m_lists[kThumbList]) {
+    auto* thumb = static_cast<ClResImageThumb*>(resource);
+    thumb->SetExportMark(false);
+    // A picture decoded for the export's size is too small for anything
+    // else: it decodes afresh when next needed.
+    if (thumb->IsReducedForExport() && thumb->GetLoadState() == RESOURCE_LOADED && thumb->TryGetLoadCount() == 0) {
+      thumb->UnloadIfIdle();
+    }
+  }
   SetBudget(MemoryBudget());
   Trim(kKeepAfterExport, 0, kKeepAfterExport, false);
 }

@@ -23,6 +23,17 @@ class ClSceneKeyframeQuery {
   virtual int GetKeyframeCount(int scene) = 0;
   // The zoom scale of keyframe `key` of the scene.
   virtual double GetKeyframeScale(int scene, int key) = 0;
+  // The greatest zoom the scene's camera reaches, also between keyframes
+  // (a spline may swing past its keys) and without any (its fixed zoom);
+  // by default the largest key's, 0 (not known) without keys.
+  virtual double GetLargestScale(int scene) {
+    double largest = 0.0;
+    for (int key = 0; key < GetKeyframeCount(scene); ++key) {
+      const double scale = GetKeyframeScale(scene, key);
+      if (scale > largest) largest = scale;
+    }
+    return largest;
+  }
 };
 
 class ClResourceProject : public ClSceneKeyframeQuery {

@@ -24,6 +24,9 @@ namespace {
 constexpr double kAspect4x3 = 1.333333333;
 constexpr double kAspect16x9 = 1.7777777778;
 constexpr uint16_t kExifOrientationTag = 274;
+// Points of a scene's span at which the camera's zoom is sampled for its
+// greatest value; finer than the frames of any usual scene.
+constexpr int kLargestScaleSamples = 1024;
 constexpr DWORD kOldestDirectX = 0x800FF;  // anything up to here is older than 8.1
 
 std::atomic<ClProject::DirectXVersionQuery> g_directXQuery{nullptr};
@@ -394,6 +397,17 @@ double ClProject::GetKeyframeScale(int scene, int key) {
   ClSceneKeyframe keyframe;
   m_scenes[static_cast<size_t>(scene)]->GetKeyframe(key, keyframe);
   return keyframe.scale;
+}
+
+double ClProject::GetLargestScale(int scene) {
+  double largest = ClSceneKeyframeQuery::GetLargestScale(scene);
+  if (scene < 0 || scene >= GetSceneCount()) return largest;
+  // Without keys the samples give the camera's fixed zoom.
+  ClScene* picture = m_scenes[static_cast<size_t>(scene)];
+  for (int step = 0; step <= kLargestScaleSamples; ++step) {
+    largest = std::max(largest, picture->EvaluateCamera(static_cast<double>(step) / kLargestScaleSamples).scale);
+  }
+  return largest;
 }
 
 int ClProject::Locate(ClString& path, int retry, bool audio) {

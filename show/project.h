@@ -203,6 +203,7 @@ class ClProject : public ClRefObject,
   ClResource* GetScenePicture(int scene) override;
   int GetKeyframeCount(int scene) override;
   double GetKeyframeScale(int scene, int key) override;
+  double GetLargestScale(int scene) override;
   void OnResourceChanged() override {}
   void RecheckMotion(int scene) override;
   int LocateImageFile(ClString& path, int retry) override;

@@ -221,21 +221,22 @@ TEST_F(MediaTest, ThumbViewsDrawFromTheSmallestLevelWideEnough) {
 
 TEST_F(MediaTest, ExportDecodesOnlyAsWideAsTheKeyframesNeed) {
   const struct {
-    int width;
+    int width, height;
     std::vector<double> scales;
     int decodedWidth;
   } kCases[] = {
-      {2000, {1.0, 1.5}, 1080},  // 720 x 1.5
-      {1200, {1.5}, 1200},       // 1080 / 1200 = 0.9: not reduced
-      {2000, {}, 2000},          // no keyframes: no reduction
-      {2000, {0.01}, 50},        // at least 50 pixels
+      {2000, 2000, {1.0, 1.5}, 1080},  // 720 x 1.5
+      {1200, 1200, {1.5}, 1200},       // 1080 / 1200 = 0.9: not reduced
+      {2000, 2000, {}, 2000},          // no keyframes: no reduction
+      {2000, 2000, {0.01}, 50},        // at least 50 pixels
+      {2000, 500, {0.5}, 1152},        // wider than the frame: 576 x 4 x 0.5
   };
   for (const auto& c : kCases) {
     FakeProject host;
     Store store;
     store.SetProject(&host);
-    ClResImageThumb* thumb = InMemory(store, c.width, 100);
-    ClResImageThumb* unshown = InMemory(store, c.width, 100);
+    ClResImageThumb* thumb = InMemory(store, c.width, c.height);
+    ClResImageThumb* unshown = InMemory(store, c.width, c.height);
     host.m_scenes = {{thumb, c.scales}};
     store.BeginExportMode(720, 576);
     {
@@ -246,6 +247,55 @@ TEST_F(MediaTest, ExportDecodesOnlyAsWideAsTheKeyframesNeed) {
     }
     store.EndExportMode();
     EXPECT_EQ(thumb->GetExportWidth(), c.scales.empty() ? -1 : thumb->GetExportWidth());
+    if (c.decodedWidth < c.width) {
+      EXPECT_EQ(thumb->GetLoadState(), RESOURCE_NOT_LOADED) << "an export's reduced picture is dropped after it";
+    }
+  }
+}
+
+// A linked photo loaded for an export decodes at a reduced JPEG scale: it
+// shows the same picture as a full decode scaled, turned as the photo is,
+// and is never narrower than the export needs.
+TEST_F(MediaTest, ExportDecodesJpegsReducedYetWideEnough) {
+  const struct {
+    int quarterTurns, outputWidth, outputHeight;
+    double scale;
+  } kCases[] = {{0, 320, 240, 1.0}, {1, 320, 240, 1.0}, {0, 640, 360, 1.3}, {3, 400, 300, 0.8}, {2, 1280, 720, 1.0}};
+  const std::string path = WriteJpeg("photo.jpg", 1600, 1200);
+  for (const auto& c : kCases) {
+    FakeProject host;
+    Store store;
+    store.SetProject(&host);
+    ClResImageThumb* thumb = store.GetThumbImageByFile(path.c_str(), nullptr);
+    ASSERT_NE(thumb, nullptr);
+    thumb->SetRotation(c.quarterTurns);
+    thumb->Rebuild(nullptr);
+    host.m_scenes = {{thumb, {c.scale}}};
+    ClBitmap full;
+    thumb->LoadCopy(full);
+    thumb->GetCorrection().ApplyRotation(&full);
+    const int64_t fullBytes = static_cast<int64_t>(full.width) * full.height * 4;
+    store.BeginExportMode(c.outputWidth, c.outputHeight);
+    {
+      ClResourceLock hold(thumb, nullptr);
+      const ClBitmap* picture = thumb->GetBitmap();
+      const int needed = thumb->GetExportWidth();
+      EXPECT_GE(picture->width, needed) << c.quarterTurns << " " << c.outputWidth;
+      EXPECT_LE(picture->width, std::max(needed, 1600)) << c.outputWidth;
+      EXPECT_EQ(picture->width > picture->height, c.quarterTurns % 2 == 0) << "the photo keeps its turn";
+      if (needed <= 800) {
+        EXPECT_LT(thumb->GetMemorySize(), fullBytes) << "decoded at a reduced scale";
+      }
+      ClBitmap scaled(picture->width, picture->height, TPL_FORMAT_BGRA);
+      ASSERT_EQ(TPLConvertImage(&scaled, &full), TPL_OK);
+      EXPECT_GE(Psnr(*picture, scaled), 35.0) << c.quarterTurns << " " << c.outputWidth;
+      scaled.Free();
+    }
+    store.EndExportMode();
+    full.Free();
+    // After the export the picture decodes in full again.
+    ClResourceLock again(thumb, nullptr);
+    EXPECT_EQ(thumb->GetBitmap()->width, c.quarterTurns % 2 == 0 ? 1600 : 1200);
   }
 }
 

@@ -208,3 +208,25 @@ TEST_F(SceneCamera, ModesTwoToFourShiftTheKeysAtTheAdjustTimes) {
 }
 
 }  // namespace
+
+TEST_F(SceneCamera, LargestScaleCoversTheZoomBetweenKeys) {
+  ClScene* scene = Picture(400, 300);
+  scene->ResetMotion();
+  const double keys[][2] = {{0.3, 1.5}, {0.6, 1.5}, {1.0, 1.0}};
+  for (const auto& k : keys) {
+    ClSceneKeyframe key;
+    key.position = ClVector2{0.5, 0.5};
+    key.time = k[0];
+    key.scale = k[1];
+    scene->AddKeyframe(key);
+  }
+  const int index = m_project.IndexOfScene(scene);
+  double keyMax = 0.0, reached = 0.0;
+  for (int key = 0; key < m_project.GetKeyframeCount(index); ++key)
+    keyMax = std::max(keyMax, m_project.GetKeyframeScale(index, key));
+  for (int step = 0; step <= 10000; ++step) reached = std::max(reached, scene->EvaluateCamera(step / 10000.0).scale);
+  const double largest = m_project.GetLargestScale(index);
+  EXPECT_GE(largest, keyMax);
+  EXPECT_GE(largest, reached - 1e-6);
+  EXPECT_LE(largest, reached + 1e-9);
+}
