@@ -3,7 +3,8 @@
 // typed keys and a drop of files, with the file dialogs answered through
 // their hook. The sample is opened and previewed; then a new project gets a
 // style and a title, pictures from the Files command and from the desktop, a
-// new order, a look at the preview, music fitted to the show; it is saved,
+// new order, a look at the preview, one picture titled, given a hot spot and
+// turned, music fitted to the show; it is saved,
 // opened again and exported by Vidmarrow's wizard into a .wmv read back with
 // FFmpeg.
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "core/ui_test_util.h"
 #include "imaging/support/image_files.h"
 #include "media/audio_track.h"
+#include "media/res_image_thumb.h"
 #include "platform/media_probe.h"
 #include "platform/win/common_controls.h"
 #include "platform/win/test_support.h"
@@ -39,6 +42,7 @@
 #include "support/gui_harness.h"
 #include "support/sound_files.h"
 #include "wizard/main_wizard_dlg.h"
+#include "wizard/pages/image_config_page.h"
 #include "wizard/pages/import_page.h"
 #include "wizard/pages/wizard_list_page.h"
 
@@ -49,6 +53,13 @@ namespace {
 constexpr int kMusicRate = 44100;
 constexpr double kMusicSeconds = 15.4;
 const char kTitle[] = "Summer by the Sea";
+// The picture made up on the picture step: its file, its title and where
+// its hot spot is double-clicked (fractions of the picture).
+const char kPicture[] = "photo4.jpg";
+const char kPictureTitle[] = "Gulls at noon";
+constexpr double kHotSpotX = 0.3, kHotSpotY = 0.4;
+// A hot spot is stored in whole pixels of the picture shown.
+constexpr double kHotSpotTolerance = 0.02;
 
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
 
@@ -153,6 +164,42 @@ ShowRecord Record(CSlideshowApp& app) {
   }
   record.seconds = Seconds(app.GetDuration());
   return record;
+}
+
+// What the user set on one picture of the show.
+struct PictureRecord {
+  std::string title;
+  bool hotSpotOn = false;
+  double hotSpotX = 0, hotSpotY = 0;
+  int rotation = 0;
+};
+
+// The first scene showing `file`; nothing when none does.
+std::optional<PictureRecord> RecordPicture(CSlideshowApp& app, const char* file) {
+  for (int i = 0; i < app.GetSceneCount(); ++i) {
+    ClScene* scene = app.GetScene(i);
+    char name[4096] = "";
+    scene->GetImageName(name);
+    if (fs::path(name).filename() != file) {
+      scene->Release();
+      continue;
+    }
+    PictureRecord record;
+    record.title = scene->GetTitleText() ? scene->GetTitleText() : "";
+    record.hotSpotOn = scene->IsHotSpotActive() != 0;
+    scene->GetHotSpot(record.hotSpotX, record.hotSpotY);
+    record.rotation = scene->GetImage() ? scene->GetImage()->GetRotation() : 0;
+    scene->Release();
+    return record;
+  }
+  return std::nullopt;
+}
+
+// The window point of a picture point of the page's canvas.
+POINT PicturePoint(CImageConfigPage& page, double fx, double fy) {
+  SIZE size{};
+  page.GetCanvas().GetImageSize(&size);
+  return page.GetCanvas().ImageToWindow(static_cast<int>(fx * size.cx), static_cast<int>(fy * size.cy));
 }
 
 std::ostream& operator<<(std::ostream& out, const ShowRecord& record) {
@@ -268,11 +315,64 @@ class MainWizardEndToEnd : public ::testing::Test {
   std::vector<std::string> m_boxes;
 };
 
+// On the picture step: the test's picture reached with Previous and Next,
+// its title typed, its hot spot switched on by a double-click and the
+// picture turned clockwise from the canvas's menu (its hover buttons stay
+// away while the hot-spot marker shows).
+void MakeUpPicture(CSlideshowApp& app, CImageConfigPage& page, UINT* menuCommand) {
+  int target = -1;
+  for (int i = 0; i < app.GetSceneCount() && target < 0; ++i) {
+    ClScene* scene = app.GetScene(i);
+    char name[4096] = "";
+    scene->GetImageName(name);
+    if (fs::path(name).filename() == kPicture) target = i;
+    scene->Release();
+  }
+  ASSERT_GE(target, 0);
+  for (int steps = app.GetSceneCount(); steps > 0 && app.GetCurrentScene(nullptr) != target; --steps) {
+    SendMessageA(page.m_hWnd, WM_IDLEUPDATECMDUI, 0, 0);
+    Click(page.m_hWnd, app.GetCurrentScene(nullptr) < target ? IDC_IMAGE_NEXT : IDC_IMAGE_PREVIOUS);
+  }
+  ASSERT_EQ(app.GetCurrentScene(nullptr), target);
+  ClScene* shown = app.GetScene(target);
+  shown->Release();  // the project keeps it
+  ASSERT_EQ(page.GetScene(), shown);
+
+  Click(page.m_hWnd, IDC_IMAGE_TITLE);
+  ASSERT_EQ(GetFocus(), GetDlgItem(page.m_hWnd, IDC_IMAGE_TITLE));
+  VrTypeText(kPictureTitle);
+  VrPumpMessages();
+
+  HWND canvas = page.GetCanvas().m_hWnd;
+  ASSERT_FALSE(page.GetScene()->IsHotSpotActive());
+  const POINT spot = PicturePoint(page, kHotSpotX, kHotSpotY);
+  VrPostDoubleClick(canvas, spot.x, spot.y);
+  VrPumpMessages();
+  ASSERT_NE(page.GetCanvas().GetTool(), nullptr) << "no hot-spot marker";
+  const std::optional<PictureRecord> placed = RecordPicture(app, kPicture);
+  ASSERT_TRUE(placed.has_value());
+  EXPECT_TRUE(placed->hotSpotOn);
+  EXPECT_NEAR(placed->hotSpotX, kHotSpotX, kHotSpotTolerance);
+  EXPECT_NEAR(placed->hotSpotY, kHotSpotY, kHotSpotTolerance);
+
+  SIZE before{}, after{};
+  page.GetCanvas().GetImageSize(&before);
+  *menuCommand = ID_ROTATE_CLOCKWISE;
+  const POINT middle = PicturePoint(page, 0.5, 0.5);
+  VrPostRightClick(canvas, middle.x, middle.y);
+  VrPumpMessages();
+  EXPECT_EQ(*menuCommand, 0u) << "no menu on the picture";
+  page.GetCanvas().GetImageSize(&after);
+  EXPECT_EQ(after.cx, before.cy);
+  EXPECT_EQ(after.cy, before.cx);
+}
+
 TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
   const std::string sample = std::string(VR_BIN_DIR) + "/Sample.VXP";
   const std::string project = (m_root / "holiday.vxp").string();
   const std::string video = (m_root / "holiday.wmv").string();
   ShowRecord made, reopened;
+  std::optional<PictureRecord> madePicture, reopenedPicture;
   bool exported = false;
   RunProgram([&](CSlideshowApp& app, CMainWizardDlg& wizard, HWND dialog) {
     ASSERT_EQ(wizard.GetCurrentPage(), kWelcomeStep);
@@ -351,9 +451,14 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
     Click(wizard.GetBar().m_hWnd, ID_CLOSE_PREVIEW);
     ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kNoPreview);
 
-    // Through the picture step to the music, browsed in and fitted.
+    // On the picture step one picture gets a title, a hot spot and a turn;
+    // then on to the music, browsed in and fitted.
     Click(dialog, kTabNext);
     ASSERT_EQ(wizard.GetCurrentPage(), kImageConfigStep);
+    auto* pictures = dynamic_cast<CImageConfigPage*>(wizard.GetPage(kImageConfigStep));
+    ASSERT_NE(pictures, nullptr);
+    MakeUpPicture(app, *pictures, &m_menuCommand);
+    if (HasFatalFailure()) return;
     Click(dialog, kTabNext);
     ASSERT_EQ(wizard.GetCurrentPage(), kSoundStep);
     HWND sound = wizard.GetPage(kSoundStep)->m_hWnd;
@@ -369,6 +474,7 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
 
     // Saved (an untitled project asks where), then opened again.
     made = Record(app);
+    madePicture = RecordPicture(app, kPicture);
     m_chosen = {project};
     Advanced(dialog, ID_FILE_SAVE);
     ASSERT_TRUE(fs::exists(project));
@@ -380,6 +486,7 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
     Advanced(dialog, ID_FILE_OPEN);
     ASSERT_EQ(wizard.GetCurrentPage(), kImportStep);
     reopened = Record(app);
+    reopenedPicture = RecordPicture(app, kPicture);
 
     // On to the Output step: Vidmarrow's button runs its wizard.
     for (int step : {kImageConfigStep, kSoundStep, kMyProjectStep, kOutputStep}) {
@@ -411,6 +518,20 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
   EXPECT_EQ(made.title, kTitle);
   EXPECT_EQ(made.music, std::vector<std::string>{"tune.mp3"});
   EXPECT_EQ(reopened, made);
+  // The picture's title, its hot spot turned with it a quarter clockwise
+  // ((x, y) becomes (1 - y, x)) and its turn, kept in the file.
+  ASSERT_TRUE(madePicture.has_value());
+  EXPECT_EQ(madePicture->title, kPictureTitle);
+  EXPECT_TRUE(madePicture->hotSpotOn);
+  EXPECT_NEAR(madePicture->hotSpotX, 1.0 - kHotSpotY, kHotSpotTolerance);
+  EXPECT_NEAR(madePicture->hotSpotY, kHotSpotX, kHotSpotTolerance);
+  EXPECT_EQ(madePicture->rotation, 1);
+  ASSERT_TRUE(reopenedPicture.has_value());
+  EXPECT_EQ(reopenedPicture->title, madePicture->title);
+  EXPECT_TRUE(reopenedPicture->hotSpotOn);
+  EXPECT_NEAR(reopenedPicture->hotSpotX, madePicture->hotSpotX, 1e-3);
+  EXPECT_NEAR(reopenedPicture->hotSpotY, madePicture->hotSpotY, 1e-3);
+  EXPECT_EQ(reopenedPicture->rotation, 1);
   VrMediaFileInfo info;
   ASSERT_TRUE(VrProbeMediaFile(video.c_str(), &info));
   EXPECT_EQ(info.videoCodec, "wmv2");
