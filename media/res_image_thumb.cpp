@@ -47,6 +47,12 @@ bool MakeScaledCopy(ClBitmap& out, const ClBitmap& source, int width, int height
   return true;
 }
 
+// The source of thumbnail change values, shared by every picture.
+uint64_t NextThumbnailChange() {
+  static std::atomic<uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void FreeBitmap(ClBitmap& bitmap) {
   bitmap.Free();
   bitmap.pixels = nullptr;
@@ -55,7 +61,8 @@ void FreeBitmap(ClBitmap& bitmap) {
 
 }  // namespace
 
-ClResImageThumb::ClResImageThumb(ClResourceManager* manager) : ClResImage(manager), m_correction(NewImageCorrection()) {
+ClResImageThumb::ClResImageThumb(ClResourceManager* manager)
+    : ClResImage(manager), m_correction(NewImageCorrection()), m_thumbnailChange(NextThumbnailChange()) {
   if (manager && manager->GetProject()) m_correction->SetAutoLevels(manager->GetProject()->GetDefaultAutoLevels());
 }
 
@@ -207,7 +214,10 @@ void ClResImageThumb::MakeThumbnail(const ClBitmap& source, int fullWidth, int f
   }
   steps.End();
   m_thumbnail = thumbnail;
+  ThumbnailChanged();
 }
+
+void ClResImageThumb::ThumbnailChanged() { m_thumbnailChange.store(NextThumbnailChange(), std::memory_order_release); }
 
 bool ClResImageThumb::DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fullHeight) {
   // A JPEG decodes at a reduced size, a few times the thumbnail's, in a
@@ -243,6 +253,7 @@ void ClResImageThumb::EnsureThumbnail(ClProgress* progress, bool force) {
     std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
     while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
     FreeBitmap(m_thumbnail);
+    ThumbnailChanged();
   }
   if (m_thumbnail.HasPixels()) return;
   ClProgressSteps steps(progress);
@@ -284,6 +295,7 @@ void ClResImageThumb::TurnThumbnail(int fromTurns) {
   while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
   FreeBitmap(m_thumbnail);
   m_thumbnail = turned;
+  ThumbnailChanged();
 }
 
 void ClResImageThumb::Rebuild(ClProgress* progress) {
@@ -307,6 +319,7 @@ void ClResImageThumb::Rebuild(ClProgress* progress) {
     steps.End();
     steps.Begin(15);
     FreeBitmap(m_thumbnail);
+    ThumbnailChanged();
     const int level = FindLevel(kThumbnailSide);
     const ClBitmap& source = level > 0 ? m_levels[level - 1] : OwnBitmap();
     MakeThumbnail(source, source.width, source.height, false, nullptr);
@@ -413,6 +426,7 @@ void ClResImageThumb::Load(CTAFStoreNode* node) {
       m_thumbnail.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
       m_thumbnail.pixels = nullptr;
       if (!m_thumbnail.LoadNode(thumbnail.get(), nullptr)) FreeBitmap(m_thumbnail);
+      ThumbnailChanged();
     }
   }
   ClResImage::Load(node);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -68,6 +69,11 @@ class ClResImageThumb : public ClResImage {
   ClImageCorrection& GetCorrection() { return *m_correction; }
   // The thumbnail (no pixels until made) and a pyramid level (1..8).
   const ClBitmap& GetThumbnail() const { return m_thumbnail; }
+  // Names the thumbnail's present pixels: a new value, never used before in
+  // this process by any picture, whenever the thumbnail is made, turned,
+  // loaded or dropped, so a copy made from it can tell it is out of date.
+  // Read it before the pixels.
+  uint64_t GetThumbnailChange() const { return m_thumbnailChange.load(std::memory_order_acquire); }
   const ClBitmap& GetLevel(int level) const { return m_levels[level - 1]; }
 
   // Thumbnail size for a picture of w x h (each side at least 1).
@@ -87,6 +93,8 @@ class ClResImageThumb : public ClResImage {
   // covers the export width; false when the full decode must run.
   bool DecodeReducedForExport();
   void ReduceForExport();
+  // After every change of m_thumbnail.
+  void ThumbnailChanged();
 
   std::unique_ptr<ClImageCorrection> m_correction;
   std::atomic<int> m_levelUses{0};
@@ -101,6 +109,7 @@ class ClResImageThumb : public ClResImage {
   // The longer side a reduced JPEG decode needs for the export width.
   std::atomic<int> m_exportDecodeSide{-1};
   std::atomic<int> m_orientationApplied{0};
+  std::atomic<uint64_t> m_thumbnailChange;
 };
 
 // Borrows a storyboard photo's best bitmap for drawing a width, read-only.

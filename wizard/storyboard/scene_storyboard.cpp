@@ -140,6 +140,7 @@ int CSceneStoryboard::OnChange(int code, int param) {
       SyncCurrent();
       break;
     case CHANGE_PROJECT_LOADED:
+      m_pictures.Clear();
       // Another project with as many scenes is still another project: the
       // base's Refresh lays out and paints it afresh, without a selection.
       SelectAll(FALSE);
@@ -165,6 +166,7 @@ void CSceneStoryboard::ComputeCellSize() {
   m_cellHeight = frames.cy;
   m_markerSide = SizeOf(m_markers).cy;
   m_pictureBox = m_cellHeight - 6;
+  m_pictures.Clear();
   m_pictureInset = (m_cellWidth - m_cellHeight + 6) / 2;
   m_cells.thumbWidth = m_cellWidth + 2;
   m_cells.thumbHeight = m_cellHeight + 2;
@@ -214,6 +216,10 @@ void CSceneStoryboard::DrawItem(CDC* dc, int x, int y, int index, int flags) {
     return;
   }
   // A thumbnail that is not made yet leaves the box as the frame shows it.
+  // Its change value is read first: a copy made from newer pixels under an
+  // older value is only made again, never kept over a change.
+  const ClResImageThumb* image = scene->GetImage();
+  const uint64_t change = image ? image->GetThumbnailChange() : 0;
   const ClBitmap* thumb = scene->GetImageInfo();
   if (thumb && thumb->HasPixels() && thumb->width > 0 && thumb->height > 0) {
     const int box = m_pictureBox;
@@ -225,7 +231,11 @@ void CSceneStoryboard::DrawItem(CDC* dc, int x, int y, int index, int flags) {
       width = thumb->width * box / thumb->height;
       left += (box - width) / 2;
     }
-    StretchPicture(hdc, *thumb, RECT{left, top, left + width, top + height});
+    const RECT target{left, top, left + width, top + height};
+    if (image)
+      m_pictures.Draw(hdc, *thumb, change, target);
+    else
+      StretchPicture(hdc, *thumb, target);
   }
   char number[16];
   std::snprintf(number, sizeof number, "%i", index + 1);

@@ -4,6 +4,7 @@
 // pictures). It also handles Edit, Rotate, Insert Scene and Delete.
 #pragma once
 
+#include "wizard/storyboard/scaled_picture_cache.h"
 #include "wizard/storyboard/storyboard_wnd.h"
 
 class ClProject;
@@ -32,6 +33,8 @@ class CSceneStoryboard : public CStoryboardWnd {
   // Turns the selected scenes' pictures by quarter turns (1 clockwise, 3
   // counter-clockwise); a picture shared by several scenes turns once.
   void RotateSelected(int turn);
+  // The cells' thumbnails at their drawn size.
+  ClScaledPictureCache& GetPictureCache() { return m_pictures; }
 
  protected:
   ClProject* Project() const;
@@ -60,4 +63,7 @@ class CSceneStoryboard : public CStoryboardWnd {
   int m_pictureBox = 0, m_pictureInset = 0;
   // Where InsertFiles puts the picture it inserts, -1 otherwise.
   int m_insertingAt = -1;
+  // Scaling a thumbnail into its box is most of a cell's painting: each is
+  // scaled once and copied on later paints.
+  ClScaledPictureCache m_pictures;
 };

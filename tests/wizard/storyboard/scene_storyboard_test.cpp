@@ -21,6 +21,7 @@
 #include "show/project.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "ui/classlib/dc.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +110,34 @@ class StoryboardTest : public ::testing::Test {
     m_dropIndex = m_board.GetDropIndex();
     VrPostMouse(m_board.m_hWnd, VrMouse::Release, to.x, to.y, VK_LBUTTON);
     VrPumpMessages();
+  }
+  // The client area painted by the storyboard into a 32-bit picture.
+  std::vector<uint8_t> Paint() {
+    RECT client{};
+    GetClientRect(m_board.m_hWnd, &client);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = client.right;
+    header.biHeight = -client.bottom;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, section);
+    CDC cdc;
+    cdc.Attach(dc);
+    m_board.Draw(&cdc, &client);
+    cdc.Detach();
+    GdiFlush();
+    const auto* first = static_cast<const uint8_t*>(bits);
+    std::vector<uint8_t> pixels(first, first + static_cast<size_t>(client.right) * client.bottom * 4);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(section);
+    return pixels;
   }
   std::vector<int> Selected() {
     std::vector<int> selected;
@@ -459,6 +488,25 @@ TEST_F(StoryboardTest, ScenesSharingAPictureTurnItOnce) {
   ClScene* first = m_app.GetScene(0);
   EXPECT_EQ(first->GetImageRotation(), 0);
   first->Release();
+}
+
+TEST_F(StoryboardTest, RepaintsFromScaledCopiesAndShowsATurnedPicture) {
+  // Square pictures: turned, the thumbnail keeps its size and its box.
+  m_app.InsertScene(Jpeg("square.jpg", 120, 120).c_str(), ClTime(0), 0, nullptr);
+  AddScenes(6);
+  MakeBoard(540, 300);
+  Click(Middle(0, 5));
+  ClScaledPictureCache& cache = m_board.GetPictureCache();
+  cache.Clear();
+  const std::vector<uint8_t> first = Paint();
+  EXPECT_EQ(cache.Count(), 7u);
+  const std::vector<uint8_t> again = Paint();
+  EXPECT_EQ(again, first) << "the copies paint other pixels than scaling";
+  m_board.RotateSelected(1);
+  const std::vector<uint8_t> turned = Paint();
+  EXPECT_NE(turned, again) << "the copy of the picture before its turn is shown";
+  cache.Clear();
+  EXPECT_EQ(Paint(), turned);
 }
 
 }  // namespace
