@@ -44,6 +44,13 @@ void GradientColorsFor(COLORREF skin, COLORREF* top, COLORREF* bottom) {
   *bottom = Shifted(skin, -kGradientShift);
 }
 
+LRESULT CGradientDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The gradient covers the whole client area, so nothing needs painting
+  // under it first.
+  if (message == WM_INITDIALOG) ::VrSetWindowOpaque(m_hWnd, TRUE);
+  return CBinderDialog::WindowProc(message, wParam, lParam);
+}
+
 LRESULT CGradientDialog::OnEraseBkgnd(WPARAM dc, LPARAM) {
   COLORREF top, bottom;
   GradientColorsFor(TUIGetColor(kDialogColorIndex, kModuleStyle), &top, &bottom);

@@ -25,6 +25,7 @@ class CGradientDialog : public CBinderDialog {
   explicit CGradientDialog(UINT templateId, CWnd* parent = nullptr) : CBinderDialog(templateId, parent) {}
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnEraseBkgnd(WPARAM dc, LPARAM);
 
   DECLARE_MESSAGE_MAP()

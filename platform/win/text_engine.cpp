@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/win/font_face_map.h"
 
@@ -144,7 +147,61 @@ std::shared_ptr<TextFont> TextFont::Create(const LOGFONTA& logical) {
   return Create(logical, std::string(logical.lfFaceName, strnlen(logical.lfFaceName, LF_FACESIZE)));
 }
 
+namespace {
+
+// Fonts made lately, newest last: a window that makes the same font as one
+// before it (every dialog its template's font) shares the resolved face,
+// the measured advances and the drawn glyphs instead of making them again.
+constexpr size_t kKeptFonts = 32;
+
+struct KeptFonts {
+  std::mutex lock;
+  std::vector<std::pair<std::string, std::shared_ptr<TextFont>>> fonts;
+};
+
+KeptFonts& Kept() {
+  static KeptFonts* kept = new KeptFonts;  // outlives every font object, also at exit
+  return *kept;
+}
+
+std::string FontKey(const LOGFONTA& lf, const std::string& faceName) {
+  std::string key;
+  const auto add = [&key](const auto& field) { key.append(reinterpret_cast<const char*>(&field), sizeof field); };
+  add(lf.lfHeight);
+  add(lf.lfWidth);
+  add(lf.lfEscapement);
+  add(lf.lfOrientation);
+  add(lf.lfWeight);
+  add(lf.lfItalic);
+  add(lf.lfUnderline);
+  add(lf.lfStrikeOut);
+  add(lf.lfCharSet);
+  add(lf.lfOutPrecision);
+  add(lf.lfClipPrecision);
+  add(lf.lfQuality);
+  add(lf.lfPitchAndFamily);
+  return key + faceName;
+}
+
+}  // namespace
+
 std::shared_ptr<TextFont> TextFont::Create(const LOGFONTA& logical, const std::string& faceName) {
+  const std::string key = FontKey(logical, faceName);
+  KeptFonts& kept = Kept();
+  {
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (auto it = kept.fonts.rbegin(); it != kept.fonts.rend(); ++it)
+      if (it->first == key) return it->second;
+  }
+  std::shared_ptr<TextFont> font = Build(logical, faceName);
+  if (!font) return font;
+  std::lock_guard<std::mutex> guard(kept.lock);
+  kept.fonts.emplace_back(key, font);
+  if (kept.fonts.size() > kKeptFonts) kept.fonts.erase(kept.fonts.begin());
+  return font;
+}
+
+std::shared_ptr<TextFont> TextFont::Build(const LOGFONTA& logical, const std::string& faceName) {
   ResolvedFace resolved = ResolveFace(logical, faceName);
   FontFace* face = OpenFace(resolved.file, resolved.index);
   if (!face) {

@@ -95,6 +95,7 @@ class TextFont {
  private:
   struct FaceUse;
   TextFont() = default;
+  static std::shared_ptr<TextFont> Build(const LOGFONTA& logical, const std::string& face);
   FaceUse& UseFor(char32_t code, unsigned* glyph) const;
   FaceUse& AddUse(FontFace* face) const;
   int LoadAdvance(char32_t code) const;

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/backing_pool.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gui_thread.h"
@@ -114,9 +115,8 @@ void EnsureBacking(Window& w) {
   const QSize shown = LargestWidgetSize();
   const QSize wanted(std::clamp(size.width(), 1, shown.width()), std::clamp(size.height(), 1, shown.height()));
   if (w.backing.size() == wanted) return;
-  QImage image(wanted, QImage::Format_ARGB32_Premultiplied);
-  image.fill(w.opaque ? Qt::black : Qt::transparent);
-  w.backing = image;
+  ReturnBacking(std::move(w.backing));
+  w.backing = TakeBacking(wanted, w.opaque ? Qt::black : Qt::transparent);
 }
 
 namespace {
@@ -258,6 +258,7 @@ void FinishDestroy(const WindowPtr& w) {
   // Children were finished first, so their widgets go before the parent's.
   DeleteWidget(*w);
   UnregisterWindowObject(w->handle);
+  ReturnBacking(std::move(w->backing));
 }
 
 }  // namespace
