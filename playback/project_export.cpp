@@ -13,24 +13,7 @@
 #include "show/image_access.h"
 #include "show/project.h"
 #include "show/scene.h"
-
-namespace {
-
-// A scene of the project held for one call; GetScene throws for a bad index.
-class SceneRef {
- public:
-  SceneRef(ClProject& project, int index) : m_scene(project.GetScene(index)) {}
-  ~SceneRef() { m_scene->Release(); }
-  SceneRef(const SceneRef&) = delete;
-  SceneRef& operator=(const SceneRef&) = delete;
-  ClScene* operator->() const { return m_scene; }
-  ClScene* Get() const { return m_scene; }
-
- private:
-  ClScene* m_scene;
-};
-
-}  // namespace
+#include "show/scene_ref.h"
 
 ClProjectExport::ClProjectExport(ClProject& project) : m_project(project), m_soundtrack(project.GetSoundtrack()) {
   if (m_soundtrack) m_soundtrack->AddRef();
@@ -67,7 +50,7 @@ bool ClProjectExport::ServeFrameRequest(ClFieldFrame& frame) { return m_project.
 void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
   const int count = m_project.GetSceneCount();
   for (int i = 0; i < count; ++i) {
-    SceneRef scene(m_project, i);
+    ClSceneRef scene(m_project, i);
     const ClTime start = scene->GetStart();
     if (start >= to) break;
     if (start < from) continue;
@@ -81,7 +64,7 @@ void ClProjectExport::ReleaseScenesBefore(ClTime time) {
   std::vector<ClResImageThumb*> past, still;
   const int count = m_project.GetSceneCount();
   for (int i = 0; i < count; ++i) {
-    SceneRef scene(m_project, i);
+    ClSceneRef scene(m_project, i);
     if (ClResImageThumb* image = scene->GetImage())
       (scene->GetStart() + scene->GetDuration() <= time ? past : still).push_back(image);
   }
@@ -97,12 +80,12 @@ void ClProjectExport::MixBlock(ClSampleBlock& block, int flags) {
 
 int ClProjectExport::GetSceneCount() { return m_project.GetSceneCount(); }
 
-ClTime ClProjectExport::GetSceneStart(int scene) { return SceneRef(m_project, scene)->GetStart(); }
+ClTime ClProjectExport::GetSceneStart(int scene) { return ClSceneRef(m_project, scene)->GetStart(); }
 
-ClTime ClProjectExport::GetSceneDuration(int scene) { return SceneRef(m_project, scene)->GetDuration(); }
+ClTime ClProjectExport::GetSceneDuration(int scene) { return ClSceneRef(m_project, scene)->GetDuration(); }
 
 bool ClProjectExport::GetSceneImagePath(int scene, ClString& path) {
-  SceneRef held(m_project, scene);
+  ClSceneRef held(m_project, scene);
   char name[MAX_PATH] = "";
   held->GetImageName(name);
   path = ClString(name);
@@ -110,12 +93,12 @@ bool ClProjectExport::GetSceneImagePath(int scene, ClString& path) {
 }
 
 bool ClProjectExport::IsStyleTitlePage(int scene) {
-  return (SceneRef(m_project, scene)->GetFlags() & SCENE_STYLE_TITLE_PAGE) != 0;
+  return (ClSceneRef(m_project, scene)->GetFlags() & SCENE_STYLE_TITLE_PAGE) != 0;
 }
 
 bool ClProjectExport::OpenScenePicture(int scene, int width, TPLImage* picture) {
   CloseScenePicture(scene);
-  SceneRef held(m_project, scene);
+  ClSceneRef held(m_project, scene);
   ClResImageThumb* image = held->GetImage();
   if (!image || !picture) return false;
   // Loads the picture, so that the access below gets it rather than its thumbnail.
@@ -134,6 +117,6 @@ void ClProjectExport::CloseScenePicture(int scene) { m_openPictures.erase(scene)
 bool ClProjectExport::ReadSceneOriginalBytes(int scene, PLGBuffer* buffer) {
   if (!buffer) return false;
   ClDataBuffer bytes;
-  if (!SceneRef(m_project, scene)->GetOriginalImageData(bytes) || bytes.GetCount() == 0) return false;
+  if (!ClSceneRef(m_project, scene)->GetOriginalImageData(bytes) || bytes.GetCount() == 0) return false;
   return buffer->Allocate(bytes.GetCount(), bytes.GetData());
 }

@@ -14,6 +14,7 @@
 #include "show/change_codes.h"
 #include "show/project.h"
 #include "show/scene.h"
+#include "show/scene_ref.h"
 #include "show/style.h"
 #include "show/style_preset.h"
 
@@ -34,19 +35,6 @@ constexpr int kPercent = 100;
 // its complement in the last.
 constexpr double kThirdEdge = 0.3;
 constexpr int kAreaColumns = 3;
-
-// A project's scene for one scope.
-class SceneRef {
- public:
-  SceneRef(ClProject* project, int index) : m_scene(project->GetScene(index)) {}
-  ~SceneRef() { m_scene->Release(); }
-  SceneRef(const SceneRef&) = delete;
-  SceneRef& operator=(const SceneRef&) = delete;
-  ClScene* get() const { return m_scene; }
-
- private:
-  ClScene* m_scene;
-};
 
 }  // namespace
 
@@ -70,10 +58,10 @@ void ClStyle::ClearLocks() {
   const uint32_t mask = GetProvidedMask();
   const int count = m_project->GetSceneCount();
   bool conflict = false;
-  for (int i = 0; i < count && !conflict; ++i) conflict = (SceneRef(m_project, i).get()->GetFlags() & mask) != 0;
+  for (int i = 0; i < count && !conflict; ++i) conflict = (ClSceneRef(*m_project, i)->GetFlags() & mask) != 0;
   if (!conflict) conflict = !m_loopFile.IsEmpty() && (m_project->GetFlags() & PROJECT_USER_SOUNDTRACK) != 0;
   if (!conflict || !m_project->ConfirmOverride()) return;
-  for (int i = 0; i < count; ++i) SceneRef(m_project, i).get()->UpdateFlags(mask, 0);
+  for (int i = 0; i < count; ++i) ClSceneRef(*m_project, i)->UpdateFlags(mask, 0);
   if (!m_loopFile.IsEmpty()) m_project->UpdateFlags(PROJECT_USER_SOUNDTRACK, 0);
   m_autoFit = ComputeAutoFit();
 }
@@ -104,7 +92,7 @@ void ClStyle::ApplyToProject(ClProgress* progress) {
   const int count = m_project->GetSceneCount();
   for (int i = 0; i < count; ++i) {
     if (progress) progress->Set(kScenesStart + i * static_cast<float>(kScenesShare / count));
-    ApplyToScene(SceneRef(m_project, i).get());
+    ApplyToScene(ClSceneRef(*m_project, i).Get());
   }
   if (progress) progress->BeginStep(kSoundtrackShare, nullptr);
   ApplySoundtrack(progress);
@@ -118,22 +106,22 @@ void ClStyle::ApplyToProject(ClProgress* progress) {
 void ClStyle::ApplyTitlePage() {
   if (!m_project) return;
   const bool hasTitlePage =
-      m_project->GetSceneCount() > 0 && (SceneRef(m_project, 0).get()->GetFlags() & SCENE_TITLE_PAGE) != 0;
+      m_project->GetSceneCount() > 0 && (ClSceneRef(*m_project, 0)->GetFlags() & SCENE_TITLE_PAGE) != 0;
   if (m_titlePageImage.IsEmpty()) {
     if (hasTitlePage) m_project->RemoveScene(0);
     return;
   }
   const ClString image = ResolveStylePath(m_titlePageImage);
   if (hasTitlePage) {
-    SceneRef page(m_project, 0);
-    page.get()->SetImageFile(image, nullptr);
-    page.get()->SetLength(m_titlePageLength);
+    ClSceneRef page(*m_project, 0);
+    page->SetImageFile(image, nullptr);
+    page->SetLength(m_titlePageLength);
   } else {
     m_project->InsertScene(image, m_titlePageLength, 0, nullptr);
-    SceneRef(m_project, 0).get()->UpdateFlags(0, SCENE_TITLE_PAGE | SCENE_STYLE_TITLE_PAGE);
+    ClSceneRef(*m_project, 0)->UpdateFlags(0, SCENE_TITLE_PAGE | SCENE_STYLE_TITLE_PAGE);
   }
-  SceneRef page(m_project, 0);
-  ClScene* scene = page.get();
+  ClSceneRef page(*m_project, 0);
+  ClScene* scene = page.Get();
   if (ClResImageThumb* picture = scene->GetImage()) picture->GetCorrection().SetAutoLevels(0);
   scene->RefreshImage(nullptr);
   const uint32_t flags = scene->GetFlags();
@@ -207,19 +195,19 @@ void ClStyle::ApplyToNewScene(ClScene* scene) {
 void ClStyle::InsertImageFile(const char* path, int index, ClProgress* progress) {
   if (!m_project) return;
   m_project->InsertScene(path, m_sceneLength, index, progress);
-  ApplyToNewScene(SceneRef(m_project, index).get());
+  ApplyToNewScene(ClSceneRef(*m_project, index).Get());
 }
 
 void ClStyle::InsertImageCopy(const char* path, int index, ClProgress* progress) {
   if (!m_project) return;
   m_project->InsertSceneCopy(path, m_sceneLength, index, progress);
-  ApplyToNewScene(SceneRef(m_project, index).get());
+  ApplyToNewScene(ClSceneRef(*m_project, index).Get());
 }
 
 void ClStyle::InsertImageResource(const ClBitmap* bitmap, int index, ClProgress* progress, int keepInMemory) {
   if (!m_project) return;
   m_project->InsertSceneFromBitmap(bitmap, m_sceneLength, index, progress, keepInMemory);
-  ApplyToNewScene(SceneRef(m_project, index).get());
+  ApplyToNewScene(ClSceneRef(*m_project, index).Get());
 }
 
 int ClStyle::RandomStart(int count) {

@@ -244,82 +244,87 @@ QPen PenFor(DeviceContext& dc) {
   return pen;
 }
 
-bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
-  QImage* target = nullptr;
-  QImage temporary;
-  BitmapObject* writeBack = nullptr;
+namespace {
+
+// The pixels a device context draws into: the window's backing picture, a
+// bitmap's picture, or a DIB section's own bits seen as a picture. A DIB
+// section whose bits cannot be seen in place is converted into `view` when
+// `allowCopy` says so (the caller writes the copy back) and refused if not.
+struct DrawTarget {
+  QImage* image = nullptr;
+  QImage view;
+  BitmapObject* bitmap = nullptr;
+  bool copied = false;
   WindowPtr window;
+};
+
+bool FindDrawTarget(DeviceContext& dc, bool allowCopy, DrawTarget* t) {
   if (dc.kind == DeviceContext::WindowDc) {
-    window = FindWindowObject(dc.window);
-    if (!window) return false;
-    EnsureBacking(*window);
-    target = &window->backing;
-  } else {
-    BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
-    if (!b) return false;
-    if (!b->dibSection)
-      target = &b->image;
-    else if (b->IsDirectlyPaintable()) {
-      temporary =
-          QImage(b->bits, b->GetWidth(), b->GetHeight(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
-      target = &temporary;
-    } else {
-      temporary = b->ToImage();
-      target = &temporary;
-      writeBack = b;
-    }
+    t->window = FindWindowObject(dc.window);
+    if (!t->window) return false;
+    EnsureBacking(*t->window);
+    t->image = &t->window->backing;
+    return true;
   }
+  BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
+  if (!b) return false;
+  t->bitmap = b;
+  if (!b->dibSection) {
+    t->image = &b->image;
+  } else if (b->IsDirectlyPaintable()) {
+    t->view = QImage(b->bits, b->GetWidth(), b->GetHeight(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
+    t->image = &t->view;
+  } else if (allowCopy) {
+    t->view = b->ToImage();
+    t->image = &t->view;
+    t->copied = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The region a draw may touch: the window's paint region or the whole
+// bitmap, within the context's clip.
+QRegion DrawClip(const DeviceContext& dc, const QImage& target) {
+  QRegion clip = dc.kind == DeviceContext::WindowDc ? dc.systemClip : QRegion(target.rect());
+  if (dc.state.hasClip) clip &= dc.state.clip.translated(dc.origin);
+  return clip;
+}
+
+}  // namespace
+
+bool PaintOn(DeviceContext& dc, const std::function<void(QPainter&)>& draw) {
+  DrawTarget t;
+  if (!FindDrawTarget(dc, true, &t)) return false;
   {
-    QPainter painter(target);
-    QRegion clip = dc.kind == DeviceContext::WindowDc ? dc.systemClip : QRegion(target->rect());
-    if (dc.state.hasClip) clip &= dc.state.clip.translated(dc.origin);
-    painter.setClipRegion(clip);
+    QPainter painter(t.image);
+    painter.setClipRegion(DrawClip(dc, *t.image));
     painter.translate(dc.origin.x() + dc.state.viewport.x, dc.origin.y() + dc.state.viewport.y);
     draw(painter);
   }
-  if (writeBack) writeBack->FromImage(temporary);
-  if (dc.kind == DeviceContext::MemoryDc) {
-    BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
-    if (b && b->monochrome) KeepMonochrome(b->image);
-  }
-  if (window) FlushToScreen(window);
+  if (t.copied) t.bitmap->FromImage(t.view);
+  if (t.bitmap && t.bitmap->monochrome) KeepMonochrome(t.bitmap->image);
+  if (t.window) FlushToScreen(t.window);
   return true;
 }
 
 bool WriteOpaquePixels(DeviceContext& dc, const QRect& deviceRect,
                        const std::function<void(QImage& target, const QRect& placed, const QRect& part)>& write) {
-  QImage* target = nullptr;
-  QImage inPlace;
-  WindowPtr window;
-  if (dc.kind == DeviceContext::WindowDc) {
-    window = FindWindowObject(dc.window);
-    if (!window) return false;
-    EnsureBacking(*window);
-    target = &window->backing;
-  } else {
-    BitmapObject* b = AsObject<BitmapObject>(dc.state.bitmap, GdiKind::Bitmap);
-    if (!b || b->monochrome) return false;
-    if (!b->dibSection) {
-      target = &b->image;
-    } else if (b->IsDirectlyPaintable()) {
-      inPlace = QImage(b->bits, b->GetWidth(), b->GetHeight(), static_cast<qsizetype>(b->stride), QImage::Format_RGB32);
-      target = &inPlace;
-    } else {
-      return false;
-    }
-  }
-  if (target->depth() != 32) return false;
+  DrawTarget t;
+  if (!FindDrawTarget(dc, false, &t)) return false;
+  if ((t.bitmap && t.bitmap->monochrome) || t.image->depth() != 32) return false;
+  QImage* target = t.image;
   const QPoint shift = dc.origin + QPoint(dc.state.viewport.x, dc.state.viewport.y);
   const QRect placed = deviceRect.translated(shift);
-  QRegion clip = dc.kind == DeviceContext::WindowDc ? dc.systemClip : QRegion(target->rect());
-  if (dc.state.hasClip) clip &= dc.state.clip.translated(dc.origin);
+  QRegion clip = DrawClip(dc, *target);
   clip &= QRegion(target->rect());
   clip &= QRegion(placed);
   if (!clip.isEmpty()) {
     target->bits();  // one detach before the parts are written
     for (const QRect& part : clip) write(*target, placed, part);
   }
-  if (window) FlushToScreen(window);
+  if (t.window) FlushToScreen(t.window);
   return true;
 }
 

@@ -85,6 +85,24 @@ inline HWND ChildOfClass(HWND parent, const char* className) {
   return nullptr;
 }
 
+// The page of a wizard or tab dialog that holds the control.
+inline HWND PageWith(HWND wizard, int controlId) {
+  struct Search {
+    int id;
+    HWND page;
+  } search{controlId, nullptr};
+  EnumChildWindows(
+      wizard,
+      [](HWND child, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        if (GetParent(GetDlgItem(child, s->id)) != child) return TRUE;
+        s->page = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.page;
+}
+
 // A left click in the middle of the control `id` of `dialog`, through the
 // queue as real input.
 inline void ClickControl(HWND dialog, int id) {

@@ -22,21 +22,11 @@
 #include "show/scene.h"
 #include "support/gui_harness.h"
 #include "wizard/storyboard/scene_storyboard.h"
+#include "wizard/support/picture_level.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The mean of B, G and R over a picture.
-double MeanLevel(const ClBitmap& picture) {
-  const int step = picture.bitsPerPixel / 8;
-  double sum = 0;
-  for (int y = 0; y < picture.height; ++y) {
-    const uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
-    for (int x = 0; x < picture.width; ++x) sum += row[x * step] + row[x * step + 1] + row[x * step + 2];
-  }
-  return sum / (3.0 * picture.width * picture.height);
-}
 
 // The editor's page that holds a control.
 HWND PageWith(HWND editor, int id) {
@@ -71,7 +61,7 @@ class EnhanceCommandTest : public ::testing::Test {
   }
 
   ClEnhanceSettings& Corrections() { return dynamic_cast<ClEnhanceSettings&>(m_scene->GetImage()->GetCorrection()); }
-  double ThumbnailLevel() { return MeanLevel(m_scene->GetImage()->GetThumbnail()); }
+  double ThumbnailLevel() { return testpicture::MeanLevel(m_scene->GetImage()->GetThumbnail()); }
   // Runs the command; `act` works the editor before `command` ends it.
   void Enhance(const std::function<void(HWND)>& act, WPARAM command) {
     bool shown = false;

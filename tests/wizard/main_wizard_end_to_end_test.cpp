@@ -118,24 +118,6 @@ int FindListItem(HWND list, const char* part) {
   return -1;
 }
 
-// The page of a wizard that holds the control.
-HWND PageWith(HWND wizard, int controlId) {
-  struct Search {
-    int id;
-    HWND page;
-  } search{controlId, nullptr};
-  EnumChildWindows(
-      wizard,
-      [](HWND child, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        if (GetParent(GetDlgItem(child, s->id)) != child) return TRUE;
-        s->page = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.page;
-}
-
 // What a project holds that the user made: each scene's picture, the title
 // page's text, the soundtrack's files and the length.
 struct ShowRecord {
@@ -290,14 +272,14 @@ class MainWizardEndToEnd : public ::testing::Test {
   // Vidmarrow's wizard: the smallest preset, a file of our own, the export,
   // the end.
   void DriveExportWizard(HWND exporter, const std::string& video) {
-    HWND presets = GetDlgItem(PageWith(exporter, IDC_WMV_PRESETS), IDC_WMV_PRESETS);
+    HWND presets = GetDlgItem(gui::PageWith(exporter, IDC_WMV_PRESETS), IDC_WMV_PRESETS);
     const int small = FindListItem(presets, "e-mail");
     ASSERT_GE(small, 0);
     ClickAt(presets, ListItemPoint(presets, small));
     ASSERT_TRUE(Enabled(exporter, kTabNext));
     Click(exporter, kTabNext);
     m_chosen = {video};
-    Click(PageWith(exporter, IDC_WMV_SAVE_AS), IDC_WMV_SAVE_AS);
+    Click(gui::PageWith(exporter, IDC_WMV_SAVE_AS), IDC_WMV_SAVE_AS);
     ASSERT_TRUE(m_chosen.empty()) << "no file dialog";
     Click(exporter, kTabNext);
     ASSERT_TRUE(PumpUntil([&] { return Enabled(exporter, kTabNext); }, 120)) << "the export does not end";

@@ -9,6 +9,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
+#include "show/scene_ref.h"
 #include "wizard/dialogs/detect_mic_dlg.h"
 #include "wizard/dialogs/placeholder_wnd.h"
 
@@ -40,19 +41,6 @@ constexpr double kSecondsPerMillisecond = 0.001;
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
 
 bool IsZero(const GUID& guid) { return IsEqualGUID(guid, GUID{}); }
-
-// The scene of the project, released when it goes.
-class SceneRef {
- public:
-  SceneRef(ClProject& project, int index) : m_scene(project.GetScene(index)) {}
-  ~SceneRef() { m_scene->Release(); }
-  SceneRef(const SceneRef&) = delete;
-  SceneRef& operator=(const SceneRef&) = delete;
-  ClScene* operator->() const { return m_scene; }
-
- private:
-  ClScene* m_scene;
-};
 
 }  // namespace
 
@@ -105,7 +93,7 @@ BOOL CRecordDlg::OnInitDialog() {
   CreateInPlaceholder(m_levelMeter, IDC_RECORD_LEVEL, *this);
   CreateInPlaceholder(m_spanBar, IDC_RECORD_SPAN, *this);
   {
-    SceneRef scene(*project, m_scene);
+    ClSceneRef scene(*project, m_scene);
     m_overlapPrevious = Seconds(scene->GetOverlapWithPrevious());
     m_overlapNext = Seconds(scene->GetOverlapWithNext());
     m_sceneLength = Seconds(scene->GetLength());
@@ -120,7 +108,7 @@ BOOL CRecordDlg::OnInitDialog() {
 void CRecordDlg::MoveToScene(double offset) {
   CSlideshowApp* project = CSlideshowApp::Get();
   if (!project || m_scene < 0 || m_scene >= project->GetSceneCount()) return;
-  SceneRef scene(*project, m_scene);
+  ClSceneRef scene(*project, m_scene);
   project->SetPosition(scene->GetStart() + ClTime(offset));
 }
 

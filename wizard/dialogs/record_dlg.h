@@ -40,6 +40,8 @@ class CRecordDlg : public CBinderDialog {
   INT_PTR DoModal() override;
   BOOL IsDeviceAvailable() const { return m_deviceAvailable; }
   BOOL IsRecording() const { return m_recording; }
+  // Whether the recording has heard more than silence since it started.
+  BOOL HasHeardSound() const { return !m_quiet; }
   double GetElapsed() const { return m_elapsed; }
   double GetAllowance() const { return m_allowance; }
 

@@ -94,24 +94,6 @@ std::string ItemText(HWND page, int id) {
   return text;
 }
 
-// The page of the wizard that holds the control.
-HWND PageWith(HWND wizard, int controlId) {
-  struct Search {
-    int id;
-    HWND page;
-  } search{controlId, nullptr};
-  EnumChildWindows(
-      wizard,
-      [](HWND child, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        if (GetParent(GetDlgItem(child, s->id)) != child) return TRUE;
-        s->page = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.page;
-}
-
 bool Enabled(HWND wizard, UINT button) { return IsWindowEnabled(GetDlgItem(wizard, static_cast<int>(button))); }
 void Press(HWND wizard, UINT button) { SendMessageA(wizard, WM_COMMAND, button, 0); }
 void Click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -132,7 +114,7 @@ void PumpFor(std::chrono::milliseconds time) {
 // after each, until `stop` says so or two minutes pass.
 std::vector<int> TickUntil(HWND wizard, const std::function<bool()>& stop,
                            std::chrono::milliseconds period = kTickPeriod) {
-  HWND page = PageWith(wizard, IDC_WMV_PROGRESS);
+  HWND page = gui::PageWith(wizard, IDC_WMV_PROGRESS);
   std::vector<int> bars;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (!stop() && std::chrono::steady_clock::now() < limit) {
@@ -267,14 +249,14 @@ TEST_F(ExportWizard, ExportsAShowOfPhotosThroughItsPagesWithARisingBarAndATone) 
     EXPECT_TRUE(Enabled(wizard, kTabNext));
     EXPECT_FALSE(Enabled(wizard, kTabOk));
     Press(wizard, kTabNext);
-    fileShown = ItemText(PageWith(wizard, IDC_WMV_FILENAME), IDC_WMV_FILENAME);
+    fileShown = ItemText(gui::PageWith(wizard, IDC_WMV_FILENAME), IDC_WMV_FILENAME);
     Press(wizard, kTabNext);
     bars = TickUntil(wizard, [&] { return Enabled(wizard, kTabNext); });
-    remaining = ItemText(PageWith(wizard, IDC_WMV_PROGRESS), IDC_WMV_REMAINING);
+    remaining = ItemText(gui::PageWith(wizard, IDC_WMV_PROGRESS), IDC_WMV_REMAINING);
     cancelGreyed = !Enabled(wizard, kTabCancel);
     nextEnabled = Enabled(wizard, kTabNext);
     Press(wizard, kTabNext);
-    result = ItemText(PageWith(wizard, IDC_WMV_RESULT), IDC_WMV_RESULT);
+    result = ItemText(gui::PageWith(wizard, IDC_WMV_RESULT), IDC_WMV_RESULT);
     finishEnabled = Enabled(wizard, kTabOk);
     Press(wizard, kTabOk);
   });
@@ -340,7 +322,7 @@ TEST_F(ExportWizard, CancelAnsweredNoLetsTheExportFinish) {
     EXPECT_TRUE(Enabled(wizard, kTabCancel));
     TickUntil(wizard, [&] { return Enabled(wizard, kTabNext); });
     Press(wizard, kTabNext);
-    result = ItemText(PageWith(wizard, IDC_WMV_RESULT), IDC_WMV_RESULT);
+    result = ItemText(gui::PageWith(wizard, IDC_WMV_RESULT), IDC_WMV_RESULT);
   });
   CWmvExportWizard wizard(m_job);
   EXPECT_EQ(wizard.Run(), 1);
@@ -436,7 +418,7 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
     StartExport(wizard);
     TickUntil(wizard, [&] { return Enabled(wizard, kTabNext); });
     Press(wizard, kTabNext);
-    HWND page = PageWith(wizard, IDC_WMV_RESULT);
+    HWND page = gui::PageWith(wizard, IDC_WMV_RESULT);
     Click(page, IDC_WMV_PLAY);
     Click(page, IDC_WMV_OPEN_FOLDER);
     for (const MailCase& c : mailCases) {

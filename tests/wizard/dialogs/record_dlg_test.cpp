@@ -26,6 +26,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kDoneDelayMs = 400;
+// How long a test waits for a speaking microphone to be heard: 10 s.
+constexpr UINT kHearingPollMs = 10;
+constexpr int kHearingPolls = 1000;
+// Whether the remembered microphone speaks (set with it).
+bool g_speaking = false;
 constexpr double kVoiceSeconds = 20;
 
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
@@ -58,6 +63,7 @@ class RecordDlg : public PrivateHivesTest {
   // A microphone that speaks (the voice) or one that hears nothing,
   // remembered as the capture device.
   void UseMicrophone(bool speaking) {
+    g_speaking = speaking;
     if (speaking)
       VrAddFakeCaptureSource({VR_FAKE_WAVE_FILE, "Headset", 0, 0, m_voice.c_str()});
     else
@@ -65,6 +71,7 @@ class RecordDlg : public PrivateHivesTest {
     SaveCaptureDevice(ClVoiceRecorder().GetDeviceGuid(1));
   }
   void UseTone(double amplitude) {
+    g_speaking = amplitude > 0;
     VrAddFakeCaptureSource({VR_FAKE_TONE, "Tone box", 440, amplitude, nullptr});
     SaveCaptureDevice(ClVoiceRecorder().GetDeviceGuid(1));
   }
@@ -114,7 +121,20 @@ class RecordDlg : public PrivateHivesTest {
     });
   }
   static void PressDoneLater(HWND dialog) {
-    gui::AfterDelay(kDoneDelayMs, [dialog] { PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0); });
+    gui::AfterDelay(kDoneDelayMs, [dialog] {
+      WhenHeard(dialog, [dialog] { PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0); });
+    });
+  }
+  // Runs `then` once a speaking microphone's sound has reached the dialog
+  // (at once for a silent one): a loaded machine may start the capture
+  // late, and Done before any sound would rightly ask the quiet question.
+  static void WhenHeard(HWND dialog, std::function<void()> then, int pollsLeft = kHearingPolls) {
+    auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
+    if (!g_speaking || !recording || recording->HasHeardSound() || pollsLeft == 0) {
+      then();
+      return;
+    }
+    gui::AfterDelay(kHearingPollMs, [dialog, then, pollsLeft] { WhenHeard(dialog, then, pollsLeft - 1); });
   }
   // The clock jumps ahead as if the recording had run that long.
   static void Advance(double seconds) { VrSetMillisecondClockOffset(static_cast<DWORD>(seconds * 1000)); }
@@ -154,7 +174,7 @@ TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
     SCOPED_TRACE(c.length);
     UseMicrophone(true);
     MakeScenes({c.length}, 0, 0);
-    const Outcome outcome = Record([&](HWND) { Advance(c.limit - 0.6); }, {IDYES});
+    const Outcome outcome = Record([&](HWND dialog) { WhenHeard(dialog, [&c] { Advance(c.limit - 0.6); }); }, {IDYES});
     EXPECT_EQ(outcome.result, IDOK);
     EXPECT_GE(outcome.seconds, c.limit);
     EXPECT_LT(outcome.seconds, c.limit + 0.1);

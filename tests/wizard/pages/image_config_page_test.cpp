@@ -47,6 +47,7 @@
 #include "wizard/dialogs/record_dlg.h"
 #include "wizard/main_wizard_dlg.h"
 #include "wizard/pages/voice_over_recording.h"
+#include "wizard/support/picture_level.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
 
@@ -59,7 +60,9 @@ const COLORREF kLeftColor = RGB(200, 40, 40), kRightColor = RGB(40, 60, 200);
 constexpr int kSepiaEntry = 4;
 constexpr int kPhotos = 3;
 // The fed voice, and when Done is pressed as the recording's clock sees it.
-constexpr double kVoiceSeconds = 4.0;
+// The capture runs in real time while the test holds the dialog's clock, so
+// the voice lasts well past Done for a loaded machine's slow dialog.
+constexpr double kVoiceSeconds = 10.0;
 constexpr double kRecordedSeconds = 3.0;
 constexpr UINT kDoneDelayMs = 150;
 constexpr UINT kPollMs = 5;
@@ -110,16 +113,6 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
     }
   }
   return true;
-}
-
-double MeanLevel(const ClBitmap& picture) {
-  const int step = picture.bitsPerPixel / 8;
-  double sum = 0;
-  for (int y = 0; y < picture.height; ++y) {
-    const uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
-    for (int x = 0; x < picture.width; ++x) sum += row[x * step] + row[x * step + 1] + row[x * step + 2];
-  }
-  return sum / (3.0 * picture.width * picture.height);
 }
 
 std::string Text(HWND window) {
@@ -205,18 +198,28 @@ class ImageConfigPage : public PrivateHivesTest {
     dialog.Run("");
   }
 
-  // Keeps the millisecond clock at `reading` while the Recording dialog
-  // runs, and presses its Done once its timer has seen that time.
-  static void HoldClockUntilDone(HWND dialog, DWORD reading) {
+  // Holds the millisecond clock while the Recording dialog runs, nudging the
+  // held reading by what the dialog's last count was off, so it counts the
+  // recorded length exactly (a late tick on a loaded machine makes the first
+  // guess stale); presses Done once it does and has heard the capture (Done
+  // before any sound would rightly ask the quiet question). `seen` is the
+  // count the last nudge was made from.
+  static void HoldClockUntilDone(HWND dialog, DWORD reading, double seen) {
     auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
     if (!recording || !IsWindow(dialog)) return;
     VrSetMillisecondClockOffset(0);
     VrSetMillisecondClockOffset(reading - timeGetTime());
-    if (recording->GetElapsed() >= kRecordedSeconds - kDoneEarly && !g_donePressed) {
-      g_donePressed = true;
-      PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
+    const double elapsed = recording->GetElapsed();
+    if (std::fabs(elapsed - kRecordedSeconds) <= kDoneEarly) {
+      if (recording->HasHeardSound() && !g_donePressed) {
+        g_donePressed = true;
+        PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
+      }
+    } else if (elapsed != seen) {
+      reading += static_cast<DWORD>(static_cast<int32_t>(std::lround((kRecordedSeconds - elapsed) * 1000)));
+      seen = elapsed;
     }
-    gui::AfterDelay(kPollMs, [dialog, reading] { HoldClockUntilDone(dialog, reading); });
+    gui::AfterDelay(kPollMs, [dialog, reading, seen] { HoldClockUntilDone(dialog, reading, seen); });
   }
   static void UpdateStates(CImageConfigPage& page) { SendMessageA(page.m_hWnd, WM_IDLEUPDATECMDUI, 0, 0); }
   static void Pump(HWND) {
@@ -574,7 +577,10 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
     gui::OnNextModal([&](HWND dialog) {
       gui::OnNextModal([&](HWND box) {
         boxes.push_back(uitest::BoxText(box));
-        gui::ClickControl(box, IDYES);
+        // Yes keeps the longer recording; any other question fails the test
+        // without opening more dialogs.
+        const bool longer = boxes.back() == ClString(static_cast<UINT>(IDS_RECORDED_LONGER)).GetText();
+        gui::ClickControl(box, longer ? IDYES : IDCANCEL);
       });
       // A moment in, the clock is held at the recorded length from the
       // capture's start; Done comes once the dialog's timer has seen it.
@@ -583,7 +589,7 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
         if (!recording) return;
         const DWORD start = timeGetTime() - static_cast<DWORD>(recording->GetElapsed() * 1000);
         g_donePressed = false;
-        HoldClockUntilDone(dialog, start + static_cast<DWORD>(kRecordedSeconds * 1000));
+        HoldClockUntilDone(dialog, start + static_cast<DWORD>(kRecordedSeconds * 1000), -1.0);
       });
     });
     Command(page, IDC_IMAGE_VOICEOVER);
@@ -633,7 +639,7 @@ TEST_F(ImageConfigPage, EnhanceBrightensThePictureTheCanvasShows) {
   AddScenes(1);
   LoadPictures();
   RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
-    const double plain = MeanLevel(*page.GetCanvas().GetPicture());
+    const double plain = testpicture::MeanLevel(*page.GetCanvas().GetPicture());
     gui::OnNextModalThen(
         [&](HWND editor) {
           // Brightness +0.5 by keys on the editor's slider.
@@ -651,7 +657,7 @@ TEST_F(ImageConfigPage, EnhanceBrightensThePictureTheCanvasShows) {
         IDOK);
     Command(page, ID_EDIT_SCENE);
     ASSERT_NE(page.GetCanvas().GetPicture(), nullptr);
-    EXPECT_GT(MeanLevel(*page.GetCanvas().GetPicture()), plain + 20);
+    EXPECT_GT(testpicture::MeanLevel(*page.GetCanvas().GetPicture()), plain + 20);
   });
 }
 
