@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "libs/tsebmp/picture_rows.h"
 
@@ -22,20 +24,59 @@ bool IsRowOf(const ClCompositorBitmapRecord* record, int32_t row) {
   return !IsCompositorField(record->fieldMode) || (row & 1) == FirstRowOfField(record->fieldMode);
 }
 
-// A render makes its surfaces and destroys them once a frame: the last
-// block a thread let go of is kept for its next surface of the same size,
-// so a frame's surface is no fresh allocation of a frame's bytes.
-struct SpareBlock {
-  void* block = nullptr;
-  size_t bytes = 0;
-  ~SpareBlock() { std::free(block); }
+// A render makes its surfaces and destroys them once a frame: blocks let go
+// of are kept (a few, under one lock) for the next surface of the same size,
+// so a frame's surface is no fresh allocation of a frame's bytes. A shared
+// list rather than one block a thread: render threads come and go, and a
+// library loaded at run time had better keep no per-thread state to tear down.
+constexpr size_t kKeptBlocks = 8;
+
+class SpareBlocks {
+ public:
+  ~SpareBlocks() {
+    for (const Spare& spare : m_spares) std::free(spare.block);
+  }
+  // A kept block of exactly `bytes`, or null.
+  void* Take(size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (size_t i = 0; i < m_spares.size(); ++i) {
+      if (m_spares[i].bytes != bytes) continue;
+      void* block = m_spares[i].block;
+      m_spares.erase(m_spares.begin() + static_cast<ptrdiff_t>(i));
+      return block;
+    }
+    return nullptr;
+  }
+  // Keeps the block, letting the oldest kept one go when the list is full.
+  void Keep(void* block, size_t bytes) {
+    void* dropped = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_spares.size() == kKeptBlocks) {
+        dropped = m_spares.front().block;
+        m_spares.erase(m_spares.begin());
+      }
+      m_spares.push_back({block, bytes});
+    }
+    std::free(dropped);
+  }
+
+ private:
+  struct Spare {
+    void* block;
+    size_t bytes;
+  };
+  std::mutex m_mutex;
+  std::vector<Spare> m_spares;
 };
-thread_local SpareBlock t_spare;
+
+SpareBlocks& Spares() {
+  static SpareBlocks spares;
+  return spares;
+}
 
 void* TakeZeroedBlock(size_t bytes) {
-  if (t_spare.block != nullptr && t_spare.bytes == bytes) {
-    void* block = t_spare.block;
-    t_spare.block = nullptr;
+  if (void* block = Spares().Take(bytes)) {
     std::memset(block, 0, bytes);
     return block;
   }
@@ -75,9 +116,7 @@ void DestroySurface(ClCompositorBitmapRecord* surface) {
     std::free(block);
     return;
   }
-  std::free(t_spare.block);
-  t_spare.block = block;
-  t_spare.bytes = bytes;
+  Spares().Keep(block, bytes);
 }
 
 void ClearSurface(ClCompositorBitmapRecord* surface, uint8_t value) {

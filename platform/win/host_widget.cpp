@@ -42,9 +42,15 @@ void HostWidget::paintEvent(QPaintEvent* event) {
   if (!w || w->backing.isNull()) return;
   QPainter painter(this);
   painter.setClipRegion(event->region());
-  // An opaque window's pixels replace what is under them.
-  if (w->opaque) painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(0, 0, w->backing);
+  if (w->opaque) {
+    // An opaque window's pixels replace what is under them. Seen as RGB32
+    // its backing is copied line by line; the Source mode would take the
+    // toolkit's general span path, which splits the work over threads.
+    const QImage& b = w->backing;
+    painter.drawImage(0, 0, QImage(b.constBits(), b.width(), b.height(), b.bytesPerLine(), QImage::Format_RGB32));
+  } else {
+    painter.drawImage(0, 0, w->backing);
+  }
   if (isWindow() && !m_painted) {
     m_painted = true;
     LogFirstPaint(w->text.empty() ? w->cls->name : w->text);

@@ -31,8 +31,8 @@ TEST(TseBmpSurface, CreateMakesZeroedWholeFrameSurfaceOfEachKind) {
   }
 }
 
-// A thread reuses the block of the surface it destroyed last: the next
-// surface of that size still starts zeroed, with its own record.
+// The block of a destroyed surface is kept for the next surface of its
+// size, which still starts zeroed, with its own record.
 TEST(TseBmpSurface, ASurfaceMadeAfterOneOfItsSizeWasDestroyedStartsZeroed) {
   ClCompositorBitmapRecord* first = _bmp_create(64, 48, 2, 0);
   ASSERT_NE(first, nullptr);
