@@ -106,8 +106,10 @@ void CStoryboardWnd::RefreshFrom(int index) {
   const RECT changed = m_grid.orientation == kStoryboardRows
                            ? RECT{content.left, std::max(from.top, content.top), content.right, content.bottom}
                            : RECT{std::max(from.left, content.left), content.top, content.right, content.bottom};
+  // Invalidated only: a run of inserts (a drop of many files) is painted
+  // once the loop is idle, not once per picture.
   if (changed.left < changed.right && changed.top < changed.bottom)
-    ::RedrawWindow(m_hWnd, &changed, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+    ::RedrawWindow(m_hWnd, &changed, nullptr, RDW_ERASE | RDW_INVALIDATE);
 }
 
 void CStoryboardWnd::RedrawAll() {
