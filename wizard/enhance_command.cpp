@@ -10,6 +10,7 @@
 #include "show/project.h"
 #include "show/scene.h"
 #include "wizard/dialogs/image_editor/image_editor_dlg.h"
+#include "wizard/reported_command.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ void StoreCorrections(ClScene* scene, ClEnhanceSettings& current, const ClEnhanc
 void EnhanceSelectedImage() {
   CSlideshowApp* app = CSlideshowApp::Get();
   if (!app) return;
-  const HWND owner = MainWindowHandle(app);
-  try {
+  RunReported(MainWindowHandle(app), [app] {
     CProgressScope progress;
     EnhanceHold hold;
     hold.scene = app->GetSelectedScene();
@@ -68,8 +68,5 @@ void EnhanceSelectedImage() {
     if (progress.Get()) progress->Start(nullptr);
     StoreCorrections(hold.scene, *current, edited, progress.Get());
     if (progress.Get()) progress->Stop();
-  } catch (const ClException& error) {
-    error.Report(owner);
-  } catch (...) {
-  }
+  });
 }

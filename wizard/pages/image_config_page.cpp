@@ -32,6 +32,7 @@
 #include "wizard/enhance_command.h"
 #include "wizard/main_wizard_dlg.h"
 #include "wizard/pages/voice_over_recording.h"
+#include "wizard/reported_command.h"
 #include "wizard/wizard_pictures.h"
 
 BEGIN_MESSAGE_MAP(CImageConfigPage, CWizardPage)
@@ -124,13 +125,7 @@ CImageConfigPage::~CImageConfigPage() {
 
 template <class Command>
 void CImageConfigPage::Guarded(Command command) {
-  try {
-    command();
-  } catch (const ClException& error) {
-    error.Report(m_hWnd);
-  } catch (...) {
-    // Nothing else may leave the window procedure.
-  }
+  RunReported(m_hWnd, command);
 }
 
 CMainWizardDlg* CImageConfigPage::GetWizard() const { return dynamic_cast<CMainWizardDlg*>(GetOwner()); }

@@ -46,7 +46,7 @@ class CEnhancePage : public CBinderDialog, public CToolListener {
   UINT m_templateId;
 };
 
-#include "wizard/dialogs/image_editor/reported_command.h"
+#include "wizard/reported_command.h"
 
 template <typename Command>
 void CEnhancePage::Run(Command&& command) {

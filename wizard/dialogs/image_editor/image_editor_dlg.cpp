@@ -10,7 +10,7 @@
 #include "ui/tui/tui_api.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/dialogs/image_editor/image_editor_layout.h"
-#include "wizard/dialogs/image_editor/reported_command.h"
+#include "wizard/reported_command.h"
 #include "wizard/wizard_pictures.h"
 
 BEGIN_MESSAGE_MAP(CImageEditorDlg, CTAFDialog)
