@@ -1,7 +1,8 @@
 // Turns a picture of B,G,R or B,G,R,A rows into the three planes of a 4:2:0
-// picture (BT.601, limited range), as the video encoders take it. A
-// converter keeps its tables between pictures of one shape; use one per
-// thread.
+// picture (BT.601, limited range, chroma from the mean of each 2 x 2 block),
+// as the video encoders take it. The converter's own vector kernels do the
+// work; the accurate one is libswscale's rounding, the reference the own
+// kernels stay within one step of. Use one converter per thread.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 class VrPictureToYuv {
  public:
-  // Accurate rounding is the slow reference the fast path keeps within one
+  // Accurate rounding is the slow reference the own kernels keep within one
   // step of on every sample.
   explicit VrPictureToYuv(bool accurate = false);
   ~VrPictureToYuv();
@@ -23,6 +24,9 @@ class VrPictureToYuv {
                const int planeStrides[3]);
 
  private:
+  bool ConvertOwn(const uint8_t* top, ptrdiff_t stride, int width, int height, int bytesPerPixel,
+                  uint8_t* const planes[3], const int planeStrides[3]);
+
   struct Tables;
   std::unique_ptr<Tables> m_tables;
   bool m_accurate;

@@ -32,8 +32,8 @@ Rows Photo() {
 
 // Every level of each primary and of grey, then hue ramps, in bands of
 // rows whose height is odd, so chroma pairs mix neighbouring bands.
-Rows ColourRamp() {
-  Rows rows{256, 63, {}};
+Rows ColourRamp(int height) {
+  Rows rows{256, height, {}};
   rows.bgra.resize(static_cast<size_t>(rows.width) * rows.height * 4);
   for (int y = 0; y < rows.height; ++y)
     for (int x = 0; x < rows.width; ++x) {
@@ -88,7 +88,8 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 TEST(PictureToYuv, FastConversionStaysWithinOneStepOfTheAccurateOne) {
   const Rows photo = Photo();
   ASSERT_GT(photo.width, 0);
-  for (const Rows& rows : {photo, ColourRamp()}) {
+  // An odd height as well: such pictures take another way.
+  for (const Rows& rows : {photo, ColourRamp(64), ColourRamp(63)}) {
     for (const int bytesPerPixel : {3, 4}) {
       for (const bool bottomUp : {false, true}) {
         SCOPED_TRACE(testing::Message() << rows.width << "x" << rows.height << " bytes " << bytesPerPixel
