@@ -104,6 +104,7 @@ void FloorEncoder::Encode(const uint8_t* planes) {
   avcodec_send_frame(m_video, m_frame);
   while (avcodec_receive_packet(m_video, m_packet) == 0) {
     m_videoBits += m_packet->size * 8LL;
+    m_videoPackets.push_back(m_packet->size);
     av_packet_unref(m_packet);
   }
   while (m_audioPts < m_frames * s.sampleRate / s.framesPerSecond) {
@@ -122,7 +123,10 @@ void FloorEncoder::Finish() {
   for (AVCodecContext* context : {m_video, m_audio}) {
     avcodec_send_frame(context, nullptr);
     while (avcodec_receive_packet(context, m_packet) == 0) {
-      if (context == m_video) m_videoBits += m_packet->size * 8LL;
+      if (context == m_video) {
+        m_videoBits += m_packet->size * 8LL;
+        m_videoPackets.push_back(m_packet->size);
+      }
       av_packet_unref(m_packet);
     }
   }

@@ -43,6 +43,8 @@ class FloorEncoder {
   // Flushes both encoders.
   void Finish();
   int64_t GetVideoBits() const { return m_videoBits; }
+  // The bytes of each video packet, in order.
+  const std::vector<int>& GetVideoPacketBytes() const { return m_videoPackets; }
 
  private:
   EncodeSettings m_settings;
@@ -55,6 +57,7 @@ class FloorEncoder {
   int64_t m_frames = 0;
   int64_t m_audioPts = 0;
   int64_t m_videoBits = 0;
+  std::vector<int> m_videoPackets;
 };
 
 // Encodes `frames` frames and the sound that goes with them; the frames are

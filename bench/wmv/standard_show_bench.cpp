@@ -10,7 +10,8 @@
 // on runs between key frames ("many_"); each reports its time, its ratio to
 // the floor, the process's CPU seconds and resident peak during it, and its
 // file's length, frames, bit rate and busiest five seconds against the
-// profile's rate, and per frame how far the side-by-side file's PSNR
+// profile's rate (the floor's stream its bit rate and busiest five seconds
+// too), and per frame how far the side-by-side file's PSNR
 // against the drawn frame falls below the one encoder's:
 //   bench_wmv --benchmark_filter=StandardShow
 // (under taskset -c 0,1 for two processors). The photos and music are the
@@ -321,8 +322,8 @@ constexpr double kMostLossDb = 0.3;
 // and turned into the encoder's 4:2:0 planes, then encoded by FFmpeg alone
 // with the export's settings; only the encoding is timed. The drawn frames
 // also weigh the two exported files' pictures.
-Run Floor(ClProject& show, int frames, int64_t* videoBits, const std::string& onePath, const std::string& manyPath,
-          QualityLoss* loss) {
+Run Floor(ClProject& show, int frames, std::vector<int>* packetBytes, const std::string& onePath,
+          const std::string& manyPath, QualityLoss* loss) {
   const benchwmv::EncodeSettings settings{kWidth, kHeight,          kFps,          kBitRate, kAudioBitRate,
                                           kRate,  kKeyFrameSeconds, kBufferSeconds};
   Run run;
@@ -363,14 +364,27 @@ Run Floor(ClProject& show, int frames, int64_t* videoBits, const std::string& on
     run.cpuSeconds += CpuSeconds() - cpu;
   }
   (void)TPLFreeImage(&picture);
-  *videoBits = encoder.GetVideoBits();
+  *packetBytes = encoder.GetVideoPacketBytes();
   loss->meanDb = weighed ? lossSum / weighed : 0;
   run.ok = true;
   return run;
 }
 
-// Reads the written file back: its length, frames, video bit rate and the
-// most bits in any five seconds against the profile's rate.
+// The most bits in any five seconds of video packets against the profile's
+// rate.
+double BusiestFiveSeconds(const std::vector<int>& packetBytes) {
+  const size_t window = static_cast<size_t>(kBufferSeconds * kFps);
+  double bits = 0, most = 0;
+  for (size_t i = 0; i < packetBytes.size(); ++i) {
+    bits += packetBytes[i] * 8.0;
+    if (i >= window) bits -= packetBytes[i - window] * 8.0;
+    most = std::max(most, bits);
+  }
+  return most / (double(kBitRate) * kBufferSeconds);
+}
+
+// Reads the written file back: its length, frames, video bit rate and its
+// busiest five seconds.
 void ReportFile(benchmark::State& state, const std::string& path, const std::string& name) {
   VrMediaFileInfo info;
   std::vector<VrVideoPacket> packets;
@@ -378,14 +392,9 @@ void ReportFile(benchmark::State& state, const std::string& path, const std::str
   state.counters[name + "_length_s"] = info.durationSeconds;
   state.counters[name + "_frames"] = double(packets.size());
   state.counters[name + "_kbit_s"] = info.durationSeconds > 0 ? info.videoBits / info.durationSeconds / 1000 : 0;
-  const size_t window = static_cast<size_t>(kBufferSeconds * kFps);
-  double bits = 0, most = 0;
-  for (size_t i = 0; i < packets.size(); ++i) {
-    bits += packets[i].bytes * 8.0;
-    if (i >= window) bits -= packets[i - window].bytes * 8.0;
-    most = std::max(most, bits);
-  }
-  state.counters[name + "_peak5s_ratio"] = most / (double(kBitRate) * kBufferSeconds);
+  std::vector<int> bytes;
+  for (const VrVideoPacket& packet : packets) bytes.push_back(packet.bytes);
+  state.counters[name + "_peak5s_ratio"] = BusiestFiveSeconds(bytes);
 }
 
 void ReportRun(benchmark::State& state, const Run& run, const Run& floor, const std::string& name) {
@@ -410,16 +419,19 @@ void BM_StandardShowExport(benchmark::State& state) {
     const Run one = Export(show, onePath, frames, 1);
     const Run many = Export(show, manyPath, frames, 0);
     if (!one.ok || !many.ok) state.SkipWithError("export failed");
-    int64_t floorBits = 0;
+    std::vector<int> floorPackets;
     QualityLoss loss;
-    const Run floor = Floor(show, frames, &floorBits, onePath, manyPath, &loss);
+    const Run floor = Floor(show, frames, &floorPackets, onePath, manyPath, &loss);
+    int64_t floorBytes = 0;
+    for (const int bytes : floorPackets) floorBytes += bytes;
     state.SetIterationTime(many.seconds);
     state.counters["processors"] = VrUsableProcessors();
     state.counters["show_s"] = showSeconds;
     state.counters["frames"] = frames;
     state.counters["floor_s"] = floor.seconds;
     state.counters["floor_cpu_s"] = floor.cpuSeconds;
-    state.counters["floor_kbit_s"] = double(floorBits) / showSeconds / 1000;
+    state.counters["floor_kbit_s"] = double(floorBytes) * 8 / showSeconds / 1000;
+    state.counters["floor_peak5s_ratio"] = BusiestFiveSeconds(floorPackets);
     ReportRun(state, one, floor, "one");
     ReportRun(state, many, floor, "many");
     ReportFile(state, onePath, "one");
