@@ -10,24 +10,50 @@ namespace {
 
 #define TSEBMP_AVX2 __attribute__((target("avx2")))
 
-// Two 8-byte blocks (two neighbouring texels each) in one 128-bit lane.
-TSEBMP_AVX2 inline __m128i LoadTwoBlocks(const uint8_t* first, const uint8_t* second) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+// The blend, exact in integers as Bilinear computes it, in two multiply-adds:
+// - rows: an unsigned-by-signed byte multiply-add of the weights (128 − r, r)
+//   with the top and bottom texel less 128 gives top·(128 − r) + bottom·r −
+//   128·128, which always fits 16 bits;
+// - columns: a 16-bit multiply-add of the left and right results with
+//   (128 − c, c); adding back 128·128·128 and the rounding half gives
+//   Bilinear's sum.
+inline constexpr int32_t kRowBias = kWeightOne * kWeightOne;
+inline constexpr int32_t kBlendOffset = kRowBias * kWeightOne + kBilinearRound;
+
+// Pixels come as 8-byte blocks: the texel a 2×2 block starts at and its right
+// neighbour. Two lanes of two blocks each, for pixels (low, low + 1 | high, high + 1).
+TSEBMP_AVX2 inline __m256i LoadBlockPairs(const uint8_t* base, const int32_t* offset, int low, int high) {
+  const __m128i first = _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[low]))),
+                   reinterpret_cast<const double*>(base + offset[low + 1])));
+  const __m128i second = _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[high]))),
+                   reinterpret_cast<const double*>(base + offset[high + 1])));
+  return _mm256_set_m128i(second, first);
 }
 
-// Bilinear blend of two pixels, one per 128-bit lane: each lane holds the
-// top and bottom texel pairs byte by byte interleaved; `spread` picks each
-// lane's pixel from the eight weight pairs. Four 32-bit channels per lane.
-TSEBMP_AVX2 inline __m256i BlendTwoPixels(__m256i interleaved, __m256i spread, __m256i rowPairs, __m256i columnPairs) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i rowWeights = _mm256_permutevar8x32_epi32(rowPairs, spread);
-  const __m256i left = _mm256_madd_epi16(_mm256_unpacklo_epi8(interleaved, zero), rowWeights);
-  const __m256i right = _mm256_madd_epi16(_mm256_unpackhi_epi8(interleaved, zero), rowWeights);
-  const __m256i both = _mm256_packs_epi32(left, right);
-  const __m256i pairs = _mm256_unpacklo_epi16(both, _mm256_unpackhi_epi64(both, both));
-  const __m256i columnWeights = _mm256_permutevar8x32_epi32(columnPairs, spread);
-  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(pairs, columnWeights), _mm256_set1_epi32(kBilinearRound));
+// Row weights as bytes (128 − r, r, 128 − r, r) in each 32-bit lane.
+TSEBMP_AVX2 inline __m256i RowWeightBytes(__m256i weight) {
+  const __m256i pair =
+      _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), weight), _mm256_slli_epi32(weight, 8));
+  return _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16));
+}
+
+// Column weights as 16-bit pairs (128 − c, c) in each 32-bit lane.
+TSEBMP_AVX2 inline __m256i ColumnWeightPairs(__m256i weight) {
+  return _mm256_or_si256(_mm256_slli_epi32(weight, 16), _mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), weight));
+}
+
+// One pixel in each 128-bit lane: `interleaved` holds its top and bottom
+// blocks byte by byte interleaved, texels less 128; the weights are those of
+// the two pixels. Four 32-bit channels per lane.
+TSEBMP_AVX2 inline __m256i BlendPixelPair(__m256i interleaved, __m256i rowBytes, __m256i columnPairs) {
+  const __m256i columns = _mm256_maddubs_epi16(rowBytes, interleaved);  // left B G R A, right B G R A
+  const __m256i leftBesideRight =
+      _mm256_shuffle_epi8(columns, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                    3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+  const __m256i sum =
+      _mm256_add_epi32(_mm256_madd_epi16(leftBesideRight, columnPairs), _mm256_set1_epi32(kBlendOffset));
   return _mm256_srai_epi32(sum, kBilinearShift);
 }
 
@@ -39,6 +65,15 @@ TSEBMP_AVX2 inline void Split(__m256 position, float last, int32_t lastStart, __
       _mm256_add_ps(_mm256_mul_ps(position, _mm256_set1_ps(float(kWeightOne))), _mm256_set1_ps(0.5f)));
   *start = _mm256_min_epi32(_mm256_srai_epi32(fixed, kWeightBits), _mm256_set1_epi32(lastStart));
   *weight = _mm256_sub_epi32(fixed, _mm256_slli_epi32(*start, kWeightBits));
+}
+
+TSEBMP_AVX2 inline void SplitColumns(__m256 u, const TextureView& texture, __m256i* column, __m256i* weight) {
+  Split(_mm256_sub_ps(u, _mm256_set1_ps(0.5f)), float(texture.width - 1), texture.lastLeftColumn, column, weight);
+}
+
+TSEBMP_AVX2 inline void SplitRows(__m256 v, const TextureView& texture, __m256i* row, __m256i* weight) {
+  Split(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_set1_ps(texture.vOrigin)), _mm256_set1_ps(texture.vScale)),
+        float(texture.rows - 1), texture.lastTopRow, row, weight);
 }
 
 // The first one to seven of eight pixels.
@@ -62,8 +97,109 @@ TSEBMP_AVX2 inline void StoreFirstPixels(uint8_t* target, int32_t count, __m256i
   }
 }
 
-TSEBMP_AVX2 inline __m256i WeightPairs(__m256i weight) {
-  return _mm256_or_si256(_mm256_slli_epi32(weight, 16), _mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), weight));
+TSEBMP_AVX2 inline void StorePixels(uint8_t* target, int32_t count, __m256i pixels) {
+  if (count >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), pixels);
+  } else {
+    StoreFirstPixels(target, count, pixels);
+  }
+}
+
+// Eight pixels from their blocks' byte offsets from the top row and their
+// weights, one 32-bit lane per pixel in order. `rowBytes` is either one
+// vector per pixel pair (lanes k | k + 4 in vector k) or the same for all.
+TSEBMP_AVX2 inline __m256i BlendEight(const uint8_t* top, const uint8_t* bottom, const int32_t* offset,
+                                      const __m256i rowBytes[4], __m256i columnPairs) {
+  const __m256i flip = _mm256_set1_epi8(-128);
+  // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+  const __m256i upper0 = _mm256_xor_si256(LoadBlockPairs(top, offset, 0, 4), flip);
+  const __m256i lower0 = _mm256_xor_si256(LoadBlockPairs(bottom, offset, 0, 4), flip);
+  const __m256i upper1 = _mm256_xor_si256(LoadBlockPairs(top, offset, 2, 6), flip);
+  const __m256i lower1 = _mm256_xor_si256(LoadBlockPairs(bottom, offset, 2, 6), flip);
+  const __m256i p04 =
+      BlendPixelPair(_mm256_unpacklo_epi8(upper0, lower0), rowBytes[0], _mm256_shuffle_epi32(columnPairs, 0x00));
+  const __m256i p15 =
+      BlendPixelPair(_mm256_unpackhi_epi8(upper0, lower0), rowBytes[1], _mm256_shuffle_epi32(columnPairs, 0x55));
+  const __m256i p26 =
+      BlendPixelPair(_mm256_unpacklo_epi8(upper1, lower1), rowBytes[2], _mm256_shuffle_epi32(columnPairs, 0xAA));
+  const __m256i p37 =
+      BlendPixelPair(_mm256_unpackhi_epi8(upper1, lower1), rowBytes[3], _mm256_shuffle_epi32(columnPairs, 0xFF));
+  // Pixels 0 1 2 3 | 4 5 6 7.
+  return _mm256_packus_epi16(_mm256_packs_epi32(p04, p15), _mm256_packs_epi32(p26, p37));
+}
+
+// The texture coordinates of pixels index .. index + 7 of a span.
+struct SpanSteps {
+  __m256 lanes, w, uw, vw, dw, duw, dvw;
+  // 1 / w for every pixel when w is the same along the span (dw is ±0):
+  // steps · dw is then dw itself for every lane, so this is the very
+  // reciprocal the per-lane division gives.
+  __m256 sameReciprocal;
+
+  TSEBMP_AVX2 explicit SpanSteps(const Span& span)
+      : lanes(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)),
+        w(_mm256_set1_ps(span.w)),
+        uw(_mm256_set1_ps(span.uw)),
+        vw(_mm256_set1_ps(span.vw)),
+        dw(_mm256_set1_ps(span.dw)),
+        duw(_mm256_set1_ps(span.duw)),
+        dvw(_mm256_set1_ps(span.dvw)),
+        sameReciprocal(_mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(w, dw))) {}
+
+  TSEBMP_AVX2 __m256 Steps(int32_t index) const { return _mm256_add_ps(_mm256_set1_ps(float(index)), lanes); }
+  TSEBMP_AVX2 __m256 Reciprocal(__m256 steps) const {
+    return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(w, _mm256_mul_ps(steps, dw)));
+  }
+  TSEBMP_AVX2 __m256 U(__m256 steps, __m256 reciprocal) const {
+    return _mm256_mul_ps(_mm256_add_ps(uw, _mm256_mul_ps(steps, duw)), reciprocal);
+  }
+  TSEBMP_AVX2 __m256 V(__m256 steps, __m256 reciprocal) const {
+    return _mm256_mul_ps(_mm256_add_ps(vw, _mm256_mul_ps(steps, dvw)), reciprocal);
+  }
+};
+
+// Any span: each pixel its own texture row.
+template <bool kSameW>
+TSEBMP_AVX2 void FillAnyRows(uint8_t* out, const Span& span, const TextureView& texture) {
+  const SpanSteps at(span);
+  const __m256i rowStep = _mm256_set1_epi32(int32_t(texture.rowStep));
+  const uint8_t* top = texture.firstRow;
+  const uint8_t* bottom = texture.firstRow + texture.nextRowStep;
+  for (int32_t index = 0; index < span.count; index += 8) {
+    const __m256 steps = at.Steps(index);
+    const __m256 reciprocal = kSameW ? at.sameReciprocal : at.Reciprocal(steps);
+    __m256i column, columnWeight, pictureRow, rowWeight;
+    SplitColumns(at.U(steps, reciprocal), texture, &column, &columnWeight);
+    SplitRows(at.V(steps, reciprocal), texture, &pictureRow, &rowWeight);
+    alignas(32) int32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_add_epi32(_mm256_mullo_epi32(pictureRow, rowStep), _mm256_slli_epi32(column, 2)));
+    const __m256i bytes = RowWeightBytes(rowWeight);
+    const __m256i rowBytes[4] = {_mm256_shuffle_epi32(bytes, 0x00), _mm256_shuffle_epi32(bytes, 0x55),
+                                 _mm256_shuffle_epi32(bytes, 0xAA), _mm256_shuffle_epi32(bytes, 0xFF)};
+    const __m256i pixels = BlendEight(top, bottom, offset, rowBytes, ColumnWeightPairs(columnWeight));
+    StorePixels(out + intptr_t{index} * 4, span.count - index, pixels);
+  }
+}
+
+// w and v the same along the span (dw and dvw ±0): one texture row pair and
+// one row weight for every pixel, v·w + steps·dvw being v·w + dvw.
+TSEBMP_AVX2 void FillOneRow(uint8_t* out, const Span& span, const TextureView& texture) {
+  const SpanSteps at(span);
+  __m256i pictureRow, rowWeight;
+  SplitRows(_mm256_mul_ps(_mm256_add_ps(at.vw, at.dvw), at.sameReciprocal), texture, &pictureRow, &rowWeight);
+  const uint8_t* top = texture.firstRow + intptr_t{_mm256_cvtsi256_si32(pictureRow)} * texture.rowStep;
+  const uint8_t* bottom = top + texture.nextRowStep;
+  const __m256i bytes = RowWeightBytes(rowWeight);
+  const __m256i rowBytes[4] = {bytes, bytes, bytes, bytes};
+  for (int32_t index = 0; index < span.count; index += 8) {
+    __m256i column, columnWeight;
+    SplitColumns(at.U(at.Steps(index), at.sameReciprocal), texture, &column, &columnWeight);
+    alignas(32) int32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi32(column, 2));
+    const __m256i pixels = BlendEight(top, bottom, offset, rowBytes, ColumnWeightPairs(columnWeight));
+    StorePixels(out + intptr_t{index} * 4, span.count - index, pixels);
+  }
 }
 
 }  // namespace
@@ -76,52 +212,12 @@ bool CanFillBgraEightAtATime(const TextureView& texture) {
 
 TSEBMP_AVX2 void FillBgraEightAtATime(uint8_t* row, const Span& span, const TextureView& texture) {
   uint8_t* out = row + intptr_t{span.first} * 4;
-  const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 w = _mm256_set1_ps(span.w), uw = _mm256_set1_ps(span.uw), vw = _mm256_set1_ps(span.vw);
-  const __m256 dw = _mm256_set1_ps(span.dw), duw = _mm256_set1_ps(span.duw), dvw = _mm256_set1_ps(span.dvw);
-  const __m256i rowStep = _mm256_set1_epi32(int32_t(texture.rowStep));
-  // Which of the eight weight pairs each lane of a two-pixel blend takes.
-  const __m256i spread[4] = {_mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3),
-                             _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7)};
-  const uint8_t* top = texture.firstRow;
-  const uint8_t* bottom = texture.firstRow + texture.nextRowStep;
-  for (int32_t index = 0; index < span.count; index += 8) {
-    const __m256 steps = _mm256_add_ps(_mm256_set1_ps(float(index)), lanes);
-    const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(w, _mm256_mul_ps(steps, dw)));
-    const __m256 u = _mm256_mul_ps(_mm256_add_ps(uw, _mm256_mul_ps(steps, duw)), reciprocal);
-    const __m256 v = _mm256_mul_ps(_mm256_add_ps(vw, _mm256_mul_ps(steps, dvw)), reciprocal);
-    __m256i column, columnWeight, pictureRow, rowWeight;
-    Split(_mm256_sub_ps(u, _mm256_set1_ps(0.5f)), float(texture.width - 1), texture.lastLeftColumn, &column,
-          &columnWeight);
-    Split(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_set1_ps(texture.vOrigin)), _mm256_set1_ps(texture.vScale)),
-          float(texture.rows - 1), texture.lastTopRow, &pictureRow, &rowWeight);
-    const __m256i columnPairs = WeightPairs(columnWeight);
-    const __m256i rowPairs = WeightPairs(rowWeight);
-    alignas(32) int32_t offset[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                       _mm256_add_epi32(_mm256_mullo_epi32(pictureRow, rowStep), _mm256_slli_epi32(column, 2)));
-    __m256i fours[2];
-    for (int half = 0; half < 2; ++half) {
-      const int32_t* o = offset + half * 4;
-      // Lane 0 holds pixels 0 and 1 of the four, lane 1 pixels 2 and 3.
-      const __m256i upper =
-          _mm256_set_m128i(LoadTwoBlocks(top + o[2], top + o[3]), LoadTwoBlocks(top + o[0], top + o[1]));
-      const __m256i lower =
-          _mm256_set_m128i(LoadTwoBlocks(bottom + o[2], bottom + o[3]), LoadTwoBlocks(bottom + o[0], bottom + o[1]));
-      const __m256i evenPixels = BlendTwoPixels(_mm256_unpacklo_epi8(upper, lower), spread[half * 2], rowPairs,
-                                                columnPairs);  // pixels 0 | 2
-      const __m256i oddPixels = BlendTwoPixels(_mm256_unpackhi_epi8(upper, lower), spread[half * 2 + 1], rowPairs,
-                                               columnPairs);    // pixels 1 | 3
-      fours[half] = _mm256_packs_epi32(evenPixels, oddPixels);  // lane 0: pixels 0, 1; lane 1: pixels 2, 3
-    }
-    // Bytes of pixels 0 1 4 5 | 2 3 6 7, put in order.
-    const __m256i pixels = _mm256_permute4x64_epi64(_mm256_packus_epi16(fours[0], fours[1]), 0xD8);
-    uint8_t* target = out + intptr_t{index} * 4;
-    if (span.count - index >= 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), pixels);
-    } else {
-      StoreFirstPixels(target, span.count - index, pixels);
-    }
+  if (span.dw != 0.0f) {
+    FillAnyRows<false>(out, span, texture);
+  } else if (span.dvw != 0.0f) {
+    FillAnyRows<true>(out, span, texture);
+  } else {
+    FillOneRow(out, span, texture);
   }
 }
 
