@@ -20,18 +20,6 @@ namespace {
 inline constexpr int32_t kRowBias = kWeightOne * kWeightOne;
 inline constexpr int32_t kBlendOffset = kRowBias * kWeightOne + kBilinearRound;
 
-// Pixels come as 8-byte blocks: the texel a 2×2 block starts at and its right
-// neighbour. Two lanes of two blocks each, for pixels (low, low + 1 | high, high + 1).
-TSEBMP_AVX2 inline __m256i LoadBlockPairs(const uint8_t* base, const int32_t* offset, int low, int high) {
-  const __m128i first = _mm_castpd_si128(
-      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[low]))),
-                   reinterpret_cast<const double*>(base + offset[low + 1])));
-  const __m128i second = _mm_castpd_si128(
-      _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[high]))),
-                   reinterpret_cast<const double*>(base + offset[high + 1])));
-  return _mm256_set_m128i(second, first);
-}
-
 // Row weights as bytes (128 − r, r, 128 − r, r) in each 32-bit lane.
 TSEBMP_AVX2 inline __m256i RowWeightBytes(__m256i weight) {
   const __m256i pair =
@@ -105,17 +93,35 @@ TSEBMP_AVX2 inline void StorePixels(uint8_t* target, int32_t count, __m256i pixe
   }
 }
 
-// Eight pixels from their blocks' byte offsets from the top row and their
-// weights, one 32-bit lane per pixel in order. `rowBytes` is either one
-// vector per pixel pair (lanes k | k + 4 in vector k) or the same for all.
+// The span is filled in chunks: first the blocks and weights of all the
+// chunk's pixels, then their blends, so that the long chain of the position
+// arithmetic does not hold up the loads and blends of the pixels before.
+inline constexpr int32_t kChunkPixels = 64;
+
+struct alignas(32) ChunkPositions {
+  int32_t offset[kChunkPixels];       // the block's byte offset from the top row
+  int32_t columnPairs[kChunkPixels];  // see ColumnWeightPairs
+  int32_t rowBytes[kChunkPixels];     // see RowWeightBytes; unused for one row
+};
+
+// Two lanes of two blocks each, texels less 128: the 8-byte blocks (the texel
+// a 2×2 block starts at and its right neighbour) of pixels low, low + 1 |
+// high, high + 1.
+TSEBMP_AVX2 inline __m256i LoadBlockPairs(const uint8_t* base, const int32_t* offset, int low, int high) {
+  const auto pair = [base, offset](int first) {
+    const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[first]));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(block), reinterpret_cast<const double*>(base + offset[first + 1])));
+  };
+  return _mm256_xor_si256(_mm256_set_m128i(pair(high), pair(low)), _mm256_set1_epi8(-128));
+}
+
+// Eight pixels of a chunk, in order. `rowBytes` holds one vector for each
+// pair of pixels k | k + 4, its weights in every 32-bit lane.
 TSEBMP_AVX2 inline __m256i BlendEight(const uint8_t* top, const uint8_t* bottom, const int32_t* offset,
                                       const __m256i rowBytes[4], __m256i columnPairs) {
-  const __m256i flip = _mm256_set1_epi8(-128);
-  // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
-  const __m256i upper0 = _mm256_xor_si256(LoadBlockPairs(top, offset, 0, 4), flip);
-  const __m256i lower0 = _mm256_xor_si256(LoadBlockPairs(bottom, offset, 0, 4), flip);
-  const __m256i upper1 = _mm256_xor_si256(LoadBlockPairs(top, offset, 2, 6), flip);
-  const __m256i lower1 = _mm256_xor_si256(LoadBlockPairs(bottom, offset, 2, 6), flip);
+  const __m256i upper0 = LoadBlockPairs(top, offset, 0, 4), lower0 = LoadBlockPairs(bottom, offset, 0, 4);
+  const __m256i upper1 = LoadBlockPairs(top, offset, 2, 6), lower1 = LoadBlockPairs(bottom, offset, 2, 6);
   const __m256i p04 =
       BlendPixelPair(_mm256_unpacklo_epi8(upper0, lower0), rowBytes[0], _mm256_shuffle_epi32(columnPairs, 0x00));
   const __m256i p15 =
@@ -128,12 +134,19 @@ TSEBMP_AVX2 inline __m256i BlendEight(const uint8_t* top, const uint8_t* bottom,
   return _mm256_packus_epi16(_mm256_packs_epi32(p04, p15), _mm256_packs_epi32(p26, p37));
 }
 
-// The texture coordinates of pixels index .. index + 7 of a span.
+// How w and v change along a span.
+enum class SpanKind {
+  kPerspective,  // w changes: a division for every pixel
+  kSameW,        // w stays (dw is ±0): one reciprocal for the span
+  kOneRow,       // w and v stay (dvw is ±0 too): one texture row pair as well
+};
+
+// The texture coordinates of a span's pixels: u = (u·w + steps·du·w) / w and
+// the same for v, as the four-pixel loop computes them.
 struct SpanSteps {
   __m256 lanes, w, uw, vw, dw, duw, dvw;
-  // 1 / w for every pixel when w is the same along the span (dw is ±0):
-  // steps · dw is then dw itself for every lane, so this is the very
-  // reciprocal the per-lane division gives.
+  // 1 / w for every pixel when dw is ±0: steps · dw is then dw itself for
+  // every lane, so this is the very reciprocal the per-lane division gives.
   __m256 sameReciprocal;
 
   TSEBMP_AVX2 explicit SpanSteps(const Span& span)
@@ -158,47 +171,59 @@ struct SpanSteps {
   }
 };
 
-// Any span: each pixel its own texture row.
-template <bool kSameW>
-TSEBMP_AVX2 void FillAnyRows(uint8_t* out, const Span& span, const TextureView& texture) {
-  const SpanSteps at(span);
+// Blocks and weights of pixels first .. first + count − 1 (rounded up to
+// eight; the extra pixels are clamped into the texture like any other).
+template <SpanKind kKind>
+TSEBMP_AVX2 inline void ComputeChunk(const SpanSteps& at, const TextureView& texture, int32_t first, int32_t count,
+                                     ChunkPositions* positions) {
   const __m256i rowStep = _mm256_set1_epi32(int32_t(texture.rowStep));
-  const uint8_t* top = texture.firstRow;
-  const uint8_t* bottom = texture.firstRow + texture.nextRowStep;
-  for (int32_t index = 0; index < span.count; index += 8) {
-    const __m256 steps = at.Steps(index);
-    const __m256 reciprocal = kSameW ? at.sameReciprocal : at.Reciprocal(steps);
-    __m256i column, columnWeight, pictureRow, rowWeight;
+  for (int32_t index = 0; index < count; index += 8) {
+    const __m256 steps = at.Steps(first + index);
+    const __m256 reciprocal = kKind == SpanKind::kPerspective ? at.Reciprocal(steps) : at.sameReciprocal;
+    __m256i column, columnWeight;
     SplitColumns(at.U(steps, reciprocal), texture, &column, &columnWeight);
-    SplitRows(at.V(steps, reciprocal), texture, &pictureRow, &rowWeight);
-    alignas(32) int32_t offset[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                       _mm256_add_epi32(_mm256_mullo_epi32(pictureRow, rowStep), _mm256_slli_epi32(column, 2)));
-    const __m256i bytes = RowWeightBytes(rowWeight);
-    const __m256i rowBytes[4] = {_mm256_shuffle_epi32(bytes, 0x00), _mm256_shuffle_epi32(bytes, 0x55),
-                                 _mm256_shuffle_epi32(bytes, 0xAA), _mm256_shuffle_epi32(bytes, 0xFF)};
-    const __m256i pixels = BlendEight(top, bottom, offset, rowBytes, ColumnWeightPairs(columnWeight));
-    StorePixels(out + intptr_t{index} * 4, span.count - index, pixels);
+    __m256i offset = _mm256_slli_epi32(column, 2);
+    if constexpr (kKind != SpanKind::kOneRow) {
+      __m256i pictureRow, rowWeight;
+      SplitRows(at.V(steps, reciprocal), texture, &pictureRow, &rowWeight);
+      offset = _mm256_add_epi32(_mm256_mullo_epi32(pictureRow, rowStep), offset);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(positions->rowBytes + index), RowWeightBytes(rowWeight));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(positions->offset + index), offset);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(positions->columnPairs + index), ColumnWeightPairs(columnWeight));
   }
 }
 
-// w and v the same along the span (dw and dvw ±0): one texture row pair and
-// one row weight for every pixel, v·w + steps·dvw being v·w + dvw.
-TSEBMP_AVX2 void FillOneRow(uint8_t* out, const Span& span, const TextureView& texture) {
+template <SpanKind kKind>
+TSEBMP_AVX2 void FillSpan(uint8_t* out, const Span& span, const TextureView& texture) {
   const SpanSteps at(span);
-  __m256i pictureRow, rowWeight;
-  SplitRows(_mm256_mul_ps(_mm256_add_ps(at.vw, at.dvw), at.sameReciprocal), texture, &pictureRow, &rowWeight);
-  const uint8_t* top = texture.firstRow + intptr_t{_mm256_cvtsi256_si32(pictureRow)} * texture.rowStep;
+  const uint8_t* top = texture.firstRow;
+  __m256i sameRowBytes = _mm256_setzero_si256();
+  if constexpr (kKind == SpanKind::kOneRow) {
+    // v·w + steps·dvw is v·w + dvw for every pixel.
+    __m256i pictureRow, rowWeight;
+    SplitRows(_mm256_mul_ps(_mm256_add_ps(at.vw, at.dvw), at.sameReciprocal), texture, &pictureRow, &rowWeight);
+    top += intptr_t{_mm256_cvtsi256_si32(pictureRow)} * texture.rowStep;
+    sameRowBytes = RowWeightBytes(rowWeight);
+  }
   const uint8_t* bottom = top + texture.nextRowStep;
-  const __m256i bytes = RowWeightBytes(rowWeight);
-  const __m256i rowBytes[4] = {bytes, bytes, bytes, bytes};
-  for (int32_t index = 0; index < span.count; index += 8) {
-    __m256i column, columnWeight;
-    SplitColumns(at.U(at.Steps(index), at.sameReciprocal), texture, &column, &columnWeight);
-    alignas(32) int32_t offset[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi32(column, 2));
-    const __m256i pixels = BlendEight(top, bottom, offset, rowBytes, ColumnWeightPairs(columnWeight));
-    StorePixels(out + intptr_t{index} * 4, span.count - index, pixels);
+  ChunkPositions positions;
+  for (int32_t first = 0; first < span.count; first += kChunkPixels) {
+    const int32_t count = span.count - first < kChunkPixels ? span.count - first : kChunkPixels;
+    ComputeChunk<kKind>(at, texture, first, count, &positions);
+    for (int32_t index = 0; index < count; index += 8) {
+      __m256i rowBytes[4] = {sameRowBytes, sameRowBytes, sameRowBytes, sameRowBytes};
+      if constexpr (kKind != SpanKind::kOneRow) {
+        const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(positions.rowBytes + index));
+        rowBytes[0] = _mm256_shuffle_epi32(bytes, 0x00);
+        rowBytes[1] = _mm256_shuffle_epi32(bytes, 0x55);
+        rowBytes[2] = _mm256_shuffle_epi32(bytes, 0xAA);
+        rowBytes[3] = _mm256_shuffle_epi32(bytes, 0xFF);
+      }
+      const __m256i columnPairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(positions.columnPairs + index));
+      const __m256i pixels = BlendEight(top, bottom, positions.offset + index, rowBytes, columnPairs);
+      StorePixels(out + intptr_t{first + index} * 4, count - index, pixels);
+    }
   }
 }
 
@@ -213,11 +238,11 @@ bool CanFillBgraEightAtATime(const TextureView& texture) {
 TSEBMP_AVX2 void FillBgraEightAtATime(uint8_t* row, const Span& span, const TextureView& texture) {
   uint8_t* out = row + intptr_t{span.first} * 4;
   if (span.dw != 0.0f) {
-    FillAnyRows<false>(out, span, texture);
+    FillSpan<SpanKind::kPerspective>(out, span, texture);
   } else if (span.dvw != 0.0f) {
-    FillAnyRows<true>(out, span, texture);
+    FillSpan<SpanKind::kSameW>(out, span, texture);
   } else {
-    FillOneRow(out, span, texture);
+    FillSpan<SpanKind::kOneRow>(out, span, texture);
   }
 }
 
