@@ -10,38 +10,42 @@ namespace {
 
 #define TSEBMP_AVX2 __attribute__((target("avx2")))
 
-// The blend, exact in integers as Bilinear computes it, in two multiply-adds:
-// - rows: an unsigned-by-signed byte multiply-add of the weights (128 − r, r)
-//   with the top and bottom texel less 128 gives top·(128 − r) + bottom·r −
-//   128·128, which always fits 16 bits;
+// The blend, exact in integers as Bilinear computes it, in two multiply-adds
+// with negated weights, so that they fit the signed operands:
+// - rows: an unsigned-by-signed byte multiply-add of the top and bottom texel
+//   with (r − 128, −r) gives −(top·(128 − r) + bottom·r), at most 255·128
+//   in size, which fits 16 bits;
 // - columns: a 16-bit multiply-add of the left and right results with
-//   (128 − c, c); adding back 128·128·128 and the rounding half gives
-//   Bilinear's sum.
-inline constexpr int32_t kRowBias = kWeightOne * kWeightOne;
-inline constexpr int32_t kBlendOffset = kRowBias * kWeightOne + kBilinearRound;
+//   (c − 128, −c) gives Bilinear's sum before its rounding.
 
-// Row weights as bytes (128 − r, r, 128 − r, r) in each 32-bit lane.
+// Row weights as bytes (r − 128, −r, r − 128, −r) in each 32-bit lane.
 TSEBMP_AVX2 inline __m256i RowWeightBytes(__m256i weight) {
-  const __m256i pair =
-      _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), weight), _mm256_slli_epi32(weight, 8));
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i low = _mm256_and_si256(_mm256_sub_epi32(weight, _mm256_set1_epi32(kWeightOne)), byte);
+  const __m256i high = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), weight), byte);
+  const __m256i pair = _mm256_or_si256(low, _mm256_slli_epi32(high, 8));
   return _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16));
 }
 
-// Column weights as 16-bit pairs (128 − c, c) in each 32-bit lane.
+// Column weights as 16-bit pairs (c − 128, −c) in each 32-bit lane.
 TSEBMP_AVX2 inline __m256i ColumnWeightPairs(__m256i weight) {
-  return _mm256_or_si256(_mm256_slli_epi32(weight, 16), _mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), weight));
+  const __m256i low =
+      _mm256_and_si256(_mm256_sub_epi32(weight, _mm256_set1_epi32(kWeightOne)), _mm256_set1_epi32(0xFFFF));
+  return _mm256_or_si256(low, _mm256_slli_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), weight), 16));
 }
 
-// One pixel in each 128-bit lane: `interleaved` holds its top and bottom
-// blocks byte by byte interleaved, texels less 128; the weights are those of
-// the two pixels. Four 32-bit channels per lane.
-TSEBMP_AVX2 inline __m256i BlendPixelPair(__m256i interleaved, __m256i rowBytes, __m256i columnPairs) {
-  const __m256i columns = _mm256_maddubs_epi16(rowBytes, interleaved);  // left B G R A, right B G R A
-  const __m256i leftBesideRight =
-      _mm256_shuffle_epi8(columns, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
-                                                    3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
-  const __m256i sum =
-      _mm256_add_epi32(_mm256_madd_epi16(leftBesideRight, columnPairs), _mm256_set1_epi32(kBlendOffset));
+// One pixel in each 128-bit lane: its top block in the low 8 bytes, its
+// bottom block in the high ones; the weights are those of the two pixels.
+// Four 32-bit channels per lane.
+TSEBMP_AVX2 inline __m256i BlendPixelPair(__m256i blocks, __m256i rowBytes, __m256i columnPairs) {
+  // Each texel byte beside the one below it, the left column's beside the
+  // right one's: top-left, bottom-left, top-right, bottom-right, channel by
+  // channel.
+  const __m256i square =
+      _mm256_shuffle_epi8(blocks, _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1,
+                                                   9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15));
+  const __m256i columns = _mm256_maddubs_epi16(square, rowBytes);  // left, right by channel
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(columns, columnPairs), _mm256_set1_epi32(kBilinearRound));
   return _mm256_srai_epi32(sum, kBilinearShift);
 }
 
@@ -104,32 +108,32 @@ struct alignas(32) ChunkPositions {
   int32_t rowBytes[kChunkPixels];     // see RowWeightBytes; unused for one row
 };
 
-// Two lanes of two blocks each, texels less 128: the 8-byte blocks (the texel
-// a 2×2 block starts at and its right neighbour) of pixels low, low + 1 |
-// high, high + 1.
-TSEBMP_AVX2 inline __m256i LoadBlockPairs(const uint8_t* base, const int32_t* offset, int low, int high) {
-  const auto pair = [base, offset](int first) {
-    const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[first]));
+// The top and bottom blocks (8 bytes each: the texel a 2×2 block starts at
+// and its right neighbour) of pixel `low` in the low lane and of `high` in
+// the high one.
+TSEBMP_AVX2 inline __m256i LoadBlocks(const uint8_t* top, const uint8_t* bottom, const int32_t* offset, int low,
+                                      int high) {
+  const auto blocks = [top, bottom, offset](int pixel) {
+    const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + offset[pixel]));
     return _mm_castpd_si128(
-        _mm_loadh_pd(_mm_castsi128_pd(block), reinterpret_cast<const double*>(base + offset[first + 1])));
+        _mm_loadh_pd(_mm_castsi128_pd(upper), reinterpret_cast<const double*>(bottom + offset[pixel])));
   };
-  return _mm256_xor_si256(_mm256_set_m128i(pair(high), pair(low)), _mm256_set1_epi8(-128));
+  return _mm256_set_m128i(blocks(high), blocks(low));
 }
 
 // Eight pixels of a chunk, in order. `rowBytes` holds one vector for each
 // pair of pixels k | k + 4, its weights in every 32-bit lane.
 TSEBMP_AVX2 inline __m256i BlendEight(const uint8_t* top, const uint8_t* bottom, const int32_t* offset,
                                       const __m256i rowBytes[4], __m256i columnPairs) {
-  const __m256i upper0 = LoadBlockPairs(top, offset, 0, 4), lower0 = LoadBlockPairs(bottom, offset, 0, 4);
-  const __m256i upper1 = LoadBlockPairs(top, offset, 2, 6), lower1 = LoadBlockPairs(bottom, offset, 2, 6);
+  // Pixel pair k | k + 4 takes lane k of each half of the column weights.
   const __m256i p04 =
-      BlendPixelPair(_mm256_unpacklo_epi8(upper0, lower0), rowBytes[0], _mm256_shuffle_epi32(columnPairs, 0x00));
+      BlendPixelPair(LoadBlocks(top, bottom, offset, 0, 4), rowBytes[0], _mm256_shuffle_epi32(columnPairs, 0x00));
   const __m256i p15 =
-      BlendPixelPair(_mm256_unpackhi_epi8(upper0, lower0), rowBytes[1], _mm256_shuffle_epi32(columnPairs, 0x55));
+      BlendPixelPair(LoadBlocks(top, bottom, offset, 1, 5), rowBytes[1], _mm256_shuffle_epi32(columnPairs, 0x55));
   const __m256i p26 =
-      BlendPixelPair(_mm256_unpacklo_epi8(upper1, lower1), rowBytes[2], _mm256_shuffle_epi32(columnPairs, 0xAA));
+      BlendPixelPair(LoadBlocks(top, bottom, offset, 2, 6), rowBytes[2], _mm256_shuffle_epi32(columnPairs, 0xAA));
   const __m256i p37 =
-      BlendPixelPair(_mm256_unpackhi_epi8(upper1, lower1), rowBytes[3], _mm256_shuffle_epi32(columnPairs, 0xFF));
+      BlendPixelPair(LoadBlocks(top, bottom, offset, 3, 7), rowBytes[3], _mm256_shuffle_epi32(columnPairs, 0xFF));
   // Pixels 0 1 2 3 | 4 5 6 7.
   return _mm256_packus_epi16(_mm256_packs_epi32(p04, p15), _mm256_packs_epi32(p26, p37));
 }
