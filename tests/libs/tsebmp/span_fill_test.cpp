@@ -56,7 +56,8 @@ TEST(TseBmpSpanFill, EightAtATimeWritesWhatFourAtATimeWrites) {
 // ones (dw ±0, which the eight-pixel loop takes apart from the rest) with and
 // without a change of texture row along the span, perspective ones, spans
 // reaching past every edge of the picture, mirrored ones, and non-finite
-// terms, on pictures of odd sizes, one row high or stored bottom-up.
+// terms; short spans, longer ones and whole frame rows, on pictures of odd
+// sizes, one row high or stored bottom-up.
 TEST(TseBmpSpanFill, EightAtATimeMatchesOnAffinePerspectiveAndEdgeSpans) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -97,7 +98,7 @@ TEST(TseBmpSpanFill, EightAtATimeMatchesOnAffinePerspectiveAndEdgeSpans) {
                           {640, 481, kCompositorWholeFrame, true}, {1999, 3, kCompositorEvenRows, true}};
   std::vector<int32_t> counts;
   for (int32_t count = 1; count <= 17; ++count) counts.push_back(count);
-  counts.push_back(1280);
+  for (const int32_t count : {71, 200, 1280}) counts.push_back(count);  // longer than the filler's inner chunks
   for (const Shape& shape : shapes) {
     Picture texture(shape.width, shape.height, kCompositorKindBgra);
     texture.FillNoise(uint32_t(shape.width * 7 + shape.height));
