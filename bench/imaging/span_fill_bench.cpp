@@ -53,10 +53,10 @@ struct Scene {
     return span;
   }
 
-  // (u, v) = (a·x + b·y + c, d·x + e·y + f) / (g·x + h·y + 1): a quad leaning
-  // back, its far edge at the top.
+  // (u, v) = (a·x + b·y + c, d·x + e·y + f) / (g·x + h·y + 1): a tilted quad
+  // leaning back, its far edge at the top, all inside the picture.
   static tsebmp::Span PerspectiveRow(int32_t y) {
-    const float a = 1.35f, b = 0.21f, c = 40.0f, d = 0.05f, e = 1.6f, f = 30.0f, g = 0.00002f, h = -0.0004f;
+    const float a = 1.2f, b = 0.21f, c = 40.0f, d = 0.05f, e = 1.5f, f = 30.0f, g = 0.00002f, h = -0.0002f;
     const float row = float(y) + 0.5f, x = 0.5f;
     tsebmp::Span span{0, kFrameWidth, g * x + h * row + 1, a * x + b * row + c, d * x + e * row + f, g, a, d};
     return span;
@@ -73,7 +73,7 @@ void Fill(benchmark::State& state, Map map, tsebmp::SpanFiller filler) {
     benchmark::ClobberMemory();
   }
   const double pixels = double(kFrameWidth) * kFrameHeight;
-  state.counters["ns_per_pixel"] =
+  state.counters["time_per_pixel"] =
       benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
