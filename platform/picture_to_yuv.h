@@ -1,8 +1,10 @@
 // Turns a picture of B,G,R or B,G,R,A rows into the three planes of a 4:2:0
-// picture (BT.601, limited range, chroma from the mean of each 2 x 2 block),
-// as the video encoders take it. The converter's own vector kernels do the
-// work; the accurate one is libswscale's rounding, the reference the own
-// kernels stay within one step of. Use one converter per thread.
+// picture (BT.601, limited range, chroma sited at the centre of each 2 x 2
+// block), as the video encoders take it. The converter's own vector kernels
+// (platform/yuv_rows.h) do the work; the accurate converter is libswscale's
+// with its exact rounding, the reference the own kernels stay within one
+// step of, and the way pictures of odd sides go. Use one converter per
+// thread.
 #pragma once
 
 #include <cstddef>
