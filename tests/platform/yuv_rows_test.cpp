@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -13,7 +12,7 @@
 namespace {
 
 // Rows of random pixels with some runs of extremes, so saturating steps
-// would show; `pad` bytes after the picture for the kernels' reach.
+// would show; spare bytes after the picture for the kernels' reach.
 std::vector<uint8_t> RandomPixels(int width, int height, int bytesPerPixel, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * bytesPerPixel + 64);
