@@ -16,7 +16,9 @@ python3 fuzz/make_seeds.py fuzz/corpus
 cp tests/data/show/*.vxp fuzz/corpus/project_file/
 cp tests/data/show/*.sty fuzz/corpus/style_file/
 cp tests/data/media/*.wav fuzz/corpus/sound_file/
-cp tests/data/imaging/*.psd tests/data/imaging/*.tga fuzz/corpus/image_memory/
+cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut tests/data/imaging/*.wbmp \
+  fuzz/corpus/image_memory/
+cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp fuzz/corpus/win_picture/
 # What the build writes: the shipped styles, presets of every kind, a tune.
 if [ -d "$presets" ]; then
   cp "$presets"/Styles/*.STY fuzz/corpus/style_file/
@@ -27,3 +29,20 @@ if [ -d "$presets" ]; then
   done
   cp "$presets/Music/ClassicLoop.mp3" fuzz/corpus/sound_file/
 fi
+# Cancelled picture loads: a byte for the reports before the cancel and one
+# for the format (its number in fuzz/picture_cancel.cpp, 0x80: from a file)
+# before each picture.
+mkdir -p fuzz/corpus/picture_cancel
+seed() { { printf "\\$(printf %o "$2")\\$(printf %o "$3")"; cat "$1"; } >"fuzz/corpus/picture_cancel/$4"; }
+seed fuzz/corpus/image_memory/rgb.jpg 1 1 jpeg-memory
+seed fuzz/corpus/image_memory/rgb.jpg 2 129 jpeg-file
+seed fuzz/corpus/image_memory/rgba.png 1 2 png
+seed fuzz/corpus/image_memory/rgb.bmp 1 3 bmp
+seed fuzz/corpus/image_memory/rgba.tif 1 4 tiff
+seed fuzz/corpus/image_memory/rgb.tga 1 133 targa-file
+seed fuzz/corpus/image_memory/rgba.png 3 0 png-by-content
+for f in tests/data/imaging/*.psd; do seed "$f" 1 7 "$(basename "$f")"; done
+seed tests/data/imaging/picture-targa-1500mb.tga 1 5 picture-targa-1500mb.tga
+seed tests/data/imaging/picture-cut-heap-write.cut 0 8 picture-cut-heap-write.cut
+seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 0 6 picture-wbmp-cancel-hang.wbmp
+seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 1 134 picture-wbmp-cancel-hang-file

@@ -10,6 +10,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "imaging/free_image_read.h"
 #include "imaging/isolated_load.h"
 #include "imaging/psd_check.h"
 #include "platform/native_path.h"
@@ -22,15 +23,14 @@ namespace {
 void StartFreeImage() { FreeImage_Initialise(FALSE); }
 [[maybe_unused]] const bool g_freeImageStartAdded = ClModule::AddLibraryStart(&StartFreeImage, &FreeImage_DeInitialise);
 
-// Load flags: JPEG files are decoded accurately, everything else by default.
-int LoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
-
 // Bytes FreeImage reads to recognise a file by its signature.
 constexpr int kSignatureBytes = 16;
 
-// A reader run in a child process that sends nothing for this long is
-// taken as hung.
-constexpr int kIsolatedSilenceSeconds = 30;
+// A reader run in the picture reader process that sends nothing for this
+// long is taken as hung; one that has not sent its picture by the deadline
+// is stopped (a picture of the largest size takes seconds).
+constexpr int kIsolatedSilenceMs = 30 * 1000;
+constexpr int kIsolatedDeadlineMs = 5 * 60 * 1000;
 
 // The first four characters of an extension count, the terminating NUL
 // included for three-letter extensions: "tiffx" is TIFF.
@@ -101,67 +101,26 @@ TPLImage ViewOf(FIBITMAP* bitmap, int format) {
   return view;
 }
 
-// The pixels a wireless bitmap's header claims: a type and a header byte,
-// then width and height as numbers of 7-bit groups (0 when it is cut short,
-// the most there is when a side has more groups than any picture needs).
-uint64_t WbmpPixels(FreeImageIO& io, fi_handle handle) {
-  uint8_t head[2];
-  if (io.read_proc(head, 1, 2, handle) != 2) return 0;
-  uint64_t sides[2] = {0, 0};
-  for (uint64_t& side : sides) {
-    // Four groups give sides up to 2^28, more than any picture's.
-    constexpr int kMaxGroups = 4;
-    for (int i = 0;; ++i) {
-      uint8_t byte = 0;
-      if (i == kMaxGroups) return UINT64_MAX;
-      if (io.read_proc(&byte, 1, 1, handle) != 1) return 0;
-      side = side << 7 | (byte & 0x7Fu);
-      if (!(byte & 0x80u)) break;
-    }
-  }
-  return sides[0] * sides[1];
+// The formats whose FreeImage readers run in the program: the common ones,
+// whose libraries are the most used and tried. The readers of the rarer
+// formats write past their buffers or never end on damaged files: they run
+// in the picture reader process.
+bool IsReadInProcess(int format) {
+  return format == FIF_JPEG || format == FIF_PNG || format == FIF_BMP || format == FIF_TIFF;
 }
 
-// Whether the picture's size, read from its header where the format's
-// reader can read one without the pixels, is within the bound. The handle
-// is back at its position afterwards.
-template <typename Handle>
-bool HeaderWithinBound(Handle& handle, int format) {
-  FreeImageIO io = Handle::Procs();
-  const long start = io.tell_proc(&handle);
-  if (format == FIF_WBMP) {
-    // Its reader reads no header alone, but the header is two numbers.
-    const uint64_t pixels = WbmpPixels(io, &handle);
-    io.seek_proc(&handle, start, SEEK_SET);
-    return pixels <= kMaxBitmapPixels;
-  }
-  if (!FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format))) return true;
-  FIBITMAP* header = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle,
-                                              LoadFlags(format) | FIF_LOAD_NOPIXELS);
-  io.seek_proc(&handle, start, SEEK_SET);
-  // Without a header the full load decides (and its result is bounded too).
-  if (!header) return true;
-  const uint64_t pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
-  FreeImage_Unload(header);
-  return pixels <= kMaxBitmapPixels;
+ClIsolatedLoad IsolatedLoadOf(int format) {
+  return {format, kMaxBitmapPixels, kIsolatedSilenceMs, kIsolatedDeadlineMs, {}};
 }
 
-// The reader of a format whose reader is not trusted, run in the child.
-template <typename Handle>
-struct IsolatedRead {
-  Handle* handle;
-  int format;
+FIBITMAP* LoadIsolated(ClBitmapFileHandle& handle, int format) {
+  return LoadIsolatedFile(IsolatedLoadOf(format), handle.file, handle);
+}
 
-  static FIBITMAP* Run(void* context) {
-    auto* read = static_cast<IsolatedRead*>(context);
-    // The child reports no progress: the progress object belongs to the
-    // parent's windows.
-    read->handle->progress = nullptr;
-    FreeImageIO io = Handle::Procs();
-    return FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(read->format), &io, read->handle,
-                                    LoadFlags(read->format));
-  }
-};
+FIBITMAP* LoadIsolated(ClBitmapMemoryHandle& handle, int format) {
+  return LoadIsolatedMemory(IsolatedLoadOf(format), handle.data + handle.position, handle.size - handle.position,
+                            handle);
+}
 
 // Loads through a handle and hands the picture to the descriptor unless the
 // progress object was cancelled; the file or block stays the caller's.
@@ -170,24 +129,23 @@ bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progr
   if (!IsDecodedFormat(format)) return false;
   FreeImageIO io = Handle::Procs();
   FIBITMAP* bitmap = nullptr;
-  if (format == FIF_PSD) {
-    // The Photoshop reader copies past its buffers on damaged files: a file
-    // is checked first, and read where a crash cannot reach the program.
-    const long start = io.tell_proc(&handle);
-    const bool sound = IsSoundPsd(&io, &handle);
-    io.seek_proc(&handle, start, SEEK_SET);
-    if (!sound || !HeaderWithinBound(handle, format)) return false;
-    IsolatedRead<Handle> read{&handle, format};
-    bitmap = LoadIsolated(&IsolatedRead<Handle>::Run, &read, kMaxBitmapPixels, kIsolatedSilenceSeconds);
+  if (IsReadInProcess(format)) {
+    if (PictureHeaderWithinBound(io, &handle, format, kMaxBitmapPixels))
+      bitmap = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, PictureLoadFlags(format));
   } else {
-    if (!HeaderWithinBound(handle, format)) return false;
-    bitmap = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, LoadFlags(format));
+    bool checked = true;
+    if (format == FIF_PSD) {
+      // Damaged Photoshop files are refused before any reader sees them.
+      const long start = io.tell_proc(&handle);
+      checked = start >= 0 && IsSoundPsd(&io, &handle) && io.seek_proc(&handle, start, SEEK_SET) == 0;
+    }
+    if (checked) bitmap = LoadIsolated(handle, format);
   }
   if (handle.pending) {
     if (bitmap) FreeImage_Unload(bitmap);
     handle.RethrowPending();
   }
-  if (progress && progress->IsCancelled()) {
+  if (handle.refused || (progress && progress->IsCancelled())) {
     if (bitmap) FreeImage_Unload(bitmap);
     return false;
   }

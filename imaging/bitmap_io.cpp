@@ -9,24 +9,28 @@
 
 bool ClBitmapIoHandle::CountRead(uint32_t bytes) {
   byteCount += bytes;
+  if (refused) return false;
   if (!progress || byteCount - lastReport < kBitmapProgressBytes) return true;
   lastReport = byteCount;
   try {
-    return progress->Set(byteCount);
+    refused = !progress->Set(byteCount);
   } catch (...) {
     pending = std::current_exception();
-    return false;
+    refused = true;
   }
+  return !refused;
 }
 
 bool ClBitmapIoHandle::Update() {
+  if (refused) return false;
   if (!progress) return true;
   try {
-    return progress->Update();
+    refused = !progress->Update();
   } catch (...) {
     pending = std::current_exception();
-    return false;
+    refused = true;
   }
+  return !refused;
 }
 
 void ClBitmapIoHandle::RethrowPending() {
@@ -35,13 +39,22 @@ void ClBitmapIoHandle::RethrowPending() {
 
 namespace {
 
+// Zeroes the elements of a read from `read` on and returns `read`.
+unsigned ZeroUnread(void* buffer, unsigned size, unsigned count, size_t read) {
+  const size_t wanted = size_t{size} * count;
+  const size_t done = read * size;
+  if (done < wanted) memset(static_cast<char*>(buffer) + done, 0, wanted - done);
+  return static_cast<unsigned>(read);
+}
+
 // --- C files ---
 
 unsigned FileRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* h = static_cast<ClBitmapFileHandle*>(handle);
+  if (h->refused || size == 0) return ZeroUnread(buffer, size, count, 0);
   const size_t read = fread(buffer, size, count, h->file);
-  if (h->progress && !h->CountRead(static_cast<uint32_t>(read * size))) return 0;
-  return static_cast<unsigned>(read);
+  if (h->progress && !h->CountRead(static_cast<uint32_t>(read * size))) return ZeroUnread(buffer, size, count, 0);
+  return ZeroUnread(buffer, size, count, read);
 }
 
 unsigned FileWrite(void* buffer, unsigned size, unsigned count, fi_handle handle) {
@@ -50,6 +63,7 @@ unsigned FileWrite(void* buffer, unsigned size, unsigned count, fi_handle handle
 
 int FileSeek(fi_handle handle, long offset, int origin) {
   auto* h = static_cast<ClBitmapFileHandle*>(handle);
+  if (h->refused) return -1;
   if (const int error = fseek(h->file, offset, origin)) return error;
   if (h->progress) {
     h->byteCount = static_cast<uint32_t>(ftell(h->file));
@@ -68,17 +82,17 @@ long FileTell(fi_handle handle) {
 
 unsigned MemoryRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* h = static_cast<ClBitmapMemoryHandle*>(handle);
-  if (size == 0 || h->position >= h->size) return 0;
+  if (h->refused || size == 0 || h->position >= h->size) return ZeroUnread(buffer, size, count, 0);
   const unsigned available = (h->size - h->position) / size;
   const unsigned n = std::min(count, available);
-  if (n == 0) return 0;
+  if (n == 0) return ZeroUnread(buffer, size, count, 0);
   memcpy(buffer, h->data + h->position, size_t{n} * size);
   h->position += n * size;
   if (h->progress) {
     h->byteCount = h->position;
-    if (!h->CountRead(0)) return 0;
+    if (!h->CountRead(0)) return ZeroUnread(buffer, size, count, 0);
   }
-  return n;
+  return ZeroUnread(buffer, size, count, n);
 }
 
 unsigned MemoryWrite(void* buffer, unsigned size, unsigned count, fi_handle handle) {
@@ -105,6 +119,7 @@ unsigned MemoryWrite(void* buffer, unsigned size, unsigned count, fi_handle hand
 
 int MemorySeek(fi_handle handle, long offset, int origin) {
   auto* h = static_cast<ClBitmapMemoryHandle*>(handle);
+  if (h->refused) return -1;
   int64_t target;
   switch (origin) {
     case SEEK_SET:

@@ -2,6 +2,11 @@
 // reported in bytes through a ClProgress and cancellation turned into a
 // failed read. Exceptions of the progress object are held while FreeImage
 // runs and raised again once it has returned.
+//
+// Once the load is cancelled (or the progress object raised) every read
+// reads nothing and every seek and tell fails, and a read zeroes what it
+// could not read: some readers loop on what a failed read left in their
+// buffer without looking at what it returned.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +25,11 @@ struct ClBitmapIoHandle {
   explicit ClBitmapIoHandle(ClProgress* progressObject) : progress(progressObject) {}
 
   // Adds bytes read and reports the total once it has grown by the step;
-  // false when the progress object was cancelled (or raised).
+  // false when the progress object was cancelled (or raised), then and
+  // from then on.
   bool CountRead(uint32_t bytes);
-  // Lets the progress object run; false when it was cancelled (or raised).
+  // Lets the progress object run; false when it was cancelled (or raised),
+  // then and from then on.
   bool Update();
   // Raises what the progress object raised while FreeImage ran.
   void RethrowPending();
@@ -31,6 +38,7 @@ struct ClBitmapIoHandle {
   uint32_t lastReport = 0u - kBitmapProgressBytes;  // so that the first read reports
   ClProgress* progress;
   std::exception_ptr pending;
+  bool refused = false;  // the load was cancelled: no more reads
 };
 
 struct ClBitmapFileHandle : ClBitmapIoHandle {

@@ -4,137 +4,242 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <initializer_list>
+#include <algorithm>
+#include <climits>
 
-// Present when the program runs under a sanitizer: the child clears the
-// callbacks (a fuzzer's among them) that would report its end as the
-// program's.
-extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+#include "imaging/bitmap_io.h"
+#include "imaging/picture_reader_protocol.h"
+#include "platform/library.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr uint32_t kPictureMagic = 0x50495256;  // "VRIP"
-constexpr int kBytesPerPixel = 4;
-constexpr int kMillisecondsPerSecond = 1000;
+constexpr char kReaderName[] = "picture_reader";
+// The progress object is let run this often while the reader works.
+constexpr int kUpdateMs = 100;
+// Descriptors handed to the reader are first moved above the standard
+// three, so that making them its standard input and output overwrites
+// neither of them.
+constexpr int kFirstFreeDescriptor = 3;
+constexpr int kPathBytes = 4096;
 
-struct PictureHeader {
-  uint32_t magic;
-  uint32_t width;
-  uint32_t height;
+// A descriptor closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : m_fd(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  int Get() const { return m_fd; }
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
 };
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  constexpr int64_t kMsPerSecond = 1000;
+  constexpr int64_t kNsPerMs = 1000000;
+  return int64_t{now.tv_sec} * kMsPerSecond + now.tv_nsec / kNsPerMs;
+}
+
+std::string ReaderPath(const ClIsolatedLoad& load) {
+  if (!load.program.empty()) return load.program;
+  char path[kPathBytes];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return {};
+  std::string folder(path, length);
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return {};
+  folder.erase(slash + 1);
+  return folder + kReaderName;
+}
+
+// Starts the reader on the picture at `offset` of `input`, writing to
+// `output`; its error output goes nowhere (a reader's complaints about a
+// damaged file help nobody). -1 when it could not be started.
+pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int input, long offset, int output) {
+  const std::string format = std::to_string(load.format);
+  const std::string start = std::to_string(offset);
+  const std::string maxPixels = std::to_string(load.maxPixels);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(format.c_str()),
+                  const_cast<char*>(start.c_str()), const_cast<char*>(maxPixels.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
   }
-  return true;
+  // The reader starts with no signal blocked or ignored, whatever this
+  // thread has blocked and the program ignores.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  pid_t child = -1;
+  const bool prepared = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+                        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+                        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                        posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFreeDescriptor) == 0 &&
+                        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+                        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                        posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+  if (prepared && posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
 }
 
-// Reads exactly `size` bytes; false at the end, on an error or when nothing
-// came for the time given.
-bool ReadAll(int fd, void* data, size_t size, int silenceMs) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    pollfd wait{fd, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, silenceMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+// The reader's output, read with the load's time limits while the progress
+// object is let run.
+class ReaderOutput {
+ public:
+  ReaderOutput(int fd, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
+      : m_fd(fd), m_silenceMs(load.silenceMs), m_deadline(NowMs() + load.deadlineMs), m_progress(progress) {}
 
-// Any picture FreeImage makes as a 32-bit bitmap; the source is released.
-FIBITMAP* To32Bits(FIBITMAP* bitmap) {
-  FIBITMAP* standard = bitmap;
-  switch (FreeImage_GetImageType(bitmap)) {
-    case FIT_BITMAP:
-    case FIT_RGB16:
-    case FIT_RGBA16:
-    case FIT_RGBAF:
-      break;
-    case FIT_RGBF:
-      standard = FreeImage_ConvertTo24Bits(bitmap);
-      break;
-    default:
-      standard = FreeImage_ConvertToStandardType(bitmap, TRUE);
-      break;
-  }
-  FIBITMAP* converted = standard ? FreeImage_ConvertTo32Bits(standard) : nullptr;
-  if (standard && standard != bitmap) FreeImage_Unload(standard);
-  FreeImage_Unload(bitmap);
-  return converted;
-}
-
-[[noreturn]] void RunChild(int out, ClIsolatedReader reader, void* context) {
-  // A crash ends the child by its signal, reported by nobody.
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) ::signal(number, SIG_DFL);
-  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
-  FIBITMAP* bitmap = reader(context);
-  if (bitmap) bitmap = To32Bits(bitmap);
-  if (!bitmap) _exit(1);
-  const PictureHeader header{kPictureMagic, FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
-  bool sent = WriteAll(out, &header, sizeof header);
-  const size_t rowBytes = static_cast<size_t>(header.width) * kBytesPerPixel;
-  for (uint32_t y = 0; sent && y < header.height; ++y) sent = WriteAll(out, FreeImage_GetScanLine(bitmap, y), rowBytes);
-  _exit(sent ? 0 : 1);
-}
-
-// The picture the child sends, or null.
-FIBITMAP* ReceivePicture(int in, uint64_t maxPixels, int silenceMs) {
-  PictureHeader header{};
-  if (!ReadAll(in, &header, sizeof header, silenceMs) || header.magic != kPictureMagic) return nullptr;
-  if (header.width == 0 || header.height == 0 || uint64_t{header.width} * header.height > maxPixels) return nullptr;
-  FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(header.width), static_cast<int>(header.height), 32);
-  if (!bitmap) return nullptr;
-  const size_t rowBytes = static_cast<size_t>(header.width) * kBytesPerPixel;
-  for (uint32_t y = 0; y < header.height; ++y) {
-    if (!ReadAll(in, FreeImage_GetScanLine(bitmap, y), rowBytes, silenceMs)) {
-      FreeImage_Unload(bitmap);
-      return nullptr;
+  // Exactly `size` bytes; false at the end, on an error, when the reader
+  // was silent or late, or when the load was cancelled.
+  bool Read(void* data, size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+      const ssize_t n = Next(p, size);
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<size_t>(n);
     }
+    return true;
+  }
+
+  // Whether the reader closed its output (it is ending) in time.
+  bool Ends() {
+    char rest;
+    return Next(&rest, 1) == 0;
+  }
+
+ private:
+  // What read() gives once something arrives; -1 when nothing came in time
+  // or the load was cancelled.
+  ssize_t Next(char* data, size_t size) {
+    const int64_t lastData = NowMs();
+    for (;;) {
+      const int64_t now = NowMs();
+      const int64_t limit = std::min(m_deadline, lastData + m_silenceMs);
+      if (now >= limit) return -1;
+      if (now - m_lastUpdate >= kUpdateMs) {
+        m_lastUpdate = now;
+        if (!m_progress.Update()) return -1;
+      }
+      pollfd wait{m_fd, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, static_cast<int>(std::min<int64_t>(kUpdateMs, limit - now)));
+      if (ready < 0 && errno != EINTR) return -1;
+      if (ready <= 0) continue;
+      const ssize_t n = ::read(m_fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+  int m_fd;
+  int m_silenceMs;
+  int64_t m_deadline;
+  int64_t m_lastUpdate = 0;
+  ClBitmapIoHandle& m_progress;
+};
+
+// The picture the reader sends, or null; its progress goes to the handle,
+// counted from `base`.
+FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBitmapIoHandle& progress,
+                         uint32_t base) {
+  for (;;) {
+    ClPictureReaderRecord record{};
+    if (!output.Read(&record, sizeof record) || record.magic != kPictureReaderMagic) return nullptr;
+    if (record.kind == PICTURE_READER_PROGRESS) {
+      progress.byteCount = base + record.value;
+      if (!progress.CountRead(0)) return nullptr;
+      continue;
+    }
+    if (record.kind != PICTURE_READER_PICTURE) return nullptr;
+    const uint32_t width = record.value;
+    const uint32_t height = record.extra;
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || uint64_t{width} * height > load.maxPixels)
+      return nullptr;
+    FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32);
+    if (!bitmap) return nullptr;
+    const size_t rowBytes = size_t{width} * kPictureReaderBytesPerPixel;
+    for (uint32_t y = 0; y < height; ++y) {
+      if (!output.Read(FreeImage_GetScanLine(bitmap, y), rowBytes)) {
+        FreeImage_Unload(bitmap);
+        return nullptr;
+      }
+    }
+    return bitmap;
+  }
+}
+
+FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset, ClBitmapIoHandle& progress) {
+  const std::string program = ReaderPath(load);
+  if (program.empty() || offset < 0) return nullptr;
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return nullptr;
+  Descriptor readEnd(channel[0]);
+  Descriptor writeEnd(channel[1]);
+  Descriptor readerInput(fcntl(input, F_DUPFD_CLOEXEC, kFirstFreeDescriptor));
+  Descriptor readerOutput(fcntl(writeEnd.Get(), F_DUPFD_CLOEXEC, kFirstFreeDescriptor));
+  writeEnd.Close();
+  if (readerInput.Get() < 0 || readerOutput.Get() < 0) return nullptr;
+  const pid_t reader = StartReader(program, load, readerInput.Get(), offset, readerOutput.Get());
+  // Only the reader holds the channel's writing end now: its end is the
+  // channel's end.
+  readerOutput.Close();
+  readerInput.Close();
+  if (reader < 0) return nullptr;
+
+  ReaderOutput output(readEnd.Get(), load, progress);
+  FIBITMAP* bitmap = ReceivePicture(output, load, progress, static_cast<uint32_t>(offset));
+  // A picture counts once the reader has ended well.
+  const bool ended = bitmap && output.Ends();
+  if (!ended) ::kill(reader, SIGKILL);
+  int status = 0;
+  while (::waitpid(reader, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (bitmap && !(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    FreeImage_Unload(bitmap);
+    return nullptr;
   }
   return bitmap;
 }
 
 }  // namespace
 
-FIBITMAP* LoadIsolated(ClIsolatedReader reader, void* context, uint64_t maxPixels, int silenceSeconds) {
-  int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) return nullptr;
-  const pid_t child = fork();
-  if (child < 0) {
-    ::close(channel[0]);
-    ::close(channel[1]);
-    return nullptr;
+FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress) {
+  const long offset = ftell(file);
+  return LoadFromDescriptor(load, fileno(file), offset, progress);
+}
+
+FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size,
+                             ClBitmapIoHandle& progress) {
+  // The reader reads the block as a file that lives in memory.
+  Descriptor block(memfd_create("picture", MFD_CLOEXEC));
+  if (block.Get() < 0) return nullptr;
+  const auto* p = static_cast<const char*>(data);
+  for (size_t left = size; left > 0;) {
+    const ssize_t n = ::write(block.Get(), p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    p += n;
+    left -= static_cast<size_t>(n);
   }
-  if (child == 0) {
-    ::close(channel[0]);
-    RunChild(channel[1], reader, context);
-  }
-  ::close(channel[1]);
-  FIBITMAP* bitmap = ReceivePicture(channel[0], maxPixels, silenceSeconds * kMillisecondsPerSecond);
-  ::close(channel[0]);
-  if (!bitmap) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (bitmap && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-    FreeImage_Unload(bitmap);
-    return nullptr;
-  }
-  return bitmap;
+  return LoadFromDescriptor(load, block.Get(), 0, progress);
 }

@@ -1,18 +1,37 @@
-// Runs a picture reader that is not trusted with outside files in a child
-// process: if it crashes or hangs on a damaged file, only the child ends,
-// and the load fails like any other unreadable picture.
+// Runs a picture reader that is not trusted with outside files in a process
+// of its own, the picture reader (imaging/picture_reader): if the reader
+// writes past its buffers, crashes or hangs on a damaged file, only that
+// process ends, and the load fails like any other unreadable picture.
+//
+// The reader is a fresh program started with posix_spawn, not a fork of
+// this one: the program runs threads, and a forked copy of a threaded
+// program may only make async-signal-safe calls (a decoder allocates, and
+// another thread may have held the allocator's or a library's lock at the
+// fork); a fresh program also starts under the sanitizers as any other.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "imaging/free_image.h"
 
-// What the child is given to run: it returns the decoded picture (any kind
-// FreeImage makes) or null. It runs in the child only, on a copy of the
-// caller's memory; anything it changes there is lost.
-using ClIsolatedReader = FIBITMAP* (*)(void* context);
+struct ClBitmapIoHandle;
 
-// The picture read by `reader` in a child process, as a 32-bit bitmap; null
-// when the child failed, crashed, went silent for `silenceSeconds`, or sent
-// a picture of more than `maxPixels` pixels.
-FIBITMAP* LoadIsolated(ClIsolatedReader reader, void* context, uint64_t maxPixels, int silenceSeconds);
+struct ClIsolatedLoad {
+  int format;            // FreeImage's number of the format
+  uint64_t maxPixels;    // a picture of more pixels is refused
+  int silenceMs;         // the reader is taken as hung when it sends nothing for this long
+  int deadlineMs;        // and stopped when it has not finished by then
+  std::string program;   // the reader's path; empty: picture_reader beside this program
+};
+
+// The picture read from the file, from its current position, as a 32-bit
+// bitmap. Null when the reader failed, crashed, hung, sent a picture of
+// more than `maxPixels` pixels, or when the load was cancelled. The
+// reader's progress is passed to the handle's progress object (which is
+// also let run while the reader works); its cancel stops the reader.
+FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress);
+// The same for a picture in memory.
+FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size,
+                             ClBitmapIoHandle& progress);

@@ -19,6 +19,10 @@ declare -A runs=([store_container]=60000 [store_xml]=80000 [number_text]=1000000
   [image_memory]=1000 [timecode]=1000000 [win_picture]=15000 [dialog_template]=300 [url_split]=300000
   [project_file]=6000 [style_file]=300 [scene_preset]=700 [sound_file]=1000 [update_answer]=80000)
 
+# Cancelled picture loads (the rarer formats start a reader process each).
+if [ $# -eq 0 ]; then targets+=(picture_cancel); fi
+runs[picture_cancel]=300
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DVR_FUZZ=ON -DVR_WERROR=ON -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${VR_JOBS:-$(nproc)}" --target fuzz_targets

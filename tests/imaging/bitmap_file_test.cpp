@@ -369,6 +369,101 @@ TEST(BitmapFile, ProgressReportsBytesAndCancels) {
   EXPECT_EQ(unchanged.pixels, nullptr);
 }
 
+TEST(BitmapFile, ACancelledLoadEndsForEveryReader) {
+  // Pictures of a few progress steps in each format whose reader the
+  // program runs: in the program (JPEG, PNG, BMP, TIFF) or in the picture
+  // reader process (the others). Cancelled at the second report, each load
+  // ends without a picture, from a file and from memory.
+  FIBITMAP* pattern = MakePattern(400, 300);
+  FIBITMAP* large = MakePattern(800, 600);
+  FIBITMAP* mono = FreeImage_Threshold(large, 128);
+  FreeImage_Unload(large);
+  const struct {
+    const char* extension;
+    Bytes bytes;
+  } kCases[] = {{"jpg", MakeJpeg(640, 480)},
+                {"png", Encode(pattern, FIF_PNG, PNG_Z_NO_COMPRESSION)},
+                {"bmp", Encode(pattern, FIF_BMP)},
+                {"tif", Encode(pattern, FIF_TIFF, TIFF_NONE)},
+                {"tga", Encode(pattern, FIF_TARGA)},
+                {"psd", MakePsd(200, 150, false)},
+                {"wbmp", Encode(mono, FIF_WBMP)}};
+  FreeImage_Unload(mono);
+  FreeImage_Unload(pattern);
+  for (const auto& c : kCases) {
+    ASSERT_GT(c.bytes.size(), 2 * kBitmapProgressBytes) << c.extension;
+    const std::string path = WriteTemp(std::string("cancelled.") + c.extension, c.bytes);
+    Owned whole;
+    ASSERT_TRUE(whole.LoadFile(path.c_str(), -1, nullptr, kBlueFill)) << c.extension;
+    for (const bool fromMemory : {false, true}) {
+      RecordingProgress cancelling;
+      cancelling.cancelAfter = 1;
+      Owned picture;
+      const bool loaded =
+          fromMemory ? picture.LoadMemory(c.bytes.data(), uint32_t(c.bytes.size()), -1, &cancelling, kBlueFill)
+                     : picture.LoadFile(path.c_str(), -1, &cancelling, kBlueFill);
+      EXPECT_FALSE(loaded) << c.extension << " " << fromMemory;
+      EXPECT_FALSE(picture.HasPixels()) << c.extension;
+      EXPECT_GE(cancelling.values.size(), 2u) << c.extension;
+    }
+  }
+}
+
+TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
+  // The library's reader loops on the byte a failed read left behind: over
+  // the program's handle, once cancelled, it reads zeros and stops, and a
+  // load through the picture reader process is stopped at the cancel.
+  const Bytes wbmp = ReadFile(VR_TEST_DATA_DIR "/imaging/picture-wbmp-cancel-hang.wbmp");
+  ASSERT_EQ(wbmp.size(), 2u);
+  for (const int cancelAfter : {0, 1, 2}) {
+    RecordingProgress cancelling;
+    cancelling.cancelAfter = cancelAfter;
+    ClBitmapMemoryHandle handle(wbmp.data(), uint32_t(wbmp.size()), &cancelling);
+    FreeImageIO io = ClBitmapMemoryHandle::Procs();
+    FIBITMAP* bitmap = FreeImage_LoadFromHandle(FIF_WBMP, &io, &handle, 0);
+    if (bitmap) FreeImage_Unload(bitmap);
+
+    RecordingProgress cancellingLoad;
+    cancellingLoad.cancelAfter = cancelAfter;
+    Owned picture;
+    const bool loaded = picture.LoadMemory(wbmp.data(), uint32_t(wbmp.size()), FIF_WBMP, &cancellingLoad, kBlueFill);
+    EXPECT_EQ(loaded, picture.HasPixels()) << cancelAfter;
+  }
+}
+
+TEST(BitmapFile, AfterACancelReadsReadNothingAndZeroTheirBuffer) {
+  const uint8_t block[6] = {1, 2, 3, 4, 5, 6};
+  const std::string path = WriteTemp("refusing.bin", Bytes(block, block + 6));
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  RecordingProgress fileProgress, memoryProgress;
+  fileProgress.cancelAfter = 0;
+  memoryProgress.cancelAfter = 0;
+  ClBitmapFileHandle fileHandle(file, &fileProgress);
+  ClBitmapMemoryHandle memoryHandle(block, 6, &memoryProgress);
+  const struct {
+    FreeImageIO io;
+    fi_handle handle;
+  } kHandles[] = {{ClBitmapFileHandle::Procs(), &fileHandle}, {ClBitmapMemoryHandle::Procs(), &memoryHandle}};
+  for (const auto& h : kHandles) {
+    FreeImageIO io = h.io;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the first read reports and is cancelled
+      uint8_t out[4] = {9, 9, 9, 9};
+      EXPECT_EQ(io.read_proc(out, 1, 4, h.handle), 0u);
+      EXPECT_EQ(Bytes(out, out + 4), Bytes(4, 0));
+    }
+    EXPECT_EQ(io.seek_proc(h.handle, 0, SEEK_SET), -1);
+    EXPECT_EQ(io.tell_proc(h.handle), -1);
+  }
+  fclose(file);
+  // Without a cancel, what a read cut short by the end could not read is zeroed.
+  ClBitmapMemoryHandle plain(block, 6, nullptr);
+  FreeImageIO io = ClBitmapMemoryHandle::Procs();
+  uint8_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(io.read_proc(out, 2, 4, &plain), 3u);
+  EXPECT_EQ(Bytes(out, out + 8), Bytes({1, 2, 3, 4, 5, 6, 0, 0}));
+}
+
 TEST(BitmapFile, MemorySeeksStayInsideTheBlock) {
   const uint8_t block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   ClBitmapMemoryHandle handle(block, 10, nullptr);
@@ -386,18 +481,36 @@ TEST(BitmapFile, MemorySeeksStayInsideTheBlock) {
   EXPECT_EQ(io.read_proc(out, 1, 8, &handle), 0u);
 }
 
-TEST(BitmapFile, HostilePicturesGiveNoPicture) {
+TEST(BitmapFile, HostilePicturesGiveNoPictureOrAPicture) {
   // Two Photoshop files whose sections and rows run past the file (they
-  // crash the library's reader), and a 46-byte Targa header that claims
-  // 19,789 x 19,789 pixels.
-  for (const char* name : {"picture-psd-negative-section.psd", "picture-psd-crash.psd", "picture-targa-1500mb.tga"}) {
-    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + name;
-    Owned picture;
-    EXPECT_FALSE(picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill)) << name;
-    EXPECT_FALSE(picture.HasPixels()) << name;
+  // crash the library's reader), a 46-byte Targa header that claims
+  // 19,789 x 19,789 pixels, a CUT picture whose reader writes outside its
+  // buffer, and a wireless bitmap whose reader loops on failed reads. The
+  // rarer formats are read in the picture reader process: a fault there
+  // ends the load as a failure, never the program (nor a write in its heap
+  // that the sanitizer would report).
+  const struct {
+    const char* name;
+    bool mayDecode;
+  } kCases[] = {{"picture-psd-negative-section.psd", false},
+                {"picture-psd-crash.psd", false},
+                {"picture-targa-1500mb.tga", false},
+                {"picture-cut-heap-write.cut", true},
+                {"picture-wbmp-cancel-hang.wbmp", true}};
+  for (const auto& c : kCases) {
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
     const Bytes bytes = ReadFile(path);
-    ASSERT_FALSE(bytes.empty()) << name;
-    EXPECT_FALSE(picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), -1, nullptr, kBlueFill)) << name;
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    for (const bool fromMemory : {false, true}) {
+      Owned picture;
+      const bool loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()),
+                                                          ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
+                                     : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
+      EXPECT_EQ(loaded, picture.HasPixels()) << c.name;
+      if (!c.mayDecode) {
+        EXPECT_FALSE(loaded) << c.name;
+      }
+    }
   }
   // A wireless bitmap's reader reads no header alone: its two numbers are
   // read first. 16,385 x 16,385 is beyond the bound, 3 x 2 is a picture.

@@ -117,6 +117,19 @@ TEST_F(MediaTest, HostilePictureFilesFailWithTheirNames) {
     }
     EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED) << name;
   }
+  // A CUT picture whose reader writes outside its buffer and a wireless
+  // bitmap whose reader loops on failed reads: read in the picture reader
+  // process, they give the load error or a picture, never a fault here.
+  for (const char* name : {"picture-cut-heap-write.cut", "picture-wbmp-cancel-hang.wbmp"}) {
+    ClResImage* image = LinkImage(store, std::string(VR_TEST_DATA_DIR "/imaging/") + name);
+    try {
+      ClResourceLock hold(image, nullptr);
+      EXPECT_EQ(image->GetLoadState(), RESOURCE_LOADED) << name;
+    } catch (const ClErrBitmapLoadFile& e) {
+      EXPECT_NE(std::strstr(e.GetText(), name), nullptr);
+      EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED) << name;
+    }
+  }
 }
 
 TEST_F(MediaTest, PictureFromABitmapLivesInATemporaryStore) {

@@ -203,6 +203,24 @@ TEST_F(ProjectFile, ExifOrientationTurnsThePictureOnce) {
   EXPECT_EQ(std::memcmp(bytes.GetData(), jpeg.data(), jpeg.size()), 0);
 }
 
+TEST_F(ProjectFile, AnEmbeddedPictureOfARareFormatIsReadAwayFromTheProgram) {
+  // A 13-byte CUT picture whose reader writes outside its buffer, embedded
+  // with its format stored: the project loads, and drawing the scene gives
+  // the picture's load error or a picture, never a write in the program's
+  // heap (the sanitizer would end the test).
+  ClProject project;
+  project.LoadFile(VR_TEST_DATA_DIR "/show/project-embedded-cut-picture.vxp", nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 1);
+  ClResImage* image = Scene(project, 0)->GetImage();
+  ASSERT_NE(image, nullptr);
+  try {
+    ClResourceLock hold(image, nullptr);
+    EXPECT_EQ(image->GetLoadState(), RESOURCE_LOADED);
+  } catch (const ClErrBitmapLoad&) {
+    EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED);
+  }
+}
+
 TEST_F(ProjectFile, TwoHundredPicturesAtMost) {
   ClProject project;
   ClBitmap picture = testshow::Solid(16, 12, 9, 9, 9);
