@@ -23,9 +23,22 @@ constexpr uint8_t kFromFileBit = 0x80;
 constexpr int kHeaderBytes = 2;
 
 // The formats the program reads; unknown: found by the content.
-constexpr int kFormats[] = {BITMAP_FILE_UNKNOWN, FIF_JPEG, FIF_PNG,   FIF_BMP, FIF_TIFF, FIF_TARGA,
-                            FIF_WBMP,            FIF_PSD,  FIF_CUT,   FIF_PCX, FIF_RAS,  FIF_IFF,
-                            FIF_KOALA,           FIF_PCD,  FIF_MNG,   FIF_JNG};
+constexpr int kFormats[] = {BITMAP_FILE_UNKNOWN,
+                            FIF_JPEG,
+                            FIF_PNG,
+                            FIF_BMP,
+                            FIF_TIFF,
+                            FIF_TARGA,
+                            FIF_WBMP,
+                            FIF_PSD,
+                            FIF_CUT,
+                            FIF_PCX,
+                            FIF_RAS,
+                            FIF_IFF,
+                            FIF_KOALA,
+                            FIF_PCD,
+                            FIF_MNG,
+                            FIF_JNG};
 constexpr size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
 class CancellingProgress : public ClProgress {

@@ -160,8 +160,7 @@ class ReaderOutput {
 
 // The picture the reader sends, or null; its progress goes to the handle,
 // counted from `base`.
-FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBitmapIoHandle& progress,
-                         uint32_t base) {
+FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBitmapIoHandle& progress, uint32_t base) {
   for (;;) {
     ClPictureReaderRecord record{};
     if (!output.Read(&record, sizeof record) || record.magic != kPictureReaderMagic) return nullptr;
@@ -228,8 +227,7 @@ FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHan
   return LoadFromDescriptor(load, fileno(file), offset, progress);
 }
 
-FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size,
-                             ClBitmapIoHandle& progress) {
+FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size, ClBitmapIoHandle& progress) {
   // The reader reads the block as a file that lives in memory.
   Descriptor block(memfd_create("picture", MFD_CLOEXEC));
   if (block.Get() < 0) return nullptr;

@@ -19,11 +19,11 @@
 struct ClBitmapIoHandle;
 
 struct ClIsolatedLoad {
-  int format;            // FreeImage's number of the format
-  uint64_t maxPixels;    // a picture of more pixels is refused
-  int silenceMs;         // the reader is taken as hung when it sends nothing for this long
-  int deadlineMs;        // and stopped when it has not finished by then
-  std::string program;   // the reader's path; empty: picture_reader beside this program
+  int format;           // FreeImage's number of the format
+  uint64_t maxPixels;   // a picture of more pixels is refused
+  int silenceMs;        // the reader is taken as hung when it sends nothing for this long
+  int deadlineMs;       // and stopped when it has not finished by then
+  std::string program;  // the reader's path; empty: picture_reader beside this program
 };
 
 // The picture read from the file, from its current position, as a 32-bit
@@ -33,5 +33,4 @@ struct ClIsolatedLoad {
 // also let run while the reader works); its cancel stops the reader.
 FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress);
 // The same for a picture in memory.
-FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size,
-                             ClBitmapIoHandle& progress);
+FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size, ClBitmapIoHandle& progress);

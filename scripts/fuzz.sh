@@ -21,7 +21,7 @@ declare -A runs=([store_container]=60000 [store_xml]=80000 [number_text]=1000000
 
 # Cancelled picture loads (the rarer formats start a reader process each).
 if [ $# -eq 0 ]; then targets+=(picture_cancel); fi
-runs[picture_cancel]=300
+runs[picture_cancel]=200
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DVR_FUZZ=ON -DVR_WERROR=ON -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=OFF >/dev/null

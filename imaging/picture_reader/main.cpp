@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
       FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &input, PictureLoadFlags(format));
   if (bitmap) bitmap = PictureTo32Bits(bitmap);
   if (!bitmap) return kStatusNoPicture;
-  const bool sent = uint64_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap) <= maxPixels &&
-                    SendPicture(bitmap);
+  const bool sent =
+      uint64_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap) <= maxPixels && SendPicture(bitmap);
   FreeImage_Unload(bitmap);
   FreeImage_DeInitialise();
   return sent ? 0 : kStatusNoPicture;

@@ -381,12 +381,9 @@ TEST(BitmapFile, ACancelledLoadEndsForEveryReader) {
   const struct {
     const char* extension;
     Bytes bytes;
-  } kCases[] = {{"jpg", MakeJpeg(640, 480)},
-                {"png", Encode(pattern, FIF_PNG, PNG_Z_NO_COMPRESSION)},
-                {"bmp", Encode(pattern, FIF_BMP)},
-                {"tif", Encode(pattern, FIF_TIFF, TIFF_NONE)},
-                {"tga", Encode(pattern, FIF_TARGA)},
-                {"psd", MakePsd(200, 150, false)},
+  } kCases[] = {{"jpg", MakeJpeg(640, 480)},         {"png", Encode(pattern, FIF_PNG, PNG_Z_NO_COMPRESSION)},
+                {"bmp", Encode(pattern, FIF_BMP)},   {"tif", Encode(pattern, FIF_TIFF, TIFF_NONE)},
+                {"tga", Encode(pattern, FIF_TARGA)}, {"psd", MakePsd(200, 150, false)},
                 {"wbmp", Encode(mono, FIF_WBMP)}};
   FreeImage_Unload(mono);
   FreeImage_Unload(pattern);
@@ -399,9 +396,9 @@ TEST(BitmapFile, ACancelledLoadEndsForEveryReader) {
       RecordingProgress cancelling;
       cancelling.cancelAfter = 1;
       Owned picture;
-      const bool loaded =
-          fromMemory ? picture.LoadMemory(c.bytes.data(), uint32_t(c.bytes.size()), -1, &cancelling, kBlueFill)
-                     : picture.LoadFile(path.c_str(), -1, &cancelling, kBlueFill);
+      const bool loaded = fromMemory
+                              ? picture.LoadMemory(c.bytes.data(), uint32_t(c.bytes.size()), -1, &cancelling, kBlueFill)
+                              : picture.LoadFile(path.c_str(), -1, &cancelling, kBlueFill);
       EXPECT_FALSE(loaded) << c.extension << " " << fromMemory;
       EXPECT_FALSE(picture.HasPixels()) << c.extension;
       EXPECT_GE(cancelling.values.size(), 2u) << c.extension;
