@@ -1,7 +1,7 @@
 // Pictures loaded with a progress display that cancels after some of its
 // reports, in each format the program reads (by the file's extension, as a
 // picture file is loaded) and from memory or from a file. The first byte of
-// the input says after how many reports the load is cancelled, the second
+// the input says after how many reports (up to 15) the load is cancelled, the second
 // the format (its top bit: from a file); the rest is the picture. The load
 // must end, with a picture or without one, cancelled or not.
 #include <unistd.h>
@@ -21,6 +21,9 @@ namespace {
 constexpr uint32_t kMaxInput = 1 << 20;
 constexpr uint8_t kFromFileBit = 0x80;
 constexpr int kHeaderBytes = 2;
+// The display is let run every tenth of a second while a reader process
+// works: a reader that hangs is cancelled after at most this many reports.
+constexpr int kMostReports = 16;
 
 // The formats the program reads; unknown: found by the content.
 constexpr int kFormats[] = {BITMAP_FILE_UNKNOWN,
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeaderBytes || size > kMaxInput) return 0;
-  CancellingProgress progress(data[0]);
+  CancellingProgress progress(data[0] % kMostReports);
   const int format = kFormats[(data[1] & ~kFromFileBit) % kFormatCount];
   const bool fromFile = data[1] & kFromFileBit;
   const uint8_t* picture = data + kHeaderBytes;
