@@ -24,13 +24,15 @@ constexpr UINT kSaveChangesOptions = 0x31;  // no check box, the first button by
 
 }  // namespace
 
-CPausePlayerScope::CPausePlayerScope(CMainWizardDlg& dialog)
-    : m_player(dialog.GetPlayer()), m_played(m_player.IsPlaying() != 0) {
-  if (m_played) m_player.Stop(0);
+CPausePlayerScope::CPausePlayerScope(CMainWizardDlg& dialog) : m_player(dialog.GetPlayer()) {
+  if (m_player.IsPlaying()) m_player.Stop(0);
 }
 
+// The preview plays after the scope whether or not it played before: an
+// edit made inside it is shown at once (a player without a display window
+// does not start).
 CPausePlayerScope::~CPausePlayerScope() {
-  if (m_played && !m_player.IsPlaying()) m_player.TogglePlay();
+  if (!m_player.IsPlaying()) m_player.TogglePlay();
 }
 
 namespace {

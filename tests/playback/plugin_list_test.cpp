@@ -367,3 +367,49 @@ TEST(PluginList, RunExportLendsASourceAndReleasesTheInstanceWhateverTheExporterD
   progress.open = true;  // the application is busy
   EXPECT_THROW(list.RunExport(0), ClErrBusy);
 }
+
+// A progress model that cannot start (as a display that fails to show).
+class FailingStartProgress : public RecordingProgress {
+ public:
+  bool Start(const char*) override { throw ClErrOutOfMemory(); }
+};
+
+TEST(PluginList, AnExportThatFailsBeforeItRunsLeavesTheApplicationIdle) {
+  TestPluginList list;
+  FakeProject project;
+  FakeProgressHost progress;
+  list.SetExportHost(&project, &progress);
+  ASSERT_EQ(list.AddFile(Fixture("TestPlugin.PLG").c_str(), 0), 1);
+  ASSERT_EQ(list.AddFile(Fixture("CreateThrows.PLG").c_str(), 0), 1);
+
+  // The plug-in throws while making its exporter: reported as its failure,
+  // the display closed, the library unmapped, and the next export runs.
+  EXPECT_EQ(list.RunExport(1), 1);
+  EXPECT_EQ(list.failures, 1);
+  EXPECT_FALSE(progress.open);
+  EXPECT_FALSE(progress.progress.IsActive());
+  EXPECT_FALSE(vrtest::IsMapped("CreateThrows.PLG"));
+  EXPECT_EQ(project.exportModes, 0);
+  EXPECT_EQ(list.RunExport(0), 1);
+  EXPECT_EQ(project.exportModes, 1);
+  EXPECT_FALSE(progress.open);
+
+  // The display's model refuses to start: the error reaches the caller and
+  // the display is closed all the same.
+  class FailingStartHost : public FakeProgressHost {
+   public:
+    ClProgress* Open() override {
+      FakeProgressHost::Open();
+      return &failing;
+    }
+    FailingStartProgress failing;
+  } failingHost;
+  list.SetExportHost(&project, &failingHost);
+  EXPECT_THROW(list.RunExport(0), ClErrOutOfMemory);
+  EXPECT_FALSE(failingHost.open);
+  EXPECT_EQ(project.exportModes, 1);
+  EXPECT_FALSE(vrtest::IsMapped("TestPlugin.PLG"));
+  list.SetExportHost(&project, &progress);
+  EXPECT_EQ(list.RunExport(0), 1);
+  EXPECT_EQ(project.exportModes, 2);
+}
