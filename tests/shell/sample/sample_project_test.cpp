@@ -101,8 +101,7 @@ TEST_F(SampleProject, TheShowEndsWithItsTune) {
   project.SetStyle(&style);
   project.LoadFile(file.c_str(), nullptr);
   const double show = static_cast<double>(project.GetDuration().GetTicks()) / ClTime::kTicksPerSecond;
-  const double music =
-      static_cast<double>(project.GetSoundtrack()->GetEnd(false).GetTicks()) / ClTime::kTicksPerSecond;
+  const double music = static_cast<double>(project.GetSoundtrack()->GetEnd(false).GetTicks()) / ClTime::kTicksPerSecond;
   EXPECT_NEAR(music, kSampleTuneSeconds, 0.1);
   EXPECT_NEAR(show, music, 0.1) << "the show is " << show << " s, its music " << music << " s";
   for (int i = 0; i < project.GetSceneCount(); ++i) {
