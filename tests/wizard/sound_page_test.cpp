@@ -234,7 +234,9 @@ TEST_F(SoundPage, EnteringFindsWhetherTheShowStillEndsWithTheMusic) {
       } else {
         EXPECT_GT(Seconds(m_app.GetDuration()), kMusicSeconds + 1);
       }
-      if (!c.pending) EXPECT_TRUE(SceneLengths() == before);
+      if (!c.pending) {
+        EXPECT_TRUE(SceneLengths() == before);
+      }
     });
   }
 }

@@ -87,7 +87,9 @@ TEST(ShellExecute, AnOpenerThatCannotRunOrFindsNoProgramIsAFailure) {
     setenv("VR_XDG_OPEN", c.opener.c_str(), 1);
     const auto result = reinterpret_cast<UINT_PTR>(ShellExecuteA(nullptr, "open", video.c_str(), nullptr, nullptr, 1));
     EXPECT_EQ(result > 32, c.result > 32) << c.opener;
-    if (c.result <= 32) EXPECT_EQ(result, c.result) << c.opener;
+    if (c.result <= 32) {
+      EXPECT_EQ(result, c.result) << c.opener;
+    }
   }
   unsetenv("VR_XDG_OPEN");
   fs::remove_all(folder);
