@@ -4,6 +4,7 @@
 #include "core/message_box.h"
 #include "core/module.h"
 #include "core/progress.h"
+#include "playback/export_project.h"
 #include "playback/export_source.h"
 #include "playback/plugin_list.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
@@ -13,6 +14,39 @@ namespace {
 // Error category, an OK button, no remembered answer.
 constexpr UINT kErrorCategory = 2u << 16;
 constexpr UINT kOkButton = 1u << 20;
+
+// The progress display held open for one export and its model started:
+// both end however the run ends, so the application is never left busy.
+class ExportProgressScope {
+ public:
+  explicit ExportProgressScope(ClExportProgressHost& host) : m_host(host), m_progress(host.Open()) {}
+  ~ExportProgressScope() {
+    if (m_started) StopQuietly();
+    m_host.Close();
+  }
+  ExportProgressScope(const ExportProgressScope&) = delete;
+  ExportProgressScope& operator=(const ExportProgressScope&) = delete;
+
+  ClProgress* Start() {
+    if (m_progress) {
+      m_progress->Start(nullptr);
+      m_started = true;
+    }
+    return m_progress;
+  }
+
+ private:
+  void StopQuietly() noexcept {
+    try {
+      m_progress->Stop();
+    } catch (...) {  // an unwinding run keeps its own error
+    }
+  }
+
+  ClExportProgressHost& m_host;
+  ClProgress* m_progress;
+  bool m_started = false;
+};
 
 }  // namespace
 
@@ -25,23 +59,25 @@ void ClPluginList::ReportReleaseError(const ClException& error) { ClModule::Show
 
 int ClPluginList::RunExport(int n) {
   if (n < 0 || !m_project || !m_progress) return 0;
-  ClProgress* progress = m_progress->Open();
-  if (progress) progress->Start(nullptr);
-  // An entry whose plug-in no longer loads makes no instance: nothing to run.
-  if (ClPluginInstance* instance = CreateInstance(static_cast<unsigned>(n))) {
-    try {
+  ExportProgressScope display(*m_progress);
+  ClProgress* progress = display.Start();
+  ClPluginInstance* instance = nullptr;
+  try {
+    // An entry whose plug-in no longer loads makes no instance: nothing to run.
+    instance = CreateInstance(static_cast<unsigned>(n));
+    if (instance) {
       CExportSource source(*m_project, progress);
       instance->GetExporter()->Export(&source);
-    } catch (...) {
-      ReportExporterFailure();
     }
+  } catch (...) {  // the plug-in's failure, whether it made the instance or ran it
+    ReportExporterFailure();
+  }
+  if (instance) {
     try {
       instance->Release();
     } catch (const ClException& error) {
       ReportReleaseError(error);
     }
   }
-  if (progress) progress->Stop();
-  m_progress->Close();
   return 1;
 }

@@ -1,5 +1,7 @@
 #include "playback/plugin_entry.h"
 
+#include "core/exception.h"
+
 ClPluginEntry::~ClPluginEntry() {
   if (m_plugin) m_plugin->Release();
 }
@@ -22,17 +24,42 @@ int ClPluginEntry::Init(ClPlugin* plugin, unsigned index) {
   return m_plugin ? 1 : 0;
 }
 
+namespace {
+
+// Undoes one Load of a plug-in however the caller leaves, a plug-in that
+// throws included, so its library is not left mapped.
+class PluginLoadScope {
+ public:
+  explicit PluginLoadScope(ClPlugin* plugin) : m_plugin(plugin) {}
+  ~PluginLoadScope() { m_plugin->Unload(); }
+  PluginLoadScope(const PluginLoadScope&) = delete;
+  PluginLoadScope& operator=(const PluginLoadScope&) = delete;
+
+ private:
+  ClPlugin* m_plugin;
+};
+
+}  // namespace
+
 ClPluginInstance* ClPluginEntry::CreateInstance() {
   if (!m_plugin || !m_plugin->Load()) return nullptr;
+  PluginLoadScope loaded(m_plugin);
   ClPluginInstance* instance = nullptr;
   if (PLGFormat* format = m_plugin->GetModule()->CreateFormat(m_index)) {
-    if (PLGInterface* exporter = format->GetInterface(PLG_INTERFACE_EXPORTER)) {
-      instance = new ClPluginInstance(m_plugin, this, static_cast<PLGExporter*>(exporter));
-      exporter->Release();
+    PLGInterface* exporter = nullptr;
+    try {
+      exporter = format->GetInterface(PLG_INTERFACE_EXPORTER);
+      if (exporter) instance = new ClPluginInstance(m_plugin, this, static_cast<PLGExporter*>(exporter));
+    } catch (...) {
+      // The plug-in's own exception may not outlive its library: the host's
+      // error takes its place before the library is unloaded.
+      if (exporter) exporter->Release();
+      format->Release();
+      throw ClErrError();
     }
+    if (exporter) exporter->Release();
     format->Release();
   }
-  m_plugin->Unload();
   return instance;
 }
 

@@ -172,8 +172,8 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   int m_untitled = 1;
 };
 
-// Stops the wizard's player for a block of work (a save) and starts it
-// again at the end when it played before.
+// Stops the wizard's player for a block of work (a save, an edit of the
+// scene shown) and starts it at the end, whether or not it played before.
 class CPausePlayerScope {
  public:
   explicit CPausePlayerScope(CMainWizardDlg& dialog);
@@ -183,7 +183,6 @@ class CPausePlayerScope {
 
  private:
   CPreviewPlayer& m_player;
-  bool m_played;
 };
 
 // The maker the program gives the application object.

@@ -1,6 +1,7 @@
 // The main wizard's project file commands: New, Open, Save and Save As, the
 // question before a modified project goes, and the pause of the preview
-// around a save.
+// around a save or an edit.
+#include "core/exception.h"
 #include "core/module.h"
 #include "platform/win/file_dialog.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
@@ -24,13 +25,18 @@ constexpr UINT kSaveChangesOptions = 0x31;  // no check box, the first button by
 
 }  // namespace
 
-CPausePlayerScope::CPausePlayerScope(CMainWizardDlg& dialog)
-    : m_player(dialog.GetPlayer()), m_played(m_player.IsPlaying() != 0) {
-  if (m_played) m_player.Stop(0);
+CPausePlayerScope::CPausePlayerScope(CMainWizardDlg& dialog) : m_player(dialog.GetPlayer()) {
+  if (m_player.IsPlaying()) m_player.Stop(0);
 }
 
+// The preview plays after the scope whether or not it played before: an
+// edit made inside it is shown at once (a player without a display window
+// does not start).
 CPausePlayerScope::~CPausePlayerScope() {
-  if (m_played && !m_player.IsPlaying()) m_player.TogglePlay();
+  try {
+    if (!m_player.IsPlaying()) m_player.TogglePlay();
+  } catch (const ClException&) {  // a preview that cannot start again stays still
+  }
 }
 
 namespace {

@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -242,23 +244,43 @@ bool IsWebLink(const char* file) {
   return strncasecmp(file, "http://", 7) == 0 || strncasecmp(file, "https://", 8) == 0;
 }
 
-// Starts the opener detached (its child is reaped at once, the opener by
-// init).
-bool Launch(const std::string& opener, const std::string& argument) {
+// How long the opener is watched for an early failure (no program for the
+// file's type), and how often.
+constexpr int kOpenerWatchMilliseconds = 2000;
+constexpr int kOpenerPollMilliseconds = 20;
+constexpr int kExecFailed = 127;
+
+enum class LaunchResult { kStarted, kNoProcess, kOpenerFailed };
+
+// Starts the opener through an intermediate process, which watches it for a
+// short while and then leaves it to init: an opener that cannot be run or
+// ends with an error in that time (as one that finds no program for the
+// file does) is a failure; one that ends well or still runs is not.
+LaunchResult Launch(const std::string& opener, const std::string& argument) {
   std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    pid_t grandchild = fork();
-    if (grandchild == 0) {
+  const pid_t watcher = fork();
+  if (watcher < 0) return LaunchResult::kNoProcess;
+  if (watcher == 0) {
+    const pid_t program = fork();
+    if (program < 0) _exit(1);
+    if (program == 0) {
       execvp(argv[0], argv.data());
-      _exit(127);
+      _exit(kExecFailed);
     }
-    _exit(grandchild < 0 ? 1 : 0);
+    for (int waited = 0; waited < kOpenerWatchMilliseconds; waited += kOpenerPollMilliseconds) {
+      int status = 0;
+      const pid_t ended = waitpid(program, &status, WNOHANG);
+      if (ended == program) _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+      if (ended < 0) _exit(1);
+      const timespec pause{0, kOpenerPollMilliseconds * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+    _exit(0);
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  while (waitpid(watcher, &status, 0) < 0)
+    if (errno != EINTR) return LaunchResult::kNoProcess;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? LaunchResult::kStarted : LaunchResult::kOpenerFailed;
 }
 
 // Termination signals through a pipe to the toolkit thread.
@@ -351,7 +373,15 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int) {
   }
   const char* own = std::getenv("VR_XDG_OPEN");
   std::string opener = own && *own ? own : "xdg-open";
-  return Launch(opener, target) ? result(kShellOk) : result(SE_ERR_ACCESSDENIED);
+  switch (Launch(opener, target)) {
+    case LaunchResult::kStarted:
+      return result(kShellOk);
+    case LaunchResult::kOpenerFailed:
+      return result(SE_ERR_NOASSOC);  // nothing on this desktop opens it
+    case LaunchResult::kNoProcess:
+      break;
+  }
+  return result(SE_ERR_ACCESSDENIED);
 }
 
 BOOL AnimateWindow(HWND window, DWORD timeMs, DWORD flags) {

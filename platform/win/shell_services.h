@@ -60,7 +60,9 @@ HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
 // Verb "open" (or none): http and https links and existing files are handed
 // to the desktop's opener ("xdg-open", or the program named by the
 // environment value VR_XDG_OPEN); anything else is refused. Returns a value
-// above 32 on success, else SE_ERR_* / ERROR_FILE_NOT_FOUND.
+// above 32 on success, else SE_ERR_* / ERROR_FILE_NOT_FOUND: SE_ERR_NOASSOC
+// when the opener cannot be run or fails within its first two seconds (no
+// program for the file), SE_ERR_ACCESSDENIED when no process can be made.
 #define SE_ERR_FNF 2
 #define SE_ERR_ACCESSDENIED 5
 #define SE_ERR_NOASSOC 31

@@ -25,6 +25,8 @@ struct PictureButton {
 };
 constexpr PictureButton kPictureButtons[] = {{IDC_WMV_PLAY, 0}, {IDC_WMV_OPEN_FOLDER, 3}, {IDC_WMV_SEND_MAIL, 6}};
 constexpr int kTextChars = 264;
+// The shell's results up to this value are errors.
+constexpr UINT_PTR kShellErrorLimit = 32;
 
 // The folder part of a path, up to and including its last separator.
 std::string FolderOf(const char* path) {
@@ -75,16 +77,23 @@ BOOL CWmvCompletionPage::OnSetActive() {
   return TRUE;
 }
 
-void CWmvCompletionPage::OnPlay() { ShellExecuteA(m_hWnd, "open", m_job.outputPath, nullptr, nullptr, SW_SHOWNORMAL); }
+void CWmvCompletionPage::OnPlay() {
+  const auto opened =
+      reinterpret_cast<UINT_PTR>(ShellExecuteA(m_hWnd, "open", m_job.outputPath, nullptr, nullptr, SW_SHOWNORMAL));
+  if (opened <= kShellErrorLimit) ReportFailure(IDS_PLAY_FAILED);
+}
 
 void CWmvCompletionPage::OnOpenFolder() {
   ShellExecuteA(m_hWnd, "explore", FolderOf(m_job.outputPath).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CWmvCompletionPage::OnSendMail() {
-  if (WmvSendByMail(m_hWnd, m_job.outputPath)) return;
+  if (!WmvSendByMail(m_hWnd, m_job.outputPath)) ReportFailure(IDS_MAIL_FAILED);
+}
+
+void CWmvCompletionPage::ReportFailure(UINT textId) {
   CPlgModuleBase* module = CPlgModuleBase::GetRegistered();
   PLGHost* host = module ? module->GetHost() : nullptr;
   char text[kTextChars * 2];
-  if (host && ClModule::LoadString(IDS_MAIL_FAILED, text, sizeof text) > 0) host->MessageBox(0, text);
+  if (host && ClModule::LoadString(textId, text, sizeof text) > 0) host->MessageBox(0, text);
 }

@@ -19,5 +19,8 @@ class CWmvCompletionPage : public CTAFPropertyPageHandler {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Shows the string through the host's message box, as the plug-in's errors are.
+  void ReportFailure(UINT textId);
+
   WmvExportJob& m_job;
 };

@@ -1,7 +1,7 @@
 // Writes the sample project the program ships: twelve painted photographs
 // and a tune of one minute into <bin>/Sample, and <bin>/Sample.VXP, a show
 // of them styled with a shipped style, with a title on the style's title
-// page and the tune as its soundtrack.
+// page and the tune as its soundtrack, the show fitted to the tune.
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +31,7 @@ constexpr char kTuneFile[] = "Summer Tune.mp3";
 // The same picks of motions and transitions at every build.
 constexpr uint32_t kStyleSeed = 0x53414D50u;
 constexpr double kMusicPeak = 0.5;
+constexpr uint32_t kFitLocks = SCENE_LOCK_LENGTH | SCENE_LOCK_OVERLAP;
 
 bool BuildProject(const std::string& bin, const std::vector<std::string>& photos, const std::string& tune) {
   ClProject project;
@@ -53,6 +54,16 @@ bool BuildProject(const std::string& bin, const std::vector<std::string>& photos
         ClAudioTrack* track = project.GetSoundtrack();
         track->RemoveAll();
         track->AddClip(tune.c_str(), 0, nullptr, kMusicPeak, false);
+        // The show ends with the tune, as Fit Project on the Sound page
+        // makes it: the style's timing scaled to the music, the scenes
+        // locked to their lengths.
+        style.ApplyTiming(nullptr);
+        style.FitToDuration(track->GetEnd(false), nullptr);
+        for (int i = 0; i < project.GetSceneCount(); ++i) {
+          ClScene* scene = project.GetScene(i);
+          scene->UpdateFlags(kFitLocks, kFitLocks);
+          scene->Release();
+        }
         project.SelectScene(0, 0);
         project.SaveFile((bin + "/Sample.VXP").c_str(), nullptr);
         built = true;

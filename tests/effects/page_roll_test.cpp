@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -74,27 +75,121 @@ TEST_F(PageRoll, ReversedTheIncomingSceneIsTheSheetThatUnrolls) {
   EXPECT_GE(Psnr(frame.Picture(), m_b), 35.0);
 }
 
-TEST_F(PageRoll, DirectionPiIsTheMirrorOfDirectionZero) {
+// Direction pi rolls the mirror image of direction 0, and -pi/2 that of
+// pi/2 upside down, as a curl and as a roll: the frame of mirrored scenes,
+// mirrored back, is the frame of the scenes themselves.
+TEST_F(PageRoll, OppositeDirectionsRollMirrorImages) {
   LoadPhotos(320, 240);
-  ClBitmap mirroredA(320, 240, TPL_FORMAT_BGRA), mirroredB(320, 240, TPL_FORMAT_BGRA);
-  EXPECT_EQ(RotateImage(&mirroredA, &m_a, ROTATE_MIRROR_X), 1);
-  EXPECT_EQ(RotateImage(&mirroredB, &m_b, ROTATE_MIRROR_X), 1);
-  for (double radius : {0.5, 5.0}) {
-    TransitionRef ahead(MakeCurl(&m_resources, 0, radius));
-    TransitionRef back(MakeCurl(&m_resources, kPi, radius));
-    PictureStage a(m_a), b(m_b), ma(mirroredA), mb(mirroredB);
-    OwnedFrame direct(320, 240, ClTime()), mirrored(320, 240, ClTime());
-    for (double progress : {0.3, 0.6}) {
-      RenderAt(ahead.transition, direct, a, b, progress);
-      RenderAt(back.transition, mirrored, ma, mb, progress);
-      ClBitmap flipped(320, 240, TPL_FORMAT_BGRA);
-      ASSERT_EQ(RotateImage(&flipped, &mirrored.Picture(), ROTATE_MIRROR_X), 1);
-      EXPECT_GE(Psnr(direct.Picture(), flipped), 35.0) << radius << " @" << progress;
-      flipped.Free();
+  struct Mirror {
+    double direction, opposite;
+    int mode;
+  } mirrors[] = {{0, kPi, ROTATE_MIRROR_X}, {kPi / 2, -kPi / 2, ROTATE_MIRROR_Y}};
+  for (const Mirror& m : mirrors) {
+    ClBitmap mirroredA(320, 240, TPL_FORMAT_BGRA), mirroredB(320, 240, TPL_FORMAT_BGRA);
+    EXPECT_EQ(RotateImage(&mirroredA, &m_a, m.mode), 1);
+    EXPECT_EQ(RotateImage(&mirroredB, &m_b, m.mode), 1);
+    for (int rollMode : {0, 1}) {
+      for (double radius : {0.5, 5.0}) {
+        TransitionRef ahead(MakeCurl(&m_resources, m.direction, radius));
+        TransitionRef back(MakeCurl(&m_resources, m.opposite, radius));
+        static_cast<ClTrnsPageRoll*>(ahead.transition)->SetRoll(rollMode);
+        static_cast<ClTrnsPageRoll*>(back.transition)->SetRoll(rollMode);
+        PictureStage a(m_a), b(m_b), ma(mirroredA), mb(mirroredB);
+        OwnedFrame direct(320, 240, ClTime()), mirrored(320, 240, ClTime());
+        for (double progress : {0.3, 0.6, 0.9}) {
+          RenderAt(ahead.transition, direct, a, b, progress);
+          RenderAt(back.transition, mirrored, ma, mb, progress);
+          ClBitmap flipped(320, 240, TPL_FORMAT_BGRA);
+          ASSERT_EQ(RotateImage(&flipped, &mirrored.Picture(), m.mode), 1);
+          EXPECT_GE(Psnr(direct.Picture(), flipped), 35.0)
+              << "direction " << m.direction << " roll " << rollMode << " radius " << radius << " @" << progress;
+          flipped.Free();
+        }
+      }
     }
+    mirroredA.Free();
+    mirroredB.Free();
   }
-  mirroredA.Free();
-  mirroredB.Free();
+}
+
+// The roll's geometry from its formulas (direction 0, lengths in page
+// widths): the radius, the fold line and the flat share beyond the wrap,
+// which sets the highlight's strength.
+struct RollFormulas {
+  double radius, fold, beyond, intensity;
+  RollFormulas(double width, double height, double r, double p) {
+    const double wrap = 8 * kPi, length = 1.0;  // k sin 0 + cos 0
+    radius = std::max((r + 0.2) * 0.20833333 * 0.7, 1 / wrap);
+    radius = std::max(radius, length / wrap);
+    fold = (length + radius) * (0.5 - p) - radius / 2;
+    beyond = std::max(0.0, (length / 2 - fold - kPi * radius) / length);
+    intensity = beyond > 0.92 ? 0 : beyond > 0.7 ? (0.92 - beyond) * 4.545454 : 1.0;
+    (void)width;
+    (void)height;
+  }
+  // The frame column of a point of the sheet bent to angle phi around the roll.
+  double Column(double width, double phi) const {
+    const double rho = radius - phi * radius * 0.015915494;
+    const double position = fold + rho * std::sin(phi);
+    const double depth = rho * (std::cos(phi) - 1) * width;
+    return width / 2 + 1500.0 / (1500.0 + depth) * position * width;
+  }
+};
+
+// A roll to the right with a grey back over two darker scenes: every column
+// is one colour (the roll lies along the rows), the grey shows only within
+// the roll's reach about its axis, and the brightest pixel is the grey
+// lit by the highlight's table at its strength.
+TEST_F(PageRoll, ARollShowsItsBackWithinItsReachLitByTheHighlight) {
+  constexpr int kWidth = 320, kHeight = 240;
+  constexpr int kGrey = 0x80;
+  constexpr int kEdgeRows = 2;
+  auto* roll = new ClTrnsPageRoll(&m_resources);
+  TransitionRef held(roll);
+  roll->SetRoll(1);
+  roll->SetBackside(PAGE_ROLL_BACK_COLOR);
+  roll->SetBacksideColor(0xFF808080u);
+  roll->GetRadius().SetStaticValue(0.5);
+  SolidStage a(0xFF202020u), b(0xFF404040u);
+  OwnedFrame frame(kWidth, kHeight, ClTime());
+  for (double amount : {0.0, 0.3, 0.6, 0.95}) {
+    SCOPED_TRACE(amount);
+    roll->GetProgress().SetStaticValue(amount);
+    RenderAt(held.transition, frame, a, b, 0.5);
+    const RollFormulas model(kWidth, kHeight, 0.5, amount);
+    // The roll's reach on the frame: the columns the bent points come to,
+    // around the roll's axis above the fold line, up to the sheet's far edge.
+    const double farthest = std::min(8 * kPi, (0.5 - model.fold) / model.radius);
+    double from = model.Column(kWidth, 0), reach = from;
+    for (double phi = 0; phi <= farthest; phi += 0.01) {
+      from = std::min(from, model.Column(kWidth, phi));
+      reach = std::max(reach, model.Column(kWidth, phi));
+    }
+    int brightest = 0, greyColumns = 0;
+    for (int x = 0; x < kWidth; ++x) {
+      // The smoothed edges along the sheet's top and bottom are left out.
+      const uint8_t* top = frame.Pixel(x, kEdgeRows);
+      for (int y = kEdgeRows; y < kHeight - kEdgeRows; ++y)
+        ASSERT_EQ(std::memcmp(frame.Pixel(x, y), top, 4), 0) << x << ", " << y;
+      brightest = std::max(brightest, static_cast<int>(top[1]));
+      if (top[1] >= kGrey) {
+        ++greyColumns;
+        EXPECT_GE(x, from - 2) << "back shown before the roll";
+        EXPECT_LE(x, reach + 2) << "back shown beyond the roll";
+      }
+    }
+    if (amount == 0) {
+      EXPECT_EQ(greyColumns, 0);
+      EXPECT_EQ(brightest, 0x20);
+      continue;
+    }
+    EXPECT_GT(greyColumns, 10);
+    // The table's peak is 42, three times over; the band need not be
+    // sampled exactly at its peak.
+    const int peak = static_cast<int>(model.intensity * 3 * 42);
+    EXPECT_LE(brightest, kGrey + peak);
+    EXPECT_GE(brightest, kGrey + peak * 38 / 42);
+  }
 }
 
 TEST_F(PageRoll, AColouredBackShowsOnlyOnceTheSheetTurns) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,11 +175,16 @@ class FakeProject : public ClExportProject {
   }
   bool IsStyleTitlePage(int scene) override { return scene == 0; }
   bool OpenScenePicture(int, int width, TPLImage* picture) override {
-    // A 4:3 picture of one colour at the asked width.
-    const int height = width * 3 / 4;
+    // A 4:3 picture of one colour at the asked width, or one of the set
+    // height whose rows each have a colour of their own.
+    const int height = pictureHeight ? pictureHeight : width * 3 / 4;
     pixels.assign(static_cast<size_t>(width) * height, 0xFF00FF00u);  // B,G,R,A: green
+    if (pictureHeight)
+      for (int y = 0; y < height; ++y)
+        std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(y) * width, width, RowColour(y));
     return TPLInitImage(picture, width, height, TPL_FORMAT_BGRA, width * 4, pixels.data()) == TPL_OK;
   }
+  static uint32_t RowColour(int y) { return 0xFF000000u | static_cast<uint32_t>(40 + 8 * y) << 8; }
   void CloseScenePicture(int) override {}
   bool ReadSceneOriginalBytes(int, PLGBuffer* buffer) override { return buffer->Allocate(3, "abc"); }
 
@@ -187,6 +193,7 @@ class FakeProject : public ClExportProject {
   std::string filePath = "C:\\Shows\\Summer trip.vxp";
   std::vector<std::string> scenes = {"", "D:\\Pictures\\beach.jpg"};
   std::vector<uint32_t> pixels;
+  int pictureHeight = 0;
   bool failFrames = false;
   int batchesOpened = 0, batchesClosed = 0, exportModes = 0, exportModeEnds = 0, frames = 0;
   int modeWidth = 0, modeHeight = 0, mixFlags = 0;
@@ -337,6 +344,44 @@ TEST(ExportSource, NamesTheProjectAndItsScenes) {
   info->Release();
 }
 
+// A picture wider than the target's frame, with a bar colour: bars above
+// and below, the picture's rows centred between them (the odd row below),
+// at full width; without a bar colour it fills the target.
+TEST(ExportSource, APictureWiderThanItsFrameIsLetterboxed) {
+  FakeProject project;
+  CExportSource source(project, nullptr);
+  auto* info = static_cast<PLGProjectInfo*>(source.GetInterface(PLG_INTERFACE_PROJECT_INFO));
+  ASSERT_NE(info, nullptr);
+  constexpr int kWidth = 32, kHeight = 18;
+  const uint32_t red = 0xFF0000FFu;       // R,G,B,A
+  const uint32_t barPixel = 0xFFFF0000u;  // as B,G,R,A bytes
+  struct Case {
+    int pictureHeight;  // at the target's width of 32
+    bool bars;
+    int firstRow;  // the first row of the picture in the target
+  } cases[] = {{11, true, 3}, {16, true, 1}, {17, true, 0}, {2, true, 8}, {11, false, 0}};
+  for (const Case& c : cases) {
+    project.pictureHeight = c.pictureHeight;
+    std::vector<uint32_t> target(kWidth * kHeight, 0);
+    TPLImage image{TPL_FORMAT_BGRA, kWidth, kHeight, kWidth * 4, 32, reinterpret_cast<uint8_t*>(target.data())};
+    ASSERT_EQ(info->RenderSceneImage(1, &image, c.bars ? &red : nullptr), 1) << c.pictureHeight;
+    for (int y = 0; y < kHeight; ++y) {
+      const int row = y - c.firstRow;
+      const uint32_t expected = row >= 0 && row < c.pictureHeight ? FakeProject::RowColour(row) : barPixel;
+      for (int x : {0, kWidth / 2, kWidth - 1}) {
+        const uint32_t pixel = target[y * kWidth + x];
+        if (c.bars) {
+          EXPECT_EQ(pixel, expected) << "height " << c.pictureHeight << " at " << x << ", " << y;
+        } else {
+          // Scaled to the whole target: green only, as every row of the picture.
+          EXPECT_EQ(pixel & 0xFFFF00FFu, 0xFF000000u) << "at " << x << ", " << y;
+        }
+      }
+    }
+  }
+  info->Release();
+}
+
 TEST(PluginList, RunExportLendsASourceAndReleasesTheInstanceWhateverTheExporterDoes) {
   TestPluginList list;
   FakeProject project;
@@ -366,4 +411,50 @@ TEST(PluginList, RunExportLendsASourceAndReleasesTheInstanceWhateverTheExporterD
 
   progress.open = true;  // the application is busy
   EXPECT_THROW(list.RunExport(0), ClErrBusy);
+}
+
+// A progress model that cannot start (as a display that fails to show).
+class FailingStartProgress : public RecordingProgress {
+ public:
+  bool Start(const char*) override { throw ClErrOutOfMemory(); }
+};
+
+TEST(PluginList, AnExportThatFailsBeforeItRunsLeavesTheApplicationIdle) {
+  TestPluginList list;
+  FakeProject project;
+  FakeProgressHost progress;
+  list.SetExportHost(&project, &progress);
+  ASSERT_EQ(list.AddFile(Fixture("TestPlugin.PLG").c_str(), 0), 1);
+  ASSERT_EQ(list.AddFile(Fixture("CreateThrows.PLG").c_str(), 0), 1);
+
+  // The plug-in throws while making its exporter: reported as its failure,
+  // the display closed, the library unmapped, and the next export runs.
+  EXPECT_EQ(list.RunExport(1), 1);
+  EXPECT_EQ(list.failures, 1);
+  EXPECT_FALSE(progress.open);
+  EXPECT_FALSE(progress.progress.IsActive());
+  EXPECT_FALSE(vrtest::IsMapped("CreateThrows.PLG"));
+  EXPECT_EQ(project.exportModes, 0);
+  EXPECT_EQ(list.RunExport(0), 1);
+  EXPECT_EQ(project.exportModes, 1);
+  EXPECT_FALSE(progress.open);
+
+  // The display's model refuses to start: the error reaches the caller and
+  // the display is closed all the same.
+  class FailingStartHost : public FakeProgressHost {
+   public:
+    ClProgress* Open() override {
+      FakeProgressHost::Open();
+      return &failing;
+    }
+    FailingStartProgress failing;
+  } failingHost;
+  list.SetExportHost(&project, &failingHost);
+  EXPECT_THROW(list.RunExport(0), ClErrOutOfMemory);
+  EXPECT_FALSE(failingHost.open);
+  EXPECT_EQ(project.exportModes, 1);
+  EXPECT_FALSE(vrtest::IsMapped("TestPlugin.PLG"));
+  list.SetExportHost(&project, &progress);
+  EXPECT_EQ(list.RunExport(0), 1);
+  EXPECT_EQ(project.exportModes, 2);
 }

@@ -357,10 +357,11 @@ TEST_F(WizardSteps, FileCommandsKeepTheFlagsUnlessTheyWork) {
   EXPECT_EQ(m_questions.size(), 1u);
 }
 
-TEST_F(WizardSteps, ThePauseScopeRestartsOnlyAPlayingPlayer) {
+TEST_F(WizardSteps, AfterThePauseScopeThePreviewPlaysWhetherOrNotItPlayedBefore) {
   AddScenes(2);
   Run("", [&](CMainWizardDlg& wizard, HWND) {
     CPreviewPlayer& player = wizard.GetPlayer();
+    // Without a preview there is nothing to play in.
     { CPausePlayerScope pause(wizard); }
     EXPECT_FALSE(player.IsPlaying());
     ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
@@ -370,6 +371,11 @@ TEST_F(WizardSteps, ThePauseScopeRestartsOnlyAPlayingPlayer) {
       CPausePlayerScope pause(wizard);
       EXPECT_FALSE(player.IsPlaying());
     }
+    EXPECT_TRUE(player.IsPlaying());
+    // Stopped by the user, the preview plays again after an edit's scope.
+    player.TogglePlay();
+    ASSERT_FALSE(player.IsPlaying());
+    { CPausePlayerScope pause(wizard); }
     EXPECT_TRUE(player.IsPlaying());
     wizard.TogglePreview(0);
   });

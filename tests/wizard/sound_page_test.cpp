@@ -178,6 +178,69 @@ TEST_F(SoundPage, FitProjectEndsTheShowWithTheMusicWhateverSoundsItsScenesCarry)
   });
 }
 
+// Entering the page finds how the scenes stand: fitted when every scene is
+// locked to its length and the show ends with the music; a show partly
+// locked, or locked but no longer as long as the music, is fitted again
+// when the page is left; one locked nowhere keeps the style's timing.
+TEST_F(SoundPage, EnteringFindsWhetherTheShowStillEndsWithTheMusic) {
+  constexpr uint32_t kLocks = SCENE_LOCK_LENGTH | SCENE_LOCK_OVERLAP;
+  struct Case {
+    const char* name;
+    std::vector<int> locked;  // scenes locked by hand on entry
+    bool fitFirst;            // fitted by the page before entering
+    bool lengthen;            // then one scene made longer
+    bool pending, checked;
+  } cases[] = {
+      {"partly locked, the first scene not", {2, 3}, false, false, true, true},
+      {"partly locked, the first scene too", {0, 1}, false, false, true, true},
+      {"all locked, longer than the music", {0, 1, 2, 3, 4}, false, false, true, true},
+      {"fitted, then a scene lengthened", {}, true, true, true, true},
+      {"fitted and untouched", {}, true, false, false, true},
+      {"locked nowhere", {}, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (m_app.GetSceneCount() > 0) m_app.RemoveScene(0);
+    AddScenes(5);
+    Run([&](CSoundPage& page, HWND view) {
+      Browse(view, m_music);
+      if (c.fitFirst) {
+        CheckDlgButton(view, IDC_SOUND_FIT, BST_CHECKED);
+        Command(view, IDC_SOUND_FIT);
+        ASSERT_TRUE(page.OnKillActive());
+        ASSERT_NEAR(Seconds(m_app.GetDuration()), kMusicSeconds, 0.1);
+      }
+      if (c.lengthen) {
+        ClScene* scene = m_app.GetScene(2);
+        scene->SetLength(scene->GetLength() + ClTime(2.0));
+        scene->Release();
+        ASSERT_GT(Seconds(m_app.GetDuration()), kMusicSeconds + 1);
+      }
+      for (int i : c.locked) {
+        ClScene* scene = m_app.GetScene(i);
+        scene->UpdateFlags(kLocks, kLocks);
+        scene->Release();
+      }
+      // The box shows what entering finds, not what it showed before.
+      CheckDlgButton(view, IDC_SOUND_FIT, c.checked ? BST_UNCHECKED : BST_CHECKED);
+      page.OnSetActive();
+      EXPECT_EQ(page.IsFitPending(), c.pending);
+      EXPECT_EQ(Checked(view, IDC_SOUND_FIT), c.checked);
+      const std::vector<ClTime> before = SceneLengths();
+      EXPECT_TRUE(page.OnKillActive());
+      if (c.checked) {
+        EXPECT_NEAR(Seconds(m_app.GetDuration()), kMusicSeconds, 0.1);
+        EXPECT_TRUE(EverySceneLocked());
+      } else {
+        EXPECT_GT(Seconds(m_app.GetDuration()), kMusicSeconds + 1);
+      }
+      if (!c.pending) {
+        EXPECT_TRUE(SceneLengths() == before);
+      }
+    });
+  }
+}
+
 TEST_F(SoundPage, AFileThatDoesNotDecodeKeepsThePreviousClips) {
   AddScenes(2);
   const std::string broken = (m_folder / "not sound.mp3").string();

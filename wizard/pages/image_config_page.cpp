@@ -20,6 +20,7 @@
 #include "show/change_batch.h"
 #include "show/change_codes.h"
 #include "show/image_access.h"
+#include "show/project.h"
 #include "show/scene.h"
 #include "show/style.h"
 #include "ui/classlib/cmd_ui.h"
@@ -94,8 +95,8 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-// Stops the wizard's player for a block of work and lets it play on
-// afterwards when it played before; nothing without a wizard.
+// Stops the wizard's player for a block of work and lets the preview play
+// afterwards; nothing without a wizard.
 class PausePreview {
  public:
   explicit PausePreview(CMainWizardDlg* wizard) {
@@ -389,9 +390,14 @@ void CImageConfigPage::RotateImage(int turn) {
   ClResImageThumb* image = m_scene->GetImage();
   if (!image) return;
   CWaitCursorScope wait;
-  const int rotation = (image->GetRotation() + turn) & 3;
-  m_scene->RotateHotSpot(rotation);
-  image->SetRotation(rotation);
+  {
+    // Under the project's edit lock, as the Image Editor's turn is stored:
+    // the preview's renders never see the hot spot turned without the picture.
+    ClProjectEditGuard edit(*m_scene->GetProject());
+    const int rotation = (image->GetRotation() + turn) & 3;
+    m_scene->RotateHotSpot(rotation);
+    image->SetRotation(rotation);
+  }
   m_scene->RefreshImage(nullptr);
 }
 

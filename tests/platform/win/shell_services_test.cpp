@@ -68,6 +68,33 @@ TEST(ShellExecute, OpensWebLinksAndExistingFilesAndExploresFolders) {
   fs::remove_all(folder);
 }
 
+TEST(ShellExecute, AnOpenerThatCannotRunOrFindsNoProgramIsAFailure) {
+  const fs::path folder = Scratch("shell-opener-");
+  const fs::path video = folder / "show.wmv", failing = folder / "no-handler.sh";
+  std::ofstream(video) << "x";
+  // As the desktop's opener ends when nothing opens the file's type.
+  std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+  fs::permissions(failing, fs::perms::owner_all);
+  struct Case {
+    std::string opener;
+    UINT_PTR result;
+  } cases[] = {
+      {(folder / "missing-opener").string(), SE_ERR_NOASSOC},
+      {failing.string(), SE_ERR_NOASSOC},
+      {"/bin/true", 42},
+  };
+  for (const Case& c : cases) {
+    setenv("VR_XDG_OPEN", c.opener.c_str(), 1);
+    const auto result = reinterpret_cast<UINT_PTR>(ShellExecuteA(nullptr, "open", video.c_str(), nullptr, nullptr, 1));
+    EXPECT_EQ(result > 32, c.result > 32) << c.opener;
+    if (c.result <= 32) {
+      EXPECT_EQ(result, c.result) << c.opener;
+    }
+  }
+  unsetenv("VR_XDG_OPEN");
+  fs::remove_all(folder);
+}
+
 TEST(HtmlHelp, AContextOpensItsPageElseTheIndex) {
   const fs::path folder = Scratch("help-");
   fs::create_directories(folder / "Guide");

@@ -401,7 +401,9 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
   const std::string mailed = Path("mailed.txt"), mailer = Path("mailer.sh"), code = Path("code.txt");
   std::ofstream(mailer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << mailed
                         << "'; done\nexit $(cat '" << code << "')\n";
-  for (const std::string& script : {opener, mailer}) fs::permissions(script, fs::perms::owner_all);
+  const std::string failingOpener = Path("no-player.sh");
+  std::ofstream(failingOpener) << "#!/bin/sh\nexit 3\n";
+  for (const std::string& script : {opener, mailer, failingOpener}) fs::permissions(script, fs::perms::owner_all);
   setenv("VR_XDG_OPEN", opener.c_str(), 1);
   setenv("VR_XDG_EMAIL", mailer.c_str(), 1);
 
@@ -430,6 +432,13 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
       boxCounts.push_back(m_host.Boxes().size());
       pageKept = pageKept && IsWindowVisible(page);
     }
+    // No program plays the file: the user is told, the page stays.
+    for (const std::string& player : {Path("missing-opener"), failingOpener}) {
+      setenv("VR_XDG_OPEN", player.c_str(), 1);
+      Click(page, IDC_WMV_PLAY);
+      boxCounts.push_back(m_host.Boxes().size());
+    }
+    pageKept = pageKept && IsWindowVisible(page);
   });
   CWmvExportWizard wizard(m_job);
   EXPECT_EQ(wizard.Run(), 1);
@@ -452,8 +461,13 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
   EXPECT_EQ(boxCounts[1], 1u);
   EXPECT_EQ(mailRuns[2], "");
   EXPECT_EQ(boxCounts[2], 2u);
+  EXPECT_EQ(boxCounts[3], 3u);
+  EXPECT_EQ(boxCounts[4], 4u);
   EXPECT_TRUE(pageKept);
-  for (const auto& box : m_host.Boxes()) EXPECT_EQ(box.text, PluginString(IDS_MAIL_FAILED));
+  const auto boxes = m_host.Boxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    EXPECT_EQ(boxes[i].text, PluginString(i < 2 ? IDS_MAIL_FAILED : IDS_PLAY_FAILED)) << i;
   // Without the mail library there is nothing to send through.
   EXPECT_FALSE(WmvSendByMail(nullptr, path.c_str(), "MAPI32-missing.dll"));
 }

@@ -185,7 +185,8 @@ TEST_F(AppTest, FileTypesLeaveAnotherProgramsAssociationAlone) {
 
 // The plug-in list runs its exports over the application's project under
 // the progress dialog: the exporter's source has the show's duration, and
-// a second export while the dialog is open is refused as busy.
+// a second export while the dialog is open is refused as busy, and a
+// plug-in that fails before it runs leaves the application idle.
 TEST_F(AppTest, ExportsRunOverTheProjectUnderTheProgressDialog) {
   // The test plug-in reports through the host's boxes: each is answered.
   VrSetModalLoopHook([](HWND box) { EndDialog(box, IDOK); });
@@ -201,6 +202,15 @@ TEST_F(AppTest, ExportsRunOverTheProjectUnderTheProgressDialog) {
   ClProgress* open = app.BeginProgress();
   EXPECT_THROW(app.GetPluginList().RunExport(0), ClErrBusy);
   app.EndProgress(open);
+
+  // A plug-in that fails while making its exporter: reported, and the
+  // application is idle again, so the next export runs.
+  ASSERT_EQ(app.GetPluginList().AddFile((fs::path(VR_TEST_FIXTURE_DIR) / "CreateThrows.PLG").c_str(), 0), 1);
+  EXPECT_EQ(app.GetPluginList().RunExport(1), 1);
+  EXPECT_EQ(app.GetBusy(), CAppBusyState::kIdle);
+  EXPECT_EQ(app.GetPluginList().RunExport(0), 1);
+  const std::string exported = std::to_string(app.GetDuration().GetTicks()) + "\n";
+  EXPECT_EQ(ReadAll(log), exported + exported);
   unsetenv("VR_TEST_EXPORT_LOG");
 }
 

@@ -90,6 +90,29 @@ TEST_F(SampleProject, OpensWithItsPhotographsStyleTitleAndTune) {
   project.Clear();
 }
 
+// The first show a newcomer exports: its music lasts as long as it does,
+// and the Sound page finds it fitted (every scene locked to its length).
+TEST_F(SampleProject, TheShowEndsWithItsTune) {
+  const std::string file = std::string(VR_BIN_DIR) + "/Sample.VXP";
+  ASSERT_TRUE(fs::is_regular_file(file)) << "the build writes the sample";
+  ClProject project;
+  ClStyle style;
+  project.Initialize(0);
+  project.SetStyle(&style);
+  project.LoadFile(file.c_str(), nullptr);
+  const double show = static_cast<double>(project.GetDuration().GetTicks()) / ClTime::kTicksPerSecond;
+  const double music = static_cast<double>(project.GetSoundtrack()->GetEnd(false).GetTicks()) / ClTime::kTicksPerSecond;
+  EXPECT_NEAR(music, kSampleTuneSeconds, 0.1);
+  EXPECT_NEAR(show, music, 0.1) << "the show is " << show << " s, its music " << music << " s";
+  for (int i = 0; i < project.GetSceneCount(); ++i) {
+    ClScene* scene = project.GetScene(i);
+    EXPECT_TRUE(scene->GetFlags() & SCENE_LOCK_LENGTH) << i;
+    scene->Release();
+  }
+  project.ReleaseStyle();
+  project.Clear();
+}
+
 TEST_F(SampleProject, TheSidewaysPhotographCarriesItsOrientation) {
   char name[32];
   std::snprintf(name, sizeof name, "/Sample/Photo%02d.jpg", kSampleSidewaysPhoto + 1);

@@ -116,6 +116,57 @@ TEST_F(ClipToScene, EndingWithSceneTwoOverTwoSecondsSetsTheOutPointAndOverlap) {
   EXPECT_EQ(m_app.GetSoundtrack()->GetClipOvlpLength(0), S(2));
 }
 
+// With transitions between the scenes, the crossfade is centred on the
+// middle of the chosen scene's transition to the next: the clip ends half
+// the crossfade after it. The starts follow from the lengths and overlaps:
+// scene 1 at 5 s (transition 5..6), scene 2 at 11 s (11..13), scene 3 at
+// 18 s (18..18.5).
+TEST_F(ClipToScene, TheCrossfadeIsCentredOnTheChosenScenesTransition) {
+  const double overlaps[] = {1.0, 2.0, 0.5};
+  for (int i = 0; i < 3; ++i) {
+    ClScene* scene = m_app.GetScene(i);
+    scene->SetOverlapLength(S(overlaps[i]));
+    scene->Release();
+  }
+  for (int i = 1; i < 4; ++i) ASSERT_EQ(SceneStart(i), S(i == 1 ? 5 : i == 2 ? 11 : 18)) << i;
+  AddClip("twenty.wav", 20);
+  auto timecode = [](ClTime time) {
+    char text[64] = "";
+    time.ToTimecode(text, sizeof text, ClTime(CClipToSceneDlg::kFadeStepTicks), 0);
+    return std::string(text);
+  };
+  struct Case {
+    int scene;         // the slider's value: the scene numbered from 1
+    double typedFade;  // 0: the field's own value is kept
+    double shownFade;  // what the field shows once the scene is chosen
+    double middle;     // the middle of the scene's transition to the next
+  } cases[] = {{1, 0, 1.0, 5.5}, {2, 3.0, 2.0, 12.0}, {3, 0, 0.5, 18.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    std::string shown;
+    CClipToSceneDlg dialog(0, nullptr);
+    gui::OnNextModalThen(
+        [&](HWND window) {
+          HWND slider = GetDlgItem(window, IDC_CLIP_SCENE_SLIDER);
+          EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 2);  // scenes 1 to 3
+          SendMessageA(slider, TBM_SETPOS, TRUE, c.scene - 1);
+          SendMessageA(window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.scene - 1), reinterpret_cast<LPARAM>(slider));
+          HWND fade = GetDlgItem(window, IDC_CLIP_FADE);
+          shown = uitest::WindowText(fade);
+          if (c.typedFade > 0) {
+            SetWindowTextA(fade, timecode(S(c.typedFade)).c_str());
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CLIP_FADE, EN_KILLFOCUS), reinterpret_cast<LPARAM>(fade));
+          }
+        },
+        IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown, timecode(S(c.shownFade)));
+    const double fadeSeconds = c.typedFade > 0 ? c.typedFade : c.shownFade;
+    EXPECT_EQ(m_app.GetSoundtrack()->GetClipOvlpLength(0), S(fadeSeconds));
+    EXPECT_EQ(m_app.GetSoundtrack()->GetClipOutPt(0), S(c.middle + fadeSeconds / 2));
+  }
+}
+
 TEST_F(ClipToScene, NoSceneChangeInReachTellsSoAndShowsNothing) {
   // A clip that starts with the last scene reaches no change.
   for (int i = 3; i > 0; --i) m_app.RemoveScene(i);

@@ -385,6 +385,24 @@ TEST_F(ImageConfigPage, ADoubleClickSwitchesTheHotSpotOnWithinTheBorderAndTheMar
   });
 }
 
+TEST_F(ImageConfigPage, AnEditReplaysTheSceneInThePreviewThoughItWasStopped) {
+  AddScenes(1);
+  RunOnPage(0, [&](CMainWizardDlg& wizard, CImageConfigPage& page) {
+    ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kStylePreview);
+    CPreviewPlayer& player = wizard.GetPlayer();
+    ClScene* scene = Scene(0);
+    for (int active : {BST_CHECKED, BST_UNCHECKED}) {
+      if (player.IsPlaying()) player.TogglePlay();
+      ASSERT_FALSE(player.IsPlaying());
+      CheckDlgButton(page.m_hWnd, IDC_IMAGE_HOTSPOT, active);
+      Command(page, IDC_IMAGE_HOTSPOT);
+      EXPECT_EQ(scene->IsHotSpotActive() != 0, active == BST_CHECKED);
+      EXPECT_TRUE(player.IsPlaying()) << active;
+    }
+    player.TogglePlay();
+  });
+}
+
 TEST_F(ImageConfigPage, TheRotateButtonsShowAfterAPointerRestAndGoOnLeaveButNotWithTheMarker) {
   AddScenes(1);
   RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {

@@ -1,5 +1,6 @@
 #include "wizard/dialogs/image_editor/color_balance_page.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "resources/VistrelleRizurez/resource_ids.h"
@@ -18,6 +19,11 @@ constexpr double kLimit = 1.0;
 // The settings' colour amounts run from -100 to 100.
 constexpr double kAmountScale = 100.0;
 constexpr double kSliderScale = 0.01;
+
+// The amount a slider value stands for. The settings apply whole amounts,
+// and a value in steps of 0.01 is not exact in binary: 0.2 times 100 may
+// come out as 19.999..., which would apply 19 while the slider shows 0.20.
+double AmountOf(double sliderValue) { return std::round(sliderValue * kAmountScale); }
 
 }  // namespace
 
@@ -51,9 +57,9 @@ void CColorBalancePage::OnChanged(UINT, BOOL) {
   Run([this] {
     StoreRecord();
     ClEnhanceSettings& settings = Settings();
-    const double red = m_record.red * kAmountScale;
-    const double green = m_record.green * kAmountScale;
-    const double blue = m_record.blue * kAmountScale;
+    const double red = AmountOf(m_record.red);
+    const double green = AmountOf(m_record.green);
+    const double blue = AmountOf(m_record.blue);
     if (settings.GetRed() == red && settings.GetGreen() == green && settings.GetBlue() == blue) return;
     settings.SetColorBalance(red, green, blue);
     m_editor->Apply();

@@ -208,6 +208,88 @@ TEST_F(ImageEditorTest, BrightnessByKeysMatchesTheSettingsOwnProcessing) {
   EXPECT_EQ(s_reports, 0);
 }
 
+// The colour balance written out from its formulas: the three whole
+// amounts decorrelated, each made a two-piece curve through (128, 128 + d/2)
+// with d twice the amount, blue on byte 0, green on 1, red on 2.
+struct BalanceModel {
+  uint8_t table[3][256];
+
+  BalanceModel(int red, int green, int blue) {
+    const double b = 0.539291217257319 * blue - 0.36971608832807573 * green - 0.10242587601078167 * red;
+    const double g = 0.2605678233438486 * green - 0.23035439137134056 * blue - 0.10242587601078167 * red;
+    const double r = 0.7951482479784365 * red - 0.23035439137134056 * blue - 0.36971608832807573 * green;
+    const double amounts[3] = {b, g, r};
+    for (int k = 0; k < 3; ++k) {
+      const double d = 2 * amounts[k];
+      for (int i = 0; i < 256; ++i) {
+        const double v = i < 128 ? i * (1 + d / 256) : i * (1 - d / 256) + d;
+        table[k][i] = static_cast<uint8_t>(std::clamp(std::ceil(v), 0.0, 255.0));
+      }
+    }
+  }
+
+  // The largest difference of any colour byte from the model's picture.
+  int WorstError(const ClBitmap& source, const ClBitmap& shown) const {
+    int worst = 0;
+    for (int y = 0; y < source.height; ++y) {
+      const uint8_t* in = source.pixels + static_cast<ptrdiff_t>(y) * source.stride;
+      const uint8_t* out = shown.pixels + static_cast<ptrdiff_t>(y) * shown.stride;
+      for (int x = 0; x < source.width * 4; x += 4)
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(table[k][in[x + k]] - out[x + k]));
+    }
+    return worst;
+  }
+};
+
+TEST_F(ImageEditorTest, ColorBalanceSlidersStandForAHundredthOfTheAmountsTheyApply) {
+  ClEnhanceSettings settings;
+  settings.SetAutoLevels(0);
+  settings.SetColorBalance(0, 0, 45);
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    gui::ClickControl(window, IDC_EDITOR_COLOR_TOOL);
+    Pump(window, [&] { return editor.GetPageIndex() == CEnhancePage::kColorBalance; });
+    ASSERT_NE(editor.GetPage(), nullptr);
+    HWND page = editor.GetPage()->m_hWnd;
+    // The settings' 45 shows as 0.45: position 145 of 0..200, one tick at 0.
+    EXPECT_EQ(SendDlgItemMessageA(page, IDC_BALANCE_BLUE, TBM_GETPOS, 0, 0), 145);
+    EXPECT_EQ(TextOf(GetDlgItem(page, IDC_BALANCE_BLUE_VALUE)), "0.45");
+    for (int id : {IDC_BALANCE_RED, IDC_BALANCE_GREEN, IDC_BALANCE_BLUE}) {
+      EXPECT_EQ(SendDlgItemMessageA(page, id, TBM_GETRANGEMAX, 0, 0), 200) << id;
+      EXPECT_EQ(SendDlgItemMessageA(page, id, TBM_GETTIC, 0, 0), 100) << id;
+    }
+    EXPECT_EQ(BalanceModel(0, 0, 45).WorstError(m_photo, editor.GetPreview()), 0);
+
+    // Keys move a slider a hundredth at a time; every slider's amount is a
+    // whole number, the untouched blue one too.
+    struct Move {
+      int slider, valueText, key, presses;
+      const char* shown;
+    } moves[] = {{IDC_BALANCE_RED, IDC_BALANCE_RED_VALUE, VK_RIGHT, 20, "0.20"},
+                 {IDC_BALANCE_GREEN, IDC_BALANCE_GREEN_VALUE, VK_LEFT, 31, "-0.31"}};
+    SetActiveWindow(window);
+    for (const Move& m : moves) {
+      SetFocus(GetDlgItem(page, m.slider));
+      for (int i = 0; i < m.presses; ++i) VrPostKey(m.key);
+      Pump(window, [&] { return TextOf(GetDlgItem(page, m.valueText)) == m.shown; });
+      wintest::Settle(window);
+      EXPECT_EQ(TextOf(GetDlgItem(page, m.valueText)), m.shown);
+    }
+    EXPECT_EQ(settings.GetRed(), 20.0);
+    EXPECT_EQ(settings.GetGreen(), -31.0);
+    EXPECT_EQ(settings.GetBlue(), 45.0);
+    EXPECT_EQ(BalanceModel(20, -31, 45).WorstError(m_photo, editor.GetPreview()), 0);
+
+    // Reset: the three sliders at 0 and the picture as it came.
+    gui::ClickControl(page, IDC_BALANCE_RESET);
+    Pump(window, [&] { return settings.GetRed() == 0 && settings.GetGreen() == 0 && settings.GetBlue() == 0; });
+    for (int id : {IDC_BALANCE_RED, IDC_BALANCE_GREEN, IDC_BALANCE_BLUE})
+      EXPECT_EQ(SendDlgItemMessageA(page, id, TBM_GETPOS, 0, 0), 100) << id;
+    EXPECT_EQ(TextOf(GetDlgItem(page, IDC_BALANCE_GREEN_VALUE)), "0.00");
+    EXPECT_EQ(BytesOf(editor.GetPreview()), BytesOf(m_photo));
+  });
+  EXPECT_EQ(s_reports, 0);
+}
+
 TEST_F(ImageEditorTest, FourQuarterTurnsRestoreThePreview) {
   ClEnhanceSettings settings;
   RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
