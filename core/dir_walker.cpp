@@ -11,6 +11,7 @@ ClDirWalker::~ClDirWalker() { Close(); }
 
 bool ClDirWalker::Start(const char* folder, const char* patterns, bool recursive) {
   Close();
+  m_inside = false;
   m_patterns = patterns ? patterns : "";
   m_recursive = recursive ? 1 : 0;
   m_folder = ExpandPath(folder ? folder : "");
@@ -20,6 +21,14 @@ bool ClDirWalker::Start(const char* folder, const char* patterns, bool recursive
     m_folder.Append(separator);
   }
   m_pass = recursive ? -1 : 0;
+  return true;
+}
+
+bool ClDirWalker::StartInside(const char* folder, const char* patterns, bool recursive) {
+  Start(folder, patterns, recursive);
+  m_inside = true;
+  const DWORD attributes = VrGetEntryAttributes(m_folder.GetText());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) m_pass = -2;
   return true;
 }
 
@@ -54,10 +63,16 @@ bool ClDirWalker::GetPattern(int n, ClString& out) const {
 }
 
 bool ClDirWalker::WantedInPass(const WIN32_FIND_DATAA& entry) const {
+  const char* name = entry.cFileName;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* c = name; *c; ++c)
+    if (IsPathSeparator(*c)) return false;
+  const bool linked = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (m_inside && linked) return false;
   const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (m_pass != 0) return !folder;
   // Linked folders are never walked: they may lead back up the tree.
-  return folder && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  return folder && !linked;
 }
 
 bool ClDirWalker::Next(ClString& out) {
@@ -94,6 +109,9 @@ bool ClDirWalker::Next(ClString& out) {
     m_child = new ClDirWalker;
     ClString childFolder(out);
     childFolder.Append(m_folder.GetText() + m_folder.GetLength() - 1);  // the folder's own separator
-    m_child->Start(childFolder.GetText(), m_patterns.GetText(), m_recursive != 0);
+    if (m_inside)
+      m_child->StartInside(childFolder.GetText(), m_patterns.GetText(), m_recursive != 0);
+    else
+      m_child->Start(childFolder.GetText(), m_patterns.GetText(), m_recursive != 0);
   }
 }

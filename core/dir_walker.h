@@ -3,7 +3,9 @@
 // beginning with '.' and linked folders left out) is walked completely,
 // depth first, before the folder's own files, which come pattern by pattern
 // in the order of the list, each pattern's in name order. Folders are never
-// returned; an unreadable or missing folder yields nothing.
+// returned; an unreadable or missing folder yields nothing. An entry whose
+// name holds a path separator, or is "." or "..", is never taken: folder +
+// name must name something inside the folder.
 #pragma once
 
 #include "core/string.h"
@@ -19,6 +21,10 @@ class ClDirWalker {
   // Begins a walk of the folder (aliases expanded) for the ';'-separated
   // patterns; always true.
   bool Start(const char* folder, const char* patterns, bool recursive);
+  // As Start, but the walk stays inside the folder for folders it does not
+  // trust (a memory card): nothing when the folder itself is a symbolic
+  // link, and no linked file or folder anywhere below it.
+  bool StartInside(const char* folder, const char* patterns, bool recursive);
   // The next file as folder + name; false (and out empty) at the end.
   bool Next(ClString& out);
   void Close();
@@ -31,6 +37,7 @@ class ClDirWalker {
   bool WantedInPass(const WIN32_FIND_DATAA& entry) const;
 
   int m_recursive = 0;
+  bool m_inside = false;
   ClString m_folder;
   ClString m_patterns;
   HANDLE m_find = INVALID_HANDLE_VALUE;

@@ -19,6 +19,7 @@ bool ClProgress::Start(const char*) {
   m_range = 1;
   m_current = 0;
   m_cancelled = 0;
+  m_cancelRequested = 0;
   m_active = 1;
   return true;
 }
@@ -54,6 +55,14 @@ bool ClProgress::EndStep(bool ok) {
     RestoreSaved();
   else
     Stop();
+  return !m_cancelled;
+}
+
+bool ClProgress::ResumeAfterFailure() {
+  if (m_cancelRequested) return false;
+  m_cancelled = 0;
+  // The display may have asked in between.
+  if (m_cancelRequested) m_cancelled = 1;
   return !m_cancelled;
 }
 

@@ -53,8 +53,17 @@ class ClProgress {
   double GetScale() const { return m_scale; }
   double GetCurrent() const { return m_current; }
   bool IsCancelled() const { return m_cancelled != 0; }
-  // The display's Cancel button.
-  void SetCancelled(bool cancelled) { m_cancelled = cancelled ? 1 : 0; }
+  // The display's Cancel button (true); false takes back every cancel.
+  void SetCancelled(bool cancelled) {
+    m_cancelRequested = cancelled ? 1 : 0;
+    m_cancelled = cancelled ? 1 : 0;
+  }
+  // Whether the display asked to stop since the start.
+  bool IsCancelRequested() const { return m_cancelRequested != 0; }
+  // Takes back the cancel that a failed step set, so that the work goes on
+  // past a failure it handled; a cancel the display asked for stays.
+  // Returns whether the work may go on.
+  bool ResumeAfterFailure();
   bool IsActive() const { return m_active != 0; }
 
  private:
@@ -74,6 +83,7 @@ class ClProgress {
   double m_current = 0;
   // Set by the display's thread, read by the working one.
   std::atomic<int> m_cancelled{0};
+  std::atomic<int> m_cancelRequested{0};
   std::atomic<int> m_active{0};
 };
 

@@ -12,6 +12,7 @@ for t in store_container store_xml number_text exif image_memory timecode win_pi
 done
 ASAN_OPTIONS=detect_leaks=0 "$build/bin/fuzz_make_seeds" fuzz/corpus
 python3 fuzz/make_seeds.py fuzz/corpus
+python3 fuzz/make_card_scan_seeds.py fuzz/corpus
 # The damaged files the tests keep, each in the corpus of its reader.
 cp tests/data/show/*.vxp fuzz/corpus/project_file/
 cp tests/data/show/*.sty fuzz/corpus/style_file/

@@ -42,6 +42,25 @@ DWORD GetFileAttributesA(LPCSTR path) {
   return VrAttributesOf(info.st_mode, false, false, slash ? slash + 1 : native.c_str());
 }
 
+DWORD VrGetEntryAttributes(LPCSTR path) {
+  std::string native = path ? VrNativePath(path) : std::string();
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  if (native.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat info {};
+  if (lstat(native.c_str(), &info) != 0) {
+    SetLastError(VrErrorFromErrno(errno));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const bool isLink = S_ISLNK(info.st_mode);
+  struct stat target {};
+  const bool targetIsDirectory = isLink && stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  const char* slash = std::strrchr(native.c_str(), '/');
+  return VrAttributesOf(info.st_mode, isLink, targetIsDirectory, slash ? slash + 1 : native.c_str());
+}
+
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   if (!path || !*path) {
     SetLastError(ERROR_PATH_NOT_FOUND);

@@ -16,6 +16,11 @@
 // The attributes of what the path names (links followed), or
 // INVALID_FILE_ATTRIBUTES with the last error set.
 DWORD GetFileAttributesA(LPCSTR path);
+// The attributes of the entry the path names, a symbolic link taken as
+// itself (FILE_ATTRIBUTE_REPARSE_POINT beside its target's kind); trailing
+// separators do not lead through it. INVALID_FILE_ATTRIBUTES with the last
+// error set when there is no such entry.
+DWORD VrGetEntryAttributes(LPCSTR path);
 // Fails with ERROR_ALREADY_EXISTS when the path exists, ERROR_PATH_NOT_FOUND
 // when its parent folder does not.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);

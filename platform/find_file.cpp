@@ -118,6 +118,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
   auto* search = new Search;
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (std::strchr(entry->d_name, '\\')) continue;
     if (!VrWildcardMatch(namePattern.c_str(), entry->d_name)) continue;
     WIN32_FIND_DATAA data;
     if (Describe(dirfd(dir), entry->d_name, data)) search->entries.push_back(data);

@@ -4,7 +4,9 @@
 // every name). Entries come sorted by name without regard to case, so the
 // order is the same on every run; "." and ".." are never listed. A symbolic
 // link to a folder is reported as a folder with FILE_ATTRIBUTE_REPARSE_POINT
-// so that walkers can leave it alone.
+// so that walkers can leave it alone. A name holding '\' is never listed:
+// every path given to this layer reads '\' as a separator, so such an entry
+// could not be reached by its name, and folder + name would lead elsewhere.
 #pragma once
 
 #include "platform/files.h"

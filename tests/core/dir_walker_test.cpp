@@ -11,9 +11,10 @@ namespace {
 
 class DirWalker : public TestFolder {
  protected:
-  std::vector<std::string> Walk(const std::string& folder, const char* patterns, bool recursive) {
+  std::vector<std::string> Walk(const std::string& folder, const char* patterns, bool recursive, bool inside = false) {
     ClDirWalker walker;
-    EXPECT_TRUE(walker.Start(folder.c_str(), patterns, recursive));
+    EXPECT_TRUE(inside ? walker.StartInside(folder.c_str(), patterns, recursive)
+                       : walker.Start(folder.c_str(), patterns, recursive));
     std::vector<std::string> found;
     ClString path;
     while (walker.Next(path)) {
@@ -38,6 +39,23 @@ TEST_F(DirWalker, SubFoldersComeFirstThenEachPatternInNameOrder) {
   EXPECT_EQ(Walk(Path(), "*.jpg;*.png", false), (std::vector<std::string>{"a.jpg", "Z.JPG", "b.png"}));
   EXPECT_TRUE(Walk(Path(), "", true).empty());
   EXPECT_TRUE(Walk(Path("missing"), "*.*", true).empty());
+}
+
+TEST_F(DirWalker, InsideAWalkLinksAreNeverFollowed) {
+  Touch("card/a.jpg");
+  Touch("card/sub/b.jpg");
+  Touch("elsewhere/c.jpg");
+  namespace fs = std::filesystem;
+  fs::create_symlink(root_ / "elsewhere" / "c.jpg", root_ / "card" / "sub" / "linked.jpg");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "card" / "linked-folder");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "linked-card");
+  // The plain walk takes linked files and a linked starting folder.
+  EXPECT_EQ(Walk(Path("card"), "*.jpg", true), (std::vector<std::string>{"sub/b.jpg", "sub/linked.jpg", "a.jpg"}));
+  EXPECT_EQ(Walk(Path("linked-card"), "*.jpg", true), (std::vector<std::string>{"c.jpg"}));
+  // Inside, neither.
+  EXPECT_EQ(Walk(Path("card"), "*.jpg", true, true), (std::vector<std::string>{"sub/b.jpg", "a.jpg"}));
+  for (const std::string& folder : {Path("linked-card"), Path("linked-card") + "/", Path("linked-card") + "\\"})
+    EXPECT_TRUE(Walk(folder, "*.jpg", true, true).empty()) << folder;
 }
 
 TEST_F(DirWalker, FolderMayAlreadyEndInASeparator) {

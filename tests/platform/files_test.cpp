@@ -103,6 +103,40 @@ TEST_F(FolderTest, EntriesCarryKindSizeAndLinks) {
   EXPECT_FALSE(FindClose(search));
 }
 
+TEST_F(FolderTest, NamesHoldingABackslashAreNotListed) {
+  // Taken as a path, the name would climb out of the folder.
+  Touch("x/own.jpg");
+  Touch("x\\..\\..\\up.jpg");
+  fs::create_directory(m_root / "x\\..\\..");
+  EXPECT_EQ(List("*"), (std::vector<std::string>{"x"}));
+}
+
+TEST_F(FolderTest, EntryAttributesTakeALinkAsItself) {
+  Touch("dir/file.txt");
+  fs::create_directory_symlink(m_root / "dir", m_root / "linked");
+  fs::create_symlink(m_root / "dir" / "file.txt", m_root / "file-link");
+  const std::string root = m_root.string();
+  const struct {
+    std::string path;
+    DWORD kind;  // directory and link bits
+  } cases[] = {
+      {root + "/dir", FILE_ATTRIBUTE_DIRECTORY},
+      {root + "\\dir\\", FILE_ATTRIBUTE_DIRECTORY},
+      {root + "/linked", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {root + "/linked/", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},  // not through it
+      {root + "\\linked\\", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {root + "/file-link", FILE_ATTRIBUTE_REPARSE_POINT},
+      {root + "/linked/file.txt", 0},
+  };
+  for (const auto& c : cases) {
+    const DWORD attributes = VrGetEntryAttributes(c.path.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << c.path;
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT), c.kind) << c.path;
+  }
+  EXPECT_EQ(VrGetEntryAttributes((root + "/missing").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(FolderTest, AttributesAndFolderOperations) {
   const std::string dir = m_root.string() + "\\new";
   EXPECT_EQ(GetFileAttributesA(dir.c_str()), INVALID_FILE_ATTRIBUTES);

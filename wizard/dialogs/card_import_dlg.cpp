@@ -1,17 +1,13 @@
 #include "wizard/dialogs/card_import_dlg.h"
 
-#include <set>
-
-#include "core/dir_walker.h"
 #include "core/exception.h"
 #include "core/module.h"
-#include "core/path_compare.h"
-#include "platform/find_file.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "shell/framework/progress_scope.h"
 #include "show/style.h"
 #include "ui/tui/tui_api.h"
+#include "wizard/dialogs/card_scan.h"
 #include "wizard/wizard_pictures.h"
 
 BEGIN_MESSAGE_MAP(CCardImportDlg, CGradientDialog)
@@ -29,11 +25,6 @@ constexpr UINT kAbortButton = 1u << 24;
 constexpr UINT kIgnoreButton = 1u << 26;
 constexpr UINT kNoCheckBox = 0x1;
 constexpr int kOneSet = 1;
-
-std::string WithSeparator(const std::string& folder) {
-  if (!folder.empty() && IsPathSeparator(folder.back())) return folder;
-  return folder + PathSeparatorOf(folder.c_str());
-}
 
 }  // namespace
 
@@ -61,31 +52,6 @@ BOOL CCardImportDlg::OnInitDialog() {
   return TRUE;
 }
 
-std::string CCardImportDlg::FindCardFolder(const VrVolume& volume) {
-  // The card's file system may spell the folder in any case.
-  const std::string root = WithSeparator(volume.mountPoint);
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((root + kCardFolder).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return {};
-  std::string folder;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folder = root + found.cFileName;
-  } while (folder.empty() && FindNextFileA(search, &found));
-  FindClose(search);
-  return folder;
-}
-
-std::vector<std::string> CCardImportDlg::ListPictures(const std::string& cardFolder) {
-  std::vector<std::string> pictures;
-  std::set<std::string> seen;
-  ClDirWalker walker;
-  walker.Start(cardFolder.c_str(), kPicturePatterns, true);
-  ClString path;
-  while (walker.Next(path))
-    if (seen.insert(path.GetText()).second) pictures.emplace_back(path.GetText());
-  return pictures;
-}
-
 BOOL CCardImportDlg::ScanCards() {
   SendDlgItemMessageA(m_hWnd, IDC_CARD_LIST, CB_RESETCONTENT, 0, 0);
   m_volumes = VrListRemovableVolumes();
@@ -96,7 +62,7 @@ BOOL CCardImportDlg::ScanCards() {
   const double share = m_volumes.empty() ? 100.0 : 100.0 / static_cast<double>(m_volumes.size());
   for (size_t i = 0; i < m_volumes.size(); ++i) {
     scope->BeginStep(share, nullptr);
-    const std::string folder = FindCardFolder(m_volumes[i]);
+    const std::string folder = FindCardFolder(m_volumes[i].mountPoint);
     if (!folder.empty() && AddCard(i, folder)) found = TRUE;
     scope->EndStep(true);
   }
@@ -105,7 +71,7 @@ BOOL CCardImportDlg::ScanCards() {
 
 BOOL CCardImportDlg::AddCard(size_t volumeIndex, const std::string& cardFolder) {
   if (volumeIndex >= m_volumes.size()) return FALSE;
-  const size_t pictures = ListPictures(cardFolder).size();
+  const size_t pictures = ListCardPictures(cardFolder).size();
   if (pictures == 0) return FALSE;
   const uint32_t count = pictures > kCountMask ? kCountMask : static_cast<uint32_t>(pictures);
   const VrVolume& volume = m_volumes[volumeIndex];
@@ -128,10 +94,10 @@ void CCardImportDlg::OnImport() {
       static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, IDC_CARD_LIST, CB_GETITEMDATA, static_cast<WPARAM>(item), 0));
   const size_t volume = data >> kVolumeShift;
   if (volume >= m_volumes.size() || (data & kCountMask) == 0) return;
-  const std::string folder = FindCardFolder(m_volumes[volume]);
+  const std::string folder = FindCardFolder(m_volumes[volume].mountPoint);
   // The card went since the scan: the dialog stays.
   if (folder.empty()) return;
-  ImportPictures(ListPictures(folder));
+  ImportPictures(ListCardPictures(folder));
   EndDialog(IDOK);
 }
 
@@ -151,12 +117,13 @@ void CCardImportDlg::ImportPictures(const std::vector<std::string>& pictures) {
         style->InsertImageCopy(path.c_str(), index, scope.Get());
         ++index;
       } catch (const ClErrResource& error) {
-        // The failed step marked the progress cancelled; the user decides.
+        // The failed step marked the progress cancelled; the user decides,
+        // unless Cancel was pressed: then nothing more is asked or imported.
+        if (scope->IsCancelRequested()) break;
         const int answer = ClModule::ShowRememberedMessage(
             m_hWnd, IDS_INSERT_IMAGES_FAILED | kErrorCategory | kAbortButton | kIgnoreButton, kNoCheckBox, path.c_str(),
             error.GetText());
-        if (answer == IDABORT) break;
-        scope->SetCancelled(false);
+        if (answer == IDABORT || !scope->ResumeAfterFailure()) break;
       }
       if (!scope->EndStep(true)) break;
     }

@@ -18,8 +18,6 @@ class CCardImportDlg : public CGradientDialog {
   static constexpr int kVolumeShift = 24;
   static constexpr uint32_t kCountMask = 0xFFFFFF;
   static constexpr size_t kMaxVolumes = 256;
-  static constexpr const char kCardFolder[] = "DCIM";
-  static constexpr const char kPicturePatterns[] = "*.JPG;*.TIF;*.TIFF";
 
   explicit CCardImportDlg(CWnd* parent);
 
@@ -32,13 +30,6 @@ class CCardImportDlg : public CGradientDialog {
   // it was added.
   BOOL AddCard(size_t volumeIndex, const std::string& cardFolder);
   void OnImport();
-
-  // The pictures of a card folder and its sub-folders, each once, in the
-  // walk's order.
-  static std::vector<std::string> ListPictures(const std::string& cardFolder);
-  // The card folder of a volume (its name as the volume spells it), or
-  // empty when the volume has none.
-  static std::string FindCardFolder(const VrVolume& volume);
 
  protected:
   DECLARE_MESSAGE_MAP()

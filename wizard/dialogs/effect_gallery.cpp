@@ -11,7 +11,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr BYTE kNoPictureGrey = 128;
 constexpr LPCSTR kGalleryClass = "VrEffectGallery";
 
 // A picture the gallery makes and frees.
@@ -63,20 +62,28 @@ void CEffectGallery::Layout(int count) {
   if (m_pictures) ::ImageList_Destroy(m_pictures);
   const int tile = std::max(m_geometry.tileSize, 1);
   m_pictures = ::ImageList_Create(tile, tile, ILC_COLOR32, count, 0);
+  m_tilePictures.clear();
 }
 
 void CEffectGallery::AddPicture(const ClBitmap* picture) {
-  if (!m_pictures) return;
+  int added = -1;
   TilePicture tile(std::max(m_geometry.tileSize, 1));
-  if (!tile.HasPixels()) return;
-  // Stretched to the square: the picture's proportions are not kept.
-  if (!picture || !picture->HasPixels() || TPLConvertImage(&tile, picture) != TPL_OK)
-    tile.Fill(RGB(kNoPictureGrey, kNoPictureGrey, kNoPictureGrey), TPL_COLOR_RGBA);
-  tile.SetOpaque();
-  HBITMAP section = tile.CreateDIBSection();
-  if (!section) return;
-  ::ImageList_Add(m_pictures, section, nullptr);
-  ::DeleteObject(section);
+  if (m_pictures && tile.HasPixels()) {
+    // Stretched to the square: the picture's proportions are not kept.
+    if (!picture || !picture->HasPixels() || TPLConvertImage(&tile, picture) != TPL_OK)
+      tile.Fill(RGB(kNoPictureGrey, kNoPictureGrey, kNoPictureGrey), TPL_COLOR_RGBA);
+    tile.SetOpaque();
+    if (HBITMAP section = tile.CreateDIBSection()) {
+      added = ::ImageList_Add(m_pictures, section, nullptr);
+      ::DeleteObject(section);
+    }
+  }
+  m_tilePictures.push_back(added);
+}
+
+int CEffectGallery::GetTilePicture(int entry) const {
+  if (entry < 0 || entry >= static_cast<int>(m_tilePictures.size())) return -1;
+  return m_tilePictures[static_cast<size_t>(entry)];
 }
 
 RECT CEffectGallery::GetTileRect(int index) const {

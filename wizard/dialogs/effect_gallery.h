@@ -5,6 +5,8 @@
 // is made.
 #pragma once
 
+#include <vector>
+
 #include "shell/framework/taf_wnd.h"
 #include "wizard/dialogs/effect_gallery_geometry.h"
 
@@ -13,6 +15,8 @@ class ClBitmap;
 
 class CEffectGallery : public CTAFWnd {
  public:
+  static constexpr BYTE kNoPictureGrey = 128;
+
   explicit CEffectGallery(CEffectsDlg* owner) : m_owner(owner) {}
   ~CEffectGallery() override;
 
@@ -24,8 +28,10 @@ class CEffectGallery : public CTAFWnd {
   // list of tile-sized pictures.
   void Layout(int count);
   // The next entry's picture, stretched to the tile; without one (null or
-  // no pixels) the tile is grey.
+  // no pixels), or when its tile picture cannot be made, the tile is grey.
   void AddPicture(const ClBitmap* picture);
+  // The entry's picture in GetPictures(); -1 when it has none.
+  int GetTilePicture(int entry) const;
 
   RECT GetTileRect(int index) const;
   const GalleryGeometry& GetGeometry() const { return m_geometry; }
@@ -48,6 +54,9 @@ class CEffectGallery : public CTAFWnd {
   int m_count = 0;
   GalleryGeometry m_geometry;
   HIMAGELIST m_pictures = nullptr;
+  // Entry by entry, as added: a picture that could not be made must not
+  // move the later entries' pictures onto the wrong tiles.
+  std::vector<int> m_tilePictures;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -54,7 +54,11 @@ void CEffectGallery::Paint(CDC* dc) {
     const RECT& tile = m_geometry.tiles[i];
     if (i < entries.size()) DrawName(hdc, tile, entries[i].name.c_str());
     if (static_cast<int>(i) == m_selected) dc->FillSolidRect(GallerySelectionRect(tile), kSelectionColor);
-    if (m_pictures) ::ImageList_Draw(m_pictures, static_cast<int>(i), hdc, tile.left, tile.top, ILD_NORMAL);
+    const int picture = GetTilePicture(static_cast<int>(i));
+    if (picture >= 0)
+      ::ImageList_Draw(m_pictures, picture, hdc, tile.left, tile.top, ILD_NORMAL);
+    else
+      dc->FillSolidRect(tile, RGB(kNoPictureGrey, kNoPictureGrey, kNoPictureGrey));
   }
 }
 

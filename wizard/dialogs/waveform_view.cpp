@@ -1,6 +1,7 @@
 #include "wizard/dialogs/waveform_view.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/exception.h"
 #include "core/module.h"
@@ -48,23 +49,33 @@ void CWaveformView::Bind(HWND strip, ClAudioTrack* source, int clip, ClTime in, 
 
 ClAudioTrack* CWaveformView::PrivateTrack() {
   if (m_track || m_copyFailed) return m_track;
+  // The copy is kept only once it is whole: a failure at any point, the
+  // project's own making included, leaves nothing behind.
+  ClProject* project = nullptr;
   try {
-    m_project = new ClProject;
-    m_project->EnableNotify(0);
-    ClAudioTrack* track = m_project->GetSoundtrack();
+    project = new ClProject;
+    project->EnableNotify(0);
+    ClAudioTrack* track = project->GetSoundtrack();
     track->AddClip(m_sourcePath.GetText(), 0, nullptr, m_sourcePeak, false);
     track->SetClipVolume(0, m_sourceVolume);
     track->SetClipOutPt(0, m_times.out);
     track->SetClipInPt(0, m_times.in);
+    m_project = project;
     m_track = track;
+    return m_track;
   } catch (const ClException& error) {
-    // Told once; the strip still sets the points.
-    m_copyFailed = true;
-    m_project->Release();
-    m_project = nullptr;
-    error.Report(m_window ? ::GetParent(m_window) : nullptr);
+    ReportCopyFailure(project, error);
+  } catch (const std::bad_alloc&) {
+    ReportCopyFailure(project, ClErrOutOfMemory());
   }
-  return m_track;
+  return nullptr;
+}
+
+void CWaveformView::ReportCopyFailure(ClProject* project, const ClException& error) {
+  // Told once; the strip still sets the points.
+  m_copyFailed = true;
+  if (project) project->Release();
+  error.Report(m_window ? ::GetParent(m_window) : nullptr);
 }
 
 void CWaveformView::Unbind() {

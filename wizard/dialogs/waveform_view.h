@@ -13,6 +13,7 @@
 #include "wizard/dialogs/waveform_geometry.h"
 
 class ClAudioTrack;
+class ClException;
 class ClProject;
 class ClTimeBinder;
 
@@ -66,6 +67,8 @@ class CWaveformView : public ClWindow {
   void Paint();
   void FreeBackBuffer();
   void UpdateBinders();
+  // Frees what was made of the private copy and reports why it failed.
+  void ReportCopyFailure(ClProject* project, const ClException& error);
   SIZE StripSize() const;
   double Seconds(ClTime t) const { return static_cast<double>(t.GetTicks()) / ClTime::kTicksPerSecond; }
 

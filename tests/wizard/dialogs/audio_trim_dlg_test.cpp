@@ -297,6 +297,38 @@ TEST_F(AudioTrim, TheTrimCommandSetsTheShowsClipOnOkOnly) {
   }
 }
 
+int g_copyReports = 0;
+
+TEST_F(AudioTrim, AClipWhoseCopyFailsIsToldOnceAndTheStripStillSetsThePoints) {
+  // The show's clip is of a file that goes while the dialog is open.
+  const fs::path gone = Folder() / "gone.mp3";
+  fs::copy_file(Mp3(), gone, fs::copy_options::overwrite_existing);
+  ClAudioTrack* track = m_app.GetSoundtrack();
+  track->RemoveAll();
+  track->AddClip(gone.c_str(), 0, nullptr, 0.0, false);
+  g_copyReports = 0;
+  ClException::SetReportHandler([](HWND, const ClException&) { ++g_copyReports; });
+  AudioTrimRecord record{S(20), S(80)};
+  const int result = Run(
+      &record,
+      [&](CAudioTrimDlg& dialog, HWND window) {
+        fs::remove(gone);
+        for (int id : {IDC_TRIM_PLAY, IDC_TRIM_PLAY_KEPT, IDC_TRIM_PLAY}) {
+          Click(window, id);
+          EXPECT_FALSE(dialog.GetView().IsPlaying());
+        }
+        EXPECT_EQ(dialog.GetView().PrivateTrack(), nullptr);
+        EXPECT_EQ(g_copyReports, 1);
+        Type(window, IDC_TRIM_IN, S(10));
+        EXPECT_EQ(dialog.GetView().GetTimes().in, S(10));
+      },
+      IDOK);
+  ClException::SetReportHandler(nullptr);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(record.in, S(10));
+  EXPECT_EQ(record.out, S(80));
+}
+
 TEST_F(AudioTrim, WithoutAClipTheDialogCannotBeMade) {
   m_app.GetSoundtrack()->RemoveAll();
   AudioTrimRecord record{};

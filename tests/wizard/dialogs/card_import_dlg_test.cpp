@@ -16,6 +16,7 @@
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "wizard/dialogs/card_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +142,95 @@ TEST_F(CardImport, AbortOnAFailingPictureKeepsThoseBefore) {
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(m_app.GetSceneCount(), 1);
   EXPECT_NE(box.find((card / "DCIM" / "2.jpg").string()), std::string::npos) << box;
+}
+
+// The progress dialog's Cancel, as the user presses it.
+void PressProgressCancel(HWND anyTopLevel) {
+  for (HWND w = GetWindow(anyTopLevel, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (GetDlgItem(w, IDC_PROGRESS_BAR)) {
+      SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDCANCEL)));
+      return;
+    }
+  ADD_FAILURE() << "no progress dialog";
+}
+
+TEST_F(CardImport, IgnoreAfterCancelStopsTheImport) {
+  const fs::path card = m_root / "card";
+  for (const char* name : {"1.jpg", "3.jpg", "4.jpg"}) Jpeg(card / "DCIM" / name);
+  testimg::WriteFile((card / "DCIM" / "2.jpg").string(), testimg::Bytes(100, 0x5A));
+  UseVolumes(card, "CARD");
+  int boxes = 0;
+  gui::OnNextModal([&](HWND dialog) {
+    gui::OnNextModal([&](HWND box) {
+      ++boxes;
+      // Cancel was pressed while the picture failed: Ignore must not take it back.
+      PressProgressCancel(box);
+      gui::ClickControl(box, IDIGNORE);
+    });
+    gui::ClickControl(dialog, IDC_CARD_IMPORT);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(m_app.GetSceneCount(), 1);
+}
+
+TEST_F(CardImport, IgnoreWithoutCancelGoesOnWithTheNextPicture) {
+  const fs::path card = m_root / "card";
+  for (const char* name : {"1.jpg", "3.jpg"}) Jpeg(card / "DCIM" / name);
+  testimg::WriteFile((card / "DCIM" / "2.jpg").string(), testimg::Bytes(100, 0x5A));
+  UseVolumes(card, "CARD");
+  gui::OnNextModal([&](HWND dialog) {
+    gui::OnNextModal([&](HWND box) { gui::ClickControl(box, IDIGNORE); });
+    gui::ClickControl(dialog, IDC_CARD_IMPORT);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(m_app.GetSceneCount(), 2);
+}
+
+// Volumes whose card folder leads off the volume: a linked DCIM, and a
+// folder whose name, taken as a path, climbs out of it. Neither lists the
+// picture outside; the card's own pictures still are.
+TEST_F(CardImport, NothingOutsideTheVolumeIsListedOrImported) {
+  const fs::path outside = m_root / "outside";
+  Jpeg(outside / "sub" / "out.JPG");
+  Jpeg(m_root / "home" / "Pictures" / "mine.JPG");
+
+  const fs::path linked = m_root / "media" / "linked";
+  fs::create_directories(linked);
+  fs::create_directory_symlink(m_root / "home", linked / "DCIM");
+
+  const fs::path climbing = m_root / "media" / "climbing";
+  Jpeg(climbing / "DCIM" / "x" / "own.JPG");
+  fs::create_directories(climbing / "DCIM" / "x\\..\\..\\..\\..\\outside" / "sub");
+  Jpeg(climbing / "DCIM" / "x\\..\\..\\..\\..\\outside" / "sub" / "in.JPG");  // on the card, unreachable by name
+  Jpeg(climbing / "DCIM" / "x\\..\\..\\..\\..\\outside.JPG");
+  Jpeg(m_root / "outside.JPG");  // where that name leads as a path
+  // Links inside the card: to a picture outside, and to a folder of the card.
+  fs::create_symlink(outside / "sub" / "out.JPG", climbing / "DCIM" / "x" / "link.JPG");
+  fs::create_directory_symlink(climbing / "DCIM" / "x", climbing / "DCIM" / "again");
+
+  EXPECT_EQ(FindCardFolder(linked.string()), "");
+  const std::string card = FindCardFolder(climbing.string());
+  ASSERT_EQ(card, (climbing / "DCIM").string());
+  EXPECT_EQ(ListCardPictures(card), (std::vector<std::string>{(climbing / "DCIM" / "x" / "own.JPG").string()}));
+  // Given the linked folder itself, the walk stays out of it too.
+  EXPECT_TRUE(ListCardPictures((linked / "DCIM").string()).empty());
+
+  m_volumes = {{linked.string(), "LINKED"}, {climbing.string(), "CLIMBING"}};
+  VrSetRemovableVolumesForTest(&m_volumes);
+  gui::OnNextModal([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_CARD_LIST);
+    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 1);
+    char text[64] = "";
+    SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "CLIMBING (1 Images)");
+    gui::ClickControl(dialog, IDC_CARD_IMPORT);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(m_app.GetSceneCount(), 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/rgb.h"
+#include "imaging/support/image_files.h"
 #include "platform/win/win_test_util.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "show/change_codes.h"
@@ -299,6 +300,60 @@ TEST_F(EffectsDialog, OkAppliesTheChosenPresetOrRemovesTheEffect) {
   EXPECT_EQ(m_scene->GetEffect(), nullptr);
   EXPECT_NE(std::find(changes.codes.begin(), changes.codes.end(), CHANGE_SCENE_EFFECTS), changes.codes.end());
   EXPECT_EQ(Frame(), plain);
+}
+
+TEST_F(EffectsDialog, APictureThatCannotBeReadLeavesItsTileGreyAndTheOthersTheirOwn) {
+  // Each entry names its own picture file: one is missing, one is not a picture.
+  const struct {
+    const char* file;
+    COLORREF color;  // what its tile shows
+  } entries[] = {
+      {"red.png", RGB(230, 30, 30)},
+      {"missing.png",
+       RGB(CEffectGallery::kNoPictureGrey, CEffectGallery::kNoPictureGrey, CEffectGallery::kNoPictureGrey)},
+      {"broken.png",
+       RGB(CEffectGallery::kNoPictureGrey, CEffectGallery::kNoPictureGrey, CEffectGallery::kNoPictureGrey)},
+      {"green.png", RGB(30, 200, 60)},
+      {"blue.png", RGB(40, 60, 220)},
+  };
+  const std::string list = Path("Pictured.PBF");
+  {
+    std::ofstream out(list);
+    out << "<Effects>";
+    for (size_t i = 0; i < std::size(entries); ++i)
+      out << "<Effect" << i << " Name=\"" << i << "\" Icon=\"" << Path(entries[i].file) << "\"/>";
+    out << "</Effects>";
+  }
+  for (const auto& entry : entries) {
+    if (std::string(entry.file) == "missing.png") continue;
+    if (std::string(entry.file) == "broken.png") {
+      testimg::WriteFile(Path(entry.file), testimg::Bytes(64, 0x5A));
+      continue;
+    }
+    FIBITMAP* solid = FreeImage_Allocate(16, 16, 24);
+    RGBQUAD color{GetBValue(entry.color), GetGValue(entry.color), GetRValue(entry.color), 0};
+    FreeImage_FillBackground(solid, &color, 0);
+    testimg::WriteFile(Path(entry.file), testimg::Encode(solid, FIF_PNG));
+    FreeImage_Unload(solid);
+  }
+  Run(list,
+      [&](HWND gallery) {
+        auto* dialog = static_cast<CEffectsDlg*>(CWnd::FromHandlePermanent(GetParent(gallery)));
+        ASSERT_NE(dialog, nullptr);
+        const CEffectGallery& g = dialog->GetGallery();
+        ASSERT_EQ(dialog->GetEntryCount(), static_cast<int>(std::size(entries)));
+        gui::WindowShot shot(GetParent(gallery), "effects_gallery_unreadable_picture");
+        for (int i = 0; i < dialog->GetEntryCount(); ++i) {
+          const RECT r = g.GetTileRect(i);
+          const COLORREF seen = shot.At(gallery, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          const COLORREF want = entries[i].color;
+          EXPECT_LE(std::abs(GetRValue(seen) - GetRValue(want)) + std::abs(GetGValue(seen) - GetGValue(want)) +
+                        std::abs(GetBValue(seen) - GetBValue(want)),
+                    6)
+              << "tile " << i << " shows " << std::hex << seen;
+        }
+      },
+      {IDCANCEL});
 }
 
 TEST_F(EffectsDialog, APresetThatCannotBeOpenedKeepsTheEffectAndTheDialog) {
