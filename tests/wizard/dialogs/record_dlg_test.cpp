@@ -317,18 +317,36 @@ TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
   EXPECT_LT(outcome.seconds, 1.5);
 }
 
-// Without any capture device nothing is shown: no detection, no dialog.
-TEST_F(RecordDlg, WithoutADeviceNothingIsShown) {
+// Without any capture device the detection still runs and says that it
+// found none; given up, nothing records.
+TEST_F(RecordDlg, WithoutADeviceTheDetectionSaysNoneWasFound) {
   MakeScenes({20}, 0, 0);
   for (bool remembered : {false, true}) {
+    SCOPED_TRACE(remembered);
     if (remembered) SaveCaptureDevice(GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    std::vector<std::string> boxes;
+    bool detecting = false;
+    gui::OnNextModal([&](HWND preface) {
+      boxes.push_back(uitest::BoxText(preface));
+      gui::OnNextModal([&](HWND detection) {
+        detecting = GetDlgItem(detection, IDC_DETECT_STATUS) != nullptr;
+        gui::OnNextModal([&](HWND none) {
+          boxes.push_back(uitest::BoxText(none));
+          gui::ClickControl(none, IDCANCEL);
+        });
+      });
+      gui::ClickControl(preface, IDOK);
+    });
+    double seconds = -1;
+    CRecordDlg dialog(m_output.c_str(), &seconds);
+    VrSetModalLoopHook(nullptr);
+    EXPECT_TRUE(detecting);
+    EXPECT_EQ(boxes, (std::vector<std::string>{Text(IDS_MIC_CONFIGURE), Text(IDS_MIC_NONE)}));
     bool shown = false;
     VrSetModalLoopHook([&](HWND window) {
       shown = true;
       EndDialog(window, IDCANCEL);
     });
-    double seconds = -1;
-    CRecordDlg dialog(m_output.c_str(), &seconds);
     EXPECT_EQ(dialog.DoModal(), -1);
     VrSetModalLoopHook(nullptr);
     EXPECT_FALSE(shown);
