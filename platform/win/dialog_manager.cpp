@@ -60,13 +60,6 @@ HWND DirectChildHolding(HWND dialog, HWND control) {
   return control;
 }
 
-bool ClosingDisabled(HWND dialog) {
-  WindowPtr w = FindWindowObject(dialog);
-  if (!w || !w->systemMenu) return false;
-  const UINT state = GetMenuState(w->systemMenu, SC_CLOSE, MF_BYCOMMAND);
-  return state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED));
-}
-
 bool IsPushButton(HWND control) {
   char name[16];
   if (!GetClassNameA(control, name, sizeof name) || strcasecmp(name, "Button") != 0) return false;
@@ -568,8 +561,10 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
           return TRUE;
         }
         case VK_ESCAPE: {
+          // Escape is the Cancel button's key, whatever the caption's Close
+          // shows: a dialog greys that Close so that only its buttons end it.
           HWND cancel = GetDlgItem(dialog, IDCANCEL);
-          if (ClosingDisabled(dialog) || (cancel && !IsWindowEnabled(cancel))) return TRUE;
+          if (cancel && !IsWindowEnabled(cancel)) return TRUE;
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
           return TRUE;
         }

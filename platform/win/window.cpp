@@ -133,11 +133,20 @@ void PlaceWidget(const WindowPtr& w) {
   // The toolkit shows no more of a window than the largest window size, so
   // its widget (and the toolkit's own picture of it) is never larger.
   const QSize largest = LargestWidgetSize();
+  const QSize size(std::clamp(Width(r), 0, largest.width()), std::clamp(Height(r), 0, largest.height()));
+  // The window manager sizes only a window with a sizing frame: without one
+  // the size hints hold the size the program gave, freed again while the
+  // program places it.
+  const bool fixedSize = IsTopLevel(*w) && !(w->style & WS_THICKFRAME);
   QPointer<HostWidget> widget = w->widget;
   RunOnGui([&] {
     if (!widget) return;
-    widget->setGeometry(r.left, r.top, std::clamp(Width(r), 0, largest.width()),
-                        std::clamp(Height(r), 0, largest.height()));
+    if (widget->isWindow()) {
+      widget->setMinimumSize(0, 0);
+      widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    widget->setGeometry(r.left, r.top, size.width(), size.height());
+    if (fixedSize) widget->setFixedSize(size);
     if (w->embedded) {
       const RECT c = ClientRectInWindow(*w);
       const QPoint o = ClientOriginInWidget(*w);

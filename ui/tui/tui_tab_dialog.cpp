@@ -90,6 +90,23 @@ bool CTUITabDialog::IsButton(UINT id) const {
   return false;
 }
 
+UINT CTUITabDialog::DefaultButton() const {
+  // A wizard goes on with Next while there is a next step, then finishes
+  // with OK; a tabbed dialog ends with OK. A shown button that is greyed
+  // stays the default (Enter then only beeps); a hidden one is none.
+  const bool wizard = (m_options & kTabWizard) != 0;
+  const UINT order[] = {wizard ? static_cast<UINT>(kTabNext) : 0u, static_cast<UINT>(kTabOk)};
+  auto shown = [&](UINT id) {
+    HWND button = id && IsButton(id) ? ::GetDlgItem(m_hWnd, static_cast<int>(id)) : nullptr;
+    return button && ::IsWindowVisible(button) ? button : nullptr;
+  };
+  for (UINT id : order)
+    if (HWND button = shown(id); button && ::IsWindowEnabled(button)) return id;
+  for (UINT id : order)
+    if (shown(id)) return id;
+  return 0;
+}
+
 int CTUITabDialog::ResolveLink(int step, int kind, int base) const {
   if (step == kOpenEndStep) return -1;
   int index;
@@ -314,6 +331,13 @@ LRESULT CTUITabDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    }
+    case DM_GETDEFID: {
+      // Enter presses the default button; one set with DM_SETDEFID wins.
+      const LRESULT set = CTUIDialog::WindowProc(message, wParam, lParam);
+      if (HIWORD(set) == DC_HASDEFID) return set;
+      const UINT id = DefaultButton();
+      return id ? MAKELONG(id, DC_HASDEFID) : set;
     }
     case WM_COMMAND: {
       if (HIWORD(wParam) != 0) break;

@@ -133,6 +133,9 @@ class CTUITabDialog : public CTUIDialog {
  protected:
   bool IsPage(int index) const { return index >= 0 && index < GetPageCount(); }
   bool IsButton(UINT id) const;
+  // The button Enter presses: Next in a wizard while it can go on, else OK;
+  // 0 when the dialog has neither.
+  UINT DefaultButton() const;
   void OnDrawItem(const DRAWITEMSTRUCT& item);
   void DrawHeader(const DRAWITEMSTRUCT& item);
   void DrawSidePicture(const DRAWITEMSTRUCT& item);

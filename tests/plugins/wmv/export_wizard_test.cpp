@@ -356,6 +356,38 @@ TEST_F(ExportWizard, CancelAnsweredYesClosesTheWizardAndLeavesTheFolderAsItWas) 
   EXPECT_EQ(ReadText(path), "the earlier export");
 }
 
+// Typed keys: Enter presses Next (the default while there is a next page),
+// Escape cancels.
+TEST_F(ExportWizard, EnterGoesOnAndEscapeCancels) {
+  constexpr UINT kPollMs = 20;
+  constexpr int kPolls = 1500;  // 30 s
+  static constexpr UINT_PTR kDeafTimer = 0x4B45;
+  static constexpr UINT kDeafMs = 30000;
+  static constexpr int kDeaf = 7;
+  FakeJob(kTinyProfile, 2.0, Path("keys.wmv"));
+  CWmvExportWizard wizard(m_job);
+  int reached = -1;
+  std::function<void(int)> escapeOnSecondPage = [&](int pollsLeft) {
+    if (wizard.GetCurrentPage() != 1 && pollsLeft > 0) {
+      gui::AfterDelay(kPollMs, [&, pollsLeft] { escapeOnSecondPage(pollsLeft - 1); });
+      return;
+    }
+    reached = wizard.GetCurrentPage();
+    VrPostKey(VK_ESCAPE, "\x1b");
+  };
+  gui::OnNextModal([&](HWND window) {
+    // A wizard deaf to both keys ends after 30 s with its own mark.
+    SetTimer(window, kDeafTimer, kDeafMs, [](HWND deaf, UINT, UINT_PTR, DWORD) {
+      KillTimer(deaf, kDeafTimer);
+      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(deaf))) dialog->EndDialog(kDeaf);
+    });
+    VrPostKey(VK_RETURN, "\r");
+    escapeOnSecondPage(kPolls);
+  });
+  EXPECT_EQ(wizard.Run(), 0);  // closed by Cancel
+  EXPECT_EQ(reached, 1);
+}
+
 TEST_F(ExportWizard, ARememberedPresetThatIsNotListedLeavesNextDisabled) {
   struct Case {
     DWORD remembered;
