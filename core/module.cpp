@@ -1,10 +1,10 @@
 #include "core/module.h"
 
 #include <atomic>
-#include <exception>
-#include <new>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <new>
 
 #include "core/exception.h"
 #include "core/message_box.h"

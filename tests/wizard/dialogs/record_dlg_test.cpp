@@ -317,6 +317,29 @@ TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
   EXPECT_LT(outcome.seconds, 1.5);
 }
 
+// Typed keys: Enter presses Done (the template's default button), Escape
+// cancels.
+TEST_F(RecordDlg, EnterIsDoneAndEscapeCancels) {
+  UseMicrophone(true);
+  MakeScenes({20}, 0, 0);
+  struct Key {
+    int key;
+    const char* text;
+    INT_PTR result;
+  };
+  for (const Key& key : {Key{VK_RETURN, "\r", IDOK}, Key{VK_ESCAPE, "\x1b", IDCANCEL}}) {
+    SCOPED_TRACE(key.key);
+    const Outcome outcome =
+        Record([&](HWND dialog) { WhenHeard(dialog, [&] { VrPostKey(key.key, key.text); }); }, {});
+    EXPECT_EQ(outcome.result, key.result);
+    EXPECT_TRUE(outcome.boxes.empty());
+    if (key.result == IDOK) {
+      EXPECT_GT(outcome.seconds, 0.0);
+      ExpectFedVoice();
+    }
+  }
+}
+
 // Without any capture device the detection still runs and says that it
 // found none; given up, nothing records.
 TEST_F(RecordDlg, WithoutADeviceTheDetectionSaysNoneWasFound) {

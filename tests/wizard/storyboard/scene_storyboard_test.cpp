@@ -394,7 +394,8 @@ TEST_F(StoryboardTest, ARightClickAfterADragActsOnTheClickedSceneAlone) {
     int clicked;
     UINT command;
   };
-  for (const Case& c : {Case{5, static_cast<UINT>(ID_ROTATE_CLOCKWISE)}, Case{3, static_cast<UINT>(ID_DELETE_SCENES)}}) {
+  for (const Case& c :
+       {Case{5, static_cast<UINT>(ID_ROTATE_CLOCKWISE)}, Case{3, static_cast<UINT>(ID_DELETE_SCENES)}}) {
     SCOPED_TRACE(c.command);
     // Scene 4 dragged behind scene 1: it is scene 2 now, scene 1 is current.
     const std::vector<ClScene*> before = Order();
