@@ -3,23 +3,27 @@
 // that size, while SetWindowPos and MoveWindow still size it.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "win_test_util.h"
 
 namespace {
 
-SIZE WindowSize(HWND window) {
+using Size = std::pair<int, int>;
+
+Size Of(SIZE size) { return Size{size.cx, size.cy}; }
+
+Size WindowSize(HWND window) {
   RECT r{};
   GetWindowRect(window, &r);
-  return SIZE{r.right - r.left, r.bottom - r.top};
+  return Size{r.right - r.left, r.bottom - r.top};
 }
 
-SIZE ClientSize(HWND window) {
+Size ClientSize(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
-  return SIZE{r.right, r.bottom};
+  return Size{r.right, r.bottom};
 }
-
-bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
 
 TEST(WindowFrameSize, OnlyASizingFrameLetsTheWindowManagerSizeTheWindow) {
   wintest::RegisterTestClass("FrameSizeTest", DefWindowProcA);
@@ -40,27 +44,29 @@ TEST(WindowFrameSize, OnlyASizingFrameLetsTheWindowManagerSizeTheWindow) {
     SIZE smallest{}, largest{};
     ASSERT_TRUE(VrToolkitSizeLimits(window, &smallest, &largest));
     if (c.sizable) {
-      EXPECT_FALSE(smallest == largest);
+      EXPECT_NE(Of(smallest), Of(largest));
     } else {
-      EXPECT_EQ(smallest, ClientSize(window));
-      EXPECT_EQ(largest, ClientSize(window));
+      EXPECT_EQ(Of(smallest), ClientSize(window));
+      EXPECT_EQ(Of(largest), ClientSize(window));
     }
 
     // The window manager drags the right edge.
-    const SIZE before = WindowSize(window);
+    const Size before = WindowSize(window);
     VrDragWindowEdge(window, WMSZ_RIGHT, 80);
-    EXPECT_EQ(WindowSize(window), (c.sizable ? SIZE{before.cx + 80, before.cy} : before));
+    EXPECT_EQ(WindowSize(window), (c.sizable ? Size{before.first + 80, before.second} : before));
 
     // The program sizes it either way, and the limits follow.
     SetWindowPos(window, nullptr, 0, 0, 360, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(WindowSize(window), (SIZE{360, 240}));
+    EXPECT_EQ(WindowSize(window), Size(360, 240));
     MoveWindow(window, 10, 30, 250, 180, TRUE);
-    EXPECT_EQ(WindowSize(window), (SIZE{250, 180}));
-    EXPECT_EQ(VrToolkitWidgetSize(window), ClientSize(window));
+    EXPECT_EQ(WindowSize(window), Size(250, 180));
+    EXPECT_EQ(Of(VrToolkitWidgetSize(window)), ClientSize(window));
     ASSERT_TRUE(VrToolkitSizeLimits(window, &smallest, &largest));
-    if (!c.sizable) EXPECT_EQ(largest, ClientSize(window));
+    if (!c.sizable) {
+      EXPECT_EQ(Of(largest), ClientSize(window));
+    }
     VrDragWindowEdge(window, WMSZ_BOTTOM, -40);
-    EXPECT_EQ(WindowSize(window), (c.sizable ? SIZE{250, 140} : SIZE{250, 180}));
+    EXPECT_EQ(WindowSize(window), (c.sizable ? Size(250, 140) : Size(250, 180)));
     DestroyWindow(window);
   }
 }
