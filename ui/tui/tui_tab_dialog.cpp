@@ -133,6 +133,21 @@ BOOL CTUITabDialog::ShowPage(int index) {
   return TRUE;
 }
 
+void CTUITabDialog::KeepFocusShown(int index) {
+  if (!m_hWnd) return;
+  HWND focus = ::GetFocus();
+  if (focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus)) && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus))
+    return;
+  // The focus was on a page now hidden or a button now greyed, where keys
+  // would go unseen: the shown page's first control takes it, else the
+  // default button.
+  HWND page = m_pages[static_cast<size_t>(index)]->m_hWnd;
+  HWND target = page ? ::GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
+  if (!target || !::IsWindowVisible(target) || !::IsWindowEnabled(target))
+    target = ::GetDlgItem(m_hWnd, static_cast<int>(DefaultButton()));
+  if (target) ::SetFocus(target);
+}
+
 BOOL CTUITabDialog::HidePage(int index) {
   CTUITabPage* page = GetPage(index);
   if (!page || !page->OnKillActive()) return FALSE;
@@ -177,6 +192,7 @@ BOOL CTUITabDialog::SetActivePage(int step, int kind) {
     return FALSE;
   }
   UpdateProgress(index);
+  if (wizard) KeepFocusShown(index);
   if (!wizard) ::SendDlgItemMessageA(m_hWnd, kTabStripId, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
   m_nIDHelp = m_pages[static_cast<size_t>(index)]->GetHelpId();
   RefreshDecorations();
@@ -332,13 +348,10 @@ LRESULT CTUITabDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case DM_GETDEFID: {
-      // Enter presses the default button; one set with DM_SETDEFID wins.
-      const LRESULT set = CTUIDialog::WindowProc(message, wParam, lParam);
-      if (HIWORD(set) == DC_HASDEFID) return set;
-      const UINT id = DefaultButton();
-      return id ? MAKELONG(id, DC_HASDEFID) : set;
-    }
+    case DM_GETDEFID:
+      // Enter presses the default button, which follows the page.
+      if (const UINT id = DefaultButton()) return MAKELONG(id, DC_HASDEFID);
+      break;
     case WM_COMMAND: {
       if (HIWORD(wParam) != 0) break;
       const UINT id = LOWORD(wParam);

@@ -357,35 +357,43 @@ TEST_F(ExportWizard, CancelAnsweredYesClosesTheWizardAndLeavesTheFolderAsItWas) 
 }
 
 // Typed keys: Enter presses Next (the default while there is a next page),
-// Escape cancels.
+// Escape cancels. The timers die with the wizard.
+namespace {
+
+constexpr UINT_PTR kSecondPageTimer = 0x4B44, kDeafTimer = 0x4B45;
+constexpr UINT kPollMs = 20, kDeafMs = 30000;
+constexpr int kDeaf = 7;
+CWmvExportWizard* g_keysWizard = nullptr;
+int g_reachedPage = -1;
+
+void CALLBACK EscapeOnSecondPage(HWND window, UINT, UINT_PTR, DWORD) {
+  if (g_keysWizard->GetCurrentPage() != 1) return;
+  KillTimer(window, kSecondPageTimer);
+  g_reachedPage = 1;
+  VrPostKey(VK_ESCAPE, "\x1b");
+}
+
+// A wizard deaf to the keys ends after 30 s with its own mark.
+void CALLBACK EndDeaf(HWND window, UINT, UINT_PTR, DWORD) {
+  KillTimer(window, kDeafTimer);
+  g_keysWizard->EndDialog(kDeaf);
+}
+
+}  // namespace
+
 TEST_F(ExportWizard, EnterGoesOnAndEscapeCancels) {
-  constexpr UINT kPollMs = 20;
-  constexpr int kPolls = 1500;  // 30 s
-  static constexpr UINT_PTR kDeafTimer = 0x4B45;
-  static constexpr UINT kDeafMs = 30000;
-  static constexpr int kDeaf = 7;
   FakeJob(kTinyProfile, 2.0, Path("keys.wmv"));
   CWmvExportWizard wizard(m_job);
-  int reached = -1;
-  std::function<void(int)> escapeOnSecondPage = [&](int pollsLeft) {
-    if (wizard.GetCurrentPage() != 1 && pollsLeft > 0) {
-      gui::AfterDelay(kPollMs, [&, pollsLeft] { escapeOnSecondPage(pollsLeft - 1); });
-      return;
-    }
-    reached = wizard.GetCurrentPage();
-    VrPostKey(VK_ESCAPE, "\x1b");
-  };
+  g_keysWizard = &wizard;
+  g_reachedPage = -1;
   gui::OnNextModal([&](HWND window) {
-    // A wizard deaf to both keys ends after 30 s with its own mark.
-    SetTimer(window, kDeafTimer, kDeafMs, [](HWND deaf, UINT, UINT_PTR, DWORD) {
-      KillTimer(deaf, kDeafTimer);
-      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(deaf))) dialog->EndDialog(kDeaf);
-    });
+    SetTimer(window, kDeafTimer, kDeafMs, &EndDeaf);
+    SetTimer(window, kSecondPageTimer, kPollMs, &EscapeOnSecondPage);
     VrPostKey(VK_RETURN, "\r");
-    escapeOnSecondPage(kPolls);
   });
   EXPECT_EQ(wizard.Run(), 0);  // closed by Cancel
-  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(g_reachedPage, 1);
+  g_keysWizard = nullptr;
 }
 
 TEST_F(ExportWizard, ARememberedPresetThatIsNotListedLeavesNextDisabled) {
