@@ -329,8 +329,7 @@ TEST_F(RecordDlg, EnterIsDoneAndEscapeCancels) {
   };
   for (const Key& key : {Key{VK_RETURN, "\r", IDOK}, Key{VK_ESCAPE, "\x1b", IDCANCEL}}) {
     SCOPED_TRACE(key.key);
-    const Outcome outcome =
-        Record([&](HWND dialog) { WhenHeard(dialog, [&] { VrPostKey(key.key, key.text); }); }, {});
+    const Outcome outcome = Record([&](HWND dialog) { WhenHeard(dialog, [&] { VrPostKey(key.key, key.text); }); }, {});
     EXPECT_EQ(outcome.result, key.result);
     EXPECT_TRUE(outcome.boxes.empty());
     if (key.result == IDOK) {
