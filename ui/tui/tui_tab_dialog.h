@@ -135,7 +135,7 @@ class CTUITabDialog : public CTUIDialog {
   bool IsButton(UINT id) const;
   // The button Enter presses: Next in a wizard while it can go on, else OK;
   // 0 when the dialog has neither.
-  UINT DefaultButton() const;
+  virtual UINT DefaultButton() const;
   // Moves the focus into the shown page when it is where keys go unseen.
   void KeepFocusShown(int index);
   void OnDrawItem(const DRAWITEMSTRUCT& item);
