@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <new>
 
 #include "core/exception.h"
 #include "core/message_box.h"
@@ -16,6 +18,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/ui_resources.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "ui/classlib/loop_exception.h"
 #include "ui/tui/tui_entry_points.h"
 
 namespace {
@@ -42,6 +45,25 @@ std::mutex& LibraryStartsLock() {
   return lock;
 }
 
+// The message loops' last guard: the program's own errors (memory running
+// out among them) are shown over the window in front, and the loop goes on.
+// Anything else is a fault of the program and goes on out of the loop.
+bool ReportLoopException(HWND window, std::exception_ptr error) {
+  HWND owner = window && IsWindow(window) ? GetAncestor(window, GA_ROOT) : nullptr;
+  if (!owner)
+    if (ClModule* module = ClModule::GetModuleObject()) owner = module->GetMainWindow();
+  try {
+    std::rethrow_exception(error);
+  } catch (const ClException& exception) {
+    exception.Report(owner);
+  } catch (const std::bad_alloc&) {
+    ClErrOutOfMemory().Report(owner);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ClModule::ClModule() {
@@ -49,6 +71,7 @@ ClModule::ClModule() {
   g_moduleObject.compare_exchange_strong(none, this);
   ClModuleInstance::SetDefault(GetModuleHandleA(nullptr));
   ClException::SetReportHandler(&ClModule::ShowError);
+  AfxSetLoopExceptionHandler(&ReportLoopException);
 }
 
 ClModule::~ClModule() {

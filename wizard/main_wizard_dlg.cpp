@@ -273,7 +273,11 @@ BOOL CMainWizardDlg::OnButton(UINT id) {
       return TRUE;
     case kTabOk:
     case kTabCancel:
-      CloseWizard(id);
+      // Over the full preview Cancel (Escape) leaves it, as the bar's Close.
+      if (id == kTabCancel && m_previewMode == kFullPreview)
+        OnPreviewCommand();
+      else
+        CloseWizard(id);
       return TRUE;
     default:
       return CMainWizardBase::OnButton(id);

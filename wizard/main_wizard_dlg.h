@@ -54,6 +54,8 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   BOOL OnInitDialog() override;
   BOOL OnButton(UINT id) override;
   void RefreshDecorations() override;
+  // The strip has no default button: Enter inside a page presses nothing.
+  UINT DefaultButton() const override { return 0; }
   void CreateSidePane(int left, int top, int right, int bottom) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnChange(int code, int param) override;

@@ -60,13 +60,6 @@ HWND DirectChildHolding(HWND dialog, HWND control) {
   return control;
 }
 
-bool ClosingDisabled(HWND dialog) {
-  WindowPtr w = FindWindowObject(dialog);
-  if (!w || !w->systemMenu) return false;
-  const UINT state = GetMenuState(w->systemMenu, SC_CLOSE, MF_BYCOMMAND);
-  return state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED));
-}
-
 bool IsPushButton(HWND control) {
   char name[16];
   if (!GetClassNameA(control, name, sizeof name) || strcasecmp(name, "Button") != 0) return false;
@@ -74,11 +67,11 @@ bool IsPushButton(HWND control) {
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
 }
 
+// The template's default push button; asked by its dialog code, so that a
+// button of a class made from the standard one (a skinned button) counts.
 HWND DefaultPushButton(HWND dialog) {
-  for (HWND c : Children(dialog)) {
-    if (!IsPushButton(c)) continue;
-    if ((GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c;
-  }
+  for (HWND c : Children(dialog))
+    if (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) return c;
   return nullptr;
 }
 
@@ -552,24 +545,31 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
           return TRUE;
         }
         case VK_RETURN: {
+          // A push button with the focus is pressed (its click goes to its
+          // own parent, a page inside the dialog too); else the default.
           int id = IDOK;
+          HWND button = nullptr, target = dialog;
           if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
             id = GetDlgCtrlID(focus);
+            button = focus;
+            target = GetParent(focus);
           } else {
             const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
             if (HIWORD(def) == DC_HASDEFID) id = LOWORD(def);
+            button = GetDlgItem(dialog, id);
           }
-          HWND button = GetDlgItem(dialog, id);
           if (button && !IsWindowEnabled(button)) {
             MessageBeep(0);
             return TRUE;
           }
-          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+          SendMessageA(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
         case VK_ESCAPE: {
+          // Escape is the Cancel button's key, whatever the caption's Close
+          // shows: a dialog greys that Close so that only its buttons end it.
           HWND cancel = GetDlgItem(dialog, IDCANCEL);
-          if (ClosingDisabled(dialog) || (cancel && !IsWindowEnabled(cancel))) return TRUE;
+          if (cancel && !IsWindowEnabled(cancel)) return TRUE;
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
           return TRUE;
         }

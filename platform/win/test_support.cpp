@@ -373,6 +373,20 @@ SIZE VrToolkitWidgetSize(HWND window) {
   return size;
 }
 
+bool VrToolkitSizeLimits(HWND window, SIZE* smallest, SIZE* largest) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w) return false;
+  QPointer<vrwin::HostWidget> widget = w->widget;
+  bool found = false;
+  vrwin::RunOnGui([&] {
+    if (!widget) return;
+    found = true;
+    *smallest = SIZE{widget->minimumWidth(), widget->minimumHeight()};
+    *largest = SIZE{widget->maximumWidth(), widget->maximumHeight()};
+  });
+  return found;
+}
+
 HWND VrToolkitActiveWindow() {
   HWND active = nullptr;
   vrwin::RunOnGui([&] {

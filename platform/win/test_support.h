@@ -82,6 +82,9 @@ HWND VrToolkitActiveWindow();
 bool VrSaveWindowPng(HWND window, const char* path);
 // The size of the toolkit widget behind a window (0 x 0: none).
 SIZE VrToolkitWidgetSize(HWND window);
+// The smallest and largest sizes the toolkit lets the window manager give
+// the widget behind a window; false when there is none.
+bool VrToolkitSizeLimits(HWND window, SIZE* smallest, SIZE* largest);
 
 namespace vrwin {
 void RunModalLoopHook(HWND dialog);

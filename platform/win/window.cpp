@@ -20,6 +20,7 @@
 #include "platform/win/host_widget.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/mouse_tracking.h"
+#include "platform/win/size_hints.h"
 #include "platform/win/thread_queue.h"
 #include "platform/win/window_object.h"
 
@@ -133,11 +134,13 @@ void PlaceWidget(const WindowPtr& w) {
   // The toolkit shows no more of a window than the largest window size, so
   // its widget (and the toolkit's own picture of it) is never larger.
   const QSize largest = LargestWidgetSize();
+  const QSize size(std::clamp(Width(r), 0, largest.width()), std::clamp(Height(r), 0, largest.height()));
+  // The window manager sizes only a window with a sizing frame.
+  const bool fixedSize = IsTopLevel(*w) && !(w->style & WS_THICKFRAME);
   QPointer<HostWidget> widget = w->widget;
   RunOnGui([&] {
     if (!widget) return;
-    widget->setGeometry(r.left, r.top, std::clamp(Width(r), 0, largest.width()),
-                        std::clamp(Height(r), 0, largest.height()));
+    PlaceWithSizeHints(widget, r.left, r.top, size, fixedSize);
     if (w->embedded) {
       const RECT c = ClientRectInWindow(*w);
       const QPoint o = ClientOriginInWidget(*w);

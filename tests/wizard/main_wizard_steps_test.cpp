@@ -17,6 +17,7 @@
 #include "media/resource_manager.h"
 #include "platform/win/common_controls.h"
 #include "platform/win/test_support.h"
+#include "platform/win/win_test_util.h"
 #include "playback/preview_source.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/update/update_check.h"
@@ -32,6 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kIdleUpdate = 1;
+// How long a typed key may take to be handled.
+constexpr int kKeyDeadlineMs = 30000;
 
 std::string Photo(int i) {
   return std::string(VR_TEST_DATA_DIR) + (i % 2 ? "/store/landscape.jpg" : "/photo_board_160x106.jpg");
@@ -278,6 +281,15 @@ TEST_F(WizardSteps, TheFullPreviewPlaysOverThePagesWithTheBarInTheStrip) {
     EXPECT_FALSE(wizard.GetPlayer().IsPlaying());
     EXPECT_TRUE(Visible(dialog, kTabNext));
     EXPECT_EQ(wizard.GetBar().m_hWnd, nullptr);
+    // Escape, typed through the dialog manager, closes it as well (the
+    // window's Close is greyed meanwhile) and closes nothing more.
+    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kPreview, 0);
+    ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
+    VrPostKey(VK_ESCAPE, "\x1b");
+    EXPECT_TRUE(wintest::PumpDialogUntil(
+        dialog, [&] { return wizard.GetPreviewMode() == CMainWizardDlg::kNoPreview; }, kKeyDeadlineMs));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_FALSE(wizard.GetPlayer().IsPlaying());
 
     // The style preview: a 4:3 picture at the top of the side area.
     wizard.ShowStylePreview(TRUE);

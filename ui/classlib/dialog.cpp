@@ -2,6 +2,7 @@
 
 #include "platform/resources.h"
 #include "platform/win/test_support.h"
+#include "ui/classlib/loop_exception.h"
 #include "ui/classlib/win_app.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -128,17 +129,26 @@ INT_PTR CDialog::DoModal() {
   if (ownerWasEnabled) ::EnableWindow(owner, FALSE);
   HWND window =
       ::CreateDialogIndirectParamA(module, dialogTemplate, owner, &AfxDlgProc, reinterpret_cast<LPARAM>(this));
-  if (window && !m_endModal) {
-    ::ShowWindow(window, SW_SHOW);
-    RunModalLoop();
+  // However the loop is left, the owner is enabled again and the dialog goes.
+  auto finish = [&] {
+    if (ownerWasEnabled) ::EnableWindow(owner, TRUE);
+    if (window && ::IsWindow(window)) {
+      ::ShowWindow(window, SW_HIDE);
+      if (owner) ::SetActiveWindow(owner);
+      ::DestroyWindow(window);
+    }
+    m_modal = false;
+  };
+  try {
+    if (window && !m_endModal) {
+      ::ShowWindow(window, SW_SHOW);
+      RunModalLoop();
+    }
+  } catch (...) {
+    finish();
+    throw;
   }
-  if (ownerWasEnabled) ::EnableWindow(owner, TRUE);
-  if (window && ::IsWindow(window)) {
-    ::ShowWindow(window, SW_HIDE);
-    if (owner) ::SetActiveWindow(owner);
-    ::DestroyWindow(window);
-  }
-  m_modal = false;
+  finish();
   return window ? m_nModalResult : -1;
 }
 
@@ -150,7 +160,9 @@ int CDialog::RunModalLoop() {
     MSG msg;
     // Idle turns while nothing waits; the dialog stops them by answering 0.
     while (idle && !m_endModal && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (!SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++)) idle = false;
+      bool more = false;
+      AfxRunLoopStep(nullptr, [&] { more = SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++) != 0; });
+      if (!more) idle = false;
     }
     if (m_endModal || !m_hWnd) break;
     if (!::GetMessageA(&msg, nullptr, 0, 0)) {
@@ -158,10 +170,14 @@ int CDialog::RunModalLoop() {
       EndDialog(IDCANCEL);
       break;
     }
-    if (!WalkPreTranslateTree(&msg) && !::IsDialogMessageA(m_hWnd, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
+    // The last guard of the dialog's windows: an exception out of a window
+    // procedure is reported and the dialog goes on.
+    AfxRunLoopStep(&msg, [&] {
+      if (!WalkPreTranslateTree(&msg) && !::IsDialogMessageA(m_hWnd, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+    });
     // Input and paint start idle work again.
     if (msg.message != WM_TIMER && msg.message != WM_NULL) {
       idle = true;

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/registry.h"
+#include "ui/classlib/loop_exception.h"
 #include "ui/classlib/wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -74,9 +75,15 @@ int CWinApp::Run() {
   bool idle = true;
   for (;;) {
     while (idle && !::PeekMessageA(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (!OnIdle(idleCount++)) idle = false;
+      bool more = false;
+      AfxRunLoopStep(nullptr, [&] { more = OnIdle(idleCount++) != 0; });
+      if (!more) idle = false;
     }
-    if (!PumpMessage()) return static_cast<int>(m_msgCur.wParam);
+    // The last guard of the program's windows: an exception out of a
+    // window procedure is reported and the loop goes on.
+    bool quit = false;
+    AfxRunLoopStep(&m_msgCur, [&] { quit = !PumpMessage(); });
+    if (quit) return static_cast<int>(m_msgCur.wParam);
     // Input and paint start idle work again.
     if (m_msgCur.message != WM_TIMER && m_msgCur.message != WM_NULL) {
       idle = true;

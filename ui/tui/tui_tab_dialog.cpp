@@ -90,6 +90,23 @@ bool CTUITabDialog::IsButton(UINT id) const {
   return false;
 }
 
+UINT CTUITabDialog::DefaultButton() const {
+  // A wizard goes on with Next while there is a next step, then finishes
+  // with OK; a tabbed dialog ends with OK. A shown button that is greyed
+  // stays the default (Enter then only beeps); a hidden one is none.
+  const bool wizard = (m_options & kTabWizard) != 0;
+  const UINT order[] = {wizard ? static_cast<UINT>(kTabNext) : 0u, static_cast<UINT>(kTabOk)};
+  auto shown = [&](UINT id) {
+    HWND button = id && IsButton(id) ? ::GetDlgItem(m_hWnd, static_cast<int>(id)) : nullptr;
+    return button && ::IsWindowVisible(button) ? button : nullptr;
+  };
+  for (UINT id : order)
+    if (HWND button = shown(id); button && ::IsWindowEnabled(button)) return id;
+  for (UINT id : order)
+    if (shown(id)) return id;
+  return 0;
+}
+
 int CTUITabDialog::ResolveLink(int step, int kind, int base) const {
   if (step == kOpenEndStep) return -1;
   int index;
@@ -114,6 +131,21 @@ BOOL CTUITabDialog::ShowPage(int index) {
   if (!page || !page->OnSetActive()) return FALSE;
   if (page->m_hWnd) ::ShowWindow(page->m_hWnd, SW_SHOW);
   return TRUE;
+}
+
+void CTUITabDialog::KeepFocusShown(int index) {
+  if (!m_hWnd) return;
+  HWND focus = ::GetFocus();
+  if (focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus)) && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus))
+    return;
+  // The focus was on a page now hidden or a button now greyed, where keys
+  // would go unseen: the shown page's first control takes it, else the
+  // default button.
+  HWND page = m_pages[static_cast<size_t>(index)]->m_hWnd;
+  HWND target = page ? ::GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
+  if (!target || !::IsWindowVisible(target) || !::IsWindowEnabled(target))
+    target = ::GetDlgItem(m_hWnd, static_cast<int>(DefaultButton()));
+  if (target) ::SetFocus(target);
 }
 
 BOOL CTUITabDialog::HidePage(int index) {
@@ -160,6 +192,7 @@ BOOL CTUITabDialog::SetActivePage(int step, int kind) {
     return FALSE;
   }
   UpdateProgress(index);
+  if (wizard) KeepFocusShown(index);
   if (!wizard) ::SendDlgItemMessageA(m_hWnd, kTabStripId, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
   m_nIDHelp = m_pages[static_cast<size_t>(index)]->GetHelpId();
   RefreshDecorations();
@@ -315,6 +348,10 @@ LRESULT CTUITabDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case DM_GETDEFID:
+      // Enter presses the default button, which follows the page.
+      if (const UINT id = DefaultButton()) return MAKELONG(id, DC_HASDEFID);
+      break;
     case WM_COMMAND: {
       if (HIWORD(wParam) != 0) break;
       const UINT id = LOWORD(wParam);

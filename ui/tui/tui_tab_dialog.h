@@ -133,6 +133,11 @@ class CTUITabDialog : public CTUIDialog {
  protected:
   bool IsPage(int index) const { return index >= 0 && index < GetPageCount(); }
   bool IsButton(UINT id) const;
+  // The button Enter presses: Next in a wizard while it can go on, else OK;
+  // 0 when the dialog has neither.
+  virtual UINT DefaultButton() const;
+  // Moves the focus into the shown page when it is where keys go unseen.
+  void KeepFocusShown(int index);
   void OnDrawItem(const DRAWITEMSTRUCT& item);
   void DrawHeader(const DRAWITEMSTRUCT& item);
   void DrawSidePicture(const DRAWITEMSTRUCT& item);

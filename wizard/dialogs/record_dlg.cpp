@@ -56,12 +56,11 @@ void CRecordDlg::FindDevice() {
   if (IsZero(m_device) || !ClVoiceRecorder().SelectDeviceByGuid(m_device)) {
     // A device that is gone is not recorded from, whatever the detection does.
     m_device = GUID{};
-    // Only the default entry or nothing at all: there is nothing to listen to.
-    if (ClVoiceRecorder().GetDeviceCount() > 1) {
-      double level = 0;
-      CDetectMicDlg detection(&m_device, &level, m_pParentWnd);
-      detection.DoModal();
-    }
+    // The detection runs even with no device to listen to: it is what
+    // tells the user that none was found.
+    double level = 0;
+    CDetectMicDlg detection(&m_device, &level, m_pParentWnd);
+    detection.DoModal();
   }
   if (IsZero(m_device)) {
     m_deviceAvailable = 0;

@@ -146,17 +146,24 @@ LRESULT CProjectSettingsPage::OnSampleLoaded(WPARAM, LPARAM) {
     loaded = std::move(m_loaded);
     m_loaded = LoadedSample();
   }
-  if (loaded.error) {
-    ClModule* module = ClModule::GetModuleObject();
-    loaded.error->Report(module ? module->GetMainWindow() : nullptr);
-  }
+  ClModule* module = ClModule::GetModuleObject();
+  HWND owner = module ? module->GetMainWindow() : nullptr;
+  if (loaded.error) loaded.error->Report(owner);
   if (!loaded.style) return 0;
   CMainWizardDlg* wizard = GetWizard();
   // A sample stopped or asked for again since is not shown.
   if (wizard && !m_stop && loaded.request == m_sampleRequest) {
-    wizard->GetPlayer().ShowStyleSample(loaded.style, nullptr, nullptr, nullptr, nullptr, IDS_STYLE_SAMPLE_TITLE);
-    ++m_samplesShown;
-    m_lastSamplePath = loaded.path;
+    try {
+      wizard->GetPlayer().ShowStyleSample(loaded.style, nullptr, nullptr, nullptr, nullptr, IDS_STYLE_SAMPLE_TITLE);
+      ++m_samplesShown;
+      m_lastSamplePath = loaded.path;
+    } catch (const ClException& error) {
+      // A style whose presets this program cannot use (damaged, or made
+      // for effects it does not have) is reported; the preview goes back
+      // to the project.
+      error.Report(owner);
+      wizard->GetPlayer().ShowProject();
+    }
   }
   loaded.style->Release();
   return 0;

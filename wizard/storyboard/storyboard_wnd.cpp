@@ -487,7 +487,11 @@ void CStoryboardWnd::OnRightDown(POINT point, UINT keys) {
   int menu = m_spaceMenu;
   if (hit != kStoryboardHitNothing) {
     if (!(keys & MK_CONTROL) && !IsSelected(index)) {
-      if (GetSelectedCount() <= 1)
+      // The menu's commands act on the selection: it becomes this item
+      // alone. Deselecting only the current item is enough when that is
+      // the one selected; after a drag the moved items stay selected
+      // while the current item may be another.
+      if (GetSelectedCount() == 0 || (GetSelectedCount() == 1 && IsSelected(m_current)))
         SetSelected(m_current, FALSE);
       else
         SelectAll(FALSE);

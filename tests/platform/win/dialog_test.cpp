@@ -205,21 +205,31 @@ TEST_F(DialogTest, DefaultFrameFollowsTheFocusAmongPushButtons) {
   DestroyWindow(dialog);
 }
 
-TEST_F(DialogTest, CloseBoxAndEscapeDoNothingWhileClosingIsDisabled) {
+// A greyed Close stops the close box only: Escape is the Cancel button's
+// key, and stops only while that button is greyed.
+TEST_F(DialogTest, TheCloseBoxStopsWhileClosingIsDisabledEscapeWhileCancelIs) {
   HWND dialog = CreateDialogParamA(Module(), MAKEINTRESOURCEA(IDD_FORM), nullptr, FormProc, 0);
   ShowWindow(dialog, SW_SHOW);
   HMENU system = GetSystemMenu(dialog, FALSE);
   ASSERT_NE(system, nullptr);
   EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  VrPostKey(VK_ESCAPE, "\x1b");
   PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
   wintest::Settle(dialog);
   EXPECT_TRUE(g_form.commands.empty());
-  EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
-  PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-  wintest::Settle(dialog);
+  VrPostKey(VK_ESCAPE, "\x1b");
+  wintest::PumpDialogUntil(dialog, [] { return !g_form.commands.empty(); });
   ASSERT_EQ(g_form.commands.size(), 1u);
   EXPECT_EQ(g_form.commands[0], IDCANCEL);
+  EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+  VrPostKey(VK_ESCAPE, "\x1b");
+  wintest::Settle(dialog);
+  EXPECT_EQ(g_form.commands.size(), 1u);
+  EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+  EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+  PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  wintest::Settle(dialog);
+  ASSERT_EQ(g_form.commands.size(), 2u);
+  EXPECT_EQ(g_form.commands[1], IDCANCEL);
   DestroyWindow(dialog);
 }
 

@@ -356,6 +356,46 @@ TEST_F(ExportWizard, CancelAnsweredYesClosesTheWizardAndLeavesTheFolderAsItWas) 
   EXPECT_EQ(ReadText(path), "the earlier export");
 }
 
+// Typed keys: Enter presses Next (the default while there is a next page),
+// Escape cancels. The timers die with the wizard.
+namespace {
+
+constexpr UINT_PTR kSecondPageTimer = 0x4B44, kDeafTimer = 0x4B45;
+constexpr UINT kPollMs = 20, kDeafMs = 30000;
+constexpr int kDeaf = 7;
+CWmvExportWizard* g_keysWizard = nullptr;
+int g_reachedPage = -1;
+
+void CALLBACK EscapeOnSecondPage(HWND window, UINT, UINT_PTR, DWORD) {
+  if (g_keysWizard->GetCurrentPage() != 1) return;
+  KillTimer(window, kSecondPageTimer);
+  g_reachedPage = 1;
+  VrPostKey(VK_ESCAPE, "\x1b");
+}
+
+// A wizard deaf to the keys ends after 30 s with its own mark.
+void CALLBACK EndDeaf(HWND window, UINT, UINT_PTR, DWORD) {
+  KillTimer(window, kDeafTimer);
+  g_keysWizard->EndDialog(kDeaf);
+}
+
+}  // namespace
+
+TEST_F(ExportWizard, EnterGoesOnAndEscapeCancels) {
+  FakeJob(kTinyProfile, 2.0, Path("keys.wmv"));
+  CWmvExportWizard wizard(m_job);
+  g_keysWizard = &wizard;
+  g_reachedPage = -1;
+  gui::OnNextModal([&](HWND window) {
+    SetTimer(window, kDeafTimer, kDeafMs, &EndDeaf);
+    SetTimer(window, kSecondPageTimer, kPollMs, &EscapeOnSecondPage);
+    VrPostKey(VK_RETURN, "\r");
+  });
+  EXPECT_EQ(wizard.Run(), 0);  // closed by Cancel
+  EXPECT_EQ(g_reachedPage, 1);
+  g_keysWizard = nullptr;
+}
+
 TEST_F(ExportWizard, ARememberedPresetThatIsNotListedLeavesNextDisabled) {
   struct Case {
     DWORD remembered;

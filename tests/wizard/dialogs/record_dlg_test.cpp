@@ -317,18 +317,58 @@ TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
   EXPECT_LT(outcome.seconds, 1.5);
 }
 
-// Without any capture device nothing is shown: no detection, no dialog.
-TEST_F(RecordDlg, WithoutADeviceNothingIsShown) {
+// Typed keys: Enter presses Done (the template's default button), Escape
+// cancels.
+TEST_F(RecordDlg, EnterIsDoneAndEscapeCancels) {
+  UseMicrophone(true);
+  MakeScenes({20}, 0, 0);
+  struct Key {
+    int key;
+    const char* text;
+    INT_PTR result;
+  };
+  for (const Key& key : {Key{VK_RETURN, "\r", IDOK}, Key{VK_ESCAPE, "\x1b", IDCANCEL}}) {
+    SCOPED_TRACE(key.key);
+    const Outcome outcome = Record([&](HWND dialog) { WhenHeard(dialog, [&] { VrPostKey(key.key, key.text); }); }, {});
+    EXPECT_EQ(outcome.result, key.result);
+    EXPECT_TRUE(outcome.boxes.empty());
+    if (key.result == IDOK) {
+      EXPECT_GT(outcome.seconds, 0.0);
+      ExpectFedVoice();
+    }
+  }
+}
+
+// Without any capture device the detection still runs and says that it
+// found none; given up, nothing records.
+TEST_F(RecordDlg, WithoutADeviceTheDetectionSaysNoneWasFound) {
   MakeScenes({20}, 0, 0);
   for (bool remembered : {false, true}) {
+    SCOPED_TRACE(remembered);
     if (remembered) SaveCaptureDevice(GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    std::vector<std::string> boxes;
+    bool detecting = false;
+    gui::OnNextModal([&](HWND preface) {
+      boxes.push_back(uitest::BoxText(preface));
+      gui::OnNextModal([&](HWND detection) {
+        detecting = GetDlgItem(detection, IDC_DETECT_STATUS) != nullptr;
+        gui::OnNextModal([&](HWND none) {
+          boxes.push_back(uitest::BoxText(none));
+          gui::ClickControl(none, IDCANCEL);
+        });
+      });
+      gui::ClickControl(preface, IDOK);
+    });
+    double seconds = -1;
+    CRecordDlg dialog(m_output.c_str(), &seconds);
+    VrSetModalLoopHook(nullptr);
+    EXPECT_TRUE(detecting);
+    EXPECT_EQ(boxes, (std::vector<std::string>{Text(IDS_MIC_CONFIGURE), Text(IDS_MIC_NONE)}));
     bool shown = false;
     VrSetModalLoopHook([&](HWND window) {
       shown = true;
       EndDialog(window, IDCANCEL);
     });
-    double seconds = -1;
-    CRecordDlg dialog(m_output.c_str(), &seconds);
     EXPECT_EQ(dialog.DoModal(), -1);
     VrSetModalLoopHook(nullptr);
     EXPECT_FALSE(shown);

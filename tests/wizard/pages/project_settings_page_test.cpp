@@ -240,4 +240,53 @@ TEST_F(ProjectSettings, OpenWhileShownAppliesNothingToTheOpenedProject) {
   });
 }
 
+// A style whose transition names an effect this program does not have: the
+// sample cannot be made; highlighting it says so, and the wizard and the
+// project stay as they were.
+TEST_F(ProjectSettings, AStyleWithAnUnknownTransitionIsReportedAndTheWizardStays) {
+  constexpr DWORD kUnknownTransition = 9999;
+  const fs::path presets = m_root / "elsewhere";
+  fs::create_directories(presets);
+  {
+    CTAFStoreFile preset;
+    ASSERT_TRUE(preset.Create((presets / "Odd.xml").c_str(), kStoreTagXML, 1, "Transition"));
+    preset.GetRoot()->SetDword("hkID", kUnknownTransition);
+    ASSERT_TRUE(preset.Close());
+  }
+  WriteStyle(m_root / "install" / "Presets" / "Styles" / "odd.STY", "Odd", "Made elsewhere", [&](CTAFStoreNode* root) {
+    CTAFNodeRef transitions(root->CreateKey("Transitions"));
+    transitions->SetString("RootDir", presets.c_str());
+    CTAFNodeRef(transitions->CreateKey("Odd"))->SetString("File", "Odd.xml");
+  });
+  const std::string photo = (m_root / "photo.jpg").string();
+  testimg::WriteFile(photo, testimg::MakeJpeg(64, 48));
+  m_app.InsertScene(photo.c_str(), ClTime(3.0), 0, nullptr);
+  auto stylePath = [&] {
+    const char* path = m_app.GetStyleHolder().GetPath();
+    return std::string(path ? path : "");
+  };
+  const std::string style = stylePath();
+  std::vector<std::string> boxes;
+  RunOnPage([&](CMainWizardDlg& wizard, CProjectSettingsPage& page) {
+    VrSetModalLoopHook([&](HWND box) {
+      boxes.push_back(uitest::BoxText(box));
+      EndDialog(box, IDOK);
+    });
+    const int before = page.GetSamplesShown();
+    Highlight(page, "Odd");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
+      VrPumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    VrSetModalLoopHook(nullptr);
+    EXPECT_TRUE(IsWindowVisible(wizard.m_hWnd));
+    EXPECT_EQ(wizard.GetPlayer().GetCurrentSourceIndex(), PREVIEW_SOURCE_PROJECT);
+    EXPECT_EQ(page.GetSamplesShown(), before);
+  });
+  EXPECT_EQ(boxes, (std::vector<std::string>{ClErrConfiguration().GetText()}));
+  EXPECT_EQ(m_app.GetSceneCount(), 1);
+  EXPECT_EQ(stylePath(), style);
+}
+
 }  // namespace

@@ -384,6 +384,54 @@ TEST_F(StoryboardTest, RightClicksOfferTheMenuOfWhatIsHit) {
   EXPECT_EQ(m_board.GetSelectedCount(), 6);
 }
 
+// After a drag the moved scene stays selected while the current element is
+// the scene before it; a right-click on another scene then makes that one
+// alone the target of the menu's commands.
+TEST_F(StoryboardTest, ARightClickAfterADragActsOnTheClickedSceneAlone) {
+  AddScenes(6);
+  MakeBoard(540, 300);
+  struct Case {
+    int clicked;
+    UINT command;
+  };
+  for (const Case& c :
+       {Case{5, static_cast<UINT>(ID_ROTATE_CLOCKWISE)}, Case{3, static_cast<UINT>(ID_DELETE_SCENES)}}) {
+    SCOPED_TRACE(c.command);
+    // Scene 4 dragged behind scene 1: it is scene 2 now, scene 1 is current.
+    const std::vector<ClScene*> before = Order();
+    Click(Middle(4, 5));
+    POINT behindFirst = Middle(1, 5);
+    behindFirst.x += 5;
+    Drag(Middle(4, 5), behindFirst);
+    ASSERT_EQ(m_dragMode, CStoryboardWnd::kDragging);
+    ASSERT_EQ(Selected(), (std::vector<int>{2}));
+    ASSERT_EQ(Order()[2], before[4]);
+    ASSERT_EQ(m_board.GetCurrent(), 1);
+
+    const std::vector<ClScene*> order = Order();
+    for (ClScene* scene : order) scene->AddRef();
+    VrSetPopupMenuHook([&](HMENU) { return c.command; });
+    VrSetModalLoopHook([](HWND box) {
+      VrSetModalLoopHook(nullptr);
+      uitest::ClickItem(box, IDOK);
+    });
+    VrPostRightClick(m_board.m_hWnd, Middle(c.clicked, 5).x, Middle(c.clicked, 5).y);
+    VrPumpMessages();
+    VrSetModalLoopHook(nullptr);
+    if (c.command == ID_ROTATE_CLOCKWISE) {
+      EXPECT_EQ(Selected(), (std::vector<int>{c.clicked}));
+      EXPECT_EQ(m_board.GetCurrent(), c.clicked);
+      for (int i = 0; i < static_cast<int>(order.size()); ++i)
+        EXPECT_EQ(order[i]->GetImageRotation(), i == c.clicked ? 1 : 0) << i;
+    } else {
+      std::vector<ClScene*> kept = order;
+      kept.erase(kept.begin() + c.clicked);
+      EXPECT_EQ(Order(), kept);
+    }
+    for (ClScene* scene : order) scene->Release();
+  }
+}
+
 TEST_F(StoryboardTest, FilesAndDropsInsertPicturesAndDeleteAsksFirst) {
   AddScenes(4);
   MakeBoard(540, 300);
