@@ -147,9 +147,20 @@ TEST(Controls, AHollowBrushLeavesTheParentsPixels) {
   Child(panel, "Button", "Check", BS_AUTOCHECKBOX, 10, 80, 200, 16, 2);
   Child(panel, "Button", "Group", BS_GROUPBOX, 220, 5, 70, 100, 3);
   const std::string path = wintest::TempPath("hollow-brush.png");
-  ASSERT_TRUE(VrSaveWindowPng(panel, path.c_str()));  // the long text shown first
+  auto inkOfTheLongTextsEnd = [&] {
+    EXPECT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+    HBITMAP picture = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    const int ink = CountTextInk(memory, RECT{45, 50, 210, 70});
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(picture);
+    return ink;
+  };
+  ASSERT_GT(inkOfTheLongTextsEnd(), 10) << "the long text shown first";
   SetWindowTextA(label, "Short");
-  ASSERT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+  EXPECT_EQ(inkOfTheLongTextsEnd(), 0) << "the old text's end";
   HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   ASSERT_NE(shot, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
@@ -174,7 +185,6 @@ TEST(Controls, AHollowBrushLeavesTheParentsPixels) {
   };
   for (const Spot& s : spots) EXPECT_EQ(GetPixel(dc, s.x, s.y), s.parent) << s.what;
   EXPECT_GT(CountTextInk(dc, RECT{10, 50, 45, 70}), 10) << "the new text";
-  EXPECT_EQ(CountTextInk(dc, RECT{45, 50, 210, 70}), 0) << "the old text's end";
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(shot);
