@@ -9,8 +9,9 @@ void CPreviewSource::LetterboxFit(ClFrame* frame) {
   // Narrowing the view of a frame that owns its pixels would free them.
   if (w <= 0 || h <= 0 || !full.HasPixels() || frame->OwnsImage()) return;
   const double aspect = AspectOf(GetAspectIndex());
+  // Any frame off the source's aspect by a pixel gets bars: a picture a few
+  // per cent wider than the show would otherwise lose its top and bottom.
   const double ratio = static_cast<double>(w) / h;
-  if (ratio / aspect > 1.0 - kAspectTolerance && ratio / aspect < 1.0 + kAspectTolerance) return;
   ClBitmap bar, view;
   if (ratio < aspect) {
     const int m = static_cast<int>((h - w / aspect) / 2);

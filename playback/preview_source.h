@@ -23,8 +23,6 @@ class CPreviewSource {
  public:
   static constexpr double kAspect4x3 = 1.333333333;
   static constexpr double kAspect16x9 = 1.7777777778;
-  // Frames within 5 % of the source's aspect get no bars.
-  static constexpr double kAspectTolerance = 0.05;
   // Opaque black as an R,G,B,A colour value.
   static constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 

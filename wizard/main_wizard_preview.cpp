@@ -91,7 +91,10 @@ void CMainWizardDlg::EnterPreviewMode(int mode, const RECT* rect, CWnd* page) {
       DestroyMessageControls();
       RECT client{};
       ::GetClientRect(m_hWnd, &client);
-      m_player.CreateDisplay(m_hWnd, RECT{m_sideRect.left, m_sideRect.top, client.right, m_sideRect.bottom});
+      // The side area widened to the right edge, with the side area's margin
+      // on both sides; the player letterboxes the show in it.
+      const int margin = m_sideRect.left;
+      m_player.CreateDisplay(m_hWnd, RECT{m_sideRect.left, m_sideRect.top, client.right - margin, m_sideRect.bottom});
       m_bar.Create(this, 0);
       m_player.AttachView(&m_bar);
       m_bar.Place(m_buttonStrip);

@@ -47,20 +47,33 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   return CallWindowProcA(g_scrollBarProc, window, message, wParam, lParam);
 }
 
+// Texts, pictures, group boxes, check boxes and radio buttons, of the
+// skin's classes, the platform's or copies of either: the skin draws them
+// over whatever their dialog paints, its gradient included.
+bool DrawsOverItsDialog(HWND control) {
+  const auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(control, GCLP_WNDPROC));
+  return proc && (proc == StaticProc || proc == g_staticProc || proc == ButtonProc || proc == g_buttonBaseProc);
+}
+
 // The skin's dialogs: the light background behind the dialog and behind
-// the controls that paint with their parent's colours, unless the dialog's
-// own procedure chose other colours than the system's.
+// the controls that paint with their parent's colours (texts and buttons
+// show the dialog itself), unless the dialog's own procedure chose other
+// colours than the system's.
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CallWindowProcA(g_dialogProc, window, message, wParam, lParam);
   switch (message) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (result == reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE)) && g_background) {
-        SetBkColor(reinterpret_cast<HDC>(wParam), SkinColor(0));
-        return reinterpret_cast<LRESULT>(g_background);
+    case WM_CTLCOLORBTN: {
+      if (result != reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE)) || !g_background) break;
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, SkinColor(0));
+      if (message == WM_CTLCOLORSTATIC && DrawsOverItsDialog(reinterpret_cast<HWND>(lParam))) {
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
       }
-      break;
+      return reinterpret_cast<LRESULT>(g_background);
+    }
   }
   return result;
 }

@@ -108,7 +108,7 @@ void PaintPush(HWND w, HDC dc, const RECT& client, ButtonState& s, bool enabled)
 
 void PaintCheck(HWND w, HDC dc, const RECT& client, ButtonState& s, bool enabled, bool radio) {
   HBRUSH background = ParentColors(w, dc, WM_CTLCOLORSTATIC);
-  FillRect(dc, &client, background);
+  FillControlBackground(dc, client, background);
   const LONG style = GetWindowLongA(w, GWL_STYLE);
   const int box = 13;
   const int top = client.top + (client.bottom - client.top - box) / 2;
@@ -155,7 +155,7 @@ void PaintGroup(HWND w, HDC dc, const RECT& client, bool enabled) {
   RECT label{client.left + 8, client.top, client.right - 8, client.top + tm.tmHeight};
   DrawTextA(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_CALCRECT);
   RECT gap{label.left - 2, label.top, label.right + 2, label.bottom};
-  FillRect(dc, &gap, background);
+  FillControlBackground(dc, gap, background);
   DrawLabel(dc, w, label, DT_SINGLELINE | DT_LEFT, enabled);
 }
 

@@ -449,6 +449,11 @@ LRESULT OnFocus(HWND w, UINT message, WPARAM wParam) {
 
 LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_NCCREATE:
+      // The scroll bars a combo box is given are its list's: the box itself
+      // has none.
+      SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) & ~(WS_VSCROLL | WS_HSCROLL));
+      return DefWindowProcA(w, message, wParam, lParam);
     case WM_CREATE:
       return OnCreate(w, *reinterpret_cast<const CREATESTRUCTA*>(lParam));
     case WM_DESTROY:

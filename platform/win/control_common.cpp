@@ -1,5 +1,7 @@
 #include "platform/win/control_state.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 #include "platform/win/gdi.h"
@@ -29,6 +31,22 @@ HBRUSH ParentColors(HWND control, HDC dc, UINT message) {
     brush = reinterpret_cast<HBRUSH>(
         DefWindowProcA(control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
   return brush;
+}
+
+void FillControlBackground(HDC dc, const RECT& area, HBRUSH brush) {
+  const BrushObject* b = AsObject<BrushObject>(brush, GdiKind::Brush);
+  if (!b || b->style != BS_NULL) {
+    FillRect(dc, &area, brush);
+    return;
+  }
+  // A window's own pixels are its picture over its parent's: cleared, they
+  // show the parent. A memory context keeps what was drawn under it.
+  DeviceContext* d = FindDc(dc);
+  if (!d || d->kind != DeviceContext::WindowDc) return;
+  PaintOn(*d, [&](QPainter& p) {
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top), Qt::transparent);
+  });
 }
 
 SIZE ImageHandleSize(HANDLE image, UINT type) {

@@ -39,6 +39,9 @@ std::string ControlText(HWND control);
 HFONT ControlFont(const ControlState& state);
 // Asks the parent for the colours and brush of a control (WM_CTLCOLOR...).
 HBRUSH ParentColors(HWND control, HDC dc, UINT message);
+// Fills part of a control with the brush its parent gave; a hollow brush
+// leaves the parent's pixels showing there, whatever the control drew before.
+void FillControlBackground(HDC dc, const RECT& area, HBRUSH brush);
 // Draws an icon or bitmap handle (image type IMAGE_BITMAP or IMAGE_ICON) at
 // a position, or stretched into a rectangle.
 void DrawImageHandle(HDC dc, HANDLE image, UINT type, const RECT& where, bool stretch);

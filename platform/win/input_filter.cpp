@@ -241,13 +241,18 @@ class InputFilter : public QObject {
     return true;
   }
 
+  // The wheel turns the window under the pointer (or the one holding the
+  // mouse capture), whatever has the focus; what it leaves unhandled goes
+  // up to its parents. A toolkit control scrolls itself.
   bool OnWheel(QObject* object, QWheelEvent* wheel) {
     const HWND window = WindowOfWidget(object);
     if (!window) return false;
     WindowPtr under = FindWindowObject(window);
     if (!under) return true;
-    HWND target = FocusOfThread(under->thread) ? FocusOfThread(under->thread) : window;
+    const HWND capture = CaptureOfThread(under->thread);
+    const HWND target = capture ? capture : window;
     if (!InputAllowed(target)) return true;
+    if (!capture && !dynamic_cast<HostWidget*>(object)) return false;
     const QPoint global = wheel->globalPosition().toPoint();
     const int delta = wheel->angleDelta().y();
     PostMessageA(target, WM_MOUSEWHEEL,

@@ -134,11 +134,11 @@ void Paint(HWND w, HDC dc) {
     }
     case SS_BITMAP:
     case SS_ICON:
-      FillRect(dc, &client, background);
+      FillControlBackground(dc, client, background);
       PaintImage(w, dc, client, s);
       break;
     default:
-      FillRect(dc, &client, background);
+      FillControlBackground(dc, client, background);
       PaintText(w, dc, client, type);
       break;
   }

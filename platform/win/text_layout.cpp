@@ -92,7 +92,8 @@ struct Range {
   size_t next;  // where the following line starts (blanks at the wrap skipped)
 };
 
-std::vector<Range> WrapParagraph(const TextLayout& layout, const std::u32string& p, int maxWidth, bool breakFullWidth) {
+std::vector<Range> WrapParagraph(const TextLayout& layout, const std::u32string& p, int maxWidth, bool breakFullWidth,
+                                 bool breakLongWords) {
   std::vector<Range> ranges;
   const size_t n = p.size();
   size_t lineStart = 0, lineEnd = 0, i = 0;
@@ -115,6 +116,23 @@ std::vector<Range> WrapParagraph(const TextLayout& layout, const std::u32string&
       lineEnd = we;
     }
     hasWord = true;
+    // As in a multi-line edit field, a word wider than a whole line is
+    // broken where the line is full: after its last hyphen that fits, else
+    // after the last character that fits (one at least).
+    while (breakLongWords && maxWidth > 0 && lineEnd - lineStart > 1 &&
+           MeasureLinePiece(layout, std::u32string_view(p).substr(lineStart, lineEnd - lineStart)) > maxWidth) {
+      size_t cut = lineStart + 1;
+      while (cut + 1 < lineEnd &&
+             MeasureLinePiece(layout, std::u32string_view(p).substr(lineStart, cut + 1 - lineStart)) <= maxWidth)
+        ++cut;
+      for (size_t hyphen = cut; hyphen > lineStart + 1; --hyphen)
+        if (p[hyphen - 1] == U'-') {
+          cut = hyphen;
+          break;
+        }
+      ranges.push_back({lineStart, cut, cut});
+      lineStart = cut;
+    }
     i = we;
   }
   ranges.push_back({lineStart, std::max(lineEnd, lineStart), n});
@@ -191,7 +209,8 @@ TextLayout LayOutText(const TextFont& font, const char* text, size_t length, uns
     if (p.underline >= 0) underlineUsed = true;
     std::vector<Range> ranges;
     if (wrap)
-      ranges = WrapParagraph(layout, p.text, maxWidth, !(format & DT_NOFULLWIDTHCHARBREAK));
+      ranges =
+          WrapParagraph(layout, p.text, maxWidth, !(format & DT_NOFULLWIDTHCHARBREAK), (format & DT_EDITCONTROL) != 0);
     else
       ranges.push_back({0, p.text.size(), p.text.size()});
     for (const Range& r : ranges) {

@@ -4,10 +4,15 @@
 #include <QImage>
 #include <QStyle>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win/dialog.h"
@@ -245,6 +250,37 @@ HICON StandardIcon(int id) {
   return icon;
 }
 
+namespace {
+
+// Icons and cursors loaded from a module's resources are shared: one object
+// per module, resource and size, which callers never destroy.
+struct SharedImageKey {
+  HINSTANCE instance;
+  UINT type;
+  std::string name;  // "#<id>" for a numeric resource
+  int width, height;
+  bool operator<(const SharedImageKey& o) const {
+    return std::tie(instance, type, name, width, height) < std::tie(o.instance, o.type, o.name, o.width, o.height);
+  }
+};
+
+HANDLE LoadSharedImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
+  static std::mutex lock;
+  static auto& loaded = *new std::map<SharedImageKey, HANDLE>;  // lives as long as the process
+  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : name;
+  if (!IS_INTRESOURCE(name))
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> guard(lock);
+  HANDLE& image = loaded[SharedImageKey{instance, type, std::move(key), width, height}];
+  if (!image) {
+    image = LoadImageA(instance, name, type, width, height, flags & ~LR_SHARED);
+    if (IconObject* icon = FindIcon(static_cast<HICON>(image))) icon->shared = true;
+  }
+  return image;
+}
+
+}  // namespace
+
 }  // namespace vrwin
 
 using namespace vrwin;
@@ -256,6 +292,8 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int hei
     if (type == IMAGE_CURSOR) return StandardCursor(id);
     if (type == IMAGE_ICON) return StandardIcon(id);
   }
+  if ((flags & LR_SHARED) && !(flags & LR_LOADFROMFILE) && (type == IMAGE_ICON || type == IMAGE_CURSOR))
+    return LoadSharedImage(instance, name, type, width, height, flags);
   Bytes bytes;
   bool found;
   if (flags & LR_LOADFROMFILE)
@@ -279,11 +317,11 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-  return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+  return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-  return static_cast<HCURSOR>(LoadImageA(instance, name, IMAGE_CURSOR, 0, 0, 0));
+  return static_cast<HCURSOR>(LoadImageA(instance, name, IMAGE_CURSOR, 0, 0, LR_SHARED));
 }
 
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "imaging/support/image_files.h"
 #include "media/audio_track.h"
 #include "playback/project_sources.h"
 #include "playback/sample_sources.h"
@@ -117,6 +119,89 @@ TEST_F(PreviewPlayerTest, ThePictureShownIsTheShowsFrameOfItsTime) {
   }
   EXPECT_EQ(differing, 0) << "at " << shownTime.GetTicks() << " ticks, draft " << shownDraft;
   shown.Free();
+}
+
+// A 16:9 picture: a red disc on white.
+std::string WriteDisc(const std::string& path) {
+  constexpr int kWidth = 320, kHeight = 180, kRadius = 60;
+  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < kWidth; ++x) {
+      const int dx = x - kWidth / 2, dy = y - kHeight / 2;
+      const bool disc = dx * dx + dy * dy <= kRadius * kRadius;
+      row[3 * x + 0] = disc ? 0 : 255;  // blue
+      row[3 * x + 1] = disc ? 0 : 255;  // green
+      row[3 * x + 2] = 255;             // red
+    }
+  }
+  testimg::WriteFile(path, testimg::Encode(bitmap, FIF_JPEG, 95));
+  FreeImage_Unload(bitmap);
+  return path;
+}
+
+// The box of the pixels of a picture that pass a test, `inset` pixels in
+// from each side (empty when none does).
+RECT BoxOf(const ClBitmap& picture, int inset, const std::function<bool(const uint8_t*)>& wanted) {
+  RECT box{picture.width, picture.height, 0, 0};
+  for (int y = inset; y < picture.height - inset; ++y)
+    for (int x = inset; x < picture.width - inset; ++x)
+      if (wanted(picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride + x * 4)) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  return box;
+}
+
+// A display wider than the show, 1.85:1 for a 16:9 show as the main
+// window's full preview is, shows the show letterboxed: the picture keeps
+// its aspect between equal black bars, whole (a disc as high as two thirds
+// of it) and unstretched (the disc round).
+TEST_F(PreviewPlayerTest, AWideDisplayLetterboxesTheShow) {
+  constexpr int kWideWidth = 666, kEdge = 2;  // the display's client edge
+  ClProject project;
+  project.SetAspectRatio(PREVIEW_ASPECT_16_9);
+  project.InsertScene(WriteDisc(Path("disc.jpg")).c_str(), Seconds(10.0), 0, nullptr);
+  Scene(project, 0)->ResetMotion();
+  {
+    OwnedFrame frame(64, 36, Seconds(1.0));
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    project.RenderFrame(&request);
+  }
+  CountingPlayer player(&project);
+  player.SetHostWindow(m_host);
+  testplayer::HostedPlayer() = &player;
+  ASSERT_EQ(player.CreateDisplay(m_host, RECT{0, 0, kWideWidth + 2 * kEdge, kClientHeight + 2 * kEdge}), 1);
+  player.EnablePresent();
+  auto red = [](const uint8_t* p) { return p[2] > 200 && p[1] < 80 && p[0] < 80; };
+  auto light = [](const uint8_t* p) { return p[2] > 200 && p[1] > 200 && p[0] > 200; };
+  ClBitmap shown;
+  RECT disc{};
+  ASSERT_TRUE(testplayer::PumpUntil(
+      [&] {
+        shown.Free();
+        shown = testplayer::ShownPicture(player.GetDisplayWindow(),
+                                         std::string(VR_BIN_DIR) + "/../test-tmp/preview_letterboxed.png");
+        disc = BoxOf(shown, kEdge, red);
+        return !IsRectEmpty(&disc);
+      },
+      30000))
+      << "the picture never showed";
+  const RECT picture = BoxOf(shown, kEdge, [&](const uint8_t* p) { return red(p) || light(p); });
+  EXPECT_NEAR(disc.right - disc.left, disc.bottom - disc.top, 2) << "a round disc";
+  EXPECT_NEAR(disc.bottom - disc.top, kClientHeight * 2 / 3, 3) << "the whole picture's height";
+  EXPECT_NEAR(picture.right - picture.left, kClientHeight * 16 / 9, 2) << "16:9";
+  EXPECT_EQ(picture.bottom - picture.top, kClientHeight);
+  EXPECT_NEAR(picture.left - kEdge, shown.width - kEdge - picture.right, 1) << "equal bars";
+  for (int x : {kEdge + 3, shown.width - kEdge - 4}) {
+    const uint8_t* bar = shown.pixels + static_cast<ptrdiff_t>(shown.height / 2) * shown.stride + x * 4;
+    EXPECT_LT(bar[0] + bar[1] + bar[2], 30) << "a black bar at " << x;
+  }
+  shown.Free();
+  testplayer::HostedPlayer() = nullptr;
 }
 
 TEST_F(PreviewPlayerTest, SeekWhilePlayingGoesOnFromThereWithTheMusic) {

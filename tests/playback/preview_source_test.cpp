@@ -38,7 +38,9 @@ TEST(LetterboxFit, BarsAndViewForTheSourcesAspect) {
       {640, 480, PREVIEW_ASPECT_16_9, {0, 60, 640, 360}},   // rows 0-59 and 420-479
       {1280, 720, PREVIEW_ASPECT_4_3, {160, 0, 960, 720}},  // 160 columns each side
       {1280, 720, PREVIEW_ASPECT_16_9, {0, 0, 1280, 720}},  // none
-      {640, 470, PREVIEW_ASPECT_4_3, {0, 0, 640, 470}},     // within 5 %: none
+      {640, 470, PREVIEW_ASPECT_4_3, {6, 0, 628, 470}},     // 2 % wider: narrow bars
+      {666, 360, PREVIEW_ASPECT_16_9, {12, 0, 642, 360}},   // 1.85:1, the full preview's
+      {641, 360, PREVIEW_ASPECT_16_9, {0, 0, 641, 360}},    // half a pixel each side: none
       {720, 576, PREVIEW_ASPECT_16_9, {0, 85, 720, 406}},
   };
   for (const Case& c : cases) {

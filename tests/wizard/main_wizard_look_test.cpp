@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/path_aliases.h"
 #include "platform/win/win.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
 #include "support/gui_harness.h"
 #include "wizard/main_wizard_dlg.h"
 #include "wizard/support/private_hives.h"
@@ -66,6 +69,45 @@ TEST_F(MainWizardLook, StripButtonsShowTheGradientPicturesAndFocus) {
     int changed = 0;
     for (size_t x = 3; x + 3 < withFocus.size(); ++x) changed += withFocus[x] != withoutFocus[x];
     EXPECT_GT(changed, static_cast<int>(withFocus.size()) / 4) << "a dotted rectangle inside the face";
+  });
+}
+
+// The colour most pixels of a row of a child have: its background.
+COLORREF RowBackground(const gui::WindowShot& shot, HWND child, int y) {
+  RECT r;
+  GetClientRect(child, &r);
+  std::map<COLORREF, int> counts;
+  for (int x = 0; x < r.right; ++x) ++counts[shot.At(child, x, y)];
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// The Welcome page's texts stand on the page's gradient: in each row the
+// background of a text is the page's own colour just left of it.
+TEST_F(MainWizardLook, WelcomeTextsShowThePagesGradient) {
+  RunMain([](HWND dialog) {
+    HWND page = gui::PageWith(dialog, IDC_WELCOME_TEXT);
+    ASSERT_NE(page, nullptr);
+    std::vector<HWND> texts;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[32] = "";
+      GetClassNameA(child, name, sizeof name);
+      if (std::string(name) == "TUIStatic") texts.push_back(child);
+    }
+    ASSERT_EQ(texts.size(), 3u) << "the greeting, \"Start a new project\" and \"Open existing Project\"";
+    gui::WindowShot shot(dialog, "welcome_texts");
+    for (HWND text : texts) {
+      char caption[64] = "";
+      GetWindowTextA(text, caption, sizeof caption);
+      SCOPED_TRACE(caption);
+      RECT r;
+      GetClientRect(text, &r);
+      const COLORREF top = RowBackground(shot, text, 1), bottom = RowBackground(shot, text, r.bottom - 2);
+      EXPECT_EQ(top, shot.At(text, -2, 1));
+      EXPECT_EQ(bottom, shot.At(text, -2, r.bottom - 2));
+      EXPECT_NE(top, bottom) << "the gradient runs down the text";
+    }
   });
 }
 

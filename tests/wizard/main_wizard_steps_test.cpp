@@ -260,7 +260,7 @@ TEST_F(WizardSteps, TheFullPreviewPlaysOverThePagesWithTheBarInTheStrip) {
     RECT client{};
     GetClientRect(dialog, &client);
     const RECT shown = gui::ChildRect(display);
-    EXPECT_EQ(shown.right, client.right);
+    EXPECT_EQ(client.right - shown.right, shown.left);
     HWND bar = wizard.GetBar().m_hWnd;
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(IsWindowVisible(bar));
@@ -306,6 +306,34 @@ TEST_F(WizardSteps, TheFullPreviewPlaysOverThePagesWithTheBarInTheStrip) {
     EXPECT_EQ(gui::ChildRect(wizard.GetBar().m_hWnd).bottom, 310);
     wizard.ShowPagePreview(nullptr, nullptr);
     EXPECT_EQ(wizard.GetBar().m_hWnd, nullptr);
+  });
+}
+
+// The full preview stands in the side area widened to the window's right
+// edge, with the same margin on both sides: the window's own background
+// beside it, as at the window's left edge.
+TEST_F(WizardSteps, TheFullPreviewStandsBetweenEqualMargins) {
+  AddScenes(1);
+  Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+    SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
+    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kPreview, 0);
+    ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
+    HWND display = wizard.GetPlayer().GetDisplayWindow();
+    ASSERT_NE(display, nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const RECT shown = gui::ChildRect(display);
+    EXPECT_GT(shown.left, 0);
+    EXPECT_EQ(client.right - shown.right, shown.left) << "equal margins";
+    gui::WindowShot shot(dialog, "full_preview");
+    const int y = (shown.top + shown.bottom) / 2;
+    const COLORREF background = shot.At(1, y);
+    EXPECT_EQ(shot.At(shown.left - 2, y), background);
+    EXPECT_EQ(shot.At(shown.right + 1, y), background);
+    EXPECT_EQ(shot.At(client.right - 2, y), background);
+    EXPECT_NE(shot.At(shown.right - 1, y), background) << "the display's edge";
+    SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kPreview, 0);
   });
 }
 

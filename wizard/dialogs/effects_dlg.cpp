@@ -1,5 +1,6 @@
 #include "wizard/dialogs/effects_dlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/exception.h"
@@ -72,18 +73,11 @@ BOOL CEffectsDlg::OnInitDialog() {
 }
 
 void CEffectsDlg::LayoutButtons() {
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  int right = client.right;
-  for (int id : {IDCANCEL, IDOK}) {
-    const RECT r = ClientRectOf(m_hWnd, id);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    right -= width;
-    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, right, client.bottom - height, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    m_buttonTop = client.bottom - height;
-  }
+  // OK and Cancel keep the places the template gives them at the bottom
+  // right, with its margins and the gap between them; the row's top is where
+  // the strip under the gallery ends.
+  const RECT ok = ClientRectOf(m_hWnd, IDOK), cancel = ClientRectOf(m_hWnd, IDCANCEL);
+  m_buttonTop = std::min(ok.top, cancel.top);
 }
 
 void CEffectsDlg::CreateGallery() {

@@ -43,7 +43,7 @@ class CEffectsDlg : public CTAFDialog {
   CEffectGallery& GetGallery() { return m_gallery; }
 
  protected:
-  // Cancel and then OK at the bottom right, no gaps.
+  // OK and Cancel at the bottom right, where the template puts them.
   void LayoutButtons();
   void CreateGallery();
   LRESULT OnEraseBkgnd(WPARAM dc, LPARAM);

@@ -104,7 +104,7 @@ TEST_F(ComboBox, TextIsTheSelectedItemsOrTheEditFields) {
 // moves the list's selection to the first item that begins with the text,
 // and a click on an item puts it into the field.
 TEST_F(ComboBox, SimpleComboBoxFollowsTypingAndTakesClickedItems) {
-  HWND combo = Make(CBS_SIMPLE | CBS_SORT);
+  HWND combo = Make(CBS_SIMPLE | CBS_SORT | WS_VSCROLL);
   HWND edit = ChildOfClass(combo, "Edit");
   HWND list = ChildOfClass(combo, "ListBox");
   ASSERT_NE(edit, nullptr);
@@ -116,6 +116,15 @@ TEST_F(ComboBox, SimpleComboBoxFollowsTypingAndTakesClickedItems) {
   GetWindowRect(list, &items);
   EXPECT_GE(items.top, field.bottom);
   EXPECT_GT(items.bottom - items.top, 3 * SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  // The list has the one scroll bar; the box itself none, as it was made
+  // with WS_VSCROLL: the list reaches the box's right edge.
+  RECT box, client;
+  GetWindowRect(combo, &box);
+  GetClientRect(combo, &client);
+  EXPECT_FALSE(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(client.right, box.right - box.left);
+  EXPECT_EQ(items.right, box.right);
+  EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
   EXPECT_FALSE(SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0) && SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
 
   SetFocus(combo);

@@ -109,6 +109,88 @@ TEST(Controls, EachKindShowsInTheSavedPicture) {
   DeleteObject(bitmap);
 }
 
+// A parent that paints its own background (red above, blue below) and lets
+// its texts and buttons show it: transparent text over a hollow brush.
+constexpr COLORREF kPaintedRed = RGB(240, 140, 140), kPaintedBlue = RGB(140, 140, 240);
+constexpr int kPaintedSplit = 60;
+
+LRESULT CALLBACK PaintedPanelProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND: {
+      RECT r{};
+      GetClientRect(w, &r);
+      RECT top = r, bottom = r;
+      top.bottom = bottom.top = kPaintedSplit;
+      HBRUSH red = CreateSolidBrush(kPaintedRed), blue = CreateSolidBrush(kPaintedBlue);
+      FillRect(reinterpret_cast<HDC>(wParam), &top, red);
+      FillRect(reinterpret_cast<HDC>(wParam), &bottom, blue);
+      DeleteObject(red);
+      DeleteObject(blue);
+      return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
+  }
+}
+
+// Texts, check boxes and a group box's caption gap given a hollow brush
+// show the parent's pixels, across its two colours, also where a text was
+// before it changed.
+TEST(Controls, AHollowBrushLeavesTheParentsPixels) {
+  wintest::RegisterTestClass("VrPaintedPanel", PaintedPanelProc);
+  HWND panel = CreateWindowExA(0, "VrPaintedPanel", "Painted", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND label = Child(panel, "Static", "A long text that goes", SS_LEFT, 10, 50, 200, 20, 1);
+  Child(panel, "Button", "Check", BS_AUTOCHECKBOX, 10, 80, 200, 16, 2);
+  Child(panel, "Button", "Group", BS_GROUPBOX, 220, 5, 70, 100, 3);
+  const std::string path = wintest::TempPath("hollow-brush.png");
+  auto inkOfTheLongTextsEnd = [&] {
+    EXPECT_TRUE(VrSaveWindowPng(panel, path.c_str()));
+    HBITMAP picture = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    const int ink = CountTextInk(memory, RECT{45, 50, 210, 70});
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(picture);
+    return ink;
+  };
+  ASSERT_GT(inkOfTheLongTextsEnd(), 10) << "the long text shown first";
+  SetWindowTextA(label, "Short");
+  EXPECT_EQ(inkOfTheLongTextsEnd(), 0) << "the old text's end";
+  HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(shot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  struct Spot {
+    const char* what;
+    int x, y;
+    COLORREF parent;
+  };
+  TEXTMETRICA tm{};
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+  GetTextMetricsA(screen, &tm);
+  SelectObject(screen, oldFont);
+  ReleaseDC(nullptr, screen);
+  const int frameLine = 5 + tm.tmHeight / 2;  // the group box's top edge, through its caption's gap
+  const Spot spots[] = {
+      {"text, above the split", 150, 52, kPaintedRed},
+      {"text, below the split", 150, 66, kPaintedBlue},
+      {"check box, right of its caption", 180, 88, kPaintedBlue},
+      {"group box's caption gap", 227, frameLine, kPaintedRed},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(GetPixel(dc, s.x, s.y), s.parent) << s.what;
+  EXPECT_GT(CountTextInk(dc, RECT{10, 50, 45, 70}), 10) << "the new text";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  DestroyWindow(panel);
+}
+
 TEST(Controls, ButtonsClickFromMouseAndKeyboard) {
   wintest::RegisterTestClass("VrPanel", PanelProc, GetSysColorBrush(COLOR_BTNFACE));
   HWND panel =

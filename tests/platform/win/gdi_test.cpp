@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -94,6 +95,62 @@ TEST(DrawText, CalcRectGivesTheRectangleTheSameTextDrawsInWithoutClipping) {
     EXPECT_LE(ink.right, calc.right + 1);  // antialiasing may touch the next column
     EXPECT_LE(ink.bottom, calc.bottom);
   }
+  DeleteObject(font);
+}
+
+// As in a multi-line edit field (DT_EDITCONTROL), a word wider than the box
+// is broken inside it: after a hyphen that fits, else where the line is
+// full. Without it the word keeps a line of its own and runs past the box.
+TEST(DrawText, AnEditControlsWrapBreaksWordsWiderThanTheBox) {
+  HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  Canvas canvas(200, 200);
+  SelectObject(canvas.dc, font);
+  auto width = [&](const char* text) {
+    SIZE size{};
+    GetTextExtentPoint32A(canvas.dc, text, static_cast<int>(std::strlen(text)), &size);
+    return static_cast<int>(size.cx);
+  };
+  TEXTMETRICA tm{};
+  GetTextMetricsA(canvas.dc, &tm);
+  const int room = width("Double-") + 3;
+  ASSERT_GT(width("Double-click"), room);
+  constexpr UINT kWrap = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+  struct Case {
+    const char* text;
+    UINT format;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"Double-click to add Images", kWrap | DT_EDITCONTROL, true},
+      {"Doubleclicktoadd", kWrap | DT_EDITCONTROL, true},
+      {"Double-click to add Images", kWrap, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    canvas.Clear();
+    RECT box{20, 10, 20 + room, 190};
+    DrawTextA(canvas.dc, c.text, -1, &box, c.format | DT_NOCLIP);
+    const RECT ink = canvas.Ink();
+    const bool inside = ink.left >= box.left && ink.right <= box.right + 1;  // antialiasing may touch one more column
+    EXPECT_EQ(inside, c.inside) << ink.left << ".." << ink.right << " in " << box.left << ".." << box.right;
+    RECT calc = box;
+    DrawTextA(canvas.dc, c.text, -1, &calc, c.format | DT_CALCRECT);
+    if (c.inside) {
+      EXPECT_LE(calc.right, box.right);
+    }
+  }
+  // The hyphen ends the first line: it shows "Double-" as drawn alone.
+  canvas.Clear();
+  RECT box{20, 10, 20 + room, 190};
+  DrawTextA(canvas.dc, "Double-click to add Images", -1, &box, kWrap | DT_EDITCONTROL);
+  std::vector<COLORREF> wrapped, alone;
+  for (int y = box.top; y < box.top + tm.tmHeight; ++y)
+    for (int x = 0; x < canvas.width; ++x) wrapped.push_back(GetPixel(canvas.dc, x, y));
+  canvas.Clear();
+  DrawTextA(canvas.dc, "Double-", -1, &box, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+  for (int y = box.top; y < box.top + tm.tmHeight; ++y)
+    for (int x = 0; x < canvas.width; ++x) alone.push_back(GetPixel(canvas.dc, x, y));
+  EXPECT_EQ(wrapped, alone);
   DeleteObject(font);
 }
 
@@ -483,6 +540,61 @@ TEST(Resources, BitmapsIconsAndMenusComeFromTheModule) {
   EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr), IDM_OPEN);
   VrSetPopupMenuHook(nullptr);
   DestroyMenu(menu);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator counts what the process holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A module's icons and cursors are shared: every load of one resource gives
+// the same handle, which a caller's destroy leaves alone, so loading them
+// again and again costs nothing.
+TEST(Resources, IconsAndCursorsOfAModuleAreLoadedOnceAndShared) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  struct Case {
+    const char* what;
+    std::function<HANDLE()> load;
+  };
+  const Case cases[] = {
+      {"icon", [&] { return static_cast<HANDLE>(LoadIconA(module, MAKEINTRESOURCEA(IDI_PICTURE))); }},
+      {"cursor", [&] { return static_cast<HANDLE>(LoadCursorA(module, MAKEINTRESOURCEA(IDCUR_POINTER))); }},
+      {"shared image",
+       [&] { return LoadImageA(module, MAKEINTRESOURCEA(IDI_PICTURE), IMAGE_ICON, 16, 16, LR_SHARED); }},
+      {"standard cursor", [] { return static_cast<HANDLE>(LoadCursorA(nullptr, IDC_ARROW)); }},
+  };
+  constexpr int kLoads = 1000;
+  constexpr size_t kAllowedGrowth = 16 * 1024;  // one 32 x 32 picture alone is 4 KB
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HANDLE first = c.load();
+    ASSERT_NE(first, nullptr);
+    DestroyIcon(static_cast<HICON>(first));
+    ICONINFO ii{};
+    ASSERT_TRUE(GetIconInfo(static_cast<HICON>(first), &ii)) << "destroyed by its caller";
+    DeleteObject(ii.hbmColor);
+    DeleteObject(ii.hbmMask);
+    const size_t before = AllocatedBytes();
+    int same = 0;
+    for (int i = 0; i < kLoads; ++i) same += c.load() == first;
+    EXPECT_EQ(same, kLoads);
+    EXPECT_LT(AllocatedBytes(), before + kAllowedGrowth);
+  }
+  // Another size of a shared icon is a picture of its own.
+  EXPECT_NE(LoadImageA(module, MAKEINTRESOURCEA(IDI_PICTURE), IMAGE_ICON, 24, 24, LR_SHARED),
+            LoadImageA(module, MAKEINTRESOURCEA(IDI_PICTURE), IMAGE_ICON, 16, 16, LR_SHARED));
+  // Without LR_SHARED each load is the caller's own.
+  HANDLE own = LoadImageA(module, MAKEINTRESOURCEA(IDI_PICTURE), IMAGE_ICON, 16, 16, 0);
+  EXPECT_NE(own, LoadImageA(module, MAKEINTRESOURCEA(IDI_PICTURE), IMAGE_ICON, 16, 16, LR_SHARED));
+  EXPECT_TRUE(DestroyIcon(static_cast<HICON>(own)));
 }
 
 TEST(ImageLists, StripsSplitIntoPicturesWithTransparency) {

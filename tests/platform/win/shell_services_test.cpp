@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -227,6 +229,30 @@ TEST_F(HelpPane, ARegisteredTypeShowsEveryPageInOneChildOfTheCaller) {
   HWND again = Show(paneFile, 10, owner);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(GetParent(again), owner);
+}
+
+// The pane scrolls under the wheel while its owner holds the focus.
+TEST_F(HelpPane, TheWheelScrollsThePaneWithoutTheFocus) {
+  std::ofstream page(folder / "Guide" / "20.html");
+  page << "<html><body>";
+  for (int i = 0; i < 80; ++i) page << "<p>Paragraph " << i << " of a long help page.</p>";
+  page << "</body></html>";
+  page.close();
+  HtmlHelpA(owner, chm.c_str(), HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
+  HWND pane = Show(chm + ">HelpPaneWnd", 20, owner);
+  ASSERT_NE(pane, nullptr);
+  SetFocus(owner);
+  ASSERT_EQ(GetFocus(), owner);
+  const std::string path = wintest::TempPath("help-pane-wheel.png");
+  auto picture = [&] {
+    EXPECT_TRUE(VrSaveWindowPng(pane, path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = picture();
+  VrPostWheel(pane, 100, 100, -3 * WHEEL_DELTA);
+  EXPECT_TRUE(wintest::PumpUntil([&] { return picture() != before; }, 30000)) << "the page did not move";
+  EXPECT_EQ(GetFocus(), owner);
 }
 
 TEST_F(HelpPane, LinksReachTheParentTheShellOrAnotherPage) {

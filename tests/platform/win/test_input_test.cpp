@@ -14,6 +14,7 @@ struct Seen {
   UINT message;
   WPARAM wParam;
   POINT at;
+  HWND window = nullptr;
 };
 std::vector<Seen> g_seen;
 std::vector<std::string> g_dropped;
@@ -30,7 +31,7 @@ LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MOUSEMOVE:
     case WM_MOUSEWHEEL:
     case WM_KEYDOWN:
-      g_seen.push_back({message, wParam, POINT{LOWORD(lParam), HIWORD(lParam)}});
+      g_seen.push_back({message, wParam, POINT{LOWORD(lParam), HIWORD(lParam)}, window});
       return 0;
     case WM_DROPFILES: {
       auto drop = reinterpret_cast<HDROP>(wParam);
@@ -68,6 +69,40 @@ class TestInput : public ::testing::Test {
   void TearDown() override { DestroyWindow(m_top); }
   HWND m_top = nullptr, m_child = nullptr;
 };
+
+// The wheel turns the window under the pointer, not the one with the
+// focus; a window that leaves it to the default procedure passes it up to
+// its parent.
+TEST_F(TestInput, TheWheelGoesToTheWindowUnderThePointerThenUpItsParents) {
+  WNDCLASSA plain{};
+  plain.lpfnWndProc = DefWindowProcA;
+  plain.lpszClassName = "TestInputPlain";
+  RegisterClassA(&plain);
+  HWND sibling = CreateWindowExA(0, "TestInputRecorder", "", WS_CHILD | WS_VISIBLE, 0, 150, 300, 50, m_top, nullptr,
+                                 nullptr, nullptr);
+  HWND inner = CreateWindowExA(0, "TestInputPlain", "", WS_CHILD | WS_VISIBLE, 100, 10, 80, 60, m_child, nullptr,
+                               nullptr, nullptr);
+  SetFocus(sibling);
+  ASSERT_EQ(GetFocus(), sibling);
+  auto wheelsOf = [](HWND window) {
+    int count = 0;
+    for (const Seen& s : g_seen) count += s.message == WM_MOUSEWHEEL && s.window == window;
+    return count;
+  };
+  constexpr int kDeadlineMs = 30000;
+  VrPostWheel(m_child, 20, 20, -WHEEL_DELTA);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return wheelsOf(m_child) == 1; }, kDeadlineMs));
+  VrPostWheel(inner, 5, 5, 2 * WHEEL_DELTA);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return wheelsOf(m_child) == 2; }, kDeadlineMs));
+  EXPECT_EQ(wheelsOf(sibling), 0);
+  short passedUp = 0;  // the turn the parent got from the inner window
+  for (const Seen& s : g_seen)
+    if (s.message == WM_MOUSEWHEEL) passedUp = static_cast<short>(HIWORD(s.wParam));
+  EXPECT_EQ(passedUp, 2 * WHEEL_DELTA);
+  // Turned over the focused window, it goes there.
+  VrPostWheel(sibling, 5, 5, WHEEL_DELTA);
+  EXPECT_TRUE(wintest::PumpUntil([&] { return wheelsOf(sibling) == 1; }, kDeadlineMs));
+}
 
 TEST_F(TestInput, MouseWheelAndKeysCarryTheirButtonsAndModifiers) {
   VrPostMouse(m_child, VrMouse::Press, 10, 20, VK_LBUTTON, MK_CONTROL);

@@ -305,6 +305,40 @@ TEST_F(ExportWizard, ExportsAShowOfPhotosThroughItsPagesWithARisingBarAndATone) 
   EXPECT_EQ(std::string(location), path);
 }
 
+// The file name is chosen with "Save as...": its field is read-only, drawn
+// on the page's colour and deaf to typing.
+TEST_F(ExportWizard, TheFileNameFieldLooksAndActsReadOnly) {
+  const std::string path = Path("named.wmv");
+  FakeJob(kTinyProfile, 1.0, path);
+  std::string typed;
+  COLORREF field = CLR_INVALID, page = CLR_INVALID;
+  gui::OnNextModalThen(
+      [&](HWND wizard) {
+        Press(wizard, kTabNext);
+        HWND filePage = gui::PageWith(wizard, IDC_WMV_FILENAME);
+        ASSERT_NE(filePage, nullptr);
+        HWND edit = GetDlgItem(filePage, IDC_WMV_FILENAME);
+        EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & ES_READONLY);
+        {
+          gui::WindowShot shot(wizard, "export_file_name_page");
+          RECT r{};
+          GetClientRect(edit, &r);
+          field = shot.At(edit, r.right - 3, r.bottom / 2);
+          page = shot.At(filePage, 2, 2);
+        }
+        SetFocus(edit);
+        VrTypeText("xyz");
+        VrPumpMessages();
+        typed = ItemText(filePage, IDC_WMV_FILENAME);
+      },
+      kTabCancel);
+  CWmvExportWizard wizard(m_job);
+  wizard.Run();
+  EXPECT_EQ(typed, path);
+  EXPECT_NE(field, RGB(255, 255, 255));
+  EXPECT_EQ(field, page);
+}
+
 TEST_F(ExportWizard, CancelAnsweredNoLetsTheExportFinish) {
   const std::string path = Path("show.wmv");
   FakeJob(kTinyProfile, 6.0, path);

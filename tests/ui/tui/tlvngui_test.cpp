@@ -128,6 +128,65 @@ TEST_F(TlvnguiTest, SkinnedModalDialogRunsWithItsProcedure) {
   EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, nullptr, nullptr, QuietProc, 0, &kInfo), -1);
 }
 
+namespace {
+
+constexpr COLORREF kOwnBackground = RGB(250, 200, 120);
+
+// A dialog that paints its own background, as the gradient pages do.
+INT_PTR CALLBACK OwnBackgroundProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_ERASEBKGND) return FALSE;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  HBRUSH brush = CreateSolidBrush(kOwnBackground);
+  FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+  DeleteObject(brush);
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+  return TRUE;
+}
+
+}  // namespace
+
+// The skin draws texts and check boxes over whatever their dialog paints;
+// a read-only field keeps the dialog colour of the skin.
+TEST_F(TlvnguiTest, TextsAndCheckBoxesShowTheDialogsOwnBackground) {
+  struct Spot {
+    const char* what;
+    int id;
+    COLORREF expected;
+  };
+  const Spot spots[] = {
+      {"label", IDC_LABEL, kOwnBackground},
+      {"check box", IDC_CHECK, kOwnBackground},
+      {"read-only field", IDC_EDIT, TUIGetColor(0, 0)},
+  };
+  std::vector<COLORREF> seen;
+  VrSetModalLoopHook([&](HWND dialog) {
+    SendDlgItemMessageA(dialog, IDC_EDIT, EM_SETREADONLY, TRUE, 0);
+    const std::string path = std::string(VR_BIN_DIR) + "/../test-tmp/skinned_own_background.png";
+    EXPECT_TRUE(VrSaveWindowPng(dialog, path.c_str()));
+    HBITMAP shot = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    for (const Spot& s : spots) {
+      // The control's last pixel but one: past any text it shows.
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog, s.id), &r);
+      POINT p{r.right - 3, r.bottom - 3};
+      ScreenToClient(dialog, &p);
+      seen.push_back(GetPixel(dc, p.x, p.y));
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    EndDialog(dialog, IDOK);
+  });
+  EXPECT_EQ(TUIDialogBoxIndirectParamEx(nullptr, TestTemplate(IDD_SKINNED), nullptr, OwnBackgroundProc, 0, &kInfo),
+            IDOK);
+  ASSERT_EQ(seen.size(), std::size(spots));
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], spots[i].expected) << spots[i].what;
+}
+
 TEST_F(TlvnguiTest, TintingGivesTheKeyColourThePassedColour) {
   void* bits = nullptr;
   HBITMAP bitmap = MakeDib(3, 2, 24, &bits);

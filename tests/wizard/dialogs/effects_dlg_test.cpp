@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exception.h"
@@ -185,13 +186,22 @@ TEST_F(EffectsDialog, TheShippedListShowsEachPictureItsNameAndTheSelectedFrame) 
             EXPECT_EQ(gui::ChildRect(gallery).top, 0);
             EXPECT_EQ(client.right, dialogClient.right);
             gui::WindowShot shot(GetParent(gallery), "effects_gallery");
-            // Cancel, then OK, at the bottom right without gaps.
+            // OK and Cancel at the bottom right where the template puts
+            // them: margins to the edges and a gap between them.
+            for (const auto& [id, place] :
+                 {std::pair{IDOK, RECT{330, 232, 380, 246}}, std::pair{IDCANCEL, RECT{384, 232, 434, 246}}}) {
+              RECT expected = place;
+              MapDialogRect(GetParent(gallery), &expected);
+              const RECT button = gui::ChildRect(GetDlgItem(GetParent(gallery), id));
+              EXPECT_EQ(button.left, expected.left) << id;
+              EXPECT_EQ(button.top, expected.top) << id;
+              EXPECT_EQ(button.right, expected.right) << id;
+              EXPECT_LT(button.bottom, dialogClient.bottom) << id;
+            }
+            // Their faces stand clear of the window's edges.
             const RECT cancel = gui::ChildRect(GetDlgItem(GetParent(gallery), IDCANCEL));
-            const RECT ok = gui::ChildRect(GetDlgItem(GetParent(gallery), IDOK));
-            EXPECT_EQ(cancel.right, dialogClient.right);
-            EXPECT_EQ(ok.right, cancel.left);
-            EXPECT_EQ(cancel.bottom, dialogClient.bottom);
-            EXPECT_EQ(ok.bottom, dialogClient.bottom);
+            EXPECT_EQ(shot.At(cancel.right + 1, (cancel.top + cancel.bottom) / 2),
+                      shot.At(dialogClient.right - 1, (cancel.top + cancel.bottom) / 2));
             // The gallery's gradient around the skin's colour, and the strip below it.
             const COLORREF skin = TUIGetColor(0, kModuleStyle);
             EXPECT_LE(std::abs(Level(shot.At(gallery, 1, 0)) - Level(Shifted(skin, 20))), 2);

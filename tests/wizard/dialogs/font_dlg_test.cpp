@@ -135,6 +135,36 @@ TEST(FontDialog, ListsEachOutlineFamilyAndPreviewsTheTitleAsTheEngineDrawsIt) {
   }
 }
 
+// The face list shows one scroll bar, its own: the combo box around it has
+// none, so the list reaches the box's right edge and left of the list's bar
+// the rows show the list's background.
+TEST(FontDialog, TheFaceListHasOneScrollBar) {
+  CFontDlg dialog(nullptr, MakeFont("DejaVu Sans", kWhite, 0), "Hello");
+  gui::OnNextModalThen(
+      [&](HWND window) {
+        HWND combo = GetDlgItem(window, IDC_FONT_FACE);
+        HWND list = gui::ChildOfClass(combo, "ListBox");
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL);
+        EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+        const RECT box = gui::ChildRect(combo);
+        RECT listRect{};
+        GetWindowRect(list, &listRect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&listRect), 2);
+        EXPECT_EQ(listRect.right, box.right);
+        gui::WindowShot shot(window, "font_dialog");
+        // Where a second bar would stand, left of the list's own: the list's
+        // background, as further left in the same row.
+        const int bar = GetSystemMetrics(SM_CXVSCROLL);
+        const int y = listRect.bottom - 4;
+        const COLORREF background = shot.At(box.right - bar - 40, y);
+        for (int x = box.right - 2 * bar - 2; x < box.right - bar - 2; ++x)
+          EXPECT_EQ(shot.At(x, y), background) << "column " << x;
+      },
+      IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
 // Title frames of one scene: a picture, the shipped title preset, "Hello".
 class TitleFrames : public testshow::ShowTest {
  protected:

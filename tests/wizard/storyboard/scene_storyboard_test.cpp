@@ -14,6 +14,7 @@
 #include "core/string_list.h"
 #include "core/ui_test_util.h"
 #include "imaging/support/image_files.h"
+#include "platform/win/win_test_util.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "show/change_codes.h"
@@ -213,12 +214,16 @@ TEST_F(StoryboardTest, AnEmptyProjectAsksForPicturesAndAWideOneScrollsSideways) 
   MakeBoard(540, 300);
   {
     BoardShot shot(m_board.m_hWnd, "storyboard_empty");
-    // The empty cell's box holds the text in the text colour.
-    int ink = 0;
+    // The empty cell's box holds the text in the text colour, broken into
+    // lines that fit: nothing touches the box's edges.
+    int ink = 0, edgeInk = 0;
     const COLORREF paper = shot.At(10 + 1 + 9, 10 + 1 + 4);
-    for (int y = 14; y < 78; ++y)
+    for (int y = 14; y < 78; ++y) {
       for (int x = 19; x < 83; ++x) ink += shot.At(x, y) != paper;
+      edgeInk += (shot.At(19, y) != paper) + (shot.At(82, y) != paper);
+    }
     EXPECT_GT(ink, 30);
+    EXPECT_EQ(edgeInk, 0) << "a word cut at the box's edge";
   }
   m_board.DestroyWindow();
   m_parent.Detach();
@@ -229,10 +234,11 @@ TEST_F(StoryboardTest, AnEmptyProjectAsksForPicturesAndAWideOneScrollsSideways) 
   EXPECT_EQ(grid.orientation, kStoryboardOneRow);
   EXPECT_EQ(grid.rows, 1);
   EXPECT_EQ(grid.columns, 20);
-  // The wheel turns the window with the focus.
-  SetFocus(m_board.m_hWnd);
+  // The wheel turns the window under the pointer, though another has the focus.
+  SetFocus(m_host);
+  ASSERT_NE(GetFocus(), m_board.m_hWnd);
   VrPostWheel(m_board.m_hWnd, 500, 40, -240);
-  VrPumpMessages();
+  EXPECT_TRUE(wintest::PumpUntil([&] { return m_board.GetGrid().positionX != 0; }, 30000));
   EXPECT_EQ(m_board.GetGrid().positionX, 2 * kPitchX / 4);
   EXPECT_EQ(m_board.GetGrid().positionY, 0);
 }
