@@ -128,6 +128,18 @@ TEST_F(TitleImageTileTest, CountsBeyondTheAreaDrawAsOneTilePerPixel) {
   }
 }
 
+// A row of that many tiles, its width made from its height, reaches far
+// past any frame: it is held there and covers the frame's width.
+TEST_F(TitleImageTileTest, ARowOfTheMostTilesCoversTheFrameWidth) {
+  Picture picture(720, 576);
+  Draw(picture, R"(HorizontalTile="2147483647")", kHeight);
+  const Picture::Box box = Changed(picture);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 719);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.bottom, 114);
+}
+
 TEST_F(TitleImageTileTest, HalfOpacityChangesEveryPixelByHalfAsMuch) {
   Picture full(720, 576), half(720, 576);
   // Alpha keyed from 0 to 1: drawn at 1 and at 0.5 from one cache.
