@@ -1,12 +1,15 @@
 // Each show: two scenes of 16 x 12 photos overlapping by a second, the first
 // given one shipped preset in the role of its kind, saved by the project
-// and copied without its thumbnails; every other one in the XML form too.
+// and copied without its thumbnails; every other one in the XML form too,
+// written by the project into an XML document.
 #include "show_seeds.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <system_error>
 #include <vector>
 
 #include "core/exception.h"
@@ -106,8 +109,26 @@ bool WriteSeedCopy(const std::string& saved, const std::string& target, DWORD ki
   return copy.Close() && ok;
 }
 
-// The show with the preset, saved; false when it could not be made.
-bool SaveShow(const std::string& presetPath, Role role, const std::string& saved) {
+// The project written into an XML document as SaveFile writes a container:
+// its values as text, as the XML form keeps them.
+void SaveXml(ClProject& project, const std::string& path) {
+  CTAFStoreFile document;
+  if (!document.Create(path.c_str(), kStoreTagXML, 1, "Project") || !document.GetRoot())
+    throw ClErrFileSave(path.c_str());
+  try {
+    document.GetRoot()->SetDword("Version", ClProject::GetFileVersion());
+    project.Save(document.GetRoot());
+    project.GetResourceManager()->SaveAll(path.c_str(), document.GetRoot(), nullptr);
+  } catch (...) {
+    document.Close();
+    throw;
+  }
+  if (!document.Close()) throw ClErrFileSave(path.c_str());
+}
+
+// The show with the preset, saved as a container and, when a path is
+// given, as XML; false when it could not be made.
+bool SaveShow(const std::string& presetPath, Role role, const std::string& saved, const std::string& savedXml) {
   CTAFStoreFile preset;
   if (!preset.Open(presetPath.c_str(), 1, nullptr) || !preset.GetRoot()) return false;
   ClProject project;
@@ -123,11 +144,50 @@ bool SaveShow(const std::string& presetPath, Role role, const std::string& saved
     first->Release();
     ApplyPreset(project, role, preset.GetRoot());
     project.SaveFile(saved.c_str(), nullptr);
+    if (!savedXml.empty()) SaveXml(project, savedXml);
   } catch (const ClException& error) {
     std::fprintf(stderr, "%s: %s\n", presetPath.c_str(), error.GetText());
     ok = false;
   }
   preset.Close();
+  return ok;
+}
+
+// A copy of a show seed with one title value changed: the hostile values
+// the title drawing once mishandled.
+bool WriteTitleVariant(const std::string& folder, const char* show, const char* name,
+                       const std::function<bool(CTAFStoreNode*)>& change) {
+  const std::string target = folder + "/" + name;
+  std::error_code error;
+  std::filesystem::copy_file(folder + "/" + show, target, std::filesystem::copy_options::overwrite_existing, error);
+  CTAFStoreFile document;
+  if (error || !document.Open(target.c_str(), 0, nullptr) || !document.GetRoot()) return false;
+  bool changed;
+  {
+    CTAFNodeRef object(document.GetRoot()->OpenKey("Scenes\\Scene0\\SceneTitler\\Object0"));
+    changed = object && change(object.get());
+  }
+  return document.Close() && changed;
+}
+
+bool WriteHostileTitleSeeds(const std::string& folder) {
+  // A row of the most tiles a count holds, its width made from its height.
+  bool ok = WriteTitleVariant(folder, "Titles_Ornament.vxp", "title-tiles-2147483647.vxp",
+                              [](CTAFStoreNode* tile) { return tile->SetDword("HorizontalTile", 0x7FFFFFFF); });
+  ok = WriteTitleVariant(folder, "Titles_Ornament.vxp", "title-tile-height-1e300.vxp",
+                         [](CTAFStoreNode* tile) {
+                           CTAFNodeRef height(tile->OpenKey("Height"));
+                           return height && height->SetDouble("Value", 1e300);
+                         }) &&
+       ok;
+  ok = WriteTitleVariant(folder, "Titles_RoundedPlate.vxp", "title-plate-size-1e300.vxp",
+                         [](CTAFStoreNode* plate) {
+                           CTAFNodeRef size(plate->OpenKey("Size"));
+                           const double value[2] = {1e300, 0.17};
+                           return size && size->SetBinary("Value", value, sizeof value);
+                         }) &&
+       ok;
+  if (!ok) std::fprintf(stderr, "the hostile title seeds could not be written\n");
   return ok;
 }
 
@@ -150,15 +210,17 @@ bool WriteShowSeeds(const std::string& containers, const std::string& xmlForms) 
     for (const auto& file : files) {
       const std::string name = std::string(kind.name) + "_" + file.stem().string() + ".vxp";
       const std::string saved = containers + "/" + name + ".saved";
-      bool written = SaveShow(file.string(), kind.role, saved) &&
-                     WriteSeedCopy(saved, containers + "/" + name, kStoreTagTAF) &&
-                     (made++ % 2 == 0 || WriteSeedCopy(saved, xmlForms + "/" + name, kStoreTagXML));
+      const std::string savedXml = made++ % 2 == 1 ? xmlForms + "/" + name + ".saved" : "";
+      const bool written = SaveShow(file.string(), kind.role, saved, savedXml) &&
+                           WriteSeedCopy(saved, containers + "/" + name, kStoreTagTAF) &&
+                           (savedXml.empty() || WriteSeedCopy(savedXml, xmlForms + "/" + name, kStoreTagXML));
       std::remove(saved.c_str());
+      if (!savedXml.empty()) std::remove(savedXml.c_str());
       if (!written) std::fprintf(stderr, "no show seed for %s\n", file.c_str());
       ok = written && ok;
     }
   }
-  return ok;
+  return WriteHostileTitleSeeds(containers) && ok;
 }
 
 }  // namespace fuzz
