@@ -82,3 +82,12 @@ function(vr_no_undefined target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# vr_no_gnu_unique(<shared library>)
+# GCC makes some inline statics unique symbols, which keep a library mapped
+# after its last unload; clang makes none and knows no such option.
+function(vr_no_gnu_unique target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
+endfunction()

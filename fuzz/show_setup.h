@@ -1,16 +1,23 @@
 // What the fuzz targets of the show share: the effect and title classes
-// registered once, scenes of solid pictures, and frames rendered at a few
+// registered once, the path aliases defined (presets name their maps by
+// "{PRG}", the build's bin folder) and the temporary folder of the
+// pictures made, scenes of solid pictures, and frames rendered at a few
 // times of the show with every error of the show caught.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "core/exception.h"
+#include "core/path_aliases.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame.h"
 #include "imaging/free_image.h"
+#include "media/resource_manager.h"
+#include "platform/native_path.h"
 #include "show/project.h"
 #include "show/scene.h"
 #include "show/scene_stage.h"
@@ -20,8 +27,13 @@ namespace fuzz {
 
 inline void StartShow() {
   FreeImage_Initialise(FALSE);
+  DefinePathAliases();
   RegisterEffectClasses();
   RegisterTitleClasses();
+  char folder[MAX_PATH];
+  ClResourceManager::GetTempFolder(folder);
+  std::error_code ignored;
+  std::filesystem::create_directories(VrNativePath(folder), ignored);
 }
 
 // Appends a scene of one colour, the length given.

@@ -31,9 +31,18 @@ bool SaveKeyedChildTrack(CTAFStoreNode* node, const char* name, Track& track) {
   return track.GetKeyCount() == 0 || SaveChildTrack(node, name, track);
 }
 
+// Pixel edges are held within this distance of the frame's origin: far
+// beyond any frame, and the sizes made from two edges still fit an int.
+inline constexpr double kMaxPixelEdge = 65536.0;
+
 // The nearest pixel edge, halves up. Rounded toward zero instead, an area
-// reaching past the left or top edge would lose a pixel of its size.
-inline int SnapToPixel(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+// reaching past the left or top edge would lose a pixel of its size. Edges
+// beyond kMaxPixelEdge (a hostile size, position or tile count) are held at
+// it; not a number reads as 0.
+inline int SnapToPixel(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v + 0.5), -kMaxPixelEdge, kMaxPixelEdge));
+}
 
 // The full-frame height a frame's picture belongs to: twice a field's.
 inline int FullFrameHeight(const ClFrame& frame) {

@@ -154,18 +154,23 @@ void ClTitleImageTile::Render(const TitleRenderContext& context) {
 
 bool ClTitleImageTile::BuildCache(int w, int h) {
   m_cache.Free();
-  // A tile is at least a pixel; the mosaic is then scaled to the area.
-  const int tileW = std::max(1, w / m_horizontalTiles);
-  const int tileH = std::max(1, h / m_verticalTiles);
+  // At most one tile per pixel of the area: a tile is at least a pixel, and
+  // more tiles than pixels would only make a larger mosaic of the same
+  // one-pixel tiles (a preset may ask for millions) to be scaled down again.
+  const int columns = std::min(m_horizontalTiles, w);
+  const int rows = std::min(m_verticalTiles, h);
+  const int tileW = w / columns;
+  const int tileH = h / rows;
   ClBitmap* tile = nullptr;
   ClResImageView view(m_image, &tile, tileW, tileH, TPL_FORMAT_BGRA);
   if (!tile || !tile->HasPixels() || tile->width != tileW || tile->height != tileH) return false;
-  const int mosaicW = tileW * m_horizontalTiles;
-  const int mosaicH = tileH * m_verticalTiles;
+  // The mosaic is then scaled to the area.
+  const int mosaicW = tileW * columns;
+  const int mosaicH = tileH * rows;
   ClBitmap mosaic(mosaicW, mosaicH, TPL_FORMAT_BGRA);
   if (!mosaic.HasPixels()) throw ClErrOutOfMemory();
-  for (int row = 0; row < m_verticalTiles; ++row)
-    for (int column = 0; column < m_horizontalTiles; ++column) {
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
       TPLImage place = SubView(mosaic, column * tileW, row * tileH, tileW, tileH);
       (void)TPLConvertImage(&place, tile);
     }

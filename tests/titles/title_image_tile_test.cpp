@@ -1,6 +1,6 @@
 // Picture tiles: the area the tiles cover, the picture's transparency, the
-// fade below full opacity, tile counts that read as 1, and the picture
-// through a saved node.
+// fade below full opacity, tile counts that read as 1, counts beyond the
+// area's pixels, and the picture through a saved node.
 #include "titles/title_image_tile.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +102,42 @@ TEST_F(TitleImageTileTest, ThreeTilesKeepThePicturesProportionsAndItsTransparenc
   Picture one(720, 576);
   Draw(one, R"(HorizontalTile="0")", kHeight);
   EXPECT_NEAR(Changed(one).right, 172, 1);
+}
+
+// More tiles than the area has pixels draw as one tile per pixel: a preset
+// asking for millions (or the most a count holds) gets no larger mosaic.
+TEST_F(TitleImageTileTest, CountsBeyondTheAreaDrawAsOneTilePerPixel) {
+  // 72 x 57.6 of the frame: an area of 72 x 58 pixels.
+  const std::string area = R"(<Width Type="Static" Value="0.1"/><Height Type="Static" Value="0.1"/>)";
+  const struct {
+    const char* counts;
+    const char* perPixel;
+  } cases[] = {
+      {R"(HorizontalTile="1000000")", R"(HorizontalTile="72")"},
+      {R"(VerticalTile="2147483647")", R"(VerticalTile="58")"},
+      {R"(HorizontalTile="2147483647" VerticalTile="1000000")", R"(HorizontalTile="72" VerticalTile="58")"},
+  };
+  for (const auto& c : cases) {
+    Picture many(720, 576), perPixel(720, 576);
+    Draw(many, c.counts, area);
+    Draw(perPixel, c.perPixel, area);
+    const Picture::Box box = Changed(perPixel);
+    EXPECT_EQ(box.right, 71) << c.counts;
+    EXPECT_EQ(box.bottom, 57) << c.counts;
+    EXPECT_TRUE(many.Bytes() == perPixel.Bytes()) << c.counts;
+  }
+}
+
+// A row of that many tiles, its width made from its height, reaches far
+// past any frame: it is held there and covers the frame's width.
+TEST_F(TitleImageTileTest, ARowOfTheMostTilesCoversTheFrameWidth) {
+  Picture picture(720, 576);
+  Draw(picture, R"(HorizontalTile="2147483647")", kHeight);
+  const Picture::Box box = Changed(picture);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 719);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.bottom, 114);
 }
 
 TEST_F(TitleImageTileTest, HalfOpacityChangesEveryPixelByHalfAsMuch) {

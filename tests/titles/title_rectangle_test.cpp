@@ -1,5 +1,6 @@
 // The plate behind titles: its opacity and colour on real frames, rounded
-// corners, clipping at the frame's edges and drawing field by field.
+// corners, clipping at the frame's edges, edges far beyond the frame and
+// drawing field by field.
 #include "titles/title_rectangle.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,30 @@ TEST_F(TitleRectangleTest, PartlyOutsideTheFrameDrawsItsVisiblePartUnchanged) {
     for (int x = 0; x < 60; ++x) ASSERT_EQ(cut.At(x, y)[2], whole.At(x + 140, y + 110)[2]) << x << "," << y;
   EXPECT_EQ(cut.Ink().right, 59);
   EXPECT_EQ(cut.Ink().bottom, 29);
+}
+
+// Sizes and positions far beyond the frame (a hostile title) are held at a
+// distance no frame reaches: the plate still covers what it would cover,
+// and not a number draws nothing.
+TEST_F(TitleRectangleTest, EdgesFarBeyondTheFrameAreHeldThere) {
+  struct Case {
+    const char* size;
+    const char* position;
+    bool drawn;
+  } cases[] = {{"1e300 0.1", "0 0", true},     {"0.1 1e300", "0 0", true}, {"1e300 0.1", "-1e300 0", false},
+               {"0.25 0.1", "1e300 0", false}, {"nan 0.1", "0 0", false},  {"0.25 0.1", "nan 0", false}};
+  for (const Case& c : cases) {
+    Picture picture(720, 576);
+    Draw(picture, PlateXml(c.size, c.position, kRed));
+    const Picture::Box ink = picture.Ink();
+    EXPECT_EQ(!ink.Empty(), c.drawn) << c.size << " at " << c.position;
+    if (!c.drawn) continue;
+    EXPECT_EQ(ink.left, 0) << c.size;
+    EXPECT_EQ(ink.top, 0) << c.size;
+    // Across the frame in the huge direction, 72 or 58 pixels in the other.
+    EXPECT_EQ(ink.right, c.size[0] == '1' ? 719 : 71) << c.size;
+    EXPECT_EQ(ink.bottom, c.size[0] == '1' ? 57 : 575) << c.size;
+  }
 }
 
 TEST_F(TitleRectangleTest, TheTwoFieldsTogetherGiveTheFullFrame) {
