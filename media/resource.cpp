@@ -48,6 +48,8 @@ bool ClResource::MatchesNode(CTAFStoreNode* node, bool includePrivate) {
   ClResID id{};
   const ClResID none{};
   node->GetGuid("ResID", &id, &none);
+  // No identifier (missing, empty or unreadable) names no resource.
+  if (IsNullResID(id)) return false;
   ClResID own;
   GetResID(own);
   return id == own;
