@@ -1,7 +1,9 @@
 #include "media/embedded_picture.h"
 
 #include <cstdint>
+#include <new>
 
+#include "core/exception.h"
 #include "core/store/base64.h"
 #include "core/store/store_node.h"
 #include "core/store/value_text.h"
@@ -36,7 +38,12 @@ int ReadData(CTAFStoreNode* node, BYTE* out, DWORD capacity) {
   if (node->GetTypeTag() != kStoreTagXML && node->GetValueType(kDataName) == kStoreString) {
     const int textSize = node->GetValueSize(kDataName);
     if (textSize <= 0) return -1;
-    std::vector<char> text(static_cast<size_t>(textSize) + 1, 0);
+    std::vector<char> text;
+    try {
+      text.resize(static_cast<size_t>(textSize) + 1);
+    } catch (const std::bad_alloc&) {
+      throw ClErrOutOfMemory();
+    }
     if (node->GetString(kDataName, text.data(), static_cast<DWORD>(text.size()), nullptr) < 0) return -1;
     ClBase64 codec;
     DWORD decoded = capacity;
@@ -60,7 +67,12 @@ bool ClEmbeddedPicture::Read(CTAFStoreNode* node, DWORD padding) {
   DWORD capacity = static_cast<DWORD>(stored);
   int64_t claimed = 0;
   if (ReadNumber(node, kSizeName, claimed) && claimed > 0 && claimed < capacity) capacity = static_cast<DWORD>(claimed);
-  std::vector<BYTE> bytes(static_cast<size_t>(capacity) + padding, 0);
+  std::vector<BYTE> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(capacity) + padding);
+  } catch (const std::bad_alloc&) {
+    throw ClErrOutOfMemory();
+  }
   const int read = ReadData(node, bytes.data(), capacity);
   if (read <= 0) return false;
   bytes.resize(static_cast<size_t>(read) + padding);

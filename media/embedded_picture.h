@@ -19,8 +19,9 @@ struct ClEmbeddedPicture {
   // The stored format number; unknown (-1) when none is stored.
   int format = -1;
 
-  // False, with nothing read, when the node holds no bytes of a picture.
-  // The stored size is only trusted as far as the stored bytes reach.
+  // False, with nothing read, when the node holds no bytes of a picture;
+  // ClErrOutOfMemory when they do not fit in memory. The stored size is
+  // only trusted as far as the stored bytes reach.
   bool Read(CTAFStoreNode* node, DWORD padding = 0);
   // False when a value cannot be written.
   bool Write(CTAFStoreNode* node) const;
