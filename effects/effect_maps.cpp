@@ -69,25 +69,28 @@ bool ClMapHolder::Load(ClResourceManager* resources, CTAFStoreNode* node, const 
   if (!reference) return false;
   ClResource* loaded = nullptr;
   if (!resources->LoadChildResource(&loaded, reference.get(), "ResImage") || !loaded) throw ClErrConfiguration();
-  auto* map = dynamic_cast<ClResImagePrep*>(loaded);
-  if (!map) {
+  // The use goes back on every way out but the one that keeps it.
+  ClMapHolder held;
+  held.m_map = dynamic_cast<ClResImagePrep*>(loaded);
+  if (!held) {
     loaded->RemoveUser();
     throw ClErrConfiguration();
   }
-  // The picture must load now: a map that fails later would fail every frame.
+  // The picture must load now: a map that fails later would fail every
+  // frame. A picture that cannot be read is reported as what it is.
   bool usable = false;
-  try {
+  {
     // Held, not borrowed: a borrow would convert the shared copy in place.
-    ClResourceLock hold(map, nullptr);
-    usable = map->GetBitmap()->HasPixels();
-  } catch (const ClErrNonFatal&) {
-    usable = false;
+    ClResourceLock hold(held.m_map, nullptr);
+    try {
+      usable = held.m_map->GetBitmap()->HasPixels();
+    } catch (const ClErrBitmap&) {
+      usable = false;
+    }
   }
-  if (!usable) {
-    map->RemoveUser();
-    throw ClErrConfiguration();
-  }
-  Adopt(map);
+  if (!usable) throw ClErrConfiguration();
+  Adopt(held.m_map);
+  held.m_map = nullptr;
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "core/store/store_file.h"
 #include "core/store/store_node.h"
 #include "imaging/tpl_result.h"
+#include "media/embedded_picture.h"
 #include "media/reduced_jpeg.h"
 #include "media/resource_manager.h"
 #include "platform/files.h"
@@ -212,26 +213,29 @@ void ClResImage::CloseStore() {
 }
 
 void ClResImage::DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress) {
-  if (!node) throw ClErrProgram();
-  const DWORD size = node->GetDword("OrigImgSize", 0);
-  if (size == 0) throw ClErrConfiguration();
   ClProgressSteps steps(progress);
   steps.Begin(10);
-  void* block = std::malloc(static_cast<size_t>(size) + kDecodePadding);
-  if (!block) throw ClErrOutOfMemory();
-  try {
-    if (node->GetBinary("OrigImgData", block, size, nullptr) < 0) throw ClErrConfiguration();
-    const int format = static_cast<int>(node->GetDword("FreeImageFormat", static_cast<DWORD>(BITMAP_FILE_UNKNOWN)));
-    steps.End();
-    target.Free();
-    steps.Begin(45);
-    target.LoadMemory(block, size, format, progress, kOpaqueBlack);
-    steps.End();
-  } catch (...) {
-    std::free(block);
-    throw;
+  // An entry that is missing or holds no bytes is a picture that cannot be
+  // loaded, like a file that does not decode.
+  ClEmbeddedPicture picture;
+  if (!picture.Read(node, kDecodePadding)) ThrowPictureError();
+  steps.End();
+  target.Free();
+  steps.Begin(45);
+  target.LoadMemory(picture.block.data(), picture.size, picture.format, progress, kOpaqueBlack);
+  steps.End();
+}
+
+void ClResImage::ThrowPictureError() {
+  if (m_name[0]) throw ClErrBitmapLoadFile(m_name);
+  // An unnamed picture of the project file (embedded there, or an entry
+  // without any data) is named by that file.
+  char project[MAX_PATH] = "";
+  if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_UNSET) {
+    if (ClResourceManager* manager = GetManager()) manager->GetProjectPath(project);
   }
-  std::free(block);
+  if (project[0]) throw ClErrBitmapLoadFile(project);
+  throw ClErrBitmapLoad();
 }
 
 void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
@@ -254,9 +258,13 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
     return;
   }
   if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_TEMP) {
-    OpenStore(false);
     try {
+      OpenStore(false);
       DecodeFromNode(target, m_storeData, progress);
+    } catch (const ClErrConfiguration&) {
+      // The file that holds the bytes cannot be read.
+      CloseStore();
+      ThrowPictureError();
     } catch (...) {
       CloseStore();
       throw;
@@ -264,12 +272,9 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
     CloseStore();
   } else if (m_sourceMode == IMAGE_SOURCE_LINKED) {
     target.Free();
-    if (!target.LoadFile(m_name, BITMAP_FILE_UNKNOWN, progress, kOpaqueBlack)) throw ClErrBitmapLoadFile(m_name);
+    if (!m_name[0] || !target.LoadFile(m_name, BITMAP_FILE_UNKNOWN, progress, kOpaqueBlack)) ThrowPictureError();
   }
-  if (!target.HasPixels()) {
-    if (m_name[0]) throw ClErrBitmapLoadFile(m_name);
-    throw ClErrBitmapLoad();
-  }
+  if (!target.HasPixels()) ThrowPictureError();
   if (own) {
     LimitSize(m_bitmap);
     m_bufferWidth = m_bitmap.width;
@@ -371,13 +376,14 @@ bool ClResImage::ReadOriginalBytes(ClDataBuffer& buffer) {
       CloseStore();
       return false;
     }
-    const DWORD size = m_storeData->GetDword("OrigImgSize", 0);
-    if (size == 0) throw ClErrConfiguration();
     // The decoder's padding is not part of the file: the buffer holds
     // exactly its bytes.
-    buffer.SetCount(size);
-    if (m_storeData->GetBinary("OrigImgData", buffer.GetData(), size, nullptr) < 0) throw ClErrConfiguration();
+    ClEmbeddedPicture picture;
+    const bool read = picture.Read(m_storeData);
     CloseStore();
+    if (!read) return false;
+    buffer.SetCount(picture.size);
+    std::memcpy(buffer.GetData(), picture.block.data(), picture.size);
     return true;
   } catch (const ClErrNonFatal&) {
     CloseStore();
@@ -430,23 +436,28 @@ bool ClResImage::LoadInfo(CTAFStoreNode* node) {
     if (!expanded.IsEmpty()) SetFromFile(expanded, nullptr);
     return true;
   }
-  if (m_sourceMode != IMAGE_SOURCE_TEMP) {
-    std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
-    m_sourceMode = IMAGE_SOURCE_TEMP;
+  if (m_sourceMode != IMAGE_SOURCE_TEMP && !CopyIntoTempStore(node)) throw ClErrFile();
+  return true;
+}
+
+bool ClResImage::CopyIntoTempStore(CTAFStoreNode* node) {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  ClEmbeddedPicture picture;
+  if (!picture.Read(node)) return false;
+  const int mode = m_sourceMode;
+  m_sourceMode = IMAGE_SOURCE_TEMP;
+  m_tempStorePath[0] = 0;
+  try {
+    EnsureTempStorePath(".tmp");
+    OpenStore(true);
+    if (!picture.Write(m_storeData)) throw ClErrFile();
+    CloseStore();
+  } catch (const ClErrNonFatal&) {
+    CloseStore();
+    if (m_tempStorePath[0]) DeleteFileA(m_tempStorePath);
     m_tempStorePath[0] = 0;
-    try {
-      EnsureTempStorePath(".tmp");
-      OpenStore(true);
-      if (!node->CopyValue("FreeImageFormat", "FreeImageFormat", m_storeData) ||
-          !node->CopyValue("OrigImgSize", "OrigImgSize", m_storeData) ||
-          !node->CopyValue("OrigImgData", "OrigImgData", m_storeData)) {
-        throw ClErrFile();
-      }
-      CloseStore();
-    } catch (const ClErrNonFatal&) {
-      CloseStore();
-      throw ClErrFile();
-    }
+    m_sourceMode = mode;
+    return false;
   }
   return true;
 }
@@ -461,8 +472,13 @@ void ClResImage::Load(CTAFStoreNode* node) {
   if (node->ValueExists("OrigImgData")) {
     SetEmbedded();
     if (m_sourceMode != IMAGE_SOURCE_TEMP) {
-      m_sourceMode = IMAGE_SOURCE_PROJECT;
       CopyName(m_name, expanded);
+      // The project file's entry is found again by the identifier: bytes
+      // of an entry without one are kept apart now (a picture error later
+      // when there are none).
+      ClResID id;
+      GetResID(id);
+      if (!IsNullResID(id) || !CopyIntoTempStore(node)) m_sourceMode = IMAGE_SOURCE_PROJECT;
     }
   } else if (!expanded.IsEmpty()) {
     m_sourceMode = IMAGE_SOURCE_LINKED;
@@ -499,18 +515,14 @@ void ClResImage::Save(CTAFStoreNode* node) {
     return;
   }
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  // A store that cannot be opened fails the save: its bytes are not lost,
+  // only out of reach now. An entry that holds no bytes of a picture has
+  // nothing to keep and is saved without them.
   OpenStore(false);
-  try {
-    if (!m_storeData || !m_storeData->CopyValue("FreeImageFormat", "FreeImageFormat", node) ||
-        !m_storeData->CopyValue("OrigImgSize", "OrigImgSize", node) ||
-        !m_storeData->CopyValue("OrigImgData", "OrigImgData", node)) {
-      throw ClErrConfiguration();
-    }
-  } catch (...) {
-    CloseStore();
-    throw;
-  }
+  ClEmbeddedPicture picture;
+  const bool read = picture.Read(m_storeData);
   CloseStore();
+  if (read && !picture.Write(node)) throw ClErrConfiguration();
 }
 
 void ClResImage::EmbedInMemoryPicture(CTAFStoreNode* node) {

@@ -97,6 +97,11 @@ class ClResImage : public ClResource {
   void OpenStore(bool create);
   void CloseStore();
   void DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress);
+  // The picture error of this picture, named by its file where it has one.
+  [[noreturn]] void ThrowPictureError();
+  // Copies the node's picture bytes into a temporary store of their own
+  // (mode 1); false, with the mode as it was, when there are none to copy.
+  bool CopyIntoTempStore(CTAFStoreNode* node);
   void EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress);
   void EmbedInMemoryPicture(CTAFStoreNode* node);
   void EnsureTempStorePath(const char* extension);

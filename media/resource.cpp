@@ -48,6 +48,8 @@ bool ClResource::MatchesNode(CTAFStoreNode* node, bool includePrivate) {
   ClResID id{};
   const ClResID none{};
   node->GetGuid("ResID", &id, &none);
+  // No identifier (missing, empty or unreadable) names no resource.
+  if (IsNullResID(id)) return false;
   ClResID own;
   GetResID(own);
   return id == own;
@@ -88,6 +90,7 @@ void ClResource::AddLoad(ClProgress* progress) {
       case RESOURCE_NOT_LOADED:
         LoadData(progress);
         SetLoadState(RESOURCE_LOADED);
+        TellPictureLoaded();
         break;
       case RESOURCE_LOADING:
         // The loader thread takes no resource lock, so waiting here with
@@ -101,6 +104,17 @@ void ClResource::AddLoad(ClProgress* progress) {
     --m_loadCount;
     throw;
   }
+}
+
+void ClResource::TellPictureLoaded() {
+  // What was drawn from a picture's thumbnail meanwhile (a page's stand-in)
+  // is drawn again from the picture, as after a background load. An export
+  // decodes for itself only: nothing is redrawn meanwhile.
+  const int type = GetType();
+  if (type != RESOURCE_TYPE_IMAGE && type != RESOURCE_TYPE_THUMB_IMAGE && type != RESOURCE_TYPE_PREP_IMAGE) return;
+  ClResourceManager* manager = GetManager();
+  if (!manager || manager->IsExportMode()) return;
+  if (ClResourceProject* project = manager->GetProject()) project->OnResourceChanged();
 }
 
 void ClResource::DropLoad() {

@@ -110,6 +110,8 @@ class ClResource : public ClRefObject {
  private:
   static DWORD BackgroundLoad(LPVOID parameter);
   void RunBackgroundLoad();
+  // Tells the project that a picture's data has been loaded.
+  void TellPictureLoaded();
 
   int m_loadCount = 0;
   int m_useCount = 1;

@@ -272,6 +272,9 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
       resource->RemoveUser();
       throw;
     }
+    // An entry without an identifier gets its own: saved under none, two
+    // such entries would overwrite each other.
+    GiveIdIfNone(resource);
     resource->RemoveUser();
   }
   steps.End();

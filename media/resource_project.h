@@ -38,9 +38,10 @@ class ClSceneKeyframeQuery {
 
 class ClResourceProject : public ClSceneKeyframeQuery {
  public:
-  // The host's "changed" notification: a background load ended, the owner
-  // may refresh. Called on the loader thread; must not wait for the
-  // user-interface thread.
+  // The host's "changed" notification: a background load ended, or a
+  // picture's data was loaded by whoever held it; the owner may refresh.
+  // Called on the loading thread, which may hold the resource's load lock:
+  // it must not wait for the user-interface thread.
   virtual void OnResourceChanged() = 0;
   // A background load failed and its error was queued in the store; the
   // host arranges for the user-interface thread to show it

@@ -204,7 +204,8 @@ class ClProject : public ClRefObject,
   int GetKeyframeCount(int scene) override;
   double GetKeyframeScale(int scene, int key) override;
   double GetLargestScale(int scene) override;
-  void OnResourceChanged() override {}
+  // A picture's data became available: the host's "changed" notification.
+  void OnResourceChanged() override { OnProjectChanged(); }
   void RecheckMotion(int scene) override;
   int LocateImageFile(ClString& path, int retry) override;
   int LocateAudioFile(ClString& path, int retry) override;

@@ -244,11 +244,18 @@ void ClScene::SetEffect(CTAFStoreNode* node) {
   }
   if (m_effect && m_effect->MatchesNode(node)) {
     m_effect->Load(node);
-    m_effect->Attach(this);
+    AttachEffect(m_effect);
   } else {
     ClSceneEffect* effect = CreateSceneEffect(node, m_resources);
     if (!effect) throw ClErrOutOfMemory();
-    if (effect->Attach(this)) {
+    int attached = 0;
+    try {
+      attached = AttachEffect(effect);
+    } catch (...) {
+      effect->Release();
+      throw;
+    }
+    if (attached) {
       if (m_effect) RemoveEffect();
       m_effect = effect;
       m_failedEffect.store(nullptr);
@@ -257,8 +264,23 @@ void ClScene::SetEffect(CTAFStoreNode* node) {
       effect->Release();
     }
   }
-  HandOverSceneImage();
+  try {
+    HandOverSceneImage();
+  } catch (const ClErrBitmap& error) {
+    error.Report(nullptr);
+  }
   Post(CHANGE_SCENE_EFFECTS);
+}
+
+int ClScene::AttachEffect(ClSceneEffect* effect) {
+  try {
+    return effect->Attach(this);
+  } catch (const ClErrBitmap& error) {
+    // The scene's picture cannot be read: that is the picture's error, not
+    // the effect's, and the effect stays with the scene.
+    error.Report(nullptr);
+    return 1;
+  }
 }
 
 void ClScene::RemoveEffect() {

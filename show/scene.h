@@ -195,6 +195,9 @@ class ClScene : public ClRefObject, public ClSceneStage, public ClAudioSceneOwne
   void NotifyPictureChanged();
   void ChainPart(int stageId, ClSceneEffect* part);
   void HandOverSceneImage();
+  // The effect's Attach; a scene picture that cannot be read is reported
+  // and counts as attached.
+  int AttachEffect(ClSceneEffect* effect);
   ClAudioScene* MakeVoiceOver();
   void KeepVoiceOver(ClAudioScene* clip);
   // Motion helpers, called with the lock held or where the caller allows.

@@ -1,9 +1,11 @@
 // Whatever a project load accepts, the copy a save writes from it loads
-// again as the same show: the damaged file whose saved copy was once
-// refused, and the shows that each shipped style makes of real photos.
+// again as the same show: the damaged files whose saved copies were once
+// refused or lost an effect, and the shows that each shipped style makes of
+// real photos.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,35 @@ using testshow::Seconds;
 namespace {
 
 int EffectType(ClSceneEffect* effect) { return effect ? effect->GetTypeId() : -1; }
+
+// The errors reported while the recorder lives.
+class ReportedErrors {
+ public:
+  ReportedErrors() {
+    Texts().clear();
+    ClException::SetReportHandler([](HWND, const ClException& error) {
+      std::lock_guard<std::mutex> hold(Lock());
+      Texts().push_back(error.GetText());
+    });
+  }
+  ~ReportedErrors() { ClException::SetReportHandler(nullptr); }
+  ReportedErrors(const ReportedErrors&) = delete;
+  ReportedErrors& operator=(const ReportedErrors&) = delete;
+  std::vector<std::string> Get() const {
+    std::lock_guard<std::mutex> hold(Lock());
+    return Texts();
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+};
 int TransitionType(ClTransition* transition) { return transition ? transition->GetTypeId() : -1; }
 
 class ProjectRoundTrip : public testfx::EffectTest {
@@ -93,6 +124,68 @@ TEST_F(ProjectRoundTrip, EachShippedStylesShowSavesAndLoadsAgain) {
     ExpectCopyLoadsTheSame(project, "styled.VXP");
   }
   project.ReleaseStyle();
+}
+
+TEST_F(ProjectRoundTrip, AnEffectStaysWhenItsScenesPictureCannotBeRead) {
+  // The scene's picture entry holds no bytes; the scene has snow.
+  const std::string path = VR_TEST_DATA_DIR "/show/project-snow-picture-fails.vxp";
+  ReportedErrors reports;
+  ClProject project;
+  project.LoadFile(path.c_str(), nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 1);
+  ClScene* scene = project.GetScene(0);
+  EXPECT_EQ(EffectType(scene->GetEffect()), 1004);
+  scene->Release();
+  // What was reported is the picture's error, named by the file it lives in.
+  const std::vector<std::string> seen = reports.Get();
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& text : seen) {
+    EXPECT_NE(text.find("Could not load image file"), std::string::npos) << text;
+    EXPECT_NE(text.find("project-snow-picture-fails.vxp"), std::string::npos) << text;
+  }
+  // The show draws without the picture, and the effect survives saves.
+  ExpectCopyLoadsTheSame(project, "snow.VXP");
+  ClProject copy;
+  copy.LoadFile(Path("snow.VXP").c_str(), nullptr);
+  ExpectCopyLoadsTheSame(copy, "snow-again.VXP");
+}
+
+TEST_F(ProjectRoundTrip, AMapEntryWithoutAnIdentifierIsDroppedAndTheRestLoads) {
+  // An embedded map without "ResID" beside a map reference with an empty
+  // one: they name nothing, the snow cannot load, the scene stays.
+  ReportedErrors reports;
+  ClProject project;
+  ASSERT_NO_THROW(project.LoadFile(VR_TEST_DATA_DIR "/show/project-map-without-resid.vxp", nullptr));
+  ASSERT_EQ(project.GetSceneCount(), 1);
+  ClScene* scene = project.GetScene(0);
+  EXPECT_EQ(scene->GetEffect(), nullptr);
+  scene->Release();
+  EXPECT_FALSE(reports.Get().empty());
+  ExpectCopyLoadsTheSame(project, "map.VXP");
+  // Every use the load took was given back: with the project gone, the
+  // store holds nothing in use.
+  ClResourceManager* store = project.GetResourceManager();
+  project.Clear();
+  for (int list = 0; list < ClResourceManager::kListCount; ++list)
+    for (int i = 0; i < store->GetCount(list); ++i) EXPECT_EQ(store->GetAt(list, i)->IsInUse(), 0) << list << " " << i;
+}
+
+TEST_F(ProjectRoundTrip, EachDamagedProjectThatLoadsSavesACopyThatLoads) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(VR_TEST_DATA_DIR "/show"))
+    if (entry.path().extension() == ".vxp") files.push_back(entry.path().string());
+  ASSERT_FALSE(files.empty());
+  ReportedErrors reports;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    ClProject project;
+    try {
+      project.LoadFile(file.c_str(), nullptr);
+    } catch (const ClErrNonFatal&) {
+      continue;  // refused with a message of its own: nothing changed
+    }
+    ExpectCopyLoadsTheSame(project, "damaged.VXP");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/exception.h"
@@ -117,7 +118,13 @@ TEST_F(SkyEffects, AFailedReloadKeepsTheSnowAsItWas) {
   testimg::WriteFile(broken, testimg::Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g'});
   testfx::XmlNode bad;
   SnowNode(bad.get(), MapA(), broken, 3, 3);
-  EXPECT_THROW(snow->Load(bad.get()), ClErrConfiguration);
+  // The picture that does not decode is named.
+  try {
+    snow->Load(bad.get());
+    ADD_FAILURE() << "a map that does not decode loaded";
+  } catch (const ClErrBitmapLoadFile& error) {
+    EXPECT_NE(std::strstr(error.GetText(), "broken.png"), nullptr) << error.GetText();
+  }
   Render(*snow.get(), source, after, 0.3);
   EXPECT_TRUE(SamePixels(before.bitmap, after.bitmap));
 }

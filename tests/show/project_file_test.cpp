@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -457,6 +458,103 @@ TEST_F(ProjectFile, MissingAndDamagedPartsOfAFile) {
   project.LoadFile(none.c_str(), nullptr);
   EXPECT_EQ(project.GetSceneCount(), 0);
   EXPECT_EQ(project.GetDuration(), ClTime());
+}
+
+}  // namespace
+
+namespace {
+
+// Each scene's picture of a project as decoded now.
+std::vector<ClBitmap> DecodedPictures(ClProject& project) {
+  std::vector<ClBitmap> pictures;
+  for (int i = 0; i < project.GetSceneCount(); ++i) {
+    ClScene* scene = project.GetScene(i);
+    ClBitmap picture;
+    try {
+      scene->LoadImageCopy(picture);
+    } catch (const ClException& error) {
+      ADD_FAILURE() << "scene " << i << ": " << error.GetText();
+    }
+    scene->Release();
+    pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+bool SamePixels(const ClBitmap& a, const ClBitmap& b) {
+  if (!a.HasPixels() || !b.HasPixels() || a.width != b.width || a.height != b.height || a.format != b.format)
+    return false;
+  const size_t row = static_cast<size_t>(a.width) * 4;
+  for (int y = 0; y < a.height; ++y)
+    if (std::memcmp(a.pixels + static_cast<ptrdiff_t>(y) * a.stride, b.pixels + static_cast<ptrdiff_t>(y) * b.stride,
+                    row) != 0)
+      return false;
+  return true;
+}
+
+TEST_F(ProjectFile, EmbeddedPhotosSurviveASaveWhicheverFormTheProjectCameIn) {
+  // A container project of embedded photos, written by a save.
+  const std::string container = Path("container.VXP");
+  {
+    ClProject project;
+    for (int i = 0; i < 2; ++i) {
+      project.InsertScene(WriteJpeg("embedded" + std::to_string(i) + ".jpg", 240 + 40 * i, 180).c_str(), Seconds(3), i,
+                          nullptr);
+      Scene(project, i)->EmbedImage();
+    }
+    project.SaveFile(container.c_str(), nullptr);
+  }
+  // The copy an earlier save made of the XML project: the picture's three
+  // values copied raw into the container, number and bytes as their text.
+  const std::string textCopy = Path("text-copy.VXP");
+  {
+    ClProject project;
+    project.LoadFile(DamagedFile("project-xml-save-loses-photos.vxp").c_str(), nullptr);
+    project.SaveFile(textCopy.c_str(), nullptr);
+    CTAFStoreFile xml, copy;
+    ASSERT_TRUE(xml.Open(DamagedFile("project-xml-save-loses-photos.vxp").c_str(), 1, nullptr));
+    ASSERT_TRUE(copy.Open(textCopy.c_str(), 0, nullptr));
+    CTAFNodeRef from(xml.GetRoot()->OpenKey("Resources"));
+    CTAFNodeRef to(copy.GetRoot()->OpenKey("Resources"));
+    ASSERT_TRUE(from && to);
+    char name[kStoreNameBufferSize];
+    int copied = 0;
+    for (DWORD i = 0; from->GetChildName(i, name, sizeof name); ++i) {
+      CTAFNodeRef source(from->OpenKey(name));
+      CTAFNodeRef target(to->OpenKey(name));
+      ASSERT_TRUE(target) << name;
+      for (const char* value : {"FreeImageFormat", "OrigImgSize", "OrigImgData"}) {
+        target->DeleteValue(value);
+        ASSERT_TRUE(source->CopyValue(value, value, target.get())) << value;
+        EXPECT_EQ(target->GetValueType(value), DWORD{kStoreString}) << value;
+      }
+      ++copied;
+    }
+    EXPECT_EQ(copied, 1);
+    xml.Close();
+    ASSERT_TRUE(copy.Close());
+  }
+  const std::string originals[] = {DamagedFile("project-xml-save-loses-photos.vxp"), container, textCopy};
+  for (const std::string& original : originals) {
+    SCOPED_TRACE(original);
+    ClProject loaded;
+    loaded.LoadFile(original.c_str(), nullptr);
+    ASSERT_GT(loaded.GetSceneCount(), 0);
+    std::vector<ClBitmap> before = DecodedPictures(loaded);
+    const std::string saved = Path("saved.VXP");
+    loaded.SaveFile(saved.c_str(), nullptr);
+    // Saved twice over: the copy of a copy keeps them too.
+    ClProject copy;
+    copy.LoadFile(saved.c_str(), nullptr);
+    copy.SaveFile(saved.c_str(), nullptr);
+    ClProject again;
+    again.LoadFile(saved.c_str(), nullptr);
+    std::vector<ClBitmap> after = DecodedPictures(again);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(SamePixels(before[i], after[i])) << "scene " << i;
+    for (ClBitmap& picture : before) picture.Free();
+    for (ClBitmap& picture : after) picture.Free();
+  }
 }
 
 }  // namespace

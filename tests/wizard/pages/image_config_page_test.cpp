@@ -22,6 +22,7 @@
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/rgb.h"
+#include "imaging/support/image_files.h"
 #include "media/audio_scene.h"
 #include "media/capture_settings.h"
 #include "media/res_image_thumb.h"
@@ -72,6 +73,10 @@ constexpr double kDoneEarly = 0.01;
 // The editor's brightness slider: 50 steps right reach +0.5.
 constexpr int kBrightnessKeys = 50;
 constexpr int kBrightnessTop = 150;
+// A photo several times the thumbnail's side, and how often the page is
+// shown again until it comes before the preview's decode.
+constexpr int kLargePhotoWidth = 2400, kLargePhotoHeight = 1800;
+constexpr int kStandInAttempts = 20;
 
 // The change codes the show posts while the recorder lives.
 class ChangeRecorder : public ClChangeListener {
@@ -677,6 +682,77 @@ TEST_F(ImageConfigPage, EnhanceBrightensThePictureTheCanvasShows) {
     ASSERT_NE(page.GetCanvas().GetPicture(), nullptr);
     EXPECT_GT(testpicture::MeanLevel(*page.GetCanvas().GetPicture()), plain + 20);
   });
+}
+
+TEST_F(ImageConfigPage, AnEnhancedPictureIsShownWholeAgainAfterSaveAndOpen) {
+  // A photo many times the thumbnail's size, brightened as the editor does.
+  const std::string photo = (m_root / "large.jpg").string();
+  testimg::WriteFile(photo, testimg::MakeJpeg(kLargePhotoWidth, kLargePhotoHeight));
+  m_app.InsertScene(photo.c_str(), ClTime(3.0), 0, nullptr);
+  auto* settings = dynamic_cast<ClEnhanceSettings*>(&Scene(0)->GetImage()->GetCorrection());
+  ASSERT_NE(settings, nullptr);
+  settings->SetBrightness(0.39);
+  Scene(0)->RefreshImage(nullptr);
+  LoadPictures();
+  const std::string path = (m_root / "brighter.vxp").string();
+  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) { return std::vector<std::string>{path}; });
+  RunOnPage(0, [&](CMainWizardDlg& wizard, CImageConfigPage& page) {
+    // The wizard is the program's main window, as after start-up.
+    m_app.m_pMainWnd = &wizard;
+    ASSERT_FALSE(page.IsShowingStandIn());
+    ASSERT_NE(page.GetCanvas().GetPicture(), nullptr);
+    const ClBitmap& shown = *page.GetCanvas().GetPicture();
+    ASSERT_GT(shown.width, 2 * ClResImageThumb::kThumbnailSide);
+    ClBitmap before(shown.width, shown.height, shown.format);
+    ASSERT_EQ(TPLCopyImage(&before, &shown), TPL_OK);
+    SendMessageA(wizard.m_hWnd, WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    m_loads.clear();  // the pictures go with the project
+    SendMessageA(wizard.m_hWnd, WM_COMMAND, ID_FILE_NEW, 0);
+    SendMessageA(wizard.m_hWnd, WM_COMMAND, ID_FILE_OPEN, 0);
+    ASSERT_EQ(m_app.GetSceneCount(), 1);
+    m_app.SelectScene(0, 0);
+    ASSERT_TRUE(wizard.SetActivePage(kImageConfigStep, kLinkAbsolute));
+    ClResImageThumb* image = Scene(0)->GetImage();
+    // The picture's data comes from the store's background loader (asked
+    // by the playing preview, as the program runs), or from a holder that
+    // loads it itself (the still preview).
+    for (const bool background : {true, false}) {
+      SCOPED_TRACE(background ? "loaded in the background" : "loaded by a holder");
+      m_loads.clear();
+      m_app.GetResourceManager()->SetBackgroundLoading(background);
+      // The page is shown before the data is loaded: the thumbnail stands in.
+      for (int attempt = 0; attempt == 0 || (attempt < kStandInAttempts && !page.IsShowingStandIn()); ++attempt) {
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+              image->UnloadIfIdle();
+              return image->GetLoadState() == RESOURCE_NOT_LOADED;
+            },
+            30000));
+        page.ShowCurrentScene();
+      }
+      ASSERT_TRUE(page.IsShowingStandIn());
+      if (!background) m_loads.push_back(std::make_unique<ClResourceLock>(image, nullptr));
+      // Once the data is loaded, the page shows the picture as it was before
+      // the save.
+      EXPECT_TRUE(PumpUntil([&] { return !page.IsShowingStandIn(); }, 30000));
+      const ClBitmap* after = page.GetCanvas().GetPicture();
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->width, before.width);
+      EXPECT_EQ(after->height, before.height);
+      if (after->width == before.width && after->height == before.height) {
+        int largest = 0;
+        for (int y = 0; y < before.height; ++y)
+          for (int x = 0; x < before.width * 4; ++x)
+            largest = std::max(largest, std::abs(before.pixels[static_cast<ptrdiff_t>(y) * before.stride + x] -
+                                                 after->pixels[static_cast<ptrdiff_t>(y) * after->stride + x]));
+        EXPECT_LE(largest, 2);
+      }
+    }
+    before.Free();
+    m_app.GetResourceManager()->SetBackgroundLoading(false);
+    m_app.m_pMainWnd = nullptr;
+  });
+  VrSetFileDialogHook(nullptr);
 }
 
 TEST(VoiceOverName, IsDrawnInTheFolderUntilFreeAndGivesUpAfterItsDraws) {

@@ -1,0 +1,28 @@
+// The encoded image file an image resource's node may carry:
+// "FreeImageFormat", "OrigImgSize" and "OrigImgData". The values are read
+// and written by their types, so they keep them whichever form of document
+// they move between (an XML document holds every value as text, and a raw
+// copy of it into a container stores text where a number or bytes belong).
+// Such text copies, as saves once wrote them, are read as well.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+
+class CTAFStoreNode;
+
+struct ClEmbeddedPicture {
+  // The file's bytes, then `padding` zero bytes a decoder may read past them.
+  std::vector<BYTE> block;
+  DWORD size = 0;
+  // The stored format number; unknown (-1) when none is stored.
+  int format = -1;
+
+  // False, with nothing read, when the node holds no bytes of a picture;
+  // ClErrOutOfMemory when they do not fit in memory. The stored size is
+  // only trusted as far as the stored bytes reach.
+  bool Read(CTAFStoreNode* node, DWORD padding = 0);
+  // False when a value cannot be written.
+  bool Write(CTAFStoreNode* node) const;
+};
