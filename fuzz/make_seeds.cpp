@@ -1,8 +1,7 @@
 // Writes the seeds of fuzz/corpus/ that are made by the program itself: a
 // value-store document in both forms, small pictures in the formats the
-// program reads and small shows of photos, one per shipped preset (their
-// XML forms held back, see fuzz/README.md). Run by fuzz/make_seeds.sh; the
-// output is committed.
+// program reads and small shows of photos, one per shipped preset. Run by
+// fuzz/make_seeds.sh; the output is committed.
 #include <cstdio>
 #include <string>
 
@@ -61,8 +60,8 @@ bool WritePicture(const std::string& path, int format, bool alpha) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> <held seeds folder>\n", argv[0]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
     return 2;
   }
   fuzz::StartShow();
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
   ok = WritePicture(corpus + "/exif/plain.tif", FIF_TIFF, false) && ok;
   ok = WritePicture(corpus + "/win_picture/rgb.bmp", FIF_BMP, false) && ok;
   ok = WritePicture(corpus + "/win_picture/rgba.png", FIF_PNG, true) && ok;
-  ok = fuzz::WriteShowSeeds(corpus + "/project_draw", std::string(argv[2]) + "/project_draw") && ok;
+  ok = fuzz::WriteShowSeeds(corpus + "/project_draw") && ok;
   FreeImage_DeInitialise();
   return ok ? 0 : 1;
 }

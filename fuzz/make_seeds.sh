@@ -10,8 +10,7 @@ for t in store_container store_xml number_text exif image_memory timecode win_pi
   project_file project_draw style_file scene_preset sound_file update_answer; do
   mkdir -p "fuzz/corpus/$t"
 done
-mkdir -p fuzz/held/project_draw
-ASAN_OPTIONS=detect_leaks=0 "$build/bin/fuzz_make_seeds" fuzz/corpus fuzz/held
+ASAN_OPTIONS=detect_leaks=0 "$build/bin/fuzz_make_seeds" fuzz/corpus
 python3 fuzz/make_seeds.py fuzz/corpus
 python3 fuzz/make_card_scan_seeds.py fuzz/corpus
 # The damaged files the tests keep, each in the corpus of its reader.

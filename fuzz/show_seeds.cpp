@@ -193,7 +193,7 @@ bool WriteHostileTitleSeeds(const std::string& folder) {
 
 }  // namespace
 
-bool WriteShowSeeds(const std::string& containers, const std::string& xmlForms) {
+bool WriteShowSeeds(const std::string& folder) {
   const std::filesystem::path presets = VrNativePath(ExpandPath("{PRG}\\Presets").GetText());
   bool ok = true;
   int made = 0;
@@ -208,19 +208,19 @@ bool WriteShowSeeds(const std::string& containers, const std::string& xmlForms) 
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-      const std::string name = std::string(kind.name) + "_" + file.stem().string() + ".vxp";
-      const std::string saved = containers + "/" + name + ".saved";
-      const std::string savedXml = made++ % 2 == 1 ? xmlForms + "/" + name + ".saved" : "";
+      const std::string name = folder + "/" + kind.name + "_" + file.stem().string();
+      const std::string saved = name + ".vxp.saved";
+      const std::string savedXml = made++ % 2 == 1 ? name + "-xml.vxp.saved" : "";
       const bool written = SaveShow(file.string(), kind.role, saved, savedXml) &&
-                           WriteSeedCopy(saved, containers + "/" + name, kStoreTagTAF) &&
-                           (savedXml.empty() || WriteSeedCopy(savedXml, xmlForms + "/" + name, kStoreTagXML));
+                           WriteSeedCopy(saved, name + ".vxp", kStoreTagTAF) &&
+                           (savedXml.empty() || WriteSeedCopy(savedXml, name + "-xml.vxp", kStoreTagXML));
       std::remove(saved.c_str());
       if (!savedXml.empty()) std::remove(savedXml.c_str());
       if (!written) std::fprintf(stderr, "no show seed for %s\n", file.c_str());
       ok = written && ok;
     }
   }
-  return WriteHostileTitleSeeds(containers) && ok;
+  return WriteHostileTitleSeeds(folder) && ok;
 }
 
 }  // namespace fuzz

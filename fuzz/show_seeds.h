@@ -7,10 +7,10 @@ namespace fuzz {
 
 // Writes one small show per preset of the installation's Presets folder
 // ("{PRG}\Presets": effects, masks, titles, transitions and camera
-// motions) into the first folder as a container, and every other one into
-// the second in the XML form; beside them, copies of title shows with the
+// motions) into the folder as a container, and every other one also in the
+// XML form ("<name>-xml.vxp"); beside them, copies of title shows with the
 // hostile values the title drawing once mishandled. False when a show could
 // not be written.
-bool WriteShowSeeds(const std::string& containers, const std::string& xmlForms);
+bool WriteShowSeeds(const std::string& folder);
 
 }  // namespace fuzz
