@@ -13,6 +13,7 @@
 #include "media/voice_recorder.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
 
@@ -22,17 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 std::string Text(UINT id) { return ClString(id).GetText(); }
 
-// Each timer tick comes a little after the last one's period; under
-// ThreadSanitizer every tick is slower, 22 of them add up, and opening the
-// fake microphones takes longer: an early decision still comes well before
-// the whole listening's 2.2 s.
-#if defined(__SANITIZE_THREAD__)
-constexpr double kListeningSlack = 0.6;
-constexpr double kEarlyDecision = 1.9;
-#else
-constexpr double kListeningSlack = 0.2;
-constexpr double kEarlyDecision = 1.0;
-#endif
+// The whole listening's ticks. A tick never comes early, so nobody heard is
+// decided no sooner than this; a busy machine makes ticks late, so only
+// the bound that tells an early decision from the whole listening stays.
+constexpr double kWholeListening =
+    CDetectMicDlg::kListenTicks * static_cast<double>(CDetectMicDlg::kListenTimerMs) / 1000.0;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -138,8 +133,9 @@ TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
     UINT text;
     double earliest, latest;
   };
-  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, 2.0, 2.2 + kListeningSlack},
-                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, kEarlyDecision}}) {
+  const double patience = std::chrono::duration<double>(vrtest::kPatience).count();
+  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, kWholeListening, patience},
+                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, kWholeListening}}) {
     SCOPED_TRACE(c.text);
     const Detection detection = Detect(c.devices, IDOK, {IDRETRY, IDCANCEL});
     EXPECT_EQ(detection.result, IDCANCEL);
