@@ -27,7 +27,7 @@ TEST(WmvPresets, PresetsOfOneNodeNameKeepTheirOwnProfile) {
   const std::string path = wmvtest::TempFolder("repeated_names.wpp");
   {
     CTAFStoreFile file;
-    ASSERT_TRUE(file.Create(path.c_str(), kStoreTagXML, TRUE, nullptr));
+    ASSERT_TRUE(file.Create(path.c_str(), kStoreTagXML, TRUE, "Presets"));
     CTAFNodeRef section(file.GetRoot()->OpenOrCreateChild("169"));
     for (const Preset& p : presets) {
       CTAFNodeRef preset(section->AddChild(p.node));
