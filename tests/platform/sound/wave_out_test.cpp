@@ -144,7 +144,10 @@ TEST(NullWaveOut, ResetFinishesEveryQueuedBufferAndZeroesThePositionBeforeReturn
   for (WAVEHDR& header : buffers.headers) EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
   // The device plays again after a reset, from position 0.
   waveOutWrite(device, &buffers.headers[0], sizeof(WAVEHDR));
-  ASSERT_TRUE(vrtest::WaitUntil([&] { return PositionSamples(device) >= kRate / 10; }));
+  ASSERT_TRUE(vrtest::WaitUntil([&] {
+    std::lock_guard<std::mutex> guard(log.lock);
+    return log.done.size() >= 6;
+  }));
   EXPECT_EQ(PositionSamples(device), kRate / 10);
   EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
