@@ -52,11 +52,12 @@ bool WmvLoadPresets(const char* path, const char* section, WmvPreset** table) {
   if (!path || !file.Open(path, TRUE, nullptr)) return false;
   CTAFStoreNode* node = OpenSection(file, section);
   if (!node) return false;
-  int slot = 0;
-  for (DWORD i = 0; slot < kWmvMaxPresets; ++i) {
+  // A preset's slot is its position in the section, the index the list
+  // gives it: names may repeat in a settings document.
+  for (DWORD i = 0; i < static_cast<DWORD>(kWmvMaxPresets); ++i) {
     char name[MAX_PATH];
     if (!node->GetChildName(i, name, sizeof name)) break;
-    CTAFStoreNode* child = node->OpenChild(name);
+    CTAFStoreNode* child = node->OpenChildAt(i);
     if (!child) continue;
     auto* preset = new WmvPreset;
     const int size = child->GetValueSize("ProfileData");
@@ -65,7 +66,7 @@ bool WmvLoadPresets(const char* path, const char* section, WmvPreset** table) {
     // Text that lacks its terminator ends at the block's last character.
     preset->GetProfileData()[kWmvProfileDataSize / sizeof(char16_t) - 1] = u'\0';
     child->Release();
-    table[slot++] = preset;
+    table[i] = preset;
   }
   node->Release();
   return true;

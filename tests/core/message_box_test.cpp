@@ -298,7 +298,7 @@ TEST_F(MessageBoxTest, ABoxAskedForByAWorkerIsShownOnTheUserInterfaceThread) {
   });
   std::atomic<int> answer{0};
   std::thread worker([&] { answer = ClModule::MessageBox(nullptr, "From a worker.", "", MB_OK); });
-  EXPECT_TRUE(wintest::PumpUntil([&] { return answer.load() != 0; }, 10000));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return answer.load() != 0; }));
   worker.join();
   EXPECT_EQ(answer.load(), IDOK);
   EXPECT_EQ(shownOn, uiThread);

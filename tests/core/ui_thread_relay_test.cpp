@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/win/message_loop.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ TEST(UiThreadRelay, APostFromAWorkerRunsOnTheUserInterfaceThreadWithoutWaiting) 
   worker.join();  // the worker never waited for this thread
   EXPECT_TRUE(returned.load());
   EXPECT_FALSE(ran.load());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ran.load() && std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(ran.load());
+  EXPECT_TRUE(vrtest::PumpUntil([&] { return ran.load(); }));
   EXPECT_TRUE(ranHere.load());
   // On this thread a post runs at once.
   bool direct = false;

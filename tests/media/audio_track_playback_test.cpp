@@ -9,13 +9,17 @@
 #include "core/sample_block.h"
 #include "media/audio_project.h"
 #include "media/audio_track.h"
+#include "media/support/clock_bounds.h"
 #include "media/support/media_fixture.h"
+#include "support/pump_until.h"
 #include "support/sound_files.h"
 #include "support/sound_sink.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testmedia::ExpectClockBetween;
+using testmedia::kStopsAtOnce;
 
 constexpr int64_t kSecond = ClTime::kTicksPerSecond;
 constexpr int kBlockFrames = ClSoundtrackPlayback::kPlaybackBlockBytes / 4;
@@ -79,15 +83,16 @@ TEST_F(AudioTrackPlaybackTest, PlaysTheMixersConsecutiveBlocksAndClocksThePlayed
   ClSampleBlock warm(kBlockFrames, ClSampleFormat::Pcm(2, 44100, 16), 0);
   m_track->MixBlock(&warm, 7);
   SoundSink sink;
+  const Clock::time_point playing = Clock::now();
   m_track->Play(0.0, 7);
   // The clock runs from the first mixed block on.
-  while (m_track->GetClock() == 0.0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_track->GetClock() != 0.0; }));
   const Clock::time_point start = Clock::now();
   std::this_thread::sleep_until(start + std::chrono::milliseconds(1500));
-  EXPECT_NEAR(m_track->GetClock(), 1.5, 0.05);
+  ExpectClockBetween(m_track->GetClock(), 1.5, playing, 0.05);
   const Clock::time_point stopping = Clock::now();
   m_track->Stop();
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - stopping).count(), 0.2);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - stopping).count(), kStopsAtOnce);
   EXPECT_EQ(m_track->GetClock(), 0.0);
 
   // What the mixer gives for the same blocks, one after the other.
@@ -98,7 +103,7 @@ TEST_F(AudioTrackPlaybackTest, PlaysTheMixersConsecutiveBlocksAndClocksThePlayed
     expected.insert(expected.end(), block.GetData(), block.GetData() + ClSoundtrackPlayback::kPlaybackBlockBytes);
   }
   const std::vector<uint8_t> played = sink.GetBytes();
-  EXPECT_NEAR(static_cast<double>(played.size()) / (44100 * 4), 1.5, 0.06);
+  ExpectClockBetween(static_cast<double>(played.size()) / (44100 * 4), 1.5, playing, 0.06);
   ASSERT_LE(played.size(), expected.size());
   EXPECT_TRUE(std::equal(played.begin(), played.end(), expected.begin()));
 }
@@ -107,9 +112,10 @@ TEST_F(AudioTrackPlaybackTest, ScrubbingPastTheSoundtrackOnlyRunsTheClock) {
   m_track->AddClip(RampFile("clip.wav", 22050, 1).c_str(), 0, nullptr, 0, false);
   SoundSink sink;
   EXPECT_TRUE(m_track->Scrub(1.5, 0, 1, 1));
+  const Clock::time_point scrubbing = Clock::now();
   EXPECT_TRUE(m_track->Scrub(1.5, 0, 1, 1));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_NEAR(m_track->GetClock(), 0.1, 0.04);
+  ExpectClockBetween(m_track->GetClock(), 0.1, scrubbing, 0.04);
   m_track->Stop();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(m_track->Scrub(0.5, 0, 1, 1));  // more than 150 ms later: arms the gate again

@@ -12,6 +12,7 @@
 #include "core/store/store_node.h"
 #include "media/resource_manager.h"
 #include "support/media_fixture.h"
+#include "support/pump_until.h"
 
 using testmedia::Document;
 using testmedia::MediaTest;
@@ -54,11 +55,11 @@ class TestResource : public ClResource {
 int LoadCount(ClResource& resource) { return resource.TryGetLoadCount(); }
 
 void WaitFor(const std::atomic<bool>& flag) {
-  while (!flag.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return flag.load(); }));
 }
 
 void WaitForState(ClResource& resource, int state) {
-  while (resource.GetLoadState() != state) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return resource.GetLoadState() == state; })) << state;
 }
 
 }  // namespace
@@ -225,13 +226,13 @@ TEST(BackgroundLoad, HoldersWaitForTheLoaderAndOneLoadRunsAtATime) {
   holder.join();
   EXPECT_EQ(first->GetLoadState(), RESOURCE_LOADED);
   EXPECT_EQ(first->m_loadCalls.load(), 1);
-  while (manager.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return !manager.IsBusy(); }));
   EXPECT_EQ(first->IsInUse(), 1);
 
   // After it ended, the next request starts.
   manager.RequestBackgroundLoad(second);
   WaitForState(*second, RESOURCE_LOADED);
-  while (manager.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return !manager.IsBusy(); }));
   EXPECT_EQ(second->m_loadCalls.load(), 1);
   first->DropLoad();
   first->Release();
@@ -246,7 +247,7 @@ TEST(BackgroundLoad, FailuresAreQueuedForTheUserInterface) {
     resource->m_failures = 1;
     resource->m_foreign = foreign;
     manager.RequestBackgroundLoad(resource);
-    while (manager.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(vrtest::WaitUntil([&] { return !manager.IsBusy(); }));
     // A failed load leaves the state at "loaded" without data...
     EXPECT_EQ(resource->GetLoadState(), RESOURCE_LOADED);
     ClException error;

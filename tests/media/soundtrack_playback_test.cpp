@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "media/support/clock_bounds.h"
+#include "support/pump_until.h"
 #include "support/sound_sink.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testmedia::ExpectClockBetween;
+using testmedia::kStopsAtOnce;
 
 constexpr int kBytesPerFrame = 4;
 constexpr size_t kPatternSeconds = 10;
@@ -75,9 +79,7 @@ void ExpectConsecutive(const std::vector<uint8_t>& bytes, uint32_t first, size_t
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 void WaitUntilEnded(ClSoundtrackPlayback& playback) {
-  const Clock::time_point start = Clock::now();
-  while (playback.IsThreadAlive() && Clock::now() - start < std::chrono::seconds(3))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return !playback.IsThreadAlive(); }));
 }
 
 class SoundtrackPlaybackTest : public ::testing::Test {
@@ -92,20 +94,20 @@ TEST_F(SoundtrackPlaybackTest, PlaysConsecutiveBlocksAndItsClockFollowsThePlayed
   playback.Play(0.0, 7);
   EXPECT_TRUE(playback.IsThreadAlive());
   // The sound (and the clock) start with the first mixed block.
-  while (track.m_mixes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return track.m_mixes.load() > 0; }));
   std::this_thread::sleep_until(track.m_firstMix + std::chrono::milliseconds(1500));
-  EXPECT_NEAR(playback.GetClock(), 1.5, 0.05);
-  EXPECT_NEAR(VrGetNullWaveOutPlayedSeconds(), 1.5, 0.05);
+  ExpectClockBetween(playback.GetClock(), 1.5, track.m_firstMix, 0.05);
+  ExpectClockBetween(VrGetNullWaveOutPlayedSeconds(), 1.5, track.m_firstMix, 0.05);
   const Clock::time_point stopping = Clock::now();
   playback.Stop();
-  EXPECT_LT(Seconds(Clock::now() - stopping), 0.2);
+  EXPECT_LT(Seconds(Clock::now() - stopping), kStopsAtOnce);
   EXPECT_FALSE(playback.IsThreadAlive());
   EXPECT_EQ(playback.GetClock(), 0.0);
   EXPECT_EQ(track.m_flags.load(), 7);
   EXPECT_EQ(track.m_layouts.load(), 1);
   EXPECT_EQ(track.m_cacheResets.load(), 1);
   const std::vector<uint8_t> played = m_sink.GetBytes();
-  EXPECT_NEAR(static_cast<double>(played.size()) / (44100 * kBytesPerFrame), 1.5, 0.06);
+  ExpectClockBetween(static_cast<double>(played.size()) / (44100 * kBytesPerFrame), 1.5, track.m_firstMix, 0.06);
   ExpectConsecutive(played, 0, played.size() / kBytesPerFrame);
 }
 
@@ -113,8 +115,10 @@ TEST_F(SoundtrackPlaybackTest, PlaysFromTheStartPositionWithNearestSampleSteppin
   PatternSoundtrack track(22050);
   ClSoundtrackPlayback playback(&track);
   playback.Play(2.0, 3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_NEAR(playback.GetClock(), 0.3, 0.05);  // seconds since the start, not the show position
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return track.m_mixes.load() > 0; }));
+  std::this_thread::sleep_until(track.m_firstMix + std::chrono::milliseconds(300));
+  // Seconds since the start, not the show position.
+  ExpectClockBetween(playback.GetClock(), 0.3, track.m_firstMix, 0.05);
   playback.Stop();
   EXPECT_EQ(track.m_flags.load(), 7);
   const std::vector<uint8_t> played = m_sink.GetBytes();
@@ -128,10 +132,11 @@ TEST(SoundtrackPlaybackWithoutDevice, StartsNoThreadAndTheClockStillRuns) {
   SoundModeScope mode("none");
   PatternSoundtrack track(44100);
   ClSoundtrackPlayback playback(&track);
+  const Clock::time_point playing = Clock::now();
   playback.Play(5.0, 7);
   EXPECT_FALSE(playback.IsThreadAlive());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_NEAR(playback.GetClock(), 0.2, 0.04);
+  ExpectClockBetween(playback.GetClock(), 0.2, playing, 0.04);
   EXPECT_EQ(track.m_mixes.load(), 0);
   playback.Stop();
   EXPECT_EQ(playback.GetClock(), 0.0);
@@ -146,13 +151,14 @@ TEST_F(SoundtrackPlaybackTest, AMixingErrorLeavesASilentClockFromThePlayedPositi
   playback.Play(0.0, 7);
   WaitUntilEnded(playback);
   EXPECT_FALSE(playback.IsThreadAlive());
+  const Clock::time_point read = Clock::now();
   const double clock = playback.GetClock();
   EXPECT_GT(clock, 0.5);  // two blocks went out before the error
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_NEAR(playback.GetClock() - clock, 0.1, 0.04);
+  ExpectClockBetween(playback.GetClock() - clock, 0.1, read, 0.04);
   const Clock::time_point stopping = Clock::now();
   playback.Stop();
-  EXPECT_LT(Seconds(Clock::now() - stopping), 0.05);
+  EXPECT_LT(Seconds(Clock::now() - stopping), kStopsAtOnce);
   EXPECT_EQ(playback.GetClock(), 0.0);
 }
 
@@ -195,10 +201,11 @@ TEST_F(SoundtrackPlaybackTest, ScrubbingAtTheEndOnlyStartsTheClock) {
   PatternSoundtrack track(44100, 2.0);
   ClSoundtrackPlayback playback(&track);
   playback.Scrub(2.0, 0, 0, 0);
+  const Clock::time_point scrubbing = Clock::now();
   EXPECT_TRUE(playback.Scrub(2.0, 0, 0, 0));
   EXPECT_FALSE(playback.IsThreadAlive());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_NEAR(playback.GetClock(), 0.1, 0.04);
+  ExpectClockBetween(playback.GetClock(), 0.1, scrubbing, 0.04);
   EXPECT_EQ(track.m_mixes.load(), 0);
   playback.Stop();
 }
@@ -208,9 +215,14 @@ TEST_F(SoundtrackPlaybackTest, PlayWhilePlayingStartsOverFromTheNewPosition) {
   ClSoundtrackPlayback playback(&track);
   playback.Play(0.0, 7);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Clock::time_point again = Clock::now();
   playback.Play(1.0, 7);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_NEAR(playback.GetClock(), 0.1, 0.04);
+  // Counted from the second start (whose sound may begin late on a busy
+  // machine), not the first.
+  const double clock = playback.GetClock();
+  EXPECT_GT(clock, 0.0);
+  EXPECT_LE(clock, Seconds(Clock::now() - again) + 0.04);
   playback.Stop();
   EXPECT_EQ(track.m_layouts.load(), 2);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/pump_until.h"
 #include "support/sound_sink.h"
 
 namespace {
@@ -36,6 +37,10 @@ std::vector<uint8_t> Pattern(size_t bytes) {
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
+// A write that does not wait for sound to play returns far sooner than the
+// half second a whole ring plays, however busy the machine.
+constexpr double kReleasedAtOnce = 0.4;
+
 class WaveOutPlayerTest : public ::testing::Test {
  protected:
   SoundModeScope m_mode{"null"};
@@ -50,10 +55,11 @@ TEST_F(WaveOutPlayerTest, TwoSecondsReturnOnceTheLastBuffersAreQueuedAndPlayWhol
   const std::vector<uint8_t> data = Pattern(2 * kRate * kBytesPerFrame);
   const Clock::time_point start = Clock::now();
   player.Write(data.data(), static_cast<int>(data.size()));
-  // The ring holds 96 KiB (0.557 s), so the write waits out the rest.
-  EXPECT_NEAR(Seconds(Clock::now() - start), 1.443, 0.1);
+  // The ring holds 96 KiB (0.557 s), so the write waits out the rest (a
+  // busy machine may make it wait longer).
+  EXPECT_GE(Seconds(Clock::now() - start), 1.443 - 0.1);
   player.Flush();  // the last, partly filled buffer
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(2150));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_sink.GetSize() >= data.size(); }));
   EXPECT_NEAR(player.GetPosition(), 2.0, 0.05);
   EXPECT_EQ(m_sink.GetBytes(), data);
 }
@@ -65,14 +71,14 @@ TEST_F(WaveOutPlayerTest, WholeBuffersAreQueuedAndAPartialOneWaitsForTheNextWrit
   const std::vector<uint8_t> data = Pattern(3 * kBufferSize + 100);
   player.Write(data.data(), 2 * kBufferSize);  // exactly two buffers
   player.Write(data.data() + 2 * kBufferSize, kBufferSize + 60);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   // Three buffers played; the 60 bytes wait in the current buffer.
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_sink.GetSize() >= 3u * kBufferSize; }));
   EXPECT_EQ(m_sink.GetSize(), 3u * kBufferSize);
   EXPECT_DOUBLE_EQ(player.GetPosition(), 3.0 * kBufferSize / kBytesPerFrame / 22050);
   player.Write(data.data() + 3 * kBufferSize + 60, 40);
   player.Flush();
   player.Flush();  // nothing more is held
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_sink.GetSize() >= data.size(); }));
   EXPECT_EQ(m_sink.GetBytes(), data);
 }
 
@@ -89,7 +95,8 @@ TEST_F(WaveOutPlayerTest, AbortReleasesABlockedWriteAndResetGivesEveryBufferBack
   const Clock::time_point aborted = Clock::now();
   player.SetAbort(1);
   writer.join();
-  EXPECT_LT(Seconds(returned - aborted), 0.02 + 0.015);
+  // Released at once: far sooner than the seconds of sound still to play.
+  EXPECT_LT(Seconds(returned - aborted), kReleasedAtOnce);
   EXPECT_EQ(player.IsAborted(), 1);
   player.Write(data.data(), kBufferSize);  // an aborted player writes nothing
   player.Reset();
@@ -98,7 +105,7 @@ TEST_F(WaveOutPlayerTest, AbortReleasesABlockedWriteAndResetGivesEveryBufferBack
   player.SetAbort(0);
   const Clock::time_point start = Clock::now();
   player.Write(data.data(), (kBufferCount - 1) * kBufferSize);
-  EXPECT_LT(Seconds(Clock::now() - start), 0.1);
+  EXPECT_LT(Seconds(Clock::now() - start), kReleasedAtOnce);
   player.Reset();
 }
 

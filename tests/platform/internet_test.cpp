@@ -8,6 +8,7 @@
 
 #include "platform/last_error.h"
 #include "support/http_test_server.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -128,20 +129,21 @@ TEST(Internet, AnAnswerOverTheLimitFails) {
 TEST(Internet, ClosingTheSessionFromAnotherThreadAbortsTheTransfer) {
   HttpTestServer server;
   HttpTestServer::Answer slow(200, "late");
-  slow.delayMs = 10000;
+  // Later than any wait of the test: only an abort ends the transfer.
+  slow.delayMs = static_cast<int>(2 * vrtest::kPatience.count());
   server.Push(slow);
   HINTERNET internet = InternetOpenA("test", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   HINTERNET connection = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(server.GetPort()), "", "",
                                           INTERNET_SERVICE_HTTP, 0, 0);
   HINTERNET request = HttpOpenRequestA(connection, "GET", "/", nullptr, nullptr, nullptr, 0, 0);
   std::thread closer([&] {
-    while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vrtest::WaitUntil([&] { return !server.Requests().empty(); });
     InternetCloseHandle(internet);
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vrtest::kPatience);
   closer.join();
   InternetCloseHandle(request);
   InternetCloseHandle(connection);

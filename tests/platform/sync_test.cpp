@@ -11,6 +11,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "support/child_process.h"
+#include "support/pump_until.h"
 
 TEST(Events, AutoResetReleasesOneWaitAndTimesOutWithoutSignal) {
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -90,7 +91,7 @@ TEST(WaitMultiple, ReturnsTheIndexOfTheSignalledObject) {
     Sleep(10);
     SetEvent(events[2]);
   });
-  EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 2000), WAIT_OBJECT_0 + 2);
+  EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, static_cast<DWORD>(vrtest::kPatience.count())), WAIT_OBJECT_0 + 2);
   signaller.join();
   EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 10), WAIT_TIMEOUT);
   for (HANDLE e : events) CloseHandle(e);
@@ -143,7 +144,7 @@ TEST(ChildProcess, HoldNamedMutex) {
   ASSERT_NE(marker, nullptr);
   std::fclose(marker);
   // Wait until the parent removes the marker.
-  for (int i = 0; i < 1000 && access(readyFile.c_str(), F_OK) == 0; ++i) Sleep(10);
+  vrtest::WaitUntil([&] { return access(readyFile.c_str(), F_OK) != 0; });
   ReleaseMutex(mutex);
   CloseHandle(mutex);
 }
@@ -157,7 +158,7 @@ TEST(NamedMutexes, AreSeenByOtherProcesses) {
   const pid_t child =
       vrtest::StartSelf("ChildProcess.HoldNamedMutex", {"VR_CHILD_MUTEX=" + name, "VR_CHILD_READY=" + readyFile});
   ASSERT_GT(child, 0);
-  for (int i = 0; i < 1000 && access(readyFile.c_str(), F_OK) != 0; ++i) Sleep(10);
+  vrtest::WaitUntil([&] { return access(readyFile.c_str(), F_OK) == 0; });
 
   HANDLE opened = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str());
   EXPECT_NE(opened, nullptr);
@@ -167,7 +168,7 @@ TEST(NamedMutexes, AreSeenByOtherProcesses) {
 
   unlink(readyFile.c_str());
   EXPECT_EQ(vrtest::WaitChild(child), 0);
-  EXPECT_EQ(WaitForSingleObject(opened, 2000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(opened, static_cast<DWORD>(vrtest::kPatience.count())), WAIT_OBJECT_0);
   ReleaseMutex(opened);
   CloseHandle(opened);
   CloseHandle(created);

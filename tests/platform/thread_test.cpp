@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(Threads, HandleIsSignalledWhenTheThreadEndsAndKeepsItsExitCode) {
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, RecordThreadId, &ranOn, 0, &id);
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, static_cast<DWORD>(vrtest::kPatience.count())), WAIT_OBJECT_0);
   EXPECT_EQ(ranOn.load(), id);
   EXPECT_NE(id, GetCurrentThreadId());
   DWORD code = 0;
@@ -44,7 +45,7 @@ TEST(Threads, SuspendedThreadStartsOnResume) {
   GetExitCodeThread(thread, &code);
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(ResumeThread(thread), 1u);
-  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, static_cast<DWORD>(vrtest::kPatience.count())), WAIT_OBJECT_0);
   EXPECT_EQ(count.load(), 1);
   CloseHandle(thread);
 }
@@ -78,7 +79,7 @@ TEST(Threads, ClosingTheHandleOfARunningThreadLetsItFinish) {
       &args, 0, nullptr);
   CloseHandle(thread);
   SetEvent(gate);
-  for (int i = 0; i < 500 && count.load() == 0; ++i) Sleep(2);
+  vrtest::WaitUntil([&] { return count.load() != 0; });
   EXPECT_EQ(count.load(), 1);
   CloseHandle(gate);
 }
@@ -92,5 +93,5 @@ TEST(Clock, MillisecondClockAdvancesAcrossTheWrapAround) {
   VrSetMillisecondClockOffset(0);
   EXPECT_LT(after, before);  // it wrapped
   EXPECT_GE(after - before, 30u);
-  EXPECT_LT(after - before, 1000u);
+  EXPECT_LT(after - before, static_cast<DWORD>(vrtest::kPatience.count()));
 }

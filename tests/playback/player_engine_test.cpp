@@ -13,6 +13,7 @@
 #include "playback/preview_source.h"
 #include "show/busy_level.h"
 #include "support/player_fixture.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -95,9 +96,11 @@ TEST(PlayerEngine, ClockRunsAcrossTheMillisecondWrap) {
   ClTime clock;
   engine.GetClock(clock);
   VrSetMillisecondClockOffset(0);
-  // One second plus the 40 ms slept (and a little more for a slow machine).
-  EXPECT_GE(clock.GetTicks(), 27000000 + 40 * 27000);
-  EXPECT_LT(clock.GetTicks(), 27000000 + 1000 * 27000);
+  // One second plus the 40 ms slept, or more on a busy machine (across a
+  // broken wrap it would be days).
+  constexpr int64_t kTicksPerMillisecond = 27000;
+  EXPECT_GE(clock.GetTicks(), 27000000 + 40 * kTicksPerMillisecond);
+  EXPECT_LT(clock.GetTicks(), 27000000 + vrtest::kPatience.count() * kTicksPerMillisecond);
 }
 
 // The still-picture thread is woken directly at the end: a redraw request

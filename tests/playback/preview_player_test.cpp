@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -98,7 +99,7 @@ TEST_F(PreviewPlayerTest, ThePictureShownIsTheShowsFrameOfItsTime) {
   };
   ASSERT_EQ(view.SetPlayer(&player), 1);
   player.OnCommand(ID_PLAYER_PLAY);
-  ASSERT_TRUE(testplayer::PumpUntil([&] { return shown.HasPixels(); }, 8000));
+  ASSERT_TRUE(testplayer::PumpUntil([&] { return shown.HasPixels(); }));
   player.TogglePlay();
   view.SetPlayer(nullptr);
   EXPECT_GE(shownTime, Seconds(2.0));
@@ -211,18 +212,26 @@ TEST_F(PreviewPlayerTest, SeekWhilePlayingGoesOnFromThereWithTheMusic) {
   RecordingView view;
   view.SetPlayer(&player);
   player.TogglePlay();
-  testplayer::PumpFor(1000);
+  ASSERT_TRUE(testplayer::PumpUntil([&] { return player.GetPresentedTime() >= Seconds(1.0); }));
   ASSERT_TRUE(player.IsPlaying());
+  const auto sought = std::chrono::steady_clock::now();
   player.Seek(Seconds(10));
   ClAudioTrack* track = m_project.GetSoundtrack();
   // The music started again: its own clock counts from the seek.
   EXPECT_LT(track->GetClock(), 0.5);
   view.m_events.clear();
-  testplayer::PumpFor(600);
+  auto presented = [&] {
+    return std::count_if(view.m_events.begin(), view.m_events.end(), [](const auto& e) { return e.kind == 'P'; });
+  };
+  ASSERT_TRUE(testplayer::PumpUntil([&] { return presented() >= 3; }));
   ClTime clock;
   player.GetClock(clock);
+  // From the seek on, the clock goes as real time does (and as the music's
+  // buffer may run ahead).
+  constexpr double kClockAhead = 0.4;
+  const double sinceSeek = std::chrono::duration<double>(std::chrono::steady_clock::now() - sought).count();
   EXPECT_GE(clock, Seconds(10));
-  EXPECT_LT(clock, Seconds(11));
+  EXPECT_LT(clock, Seconds(10 + sinceSeek + kClockAhead));
   player.TogglePlay();
   std::vector<ClTime> positions;
   for (const auto& event : view.m_events)
@@ -241,7 +250,7 @@ TEST_F(PreviewPlayerTest, StopKeepsThePresentedTimeAndTheEndStopsAtTheLength) {
   RecordingView view;
   view.SetPlayer(&player);
   player.TogglePlay();
-  ASSERT_TRUE(testplayer::PumpUntil([&] { return player.GetPresentedTime() >= Seconds(1.0); }, 5000));
+  ASSERT_TRUE(testplayer::PumpUntil([&] { return player.GetPresentedTime() >= Seconds(1.0); }));
   player.TogglePlay();
   EXPECT_EQ(player.m_stopped, 1);
   EXPECT_EQ(player.m_stateChanges, 2);  // started, stopped
@@ -252,21 +261,21 @@ TEST_F(PreviewPlayerTest, StopKeepsThePresentedTimeAndTheEndStopsAtTheLength) {
   view.m_events.clear();
   player.TogglePlay();
   ASSERT_TRUE(
-      testplayer::PumpUntil([&] { return player.GetPresentedTime() != stoppedAt || view.m_events.size() > 1; }, 3000));
+      testplayer::PumpUntil([&] { return player.GetPresentedTime() != stoppedAt || view.m_events.size() > 1; }));
   ASSERT_FALSE(view.m_events.empty());
   EXPECT_EQ(view.m_events.front().time, stoppedAt);
 
   // Near the end of a show that does not loop: it stops at its length.
   const ClTime length = m_project.GetDuration();
   player.Seek(length - Seconds(0.3));
-  ASSERT_TRUE(testplayer::PumpUntil([&] { return !player.IsPlaying(); }, 3000));
+  ASSERT_TRUE(testplayer::PumpUntil([&] { return !player.IsPlaying(); }));
   EXPECT_EQ(m_project.GetPosition(), length);
   EXPECT_EQ(player.m_stopped, 2);
 
   // And plays again from the start.
   view.m_events.clear();
   player.TogglePlay();
-  ASSERT_TRUE(testplayer::PumpUntil([&] { return !view.m_events.empty(); }, 3000));
+  ASSERT_TRUE(testplayer::PumpUntil([&] { return !view.m_events.empty(); }));
   EXPECT_EQ(view.m_events.front().time, ClTime());
   player.TogglePlay();
 }

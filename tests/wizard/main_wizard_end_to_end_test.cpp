@@ -40,10 +40,12 @@
 #include "shell/update/update_check.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "support/sound_files.h"
 #include "wizard/main_wizard_dlg.h"
 #include "wizard/pages/image_config_page.h"
 #include "wizard/pages/import_page.h"
+#include "wizard/pages/project_settings_page.h"
 #include "wizard/pages/wizard_list_page.h"
 
 namespace fs = std::filesystem;
@@ -63,26 +65,14 @@ constexpr double kHotSpotTolerance = 0.02;
 
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
 
-// Handles what comes, for a while: timers, the player's frames, workers'
-// answers.
-void PumpFor(double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    VrPumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+// The preview has played `seconds` of its show: frames come as the clock
+// goes.
+bool PreviewPlayed(CMainWizardDlg& wizard, double seconds) {
+  return Seconds(wizard.GetPlayer().GetPresentedTime()) >= seconds;
 }
 
-// Handles what comes until `done` says so; false after `limit` seconds.
-bool PumpUntil(const std::function<bool()>& done, double limit) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    VrPumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+// The export may take minutes on a loaded machine under the sanitizers.
+constexpr std::chrono::minutes kExportPatience(2);
 
 // A click in the middle of a control, then what it sets off.
 void Click(HWND parent, int id) {
@@ -282,7 +272,8 @@ class MainWizardEndToEnd : public ::testing::Test {
     Click(gui::PageWith(exporter, IDC_WMV_SAVE_AS), IDC_WMV_SAVE_AS);
     ASSERT_TRUE(m_chosen.empty()) << "no file dialog";
     Click(exporter, kTabNext);
-    ASSERT_TRUE(PumpUntil([&] { return Enabled(exporter, kTabNext); }, 120)) << "the export does not end";
+    ASSERT_TRUE(vrtest::PumpUntil([&] { return Enabled(exporter, kTabNext); }, kExportPatience))
+        << "the export does not end";
     Click(exporter, kTabNext);
     ASSERT_TRUE(Enabled(exporter, kTabOk));
     Click(exporter, kTabOk);
@@ -366,7 +357,7 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
     SendMessageA(dialog, WM_KICKIDLE, 0, 1);
     Click(dialog, CMainWizardDlg::kPreview);
     ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
-    PumpFor(2.0);
+    EXPECT_TRUE(vrtest::PumpUntil([&] { return PreviewPlayed(wizard, 2.0); }));
     EXPECT_TRUE(wizard.GetPlayer().IsPlaying());
     Click(wizard.GetBar().m_hWnd, ID_CLOSE_PREVIEW);
     ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kNoPreview);
@@ -378,9 +369,12 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
     HWND styles = GetDlgItem(settings, IDC_STYLE_LIST);
     const int style = FindListItem(styles, "Seaside");
     ASSERT_GE(style, 0);
+    auto* settingsPage = dynamic_cast<CProjectSettingsPage*>(wizard.GetPage(kProjectSettingsStep));
+    ASSERT_NE(settingsPage, nullptr);
+    const int samples = settingsPage->GetSamplesShown();
     ClickAt(styles, ListItemPoint(styles, style));
     ASSERT_EQ(SendMessageA(styles, LB_GETCURSEL, 0, 0), style);
-    PumpFor(0.3);  // the style's sample
+    EXPECT_TRUE(vrtest::PumpUntil([&] { return settingsPage->GetSamplesShown() > samples; }));  // the style's sample
     Click(settings, IDC_PROJECT_TITLE);
     ASSERT_EQ(GetFocus(), GetDlgItem(settings, IDC_PROJECT_TITLE));
     SendDlgItemMessageA(settings, IDC_PROJECT_TITLE, EM_SETSEL, 0, -1);  // the old title is typed over
@@ -428,7 +422,7 @@ TEST_F(MainWizardEndToEnd, PhotosAndMusicBecomeASavedShowAndAWmvFile) {
     ASSERT_TRUE(Enabled(dialog, CMainWizardDlg::kPreview));
     Click(dialog, CMainWizardDlg::kPreview);
     ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kFullPreview);
-    PumpFor(1.0);
+    EXPECT_TRUE(vrtest::PumpUntil([&] { return PreviewPlayed(wizard, 1.0); }));
     EXPECT_TRUE(wizard.GetPlayer().IsPlaying());
     Click(wizard.GetBar().m_hWnd, ID_CLOSE_PREVIEW);
     ASSERT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kNoPreview);

@@ -24,6 +24,7 @@
 #include "show/change_codes.h"
 #include "show/enhance_settings.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "titles/register_titles.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/main_wizard_dlg.h"
@@ -38,15 +39,6 @@ constexpr int kKeyDeadlineMs = 30000;
 
 std::string Photo(int i) {
   return std::string(VR_TEST_DATA_DIR) + (i % 2 ? "/store/landscape.jpg" : "/photo_board_160x106.jpg");
-}
-
-// Handles what waits, for a while: the player's timers and frames.
-void PumpFor(double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    VrPumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
 }
 
 class WizardSteps : public ::testing::Test {
@@ -266,14 +258,16 @@ TEST_F(WizardSteps, TheFullPreviewPlaysOverThePagesWithTheBarInTheStrip) {
     EXPECT_TRUE(IsWindowVisible(bar));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(bar, ID_CLOSE_PREVIEW)));
     EXPECT_GT(gui::ChildRect(bar).top, shown.bottom - 1);
-    PumpFor(2.5);
+    // The bar's time follows the show while it plays.
+    char time[32] = "";
+    EXPECT_TRUE(vrtest::PumpUntil([&] {
+      GetDlgItemTextA(bar, IDC_BAR_TIME, time, sizeof time);
+      return std::string(time) == " 0:00:02";
+    })) << time;
     SendMessageA(dialog, WM_KICKIDLE, 0, kIdleUpdate);
     EXPECT_EQ(SendDlgItemMessageA(bar, IDC_BAR_PLAY, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_BAR_POSITION)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_BAR_NEXT)));
-    char time[32] = "";
-    GetDlgItemTextA(bar, IDC_BAR_TIME, time, sizeof time);
-    EXPECT_STREQ(time, " 0:00:02");
     // The bar's Close: back to the page, nothing playing.
     SendMessageA(bar, WM_COMMAND, ID_CLOSE_PREVIEW, 0);
     EXPECT_EQ(wizard.GetPreviewMode(), CMainWizardDlg::kNoPreview);

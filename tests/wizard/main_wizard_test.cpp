@@ -21,6 +21,7 @@
 #include "shell/update/update_check.h"
 #include "show/change_listener.h"
 #include "support/http_test_server.h"
+#include "support/pump_until.h"
 
 namespace fs = std::filesystem;
 
@@ -108,8 +109,8 @@ class MainWizard : public ::testing::Test {
   // The opener runs detached: a link it was given shows up soon; one it was
   // not given is looked for a little while.
   bool WaitForOpened(bool expected) {
-    const int turns = expected ? 400 : 40;
-    for (int i = 0; i < turns && !fs::exists(m_opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    constexpr std::chrono::milliseconds kNotOpenedSpell(200);
+    vrtest::WaitUntil([&] { return fs::exists(m_opened); }, expected ? vrtest::kPatience : kNotOpenedSpell);
     return fs::exists(m_opened);
   }
 
@@ -193,8 +194,7 @@ TEST_F(MainWizard, TheAdvancedMenuSwitchesTheUpdateCheckOn) {
   RunMain([&](HWND dialog) {
     SendMessageA(dialog, WM_COMMAND, CMainWizardDlg::kAdvanced, 0);
     // The check runs: the server is asked.
-    for (int i = 0; i < 400 && m_server.Requests().empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vrtest::WaitUntil([&] { return !m_server.Requests().empty(); });
   });
   VrSetPopupMenuHook(nullptr);
   EXPECT_FALSE(registerPresent);
@@ -247,7 +247,7 @@ TEST_F(MainWizard, ATerminationSignalClosesItAsCloseDoes) {
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(dialog.Run(""), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vrtest::kPatience);
 }
 
 }  // namespace

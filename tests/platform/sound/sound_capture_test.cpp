@@ -9,12 +9,14 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "support/pump_until.h"
 #include "support/sound_sink.h"
 
 namespace {
 
 constexpr DWORD kRate = 22050;
 constexpr DWORD kChunk = 2205 * 2;  // 0.1 s of mono 16-bit
+constexpr DWORD kChunkMs = 100;
 constexpr int kChunks = 16;
 
 struct Listed {
@@ -91,12 +93,18 @@ TEST_F(FakeCaptureTest, ABufferFillsInRealTimeSignallingEachChunkAndLocksAcrossI
   ASSERT_EQ(buffer->Start(DSCBSTART_LOOPING), DS_OK);
   EXPECT_EQ(notify->SetNotificationPositions(kChunks, positions.data()), DSERR_INVALIDPARAM);  // while capturing
   // Eighteen chunks: the capture has wrapped around the 16-chunk buffer.
-  for (int i = 0; i < 18; ++i) ASSERT_EQ(WaitForSingleObject(event, 1000), WAIT_OBJECT_0);
-  EXPECT_NEAR(static_cast<double>(timeGetTime() - start), 1800.0, 100.0);
+  const auto patience = static_cast<DWORD>(vrtest::kPatience.count());
+  for (int i = 0; i < 18; ++i) ASSERT_EQ(WaitForSingleObject(event, patience), WAIT_OBJECT_0);
+  EXPECT_GE(timeGetTime() - start, 1800u - kChunkMs);  // in real time: never sooner
   DWORD position = 0;
   buffer->GetCurrentPosition(nullptr, &position);
+  const DWORD captured = timeGetTime() - start;
   EXPECT_GE(position, 2 * kChunk);
-  EXPECT_LT(position, 3 * kChunk);
+  // No further than the time since the start allows (a busy machine may
+  // have let the capture run on, round the buffer once more).
+  if (captured < (2 * kChunks - 1) * kChunkMs) {
+    EXPECT_LT(position, (captured / kChunkMs + 1 - kChunks) * kChunk);
+  }
   buffer->Stop();
 
   // The last 3 chunks, from chunk 15 on: one region to the end, one from the start.

@@ -9,6 +9,7 @@
 
 #include "platform/sound_device.h"
 #include "platform/thread.h"
+#include "support/pump_until.h"
 #include "support/sound_sink.h"
 
 namespace {
@@ -81,15 +82,21 @@ TEST(NullWaveOut, PlaysBuffersInRealTimeAndReportsEachInOrderOnItsOwnThread) {
   }
   EXPECT_EQ(waveOutClose(device), WAVERR_STILLPLAYING);
   EXPECT_EQ(waveOutUnprepareHeader(device, &buffers.headers[2], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  // Half-way through the second buffer.
-  EXPECT_NEAR(PositionSamples(device), kRate * 15 / 100, kRate * 4 / 100);
-  while (sink.GetSize() < 3u * kBufferBytes && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NEAR(elapsed, 0.3, 0.05);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(PositionSamples(device), 3 * kRate / 10);  // the head stops where the data ends
+  // Real time: the head reaches half-way through the second buffer, the
+  // sink has all three, never sooner than their length.
+  auto secondsSinceStart = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return PositionSamples(device) >= kRate * 15 / 100; }));
+  EXPECT_GE(secondsSinceStart(), 0.15);
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return sink.GetSize() >= 3u * kBufferBytes; }));
+  EXPECT_GE(secondsSinceStart(), 0.3);
+  ASSERT_TRUE(vrtest::WaitUntil([&] {
+    std::lock_guard<std::mutex> guard(log.lock);
+    return log.done.size() >= 3;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a spell in which the head must not move on
+  EXPECT_EQ(PositionSamples(device), 3 * kRate / 10);          // the head stops where the data ends
   {
     std::lock_guard<std::mutex> guard(log.lock);
     ASSERT_EQ(log.done.size(), 3u);
@@ -112,6 +119,7 @@ TEST(NullWaveOut, PlaysBuffersInRealTimeAndReportsEachInOrderOnItsOwnThread) {
 
 TEST(NullWaveOut, ResetFinishesEveryQueuedBufferAndZeroesThePositionBeforeReturning) {
   SoundModeScope mode("null");
+  SoundSink sink;
   DoneLog log;
   const WAVEFORMATEX format = MonoFormat();
   HWAVEOUT device = nullptr;
@@ -123,11 +131,10 @@ TEST(NullWaveOut, ResetFinishesEveryQueuedBufferAndZeroesThePositionBeforeReturn
     waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
     waveOutWrite(device, &header, sizeof(WAVEHDR));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(130));
-  EXPECT_GT(PositionSamples(device), 0u);
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return PositionSamples(device) > 0u; }));
   EXPECT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  // Cut short, not played out.
+  EXPECT_LT(sink.GetSize(), 5u * kBufferBytes);
   EXPECT_EQ(PositionSamples(device), 0u);
   {
     std::lock_guard<std::mutex> guard(log.lock);
@@ -137,7 +144,10 @@ TEST(NullWaveOut, ResetFinishesEveryQueuedBufferAndZeroesThePositionBeforeReturn
   for (WAVEHDR& header : buffers.headers) EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
   // The device plays again after a reset, from position 0.
   waveOutWrite(device, &buffers.headers[0], sizeof(WAVEHDR));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(vrtest::WaitUntil([&] {
+    std::lock_guard<std::mutex> guard(log.lock);
+    return log.done.size() >= 6;
+  }));
   EXPECT_EQ(PositionSamples(device), kRate / 10);
   EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr DWORD kPatienceMs = 5000;
+constexpr DWORD kPatienceMs = static_cast<DWORD>(vrtest::kPatience.count());
 constexpr DWORD kShortMs = 100;
 constexpr UINT kAnswer = WM_USER + 40;
 constexpr UINT kRefuse = WM_USER + 41;
@@ -61,7 +61,7 @@ struct Worker {
   ~Worker() {
     SetEvent(finish);
     // However the test went, the worker gets the help it needs to end.
-    wintest::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 20000);
+    wintest::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
     CloseHandle(thread);
     CloseHandle(ready);
     CloseHandle(finish);

@@ -100,7 +100,7 @@ TEST_F(MessageBoxTest, ABoxRunsOnAWorkerThreadWithItsOwnLoop) {
   VrSetModalLoopHook([](HWND) { VrPostKey(VK_RETURN, "\r"); });
   std::thread worker([&] { result = MessageBoxA(nullptr, "From a worker", "Worker", MB_OKCANCEL | MB_ICONERROR); });
   // The toolkit's thread keeps running its loop meanwhile.
-  EXPECT_TRUE(wintest::PumpUntil([&] { return result != 0; }, 10000));
+  EXPECT_TRUE(wintest::PumpUntil([&] { return result != 0; }));
   worker.join();
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(GetFocus(), field);

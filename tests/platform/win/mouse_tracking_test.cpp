@@ -70,6 +70,7 @@ TEST_F(MouseTracking, HoverComesOnceAfterARestAndLeaveWhenThePointerGoes) {
   VrPostPointerRest(m_child, 60, 14, 200);
   EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0);
   VrPostPointerRest(m_child, 61, 15, 600);
+  wintest::PumpUntil([&] { return Count(m_child, WM_MOUSEHOVER) > 0; });
   ASSERT_EQ(Count(m_child, WM_MOUSEHOVER), 1);
   EXPECT_EQ(g_heard.back().at.x, 61);
   EXPECT_EQ(g_heard.back().at.y, 15);
@@ -80,7 +81,7 @@ TEST_F(MouseTracking, HoverComesOnceAfterARestAndLeaveWhenThePointerGoes) {
   // Onto the parent: the child hears of the leave, once.
   VrPostMouse(m_top, VrMouse::Move, 5, 5);
   VrPostMouse(m_top, VrMouse::Move, 6, 6);
-  VrPumpMessagesFor(50);
+  wintest::PumpUntil([&] { return Count(m_child, WM_MOUSELEAVE) > 0; });
   EXPECT_EQ(Count(m_child, WM_MOUSELEAVE), 1);
   EXPECT_EQ(Count(m_top, WM_MOUSELEAVE), 0);
   // Out of the program's windows; asking for a leave while the pointer is

@@ -68,7 +68,7 @@ TEST_P(InvalidatedDuringPaint, GivesAnotherPaintOfThatRegion) {
     IntersectRect(&lateAndPending, &pending, &kLateRect);
     EXPECT_TRUE(EqualRect(&lateAndPending, &kLateRect));
   }
-  EXPECT_TRUE(wintest::PumpUntil([] { return g_painted.size() >= 2; }, 500));
+  EXPECT_TRUE(wintest::PumpUntil([] { return g_painted.size() >= 2; }));
   if (g_style != PaintStyle::InvalidateWithoutBeginPaint && g_painted.size() >= 2) {
     EXPECT_TRUE(EqualRect(&g_painted[1], &kLateRect));
   }

@@ -63,7 +63,7 @@ TEST(ShellExecute, OpensWebLinksAndExistingFilesAndExploresFolders) {
     const auto result = reinterpret_cast<UINT_PTR>(ShellExecuteA(nullptr, c.verb, c.file.c_str(), nullptr, nullptr, 1));
     EXPECT_EQ(result > 32, c.accepted) << c.file;
     if (!c.accepted) continue;
-    for (int i = 0; i < 400 && ReadAll(opened).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vrtest::WaitUntil([&] { return !ReadAll(opened).empty(); });
     EXPECT_EQ(ReadAll(opened), c.file);
   }
   unsetenv("VR_XDG_OPEN");
@@ -271,7 +271,7 @@ TEST_F(HelpPane, LinksReachTheParentTheShellOrAnotherPage) {
   EXPECT_EQ(g_cards.size(), 1u);
 
   ClickLink(pane, "Web");
-  for (int i = 0; i < 400 && ReadAll(opened).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  vrtest::WaitUntil([&] { return !ReadAll(opened).empty(); });
   EXPECT_EQ(ReadAll(opened), "https://example.org/x?a=1");
   EXPECT_EQ(Title(pane), "10.html");
 

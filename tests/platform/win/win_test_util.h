@@ -10,23 +10,14 @@
 
 #include "platform/win/test_support.h"
 #include "platform/win/win.h"
+#include "support/pump_until.h"
 
 namespace wintest {
 
-// Runs the message loop until `done` or two seconds pass; true when done.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  return true;
+// Runs the message loop until `done`, or gives up after `timeoutMs`; true
+// when done.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = vrtest::kPatience.count()) {
+  return vrtest::PumpUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 // Registers (once) a class whose procedure is `proc`, under `name`.
@@ -44,21 +35,8 @@ inline void RegisterTestClass(const char* name, WNDPROC proc, HBRUSH background 
 namespace wintest {
 
 // Runs a modeless dialog's loop until `done`.
-inline bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done, int timeoutMs = 2000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!IsDialogMessageA(dialog, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  return true;
+inline bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done, int timeoutMs = vrtest::kPatience.count()) {
+  return vrtest::PumpDialogUntil(dialog, done, std::chrono::milliseconds(timeoutMs));
 }
 
 // Handles what is queued for a moment.

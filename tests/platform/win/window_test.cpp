@@ -368,18 +368,18 @@ TEST(WindowMessages, ThreadsSendingToEachOtherDoNotWaitForever) {
   std::thread worker([&] {
     HWND w = CreateWindowExA(0, "VrPing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     workerWindow = w;
-    wintest::PumpUntil([&] { return stop.load(); }, 10000);
+    wintest::PumpUntil([&] { return stop.load(); });
     DestroyWindow(w);
     finished = true;
   });
   // The worker's window is made with the help of this, the toolkit's, thread.
-  if (wintest::PumpUntil([&] { return workerWindow.load() != nullptr; }, 10000))
+  if (wintest::PumpUntil([&] { return workerWindow.load() != nullptr; }))
     EXPECT_EQ(SendMessageA(workerWindow, WM_USER + 20, 5, 0), 11);
   else
     ADD_FAILURE() << "the worker made no window";
   stop = true;
   // The worker's windows go with the help of this thread too.
-  wintest::PumpUntil([&] { return finished.load(); }, 10000);
+  wintest::PumpUntil([&] { return finished.load(); });
   worker.join();
   DestroyWindow(g_mainWindow);
 }

@@ -27,10 +27,6 @@ constexpr uint64_t kTwentyFiveFpsHz = 1733333334;
 
 using wintest::PumpUntil;
 
-inline void PumpFor(int milliseconds) {
-  PumpUntil([] { return false; }, milliseconds);
-}
-
 // The player the host window forwards to.
 inline CPreviewPlayer*& HostedPlayer() {
   static CPreviewPlayer* player = nullptr;

@@ -34,6 +34,7 @@
 #include "resources/Vidmarrow/resource_ids.h"
 #include "show/support/show_fixture.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "support/sound_files.h"
 #include "support/sound_sink.h"
 
@@ -524,7 +525,7 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
     const std::string text = ReadText(opened);
     return std::count(text.begin(), text.end(), '\n');
   };
-  for (int i = 0; i < 400 && lines() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  vrtest::WaitUntil([&] { return lines() >= 2; });
   const std::string text = ReadText(opened);
   EXPECT_NE(text.find(path + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find(m_folder + "/\n"), std::string::npos) << text;

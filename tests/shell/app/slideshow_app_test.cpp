@@ -20,6 +20,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/splash/splash_wnd.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "ui/tui/tui_entry_points.h"
 
 namespace fs = std::filesystem;
@@ -365,7 +366,7 @@ class MainWindowUnderTheSplash : public CAppMainWindow {
     CTAFSplashWnd* splash = CSlideshowApp::Get()->GetSplash();
     HWND window = splash ? splash->GetSafeHwnd() : nullptr;
     const auto start = std::chrono::steady_clock::now();
-    while (window && IsWindow(window) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (window && IsWindow(window) && std::chrono::steady_clock::now() - start < vrtest::kPatience) {
       if (IsWindowVisible(window)) {
         SplashMoment moment;
         ClString text;

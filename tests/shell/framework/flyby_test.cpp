@@ -12,6 +12,7 @@
 #include "platform/win/win.h"
 #include "shell/framework/taf_dialog.h"
 #include "shell/framework/taf_wnd.h"
+#include "support/pump_until.h"
 #include "tests/data/shell/resource_ids.h"
 #include "ui/classlib/frame_wnd.h"
 #include "ui/classlib/win_app.h"
@@ -30,7 +31,7 @@ constexpr UINT kFrameKey = WM_APP + 9;
 // Keeps the loop turning while the test waits; the flyby timers come sooner.
 constexpr UINT_PTR kTickTimer = 77;
 constexpr UINT kTickMs = 50;
-constexpr auto kWaitLimit = std::chrono::milliseconds(2000);
+constexpr auto kWaitLimit = vrtest::kPatience;
 constexpr auto kQuietSpell = std::chrono::milliseconds(600);
 
 using Heard = std::vector<std::pair<UINT, WPARAM>>;

@@ -9,6 +9,7 @@
 #include "platform/thread.h"
 #include "platform/win/test_support.h"
 #include "shell/framework/taf_preset_strip.h"
+#include "support/pump_until.h"
 #include "tests/shell/framework/command_host.h"
 
 namespace {
@@ -61,10 +62,7 @@ struct PresetStripFixture : ::testing::Test {
     return color;
   }
   void FinishScrolling() {
-    for (int turn = 0; turn < 100 && strip.IsScrolling(); ++turn) {
-      Sleep(CTAFPresetStrip::kScrollMs);
-      VrPumpMessages();
-    }
+    EXPECT_TRUE(vrtest::PumpUntil([&] { return !strip.IsScrolling(); }));
   }
 };
 

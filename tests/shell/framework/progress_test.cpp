@@ -12,6 +12,7 @@
 #include "shell/framework/app_busy_state.h"
 #include "shell/framework/progress_dialog.h"
 #include "shell/framework/progress_scope.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -135,10 +136,7 @@ TEST_F(ProgressScope, WorkerThreadPostsAndNeverWaits) {
     done = true;
   });
   // The user-interface thread keeps its queue moving meanwhile.
-  while (!done) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(vrtest::PumpUntil([&] { return done.load(); }));
   worker.join();
   Pump();
   EXPECT_EQ(BarOf(dialog), 1000);

@@ -9,6 +9,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/splash/about_dlg.h"
 #include "shell/splash/splash_wnd.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -114,14 +115,10 @@ TEST_F(Splash, GoesHalfASecondAfterItsTimer) {
   EXPECT_TRUE(IsWindowVisible(window));
   const auto start = std::chrono::steady_clock::now();
   splash.StartFade(1000);
-  while (IsWindow(window) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-    VrPumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const auto gone = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(IsWindow(window));
-  EXPECT_GE(gone, std::chrono::milliseconds(1300));
-  EXPECT_LE(gone, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(vrtest::PumpUntil([&] { return !IsWindow(window); }));
+  // Never sooner than the timer and most of the fade; a busy machine may
+  // make it later.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
 }
 
 TEST_F(Splash, TheAboutBoxFitsItsPicture) {

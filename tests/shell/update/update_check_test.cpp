@@ -13,6 +13,7 @@
 #include "shell/update/http_session.h"
 #include "shell/update/update_check.h"
 #include "support/http_test_server.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class CountingChecker : public ClWorkerThread {
   void OnDone() override { ++m_done; }
   int Done() const { return m_done.load(); }
   void WaitDone() {
-    while (IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(vrtest::WaitUntil([&] { return !IsRunning(); }));
   }
 
  private:
@@ -171,13 +172,14 @@ TEST_F(UpdateCheck, ASilentServerFailsAfterTheReceiveTimeOut) {
   EXPECT_FALSE(HttpGetXml(session, m_server.Url("/").c_str()));
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(kTimeoutMs));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, vrtest::kPatience);
   EXPECT_EQ(session.GetResponse(), nullptr);
 }
 
 TEST_F(UpdateCheck, DestroyingTheCheckerAbortsALongAnswer) {
   HttpTestServer::Answer slow{200, MessageAnswer("http://example.org/late")};
-  slow.delayMs = 10000;
+  // Later than any wait of the test: only an abort ends the transfer.
+  slow.delayMs = static_cast<int>(2 * vrtest::kPatience.count());
   m_server.Push(slow);
   std::atomic<int> done{0};
   {
@@ -188,10 +190,10 @@ TEST_F(UpdateCheck, DestroyingTheCheckerAbortsALongAnswer) {
       std::atomic<int>& m_done;
     } checker(done);
     checker.Start();
-    while (m_server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(vrtest::WaitUntil([&] { return !m_server.Requests().empty(); }));
     auto start = std::chrono::steady_clock::now();
     checker.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, vrtest::kPatience);
     EXPECT_FALSE(checker.IsRunning());
   }
   EXPECT_EQ(done.load(), 1);

@@ -3,11 +3,13 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/exception.h"
+#include "support/pump_until.h"
 #include "wizard/canvas/canvas_fixture.h"
 #include "wizard/canvas/hotspot_tool.h"
 #include "wizard/canvas/tool_listener.h"
@@ -108,15 +110,14 @@ TEST_F(ToolServerTest, MouseReachesTheToolInPictureCoordinates) {
   SendMessageA(view, WM_KEYDOWN, VK_LEFT, 1);
   EXPECT_EQ(tool->calls.back().what, "key");
   EXPECT_TRUE(m_view.StartTimer(5));
-  VrPumpMessagesFor(60);
-  EXPECT_GT(tool->timers, 0);
+  EXPECT_TRUE(vrtest::PumpUntil([&] { return tool->timers > 0; }));
   // Releasing the tool stops its timer and puts the dialog code back.
   tool->AddRef();
   m_view.ReleaseTool();
   EXPECT_EQ(tool->GetRefCount(), 1);
   EXPECT_EQ(tool->GetServer(), nullptr);
   const int timers = tool->timers;
-  VrPumpMessagesFor(30);
+  vrtest::PumpQuietSpell(std::chrono::milliseconds(30));  // six of its periods: no tick may come
   EXPECT_EQ(tool->timers, timers);
   EXPECT_EQ(SendMessageA(view, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
   tool->Release();

@@ -20,6 +20,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "support/sound_files.h"
 #include "support/sound_sink.h"
 #include "ui/tui/tui_entry_points.h"
@@ -94,13 +95,6 @@ class AudioTrim : public ::testing::Test {
     for (size_t i = 1; i < points.size(); ++i) VrPostMouse(strip, VrMouse::Move, points[i].x, points[i].y, VK_LBUTTON);
     VrPostMouse(strip, VrMouse::Release, points.back().x, points.back().y, VK_LBUTTON);
     VrPumpMessages();
-  }
-  static void PumpFor(int milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until) {
-      VrPumpMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   CSlideshowApp m_app;
@@ -193,13 +187,12 @@ TEST_F(AudioTrim, ACursorDraggedNearTheInPointLandsOnItWithoutAScrub) {
         const int inX = WaveformColumn(times.in, times.length, size.cx);
         Drag(strip, {{inX + 2, 5}, {inX + 4, 5}, {inX - 3, 5}, {inX + 1, 5}});
         EXPECT_EQ(times.cursor, times.in);
-        PumpFor(400);
+        vrtest::PumpQuietSpell(std::chrono::milliseconds(400));
         EXPECT_EQ(sink.GetSize(), 0u);
         // Away from both points the cursor follows the pointer and is heard.
         Drag(strip, {{inX + 60, 5}, {inX + 70, 5}, {inX + 80, 5}});
         EXPECT_EQ(times.cursor, WaveformTimeAt(inX + 80, size.cx, times.length));
-        PumpFor(400);
-        EXPECT_GT(sink.GetSize(), 0u);
+        EXPECT_TRUE(vrtest::PumpUntil([&] { return sink.GetSize() > 0; }));
       },
       IDCANCEL);
 }
@@ -231,10 +224,7 @@ TEST_F(AudioTrim, PlayKeptPartSoundsTheFileFromTheInPointAndStopsAtTheOutPoint) 
         EXPECT_TRUE(dialog.GetView().IsPlaying());
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDC_TRIM_PLAY_KEPT)));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_TRIM_STOP)));
-        const auto start = std::chrono::steady_clock::now();
-        while (dialog.GetView().IsPlaying() && std::chrono::steady_clock::now() - start < std::chrono::seconds(12))
-          PumpFor(10);
-        EXPECT_FALSE(dialog.GetView().IsPlaying());
+        EXPECT_TRUE(vrtest::PumpUntil([&] { return !dialog.GetView().IsPlaying(); }));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_TRIM_PLAY)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDC_TRIM_STOP)));
         EXPECT_EQ(dialog.GetView().GetTimes().cursor, S(out));
@@ -269,8 +259,7 @@ TEST_F(AudioTrim, EscapeStopsPlaybackAndLeavesTheRecord) {
   CAudioTrimDlg dialog(&record, 0);
   gui::OnNextModal([&](HWND window) {
     Click(window, IDC_TRIM_PLAY);
-    PumpFor(300);
-    EXPECT_GT(sink.GetSize(), 0u);
+    EXPECT_TRUE(vrtest::PumpUntil([&] { return sink.GetSize() > 0; }));
     VrPostKey(VK_ESCAPE);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -22,17 +23,20 @@ using Clock = std::chrono::steady_clock;
 
 std::string Text(UINT id) { return ClString(id).GetText(); }
 
-// Each timer tick comes a little after the last one's period; under
-// ThreadSanitizer every tick is slower, 22 of them add up, and opening the
-// fake microphones takes longer: an early decision still comes well before
-// the whole listening's 2.2 s.
-#if defined(__SANITIZE_THREAD__)
-constexpr double kListeningSlack = 0.6;
-constexpr double kEarlyDecision = 1.9;
-#else
-constexpr double kListeningSlack = 0.2;
-constexpr double kEarlyDecision = 1.0;
-#endif
+// The whole listening's ticks. A tick never comes early, so nobody heard is
+// decided no sooner than this; a busy machine makes ticks late, so an early
+// decision is told by the ticks counted on the progress bar, not by time.
+constexpr double kWholeListening =
+    CDetectMicDlg::kListenTicks * static_cast<double>(CDetectMicDlg::kListenTimerMs) / 1000.0;
+
+// The furthest listening tick the progress bar was moved to since the count
+// was last cleared.
+int g_mostTicks = 0;
+WNDPROC g_progressProc = nullptr;
+LRESULT CALLBACK CountTicks(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PBM_SETPOS) g_mostTicks = std::max(g_mostTicks, static_cast<int>(wParam));
+  return CallWindowProcA(g_progressProc, window, message, wParam, lParam);
+}
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -42,6 +46,7 @@ using Devices = std::vector<bool>;
 struct Box {
   std::string text;
   double after;  // seconds since the listening (re)started
+  int ticks;     // the listening's ticks before the box
 };
 
 struct Detection {
@@ -83,10 +88,12 @@ class DetectMic : public PrivateHivesTest {
   void Answer(int preface, std::vector<int> answers, Detection& detection) {
     m_answers = std::move(answers);
     gui::OnNextModal([this, preface, &detection](HWND box) {
-      detection.boxes.push_back({uitest::BoxText(box), 0});
+      detection.boxes.push_back({uitest::BoxText(box), 0, 0});
       if (preface == IDOK)
         gui::OnNextModal([this, &detection](HWND dialog) {
           detection.status = uitest::WindowText(GetDlgItem(dialog, IDC_DETECT_STATUS));
+          g_progressProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+              GetDlgItem(dialog, IDC_DETECT_PROGRESS), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountTicks)));
           AnswerBoxes(0, detection);
         });
       gui::ClickControl(box, preface);
@@ -94,8 +101,9 @@ class DetectMic : public PrivateHivesTest {
   }
   void AnswerBoxes(size_t next, Detection& detection) {
     m_listening = Clock::now();
+    g_mostTicks = 0;
     gui::OnNextModal([this, next, &detection](HWND box) {
-      detection.boxes.push_back({uitest::BoxText(box), SecondsSince(m_listening)});
+      detection.boxes.push_back({uitest::BoxText(box), SecondsSince(m_listening), g_mostTicks});
       const int answer = next < m_answers.size() ? m_answers[next] : IDCANCEL;
       if (answer == IDRETRY) AnswerBoxes(next + 1, detection);
       gui::ClickControl(box, answer);
@@ -136,10 +144,11 @@ TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
   struct Case {
     Devices devices;
     UINT text;
-    double earliest, latest;
+    double earliest;
+    bool wholeListening;  // or decided before its last tick
   };
-  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, 2.0, 2.2 + kListeningSlack},
-                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, kEarlyDecision}}) {
+  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, kWholeListening, true},
+                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, false}}) {
     SCOPED_TRACE(c.text);
     const Detection detection = Detect(c.devices, IDOK, {IDRETRY, IDCANCEL});
     EXPECT_EQ(detection.result, IDCANCEL);
@@ -149,7 +158,11 @@ TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
     for (size_t i = 1; i < 3; ++i) {
       EXPECT_EQ(detection.boxes[i].text, Text(c.text));
       EXPECT_GE(detection.boxes[i].after, c.earliest);
-      EXPECT_LE(detection.boxes[i].after, c.latest);
+      if (c.wholeListening) {
+        EXPECT_GT(detection.boxes[i].ticks, CDetectMicDlg::kListenTicks);
+      } else {
+        EXPECT_LT(detection.boxes[i].ticks, CDetectMicDlg::kListenTicks);
+      }
     }
     TearDown();
     SetUp();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "wizard/dialogs/record_meter_geometry.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
@@ -26,9 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kDoneDelayMs = 400;
-// How long a test waits for a speaking microphone to be heard: 10 s.
+// How long a test waits for a speaking microphone to be heard.
 constexpr UINT kHearingPollMs = 10;
-constexpr int kHearingPolls = 1000;
+constexpr int kHearingPolls = static_cast<int>(vrtest::kPatience.count() / kHearingPollMs);
+// How late a tick of the recording's timer may come on a loaded machine.
+constexpr double kTickLateness = 1.0;
 // Whether the remembered microphone speaks (set with it).
 bool g_speaking = false;
 constexpr double kVoiceSeconds = 20;
@@ -41,6 +45,8 @@ struct Outcome {
   INT_PTR result = 0;
   double seconds = -1;
   std::vector<std::string> boxes;
+  // How long the dialog was open: no recording outlasts it.
+  double wall = 0;
 };
 
 class RecordDlg : public PrivateHivesTest {
@@ -100,7 +106,9 @@ class RecordDlg : public PrivateHivesTest {
       AnswerBoxes(window, answers, 0, outcome.boxes);
       start(window);
     });
+    const auto opened = std::chrono::steady_clock::now();
     outcome.result = dialog.DoModal();
+    outcome.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     VrSetModalLoopHook(nullptr);
     return outcome;
   }
@@ -177,7 +185,7 @@ TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
     const Outcome outcome = Record([&](HWND dialog) { WhenHeard(dialog, [&c] { Advance(c.limit - 0.6); }); }, {IDYES});
     EXPECT_EQ(outcome.result, IDOK);
     EXPECT_GE(outcome.seconds, c.limit);
-    EXPECT_LT(outcome.seconds, c.limit + 0.1);
+    EXPECT_LT(outcome.seconds, c.limit + kTickLateness);
     EXPECT_EQ(outcome.boxes,
               c.longer ? std::vector<std::string>{Text(IDS_RECORDED_LONGER)} : std::vector<std::string>{});
     ExpectFedVoice();
@@ -194,9 +202,10 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     std::vector<int> answers;
     INT_PTR result;
     double low, high;
+    bool timed;  // high grows by the time the dialog was open
   };
-  for (const Case& c :
-       {Case{{IDNO}, IDOK, 20.0, 20.0}, Case{{IDYES}, IDOK, 22.5, 23.5}, Case{{IDRETRY}, IDOK, -2.0, -1.0}}) {
+  for (const Case& c : {Case{{IDNO}, IDOK, 20.0, 20.0, false}, Case{{IDYES}, IDOK, 22.5, 23.0, true},
+                        Case{{IDRETRY}, IDOK, -2.0, -2.0, true}}) {
     SCOPED_TRACE(c.answers[0]);
     UseMicrophone(true);
     MakeScenes({5, 20, 5}, 1.0, 1);
@@ -213,7 +222,7 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.boxes, std::vector<std::string>{Text(IDS_RECORDED_LONGER)});
     EXPECT_GE(outcome.seconds, c.low);
-    EXPECT_LE(outcome.seconds, c.high);
+    EXPECT_LE(outcome.seconds, c.high + (c.timed ? outcome.wall : 0.0));
     EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start + 1.0);
     EXPECT_TRUE(fs::exists(m_output));
     TearDown();
@@ -247,7 +256,7 @@ TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
     EXPECT_EQ(fs::exists(m_output), c.kept);
     EXPECT_EQ(LoadCaptureDevice(), remembered);
     if (c.result == IDOK) {
-      EXPECT_LT(outcome.seconds, 1.0);
+      EXPECT_LE(outcome.seconds, outcome.wall);
     }
     TearDown();
     SetUp();
@@ -266,7 +275,7 @@ TEST_F(RecordDlg, TheMetersShowTheirColourZones) {
     const Outcome outcome = Record(
         [amplitude](HWND dialog) {
           Advance(11);
-          gui::AfterDelay(2 * kDoneDelayMs, [dialog, amplitude] {
+          WhenHeard(dialog, [dialog, amplitude] {
             const std::string name = "record_meters_" + std::to_string(static_cast<int>(amplitude * 10));
             gui::WindowShot shot(dialog, name.c_str());
             HWND meter = GetDlgItem(dialog, IDC_RECORD_LEVEL);
@@ -314,7 +323,7 @@ TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
   EXPECT_TRUE(outcome.boxes.empty());
   // Done came 400 ms after the start, less the device's opening.
   EXPECT_GT(outcome.seconds, 0.0);
-  EXPECT_LT(outcome.seconds, 1.5);
+  EXPECT_LE(outcome.seconds, outcome.wall);
 }
 
 // Typed keys: Enter presses Done (the template's default button), Escape

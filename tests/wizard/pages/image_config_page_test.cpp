@@ -40,6 +40,7 @@
 #include "show/style.h"
 #include "show/style_random.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "titles/register_titles.h"
 #include "ui/classlib/wnd.h"
 #include "ui/tui/tui_entry_points.h"
@@ -102,22 +103,9 @@ COLORREF Stepped(COLORREF color, int amount) {
 }
 
 // Handles queued input as the wizard's loop does, windows pre-translating
-// it first, until `done` or two seconds pass.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!CWnd::WalkPreTranslateTree(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  return true;
+// it first, until `done`; false when `patience` passed first.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = vrtest::kPatience) {
+  return vrtest::PumpUntil(done, patience, [](MSG* msg) { return CWnd::WalkPreTranslateTree(msg) != FALSE; });
 }
 
 std::string Text(HWND window) {
@@ -228,7 +216,7 @@ class ImageConfigPage : public PrivateHivesTest {
   }
   static void UpdateStates(CImageConfigPage& page) { SendMessageA(page.m_hWnd, WM_IDLEUPDATECMDUI, 0, 0); }
   static void Pump(HWND) {
-    PumpUntil([] { return false; }, 60);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(60));
   }
   static bool Enabled(CImageConfigPage& page, int id) {
     UpdateStates(page);
@@ -438,7 +426,7 @@ TEST_F(ImageConfigPage, TheRotateButtonsShowAfterAPointerRestAndGoOnLeaveButNotW
     page.UpdateHotspotTool(-1, -1, 1);
     ASSERT_NE(canvas.GetTool(), nullptr);
     VrPostMouse(canvas.m_hWnd, VrMouse::Move, middle.x + 3, middle.y);
-    PumpUntil([] { return false; }, 700);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(700));  // past the hover time: nothing may show
     EXPECT_FALSE(IsWindowVisible(clockwise));
     EXPECT_FALSE(canvas.AreButtonsShown());
   });
@@ -473,9 +461,10 @@ TEST_F(ImageConfigPage, ClockwiseTurnsTheHotSpotAndThePictureAndTheMenuOffersThe
     VrPostRightClick(page.GetCanvas().m_hWnd, at.x, at.y);
     EXPECT_TRUE(PumpUntil([&] { return !items.empty(); }));
     EXPECT_EQ(items, (std::vector<UINT>{ID_EDIT_SCENE, 0, ID_ROTATE_CLOCKWISE, ID_ROTATE_COUNTERCLOCKWISE}));
-    Pump(page.m_hWnd);
-    page.GetCanvas().GetImageSize(&size);
-    EXPECT_EQ(size.cx, kPictureWidth);
+    EXPECT_TRUE(PumpUntil([&] {
+      page.GetCanvas().GetImageSize(&size);
+      return size.cx == kPictureWidth;
+    }));
     scene->GetHotSpot(x, y);
     EXPECT_NEAR(x, 0.2, 1e-9);
     EXPECT_NEAR(y, 0.3, 1e-9);

@@ -22,6 +22,7 @@
 #include "show/style.h"
 #include "show/style_file.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "titles/register_titles.h"
 #include "wizard/main_wizard_dlg.h"
 
@@ -120,15 +121,6 @@ class ProjectSettings : public ::testing::Test {
     SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_STYLE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
   }
 
-  // Lets the window work for a while (the sample timer, the worker's answer).
-  static void Work(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      VrPumpMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
   CSlideshowApp m_app;
   fs::path m_root;
   std::string m_autumn, m_beach;
@@ -158,7 +150,8 @@ TEST_F(ProjectSettings, ListsTheNamedStylesSortedWithTheirDescriptionAndSamplesT
     Highlight(page, "Beach");
     EXPECT_EQ(uitest::WindowText(GetDlgItem(page.m_hWnd, IDC_STYLE_DESCRIPTION)), "Sun and sand");
     EXPECT_FALSE(page.IsModified());
-    Work(1000);
+    // Only a sample of the newest request is shown: once one is, no other can follow.
+    ASSERT_TRUE(vrtest::PumpUntil([&] { return page.GetSamplesShown() > before; }));
     EXPECT_EQ(page.GetSamplesShown(), before + 1);
     EXPECT_EQ(page.GetLastSamplePath(), m_beach);
     EXPECT_EQ(wizard.GetPlayer().GetCurrentSourceIndex(), PREVIEW_SOURCE_STYLE_SAMPLE);
@@ -170,7 +163,8 @@ TEST_F(ProjectSettings, ListsTheNamedStylesSortedWithTheirDescriptionAndSamplesT
     SendMessageA(page.m_hWnd, WM_TIMER, CProjectSettingsPage::kSampleTimer, 0);
     page.OnProjectOpening();
     ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
-    Work(200);
+    // Outlasts the sample timer: nothing may be shown meanwhile.
+    vrtest::PumpQuietSpell(std::chrono::milliseconds(2 * CProjectSettingsPage::kSampleDelayMs));
     EXPECT_EQ(page.GetSamplesShown(), before + 1);
     EXPECT_EQ(wizard.GetPlayer().GetCurrentSourceIndex(), PREVIEW_SOURCE_PROJECT);
   });

@@ -71,7 +71,7 @@ class ImageEditorTest : public ::testing::Test {
     return editor.DoModal();
   }
   static void Pump(HWND window, const std::function<bool()>& done) {
-    EXPECT_TRUE(wintest::PumpDialogUntil(window, done, 4000));
+    EXPECT_TRUE(wintest::PumpDialogUntil(window, done));
   }
   // A click on a picture point, done once the view has let the mouse go.
   static void ClickPicture(CImageEditorDlg& editor, HWND window, int x, int y) {
