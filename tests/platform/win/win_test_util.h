@@ -39,10 +39,16 @@ inline bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done, int 
   return vrtest::PumpDialogUntil(dialog, done, std::chrono::milliseconds(timeoutMs));
 }
 
-// Handles what is queued for a moment.
+// Handles what is queued for a moment, then whatever is still queued
+// (typed keys and posted work need not be done within the moment on a
+// loaded machine; the queue must run empty within the usual patience).
 inline void Settle(HWND dialog) {
   PumpDialogUntil(
       dialog, [] { return false; }, 60);
+  PumpDialogUntil(dialog, [] {
+    MSG queued;
+    return PeekMessageA(&queued, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
+  });
 }
 
 inline std::string TempPath(const char* name) {
