@@ -711,19 +711,17 @@ TEST_F(ImageConfigPage, AnEnhancedPictureIsShownWholeAgainAfterSaveAndOpen) {
       m_app.GetResourceManager()->SetBackgroundLoading(background);
       // The page is shown before the data is loaded: the thumbnail stands in.
       for (int attempt = 0; attempt == 0 || (attempt < kStandInAttempts && !page.IsShowingStandIn()); ++attempt) {
-        EXPECT_TRUE(PumpUntil(
-            [&] {
-              image->UnloadIfIdle();
-              return image->GetLoadState() == RESOURCE_NOT_LOADED;
-            },
-            30000));
+        EXPECT_TRUE(PumpUntil([&] {
+          image->UnloadIfIdle();
+          return image->GetLoadState() == RESOURCE_NOT_LOADED;
+        }));
         page.ShowCurrentScene();
       }
       ASSERT_TRUE(page.IsShowingStandIn());
       if (!background) m_loads.push_back(std::make_unique<ClResourceLock>(image, nullptr));
       // Once the data is loaded, the page shows the picture as it was before
       // the save.
-      EXPECT_TRUE(PumpUntil([&] { return !page.IsShowingStandIn(); }, 30000));
+      EXPECT_TRUE(PumpUntil([&] { return !page.IsShowingStandIn(); }));
       const ClBitmap* after = page.GetCanvas().GetPicture();
       ASSERT_NE(after, nullptr);
       EXPECT_EQ(after->width, before.width);
