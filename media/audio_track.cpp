@@ -8,6 +8,7 @@
 
 #include "core/exception.h"
 #include "core/sample_block.h"
+#include "core/store/numbered_children.h"
 #include "core/store/store_node.h"
 #include "media/audio_project.h"
 #include "media/audio_scene.h"
@@ -311,11 +312,12 @@ void ClAudioTrack::SeekToCurrentClip() {
 
 bool ClAudioTrack::Load(CTAFStoreNode* node) {
   RemoveAll();
-  const int count = static_cast<int>(node->GetDword("NbAudioScenes", 0));
-  for (int i = 0; i < count; ++i) {
+  // Only the clips the file holds are walked, whatever count it claims.
+  const int64_t count = static_cast<int32_t>(node->GetDword("NbAudioScenes", 0));
+  for (const int i : StoredChildIndices(node, "AudioScene", count)) {
     char name[kChildNameSize];
     std::snprintf(name, sizeof name, "AudioScene%d", i);
-    CTAFStoreNode* child = node->CreateKey(name);
+    CTAFStoreNode* child = node->OpenKey(name);
     if (!child) continue;
     auto* clip = new ClAudioScene(m_manager, m_project);
     try {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/progress.h"
+#include "core/store/numbered_children.h"
 #include "core/store/replace_file.h"
 #include "core/store/store_file.h"
 #include "media/audio_track.h"
@@ -72,35 +73,11 @@ class OpenDocument {
   bool m_open = false;
 };
 
-// The index of a child named "Scene" and a decimal number, or -1.
-int64_t SceneIndexOfName(const char* name) {
-  static constexpr char kPrefix[] = "scene";
-  for (size_t i = 0; i + 1 < sizeof(kPrefix); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return -1;
-  }
-  const char* digits = name + sizeof(kPrefix) - 1;
-  const size_t count = std::strlen(digits);
-  if (count == 0 || count > 10) return -1;
-  for (size_t i = 0; i < count; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(digits[i]))) return -1;
-  }
-  return std::strtoll(digits, nullptr, 10);
-}
-
 // The indices below "NbOfScenes" that a child of "Scenes" may stand for,
 // ascending: only the children present are walked, whatever count the
 // file claims.
 std::vector<int> StoredSceneIndices(CTAFStoreNode* scenes) {
-  const int64_t count = static_cast<int32_t>(scenes->GetDword("NbOfScenes", 0));
-  std::vector<int> indices;
-  char name[kStoreNameBufferSize];
-  for (DWORD i = 0; scenes->GetChildName(i, name, sizeof name); ++i) {
-    const int64_t index = SceneIndexOfName(name);
-    if (index >= 0 && index < count) indices.push_back(static_cast<int>(index));
-  }
-  std::sort(indices.begin(), indices.end());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  return indices;
+  return StoredChildIndices(scenes, "Scene", static_cast<int32_t>(scenes->GetDword("NbOfScenes", 0)));
 }
 
 // The stored length and overlap of a scene node as a load takes them: the

@@ -12,6 +12,7 @@
 #include "core/store/xml_store.h"
 #include "imaging/free_image.h"
 #include "media/audio_scene.h"
+#include "media/audio_track.h"
 #include "media/res_image_thumb.h"
 #include "support/show_fixture.h"
 #include "support/sound_files.h"
@@ -358,15 +359,18 @@ namespace {
 
 std::string DamagedFile(const char* name) { return std::string(VR_TEST_DATA_DIR "/show/") + name; }
 
-TEST_F(ProjectFile, AHugeSceneCountWalksOnlyTheScenesPresent) {
+TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
   // 2,147,483,647 scenes claimed, none present (XML); a huge count over a
-  // few scenes (container): both load at once.
+  // few scenes (container); 2,147,483,647 sound clips claimed, none
+  // present: each loads at once.
   ClProject project;
   AddSolid(project, Seconds(2), 1, 2, 3);
   project.LoadFile(DamagedFile("project-scene-count-2147483647.vxp").c_str(), nullptr);
   EXPECT_EQ(project.GetSceneCount(), 0);
   project.LoadFile(DamagedFile("project-scene-count-huge.vxp").c_str(), nullptr);
   EXPECT_LE(project.GetSceneCount(), ClProject::kMaxScenes);
+  project.LoadFile(DamagedFile("project-sound-count-2147483647.vxp").c_str(), nullptr);
+  EXPECT_EQ(project.GetSoundtrack()->GetClipCount(), 0);
 }
 
 TEST_F(ProjectFile, StoredTimesGetTheRangesOfAnEditAndTheShowsLimitsHold) {
