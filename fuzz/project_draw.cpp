@@ -26,16 +26,6 @@ constexpr int kInterlacedHeight = 27;
 // The second field half a frame (at 25 frames a second) after the first.
 constexpr int64_t kFieldTicks = ClTime::kTicksPerSecond / 50;
 
-void DrawFrame(ClProject& project, ClBitmap& picture, int64_t at) {
-  ClFieldFrame frame(picture, ClTime(at), FRAME_FULL, 1.0f);
-  ClSceneRenderRequest request;
-  request.frame = &frame;
-  try {
-    project.RenderFrame(&request);
-  } catch (const ClException&) {
-  }
-}
-
 void DrawInterlacedFrame(ClProject& project, int64_t at) {
   ClBitmap picture(kInterlacedWidth, kInterlacedHeight, TPL_FORMAT_BGRA);
   if (!picture.HasPixels()) return;
@@ -58,7 +48,7 @@ void DrawScenes(ClProject& project) {
     const int64_t length = scene->GetDuration().GetTicks();
     scene->Release();
     for (const int64_t at : {start, start + length / 2, start + std::max<int64_t>(length - 1, 0)})
-      DrawFrame(project, picture, at);
+      fuzz::RenderFrameAt(project, picture, at);
   }
   picture.Free();
   DrawInterlacedFrame(project, project.GetDuration().GetTicks() / 2);

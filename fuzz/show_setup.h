@@ -48,20 +48,25 @@ inline void AddSolidScene(ClProject& project, ClTime length, uint8_t shade) {
   picture.Free();
 }
 
+// One frame of the show at `at` drawn into `picture`; what the show throws
+// is its own affair.
+inline void RenderFrameAt(ClProject& project, ClBitmap& picture, int64_t at) {
+  ClFieldFrame frame(picture, ClTime(at), FRAME_FULL, 1.0f);
+  ClSceneRenderRequest request;
+  request.frame = &frame;
+  try {
+    project.RenderFrame(&request);
+  } catch (const ClException&) {
+  }
+}
+
 // Small frames at the start, the middle and the end of the show.
 inline void RenderSomeFrames(ClProject& project) {
   ClBitmap picture(40, 30, TPL_FORMAT_BGRA);
   if (!picture.HasPixels()) return;
   const int64_t duration = project.GetDuration().GetTicks();
-  for (const int64_t at : {int64_t{0}, duration / 2, duration > 0 ? duration - 1 : 0}) {
-    ClFieldFrame frame(picture, ClTime(at), FRAME_FULL, 1.0f);
-    ClSceneRenderRequest request;
-    request.frame = &frame;
-    try {
-      project.RenderFrame(&request);
-    } catch (const ClException&) {
-    }
-  }
+  for (const int64_t at : {int64_t{0}, duration / 2, duration > 0 ? duration - 1 : 0})
+    RenderFrameAt(project, picture, at);
   picture.Free();
 }
 
