@@ -47,17 +47,22 @@ class SampleProject : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_temp); }
 
+  // The sample the build writes, opened as the program opens it.
+  static void OpenSample(ClProject& project, ClStyle& style) {
+    const std::string file = std::string(VR_BIN_DIR) + "/Sample.VXP";
+    ASSERT_TRUE(fs::is_regular_file(file)) << "the build writes the sample";
+    project.Initialize(0);
+    project.SetStyle(&style);
+    project.LoadFile(file.c_str(), nullptr);
+  }
+
   fs::path m_temp;
 };
 
 TEST_F(SampleProject, OpensWithItsPhotographsStyleTitleAndTune) {
-  const std::string file = std::string(VR_BIN_DIR) + "/Sample.VXP";
-  ASSERT_TRUE(fs::is_regular_file(file)) << "the build writes the sample";
   ClProject project;
   ClStyle style;
-  project.Initialize(0);
-  project.SetStyle(&style);
-  project.LoadFile(file.c_str(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenSample(project, style));
 
   ASSERT_EQ(project.GetSceneCount(), kTitlePages + kSamplePhotoCount);
   ClScene* page = project.GetScene(0);
@@ -93,13 +98,9 @@ TEST_F(SampleProject, OpensWithItsPhotographsStyleTitleAndTune) {
 // The first show a newcomer exports: its music lasts as long as it does,
 // and the Sound page finds it fitted (every scene locked to its length).
 TEST_F(SampleProject, TheShowEndsWithItsTune) {
-  const std::string file = std::string(VR_BIN_DIR) + "/Sample.VXP";
-  ASSERT_TRUE(fs::is_regular_file(file)) << "the build writes the sample";
   ClProject project;
   ClStyle style;
-  project.Initialize(0);
-  project.SetStyle(&style);
-  project.LoadFile(file.c_str(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenSample(project, style));
   const double show = static_cast<double>(project.GetDuration().GetTicks()) / ClTime::kTicksPerSecond;
   const double music = static_cast<double>(project.GetSoundtrack()->GetEnd(false).GetTicks()) / ClTime::kTicksPerSecond;
   EXPECT_NEAR(music, kSampleTuneSeconds, 0.1);
