@@ -14,6 +14,7 @@
 #include "core/store/container_directory.h"
 #include "core/store/replace_file.h"
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 
 using namespace container_format;
 
@@ -46,7 +47,7 @@ BOOL CTAFContainerFile::Open(LPCSTR path, DWORD mode) {
   bool created = false;
   if (!(mode & kModeNew)) {
     // Regular files only: a device or a FIFO is no container.
-    fd = OpenRegularFile(m_path, !m_readOnly);
+    fd = VrOpenRegularFile(m_path, !m_readOnly);
     if (fd < 0 && (errno != ENOENT || !(mode & kModeCreate))) return 0;
   }
   if (fd < 0) {

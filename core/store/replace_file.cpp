@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 // Continues short transfers of pread or pwrite until all bytes are done.
@@ -28,21 +30,8 @@ bool TransferAll(Transfer transfer, int fd, Byte* p, size_t size, uint64_t offse
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, bool writable) {
-  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat info;
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    errno = EINVAL;  // it exists, but is no file to read
-    return -1;
-  }
-  return fd;
-}
-
 bool ReadWholeRegularFile(const std::string& path, uint64_t limit, std::string* content) {
-  const int fd = OpenRegularFile(path, false);
+  const int fd = VrOpenRegularFile(path.c_str(), false);
   if (fd < 0) return false;
   struct stat info;
   bool ok = fstat(fd, &info) == 0 && uint64_t(info.st_size) <= limit;

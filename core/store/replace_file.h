@@ -11,11 +11,6 @@
 bool ReadFileAt(int fd, void* data, size_t size, uint64_t offset);
 bool WriteFileAt(int fd, const void* data, size_t size, uint64_t offset);
 
-// Opens a regular file (a native path) for reading, or read and write;
-// -1 for anything else. A device, FIFO or socket is refused without
-// blocking on it.
-int OpenRegularFile(const std::string& path, bool writable);
-
 // A stored document is read whole only up to this size; anything larger is
 // no document of the program's.
 constexpr uint64_t kMaxWholeDocumentBytes = uint64_t{64} << 20;
