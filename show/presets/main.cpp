@@ -26,41 +26,78 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr DWORD kAudioResourceType = 2;
 constexpr double kChimePeak = 0.5;
 
-// Every hot-spot class: a motion that suits any place of the hot spot.
-constexpr DWORD kAnySpot = 0x1FF;
+// Hot-spot classes by row and column of the picture's thirds.
+constexpr DWORD kTopRow = 0x7;
+constexpr DWORD kMiddleRow = 0x38;
+constexpr DWORD kBottomRow = 0x1C0;
+constexpr DWORD kMiddleColumn = 0x92;
+constexpr DWORD kAnySpot = kTopRow | kMiddleRow | kBottomRow;
 constexpr DWORD kLandscape = 0x2000;
 constexpr DWORD kPortrait = 0x1000;
+
+// How the hot spot moves a motion's position keys.
+enum HotSpotAdjust : DWORD {
+  kCentreAtFirstTime = 1,  // the key at the first adjust time looks at the spot
+  kShiftAcross = 2,
+  kShiftUpDown = 3,
+  kShiftBothWays = 4,
+};
+
+// Every motion has keys at the start and the end of its scene; the keys
+// that frame the hot spot are among them.
+constexpr double kStart = 0.0;
+constexpr double kEnd = 1.0;
+const std::vector<double> kBothEnds = {kStart, kEnd};
+const std::vector<double> kAtStart = {kStart};
+const std::vector<double> kAtEnd = {kEnd};
 
 struct Motion {
   const char* file;
   const char* name;
-  DWORD caps;  // 0: none stored
+  DWORD caps;
   const char* from;
   const char* to;
   double scaleFrom;
   double scaleTo;
+  DWORD adjust;
+  const std::vector<double>& adjustTimes;
 };
 
+// A pan moves along one axis only, so it suits a hot spot on the row (or
+// column) it travels; it is shifted along that axis to pass over the spot.
+// A zoom looks at the spot at its close end; the drift is shifted both ways.
 const Motion kMotions[] = {
-    {"PanLeftRight.xml", "Pan Left to Right", kLandscape | kAnySpot, "0.4 0.5", "0.6 0.5", 1.25, 1.25},
-    {"PanRightLeft.xml", "Pan Right to Left", kLandscape | kAnySpot, "0.6 0.5", "0.4 0.5", 1.25, 1.25},
-    {"TiltDown.xml", "Tilt Down", kPortrait | kAnySpot, "0.5 0.4", "0.5 0.6", 1.25, 1.25},
-    {"TiltUp.xml", "Tilt Up", kPortrait | kAnySpot, "0.5 0.6", "0.5 0.4", 1.25, 1.25},
-    {"ZoomIn.xml", "Zoom In", kLandscape | kPortrait | kAnySpot, "0.5 0.5", "0.5 0.5", 1.0, 1.4},
-    {"ZoomOut.xml", "Zoom Out", kLandscape | kPortrait | kAnySpot, "0.5 0.5", "0.5 0.5", 1.4, 1.0},
-    {"Drift.xml", "Drift", 0, "0.45 0.45", "0.55 0.55", 1.15, 1.2},
+    {"PanLeftRight.xml", "Pan Left to Right", kLandscape | kMiddleRow, "0.42 0.5", "0.58 0.5", 1.3, 1.3, kShiftAcross,
+     kBothEnds},
+    {"PanRightLeft.xml", "Pan Right to Left", kLandscape | kMiddleRow, "0.58 0.5", "0.42 0.5", 1.3, 1.3, kShiftAcross,
+     kBothEnds},
+    {"TiltDown.xml", "Tilt Down", kPortrait | kMiddleColumn, "0.5 0.42", "0.5 0.58", 1.3, 1.3, kShiftUpDown, kBothEnds},
+    {"TiltUp.xml", "Tilt Up", kPortrait | kMiddleColumn, "0.5 0.58", "0.5 0.42", 1.3, 1.3, kShiftUpDown, kBothEnds},
+    {"ZoomIn.xml", "Zoom In", kLandscape | kPortrait | kAnySpot, "0.5 0.5", "0.5 0.5", 1.0, 1.6, kCentreAtFirstTime,
+     kAtEnd},
+    {"ZoomOut.xml", "Zoom Out", kLandscape | kPortrait | kAnySpot, "0.5 0.5", "0.5 0.5", 1.6, 1.0, kCentreAtFirstTime,
+     kAtStart},
+    {"Drift.xml", "Drift", kLandscape | kPortrait | kAnySpot, "0.45 0.45", "0.55 0.55", 1.3, 1.35, kShiftBothWays,
+     kBothEnds},
 };
 
 std::string MotionText(const Motion& m) {
+  std::string adjust = " KfHotSpotAdjust=\"" + std::to_string(m.adjust) + "\" NbKfToAdjust=\"" +
+                       std::to_string(m.adjustTimes.size()) + "\"";
+  for (size_t i = 0; i < m.adjustTimes.size(); ++i) {
+    char time[64];
+    std::snprintf(time, sizeof(time), " AdjustKeyTime%zu=\"%g\"", i, m.adjustTimes[i]);
+    adjust += time;
+  }
   char text[1024];
-  const std::string caps = m.caps ? " Caps=\"" + std::to_string(m.caps) + "\"" : std::string();
   std::snprintf(
       text, sizeof(text),
-      "<ScKF hkID=\"0\" Name=\"%s\"%s>"
-      "<KFPosition Type=\"Spline\"><Key0 Time=\"0\" Value=\"%s\"/><Key1 Time=\"1\" Value=\"%s\"/></KFPosition>"
-      "<KFScale Type=\"Spline\"><Key0 Time=\"0\" Value=\"%g\"/><Key1 Time=\"1\" Value=\"%g\"/></KFScale>"
+      "<ScKF hkID=\"0\" Name=\"%s\" Caps=\"%lu\"%s>"
+      "<KFPosition Type=\"Spline\"><Key0 Time=\"%g\" Value=\"%s\"/><Key1 Time=\"%g\" Value=\"%s\"/></KFPosition>"
+      "<KFScale Type=\"Spline\"><Key0 Time=\"%g\" Value=\"%g\"/><Key1 Time=\"%g\" Value=\"%g\"/></KFScale>"
       "</ScKF>\n",
-      m.name, caps.c_str(), m.from, m.to, m.scaleFrom, m.scaleTo);
+      m.name, static_cast<unsigned long>(m.caps), adjust.c_str(), kStart, m.from, kEnd, m.to, kStart, m.scaleFrom, kEnd,
+      m.scaleTo);
   return text;
 }
 
