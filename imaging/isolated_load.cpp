@@ -98,9 +98,9 @@ pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int in
   const std::string start = std::to_string(offset);
   const std::string maxPixels = std::to_string(load.maxPixels);
   const std::string parent = std::to_string(getpid());
-  char* argv[] = {const_cast<char*>(program.c_str()),   const_cast<char*>(format.c_str()),
-                  const_cast<char*>(start.c_str()),     const_cast<char*>(maxPixels.c_str()),
-                  const_cast<char*>(parent.c_str()),    nullptr};
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(format.c_str()),
+                  const_cast<char*>(start.c_str()),   const_cast<char*>(maxPixels.c_str()),
+                  const_cast<char*>(parent.c_str()),  nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -119,14 +119,13 @@ pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int in
 #else
   constexpr bool kQuiet = true;
 #endif
-  const bool prepared = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-                        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-                        (!kQuiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                                                     O_WRONLY, 0) == 0) &&
-                        posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFreeDescriptor) == 0 &&
-                        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-                        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-                        posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+  const bool prepared =
+      posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+      (!kQuiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0) &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFreeDescriptor) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+      posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
   if (prepared && posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
   if (child > 0) g_readersStarted.fetch_add(1);
   posix_spawnattr_destroy(&attributes);

@@ -20,9 +20,11 @@
 
 #if defined(VR_PICTURE_READER_SANITIZED)
 // A sanitizer's report ends the reader with a status of its own, so the
-// program can tell it from a picture it could not read.
+// program can tell it from a picture it could not read. An allocation
+// beyond the reader's memory limit fails as any other (the limit is there
+// for pictures that need more).
 static_assert(kPictureReaderSanitizerStatus == 66, "the status the options below name");
-extern "C" const char* __asan_default_options() { return "exitcode=66"; }
+extern "C" const char* __asan_default_options() { return "exitcode=66:allocator_may_return_null=1"; }
 extern "C" const char* __ubsan_default_options() { return "exitcode=66:halt_on_error=1"; }
 #endif
 
@@ -39,8 +41,8 @@ constexpr int kArgumentCount = 5;
 // them; every other FreeImage reader is disabled, so that finding a
 // format by the content runs no other parser (the camera-raw one among
 // them).
-constexpr FREE_IMAGE_FORMAT kReaderFormats[] = {FIF_TARGA, FIF_PSD, FIF_CUT, FIF_WBMP, FIF_PCX, FIF_RAS,
-                                                FIF_IFF,   FIF_KOALA, FIF_PCD, FIF_MNG, FIF_JNG};
+constexpr FREE_IMAGE_FORMAT kReaderFormats[] = {FIF_TARGA, FIF_PSD,   FIF_CUT, FIF_WBMP, FIF_PCX, FIF_RAS,
+                                                FIF_IFF,   FIF_KOALA, FIF_PCD, FIF_MNG,  FIF_JNG};
 constexpr FREE_IMAGE_FORMAT kDecoderFormats[] = {FIF_JPEG, FIF_PNG};
 
 // The most pixels a picture in the format may have per byte of the file:
@@ -144,7 +146,6 @@ bool SendPicture(FIBITMAP* bitmap) {
   }
   return true;
 }
-
 
 // Ends the reader at once: what it holds goes with the process, and the
 // leak check of a sanitized build has nothing to say about a reader.
