@@ -37,9 +37,10 @@ constexpr int kPathBytes = 4096;
 // header and reports at once; from then on it reports every few kilobytes
 // it reads, and for the work between reads (a picture decoded from memory,
 // the conversion) it may be silent for a time that grows with the size its
-// header claims.
+// header claims: a 48-million-pixel MNG picture takes about 5 s on a busy
+// machine, and is given 48 s.
 constexpr int kSilenceWithoutProgressMs = 5 * 1000;
-constexpr uint64_t kSilentPixelsPerMs = 10000;
+constexpr uint64_t kSilentPixelsPerMs = 1000;
 
 std::atomic<uint64_t> g_readersStarted{0};
 std::atomic<uint64_t> g_sanitizerReports{0};

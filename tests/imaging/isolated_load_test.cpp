@@ -281,15 +281,35 @@ TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
   EXPECT_LT(SecondsSince(start), 60.0);
 }
 
-TEST(IsolatedLoad, ASilentReaderWithoutAProgressEndsSoon) {
+TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByThePictureSize) {
   // Nobody can cancel a load without a progress object: its reader is given
-  // a few seconds of silence, whatever the load allows.
+  // a few seconds of silence, whatever the load allows...
+  const Bytes input(100, 1);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), Bytes(100, 1)), nullptr);
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), input), nullptr);
   EXPECT_LT(SecondsSince(start), 120.0);
-  // A reader whose header claims more than the bound is stopped there.
+  // ... a reader whose header claims more than the bound is stopped there...
   const std::string claims = Script("claims-too-much", Record(3, "\\0\\0\\0\\0", "\\1\\0\\0\\0") + "; exec sleep 600");
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), Bytes(100, 1)), nullptr);
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), input), nullptr);
+  // ... and one whose header claims 48 million pixels may work longer in
+  // silence (a decode from memory, a conversion).
+  const std::string picture = Record(2, "\\1\\0\\0\\0", "\\1\\0\\0\\0") + "; printf 'abcd'";
+  const std::string large = Script("large", Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0") + "; sleep 7; " + picture);
+  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, large), input);
+  ASSERT_NE(bitmap, nullptr);
+  FreeImage_Unload(bitmap);
+  // The real reader's largest silence is its decode of an MNG picture from
+  // memory: one of 12 million pixels loads.
+  const Bytes rows = [] {
+    FIBITMAP* grey = FreeImage_Allocate(4000, 3000, 8);
+    Bytes png = Encode(grey, FIF_PNG);
+    FreeImage_Unload(grey);
+    return png;
+  }();
+  bitmap = FromMemory(Load(FIF_MNG, {}), MakeMng(rows, 4000, 3000));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(FreeImage_GetWidth(bitmap), 4000u);
+  FreeImage_Unload(bitmap);
 }
 
 TEST(IsolatedLoad, TheReaderWorksForTheProcessThatStartedItAlone) {
