@@ -22,6 +22,7 @@ const UINT ClErrFileLoad::kMessageId = IDS_ERR_FILE_LOAD;
 const UINT ClErrFileSave::kMessageId = IDS_ERR_FILE_SAVE;
 const UINT ClErrBitmapLoad::kMessageId = IDS_ERR_BITMAP_LOAD;
 const UINT ClErrBitmapLoadFile::kMessageId = IDS_ERR_BITMAP_LOAD_FILE;
+const UINT ClErrPictureReaderMissing::kMessageId = IDS_ERR_PICTURE_READER_MISSING;
 const UINT ClErrSoundLoad::kMessageId = IDS_ERR_SOUND_LOAD;
 const UINT ClErrSoundLoadFile::kMessageId = IDS_ERR_SOUND_LOAD_FILE;
 const UINT ClErrMaximumScenesExceeded::kMessageId = IDS_ERR_MAX_SCENES;

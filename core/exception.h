@@ -22,6 +22,7 @@
 //           ClErrBitmap
 //             ClErrBitmapLoad        IDS_ERR_BITMAP_LOAD
 //               ClErrBitmapLoadFile  IDS_ERR_BITMAP_LOAD_FILE (path)
+//               ClErrPictureReaderMissing  IDS_ERR_PICTURE_READER_MISSING (the reader's path)
 //           ClErrSound
 //             ClErrSoundLoad         IDS_ERR_SOUND_LOAD
 //               ClErrSoundLoadFile   IDS_ERR_SOUND_LOAD_FILE (path)
@@ -160,6 +161,9 @@ VR_DECLARE_EXCEPTION_TEXT(ClErrFileSave, ClErrFile);
 VR_DECLARE_EXCEPTION(ClErrBitmap, ClErrResource);
 VR_DECLARE_EXCEPTION_ID(ClErrBitmapLoad, ClErrBitmap);
 VR_DECLARE_EXCEPTION_TEXT(ClErrBitmapLoadFile, ClErrBitmapLoad);
+// The picture reader process, which decodes the rarer formats, is not where
+// the program looked for it (a program copied without it).
+VR_DECLARE_EXCEPTION_TEXT(ClErrPictureReaderMissing, ClErrBitmapLoad);
 VR_DECLARE_EXCEPTION(ClErrSound, ClErrResource);
 VR_DECLARE_EXCEPTION_ID(ClErrSoundLoad, ClErrSound);
 VR_DECLARE_EXCEPTION_TEXT(ClErrSoundLoadFile, ClErrSoundLoad);

@@ -6,6 +6,7 @@ the output is committed."""
 import os
 import struct
 import sys
+import zlib
 
 
 def write(corpus, target, name, data):
@@ -96,8 +97,59 @@ def dialog(extended, items, font=True):
     return out
 
 
+def jpeg_size(jpeg):
+    """The width and height of a JPEG's first frame header."""
+    at = 2
+    while at + 9 < len(jpeg):
+        marker, length = jpeg[at + 1], struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        if 0xC0 <= marker <= 0xC2:
+            height, width = struct.unpack(">HH", jpeg[at + 5:at + 9])
+            return width, height
+        at += 2 + length
+    return 0, 0
+
+
+def iff_chunk(name, data):
+    return name + struct.pack(">I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+
+
+def iff_picture(width, height):
+    """A grey IFF picture of 8-bit pixels, uncompressed rows."""
+    header = struct.pack(">HHhhBBBBHBBhh", width, height, 0, 0, 8, 0, 0, 0, 0, 1, 1, width, height)
+    palette = bytes(v for i in range(256) for v in (i, i, i))
+    row = (width + 1) & ~1
+    body = bytes((x * 16 + y) & 0xFF for y in range(height) for x in range(row))
+    chunks = b"PBM " + iff_chunk(b"BMHD", header) + iff_chunk(b"CMAP", palette) + iff_chunk(b"BODY", body)
+    return b"FORM" + struct.pack(">I", len(chunks)) + chunks
+
+
+def png_chunk(name, data):
+    return struct.pack(">I", len(data)) + name + data + struct.pack(">I", zlib.crc32(name + data))
+
+
+def mng_picture(width, height):
+    """An MNG of one frame: a grey PNG after the MNG header."""
+    rows = b"".join(b"\0" + bytes((x * 40 + y) & 0xFF for x in range(width)) for y in range(height))
+    png = (png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+           png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+    return (b"\x8aMNG\r\n\x1a\n" + png_chunk(b"MHDR", struct.pack(">7I", width, height, 0, 0, 0, 0, 0)) + png +
+            png_chunk(b"MEND", b""))
+
+
+def jng_picture(jpeg, width, height):
+    """A JNG of a colour JPEG without alpha."""
+    return (b"\x8bJNG\r\n\x1a\n" + png_chunk(b"JHDR", struct.pack(">IIBBBBBBBB", width, height, 10, 8, 8, 0, 0, 0, 0, 0)) +
+            png_chunk(b"JDAT", jpeg) + png_chunk(b"IEND", b""))
+
+
 def main():
     corpus = sys.argv[1]
+    # The formats whose headers the picture reader reads itself.
+    write(corpus, "image_memory", "grey.iff", iff_picture(5, 3))
+    write(corpus, "image_memory", "grey.mng", mng_picture(6, 4))
+    with open(os.path.join(corpus, "image_memory", "rgb.jpg"), "rb") as f:
+        jpeg = f.read()
+    write(corpus, "image_memory", "rgb.jng", jng_picture(jpeg, *jpeg_size(jpeg)))
     write(corpus, "exif", "intel.jpg", jpeg_with_exif(tiff(False, 6)))
     write(corpus, "exif", "motorola.jpg", jpeg_with_exif(tiff(True, 8)))
     write(corpus, "exif", "intel.tif", tiff(False, 3))

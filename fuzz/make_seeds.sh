@@ -19,8 +19,9 @@ cp tests/data/show/*.vxp fuzz/corpus/project_draw/
 cp tests/data/show/*.sty fuzz/corpus/style_file/
 cp tests/data/media/*.wav fuzz/corpus/sound_file/
 cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut tests/data/imaging/*.wbmp \
-  fuzz/corpus/image_memory/
-cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp fuzz/corpus/win_picture/
+  tests/data/imaging/*.iff fuzz/corpus/image_memory/
+cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp tests/data/imaging/*.iff \
+  fuzz/corpus/win_picture/
 # What the build writes: the shipped styles, presets of every kind, a tune.
 if [ -d "$presets" ]; then
   cp "$presets"/Styles/*.STY fuzz/corpus/style_file/
@@ -48,3 +49,5 @@ seed tests/data/imaging/picture-targa-1500mb.tga 1 5 picture-targa-1500mb.tga
 seed tests/data/imaging/picture-cut-heap-write.cut 0 8 picture-cut-heap-write.cut
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 0 6 picture-wbmp-cancel-hang.wbmp
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 1 134 picture-wbmp-cancel-hang-file
+seed tests/data/imaging/picture-iff-30000x30000.iff 2 11 picture-iff-30000x30000.iff
+seed tests/data/imaging/picture-iff-30000x30000.iff 2 139 picture-iff-30000x30000-file

@@ -2,51 +2,33 @@
 
 #include <cstdio>
 
-namespace {
-
-// The pixels a wireless bitmap's header claims: a type and a header byte,
-// then width and height as numbers of 7-bit groups (0 when it is cut short,
-// the most there is when a side has more groups than any picture needs).
-uint64_t WbmpPixels(FreeImageIO& io, fi_handle handle) {
-  uint8_t head[2];
-  if (io.read_proc(head, 1, 2, handle) != 2) return 0;
-  uint64_t sides[2] = {0, 0};
-  for (uint64_t& side : sides) {
-    // Four groups give sides up to 2^28, more than any picture's.
-    constexpr int kMaxGroups = 4;
-    for (int i = 0;; ++i) {
-      uint8_t byte = 0;
-      if (i == kMaxGroups) return UINT64_MAX;
-      if (io.read_proc(&byte, 1, 1, handle) != 1) return 0;
-      side = side << 7 | (byte & 0x7Fu);
-      if (!(byte & 0x80u)) break;
-    }
-  }
-  return sides[0] * sides[1];
-}
-
-}  // namespace
+#include "imaging/picture_header.h"
 
 int PictureLoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
 
-bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels) {
+bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t* pixels) {
   const long start = io.tell_proc(handle);
   if (start < 0) return false;
-  if (format == FIF_WBMP) {
-    // Its reader reads no header alone, but the header is two numbers.
-    const uint64_t pixels = WbmpPixels(io, handle);
-    io.seek_proc(handle, start, SEEK_SET);
-    return pixels <= maxPixels;
+  bool read = false;
+  if (HasOwnHeaderCheck(format)) {
+    read = OwnHeaderPixels(io, handle, format, pixels);
+  } else if (FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format))) {
+    FIBITMAP* header = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, handle,
+                                                PictureLoadFlags(format) | FIF_LOAD_NOPIXELS);
+    if (header) {
+      *pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
+      FreeImage_Unload(header);
+      read = true;
+    }
   }
-  if (!FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format))) return true;
-  FIBITMAP* header = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, handle,
-                                              PictureLoadFlags(format) | FIF_LOAD_NOPIXELS);
-  io.seek_proc(handle, start, SEEK_SET);
-  // Without a header the full load decides (and its result is bounded too).
-  if (!header) return true;
-  const uint64_t pixels = uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
-  FreeImage_Unload(header);
-  return pixels <= maxPixels;
+  return io.seek_proc(handle, start, SEEK_SET) == 0 && read;
+}
+
+bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels) {
+  uint64_t pixels = 0;
+  if (PictureHeaderPixels(io, handle, format, &pixels)) return pixels <= maxPixels;
+  // Without a header the full load decides, unless our own check refused.
+  return !HasOwnHeaderCheck(format);
 }
 
 FIBITMAP* PictureTo32Bits(FIBITMAP* bitmap) {

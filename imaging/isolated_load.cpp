@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
+#include "core/exception.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/picture_reader_protocol.h"
 #include "platform/library.h"
+#include "platform/regular_file.h"
 
 extern char** environ;
 
@@ -29,6 +32,18 @@ constexpr int kUpdateMs = 100;
 // neither of them.
 constexpr int kFirstFreeDescriptor = 3;
 constexpr int kPathBytes = 4096;
+// A load without a progress object cannot be cancelled by the user: its
+// reader is taken as hung after a short silence. The reader reads its
+// header and reports at once; from then on it reports every few kilobytes
+// it reads, and for the work between reads (a picture decoded from memory,
+// the conversion) it may be silent for a time that grows with the size its
+// header claims: a 48-million-pixel MNG picture takes about 5 s on a busy
+// machine, and is given 48 s.
+constexpr int kSilenceWithoutProgressMs = 5 * 1000;
+constexpr uint64_t kSilentPixelsPerMs = 1000;
+
+std::atomic<uint64_t> g_readersStarted{0};
+std::atomic<uint64_t> g_sanitizerReports{0};
 
 // A descriptor closed with its owner.
 class Descriptor {
@@ -67,15 +82,26 @@ std::string ReaderPath(const ClIsolatedLoad& load) {
   return folder + kReaderName;
 }
 
+// Raises the missing-reader error unless the reader is a program there.
+void CheckReaderExists(const std::string& program) {
+  if (program.empty()) throw ClErrPictureReaderMissing(kReaderName);
+  if (!VrIsRegularFile(program.c_str()) || access(program.c_str(), X_OK) != 0)
+    throw ClErrPictureReaderMissing(program.c_str());
+}
+
 // Starts the reader on the picture at `offset` of `input`, writing to
-// `output`; its error output goes nowhere (a reader's complaints about a
-// damaged file help nobody). -1 when it could not be started.
+// `output`. Its error output goes nowhere (a reader's complaints about a
+// damaged file help nobody), but in a sanitized build to this program's,
+// where the tests and the fuzzing see the sanitizers' reports. -1 when it
+// could not be started.
 pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int input, long offset, int output) {
   const std::string format = std::to_string(load.format);
   const std::string start = std::to_string(offset);
   const std::string maxPixels = std::to_string(load.maxPixels);
+  const std::string parent = std::to_string(getpid());
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(format.c_str()),
-                  const_cast<char*>(start.c_str()), const_cast<char*>(maxPixels.c_str()), nullptr};
+                  const_cast<char*>(start.c_str()),   const_cast<char*>(maxPixels.c_str()),
+                  const_cast<char*>(parent.c_str()),  nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -89,14 +115,20 @@ pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int in
   sigemptyset(&none);
   sigfillset(&all);
   pid_t child = -1;
-  const bool prepared = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-                        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-                        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-                        posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFreeDescriptor) == 0 &&
-                        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-                        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-                        posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+#if defined(VR_PICTURE_READER_SANITIZED)
+  constexpr bool kQuiet = false;
+#else
+  constexpr bool kQuiet = true;
+#endif
+  const bool prepared =
+      posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+      (!kQuiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0) &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFreeDescriptor) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+      posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
   if (prepared && posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
+  if (child > 0) g_readersStarted.fetch_add(1);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
@@ -107,7 +139,17 @@ pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int in
 class ReaderOutput {
  public:
   ReaderOutput(int fd, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
-      : m_fd(fd), m_silenceMs(load.silenceMs), m_deadline(NowMs() + load.deadlineMs), m_progress(progress) {}
+      : m_fd(fd),
+        m_silenceMs(progress.progress ? load.silenceMs : std::min(load.silenceMs, kSilenceWithoutProgressMs)),
+        m_deadline(NowMs() + load.deadlineMs),
+        m_progress(progress) {}
+
+  // The reader may be silent longer while it works on a picture of this
+  // many pixels.
+  void AllowFor(uint64_t pixels) {
+    const uint64_t allowance = pixels / kSilentPixelsPerMs;
+    m_silenceMs = static_cast<int>(std::min<uint64_t>(INT_MAX, std::max<uint64_t>(m_silenceMs, allowance)));
+  }
 
   // Exactly `size` bytes; false at the end, on an error, when the reader
   // was silent or late, or when the load was cancelled.
@@ -164,6 +206,12 @@ FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBit
   for (;;) {
     ClPictureReaderRecord record{};
     if (!output.Read(&record, sizeof record) || record.magic != kPictureReaderMagic) return nullptr;
+    if (record.kind == PICTURE_READER_SIZE) {
+      const uint64_t pixels = uint64_t{record.extra} << 32 | record.value;
+      if (pixels > load.maxPixels) return nullptr;
+      output.AllowFor(pixels);
+      continue;
+    }
     if (record.kind == PICTURE_READER_PROGRESS) {
       progress.byteCount = base + record.value;
       if (!progress.CountRead(0)) return nullptr;
@@ -189,7 +237,8 @@ FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBit
 
 FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset, ClBitmapIoHandle& progress) {
   const std::string program = ReaderPath(load);
-  if (program.empty() || offset < 0) return nullptr;
+  CheckReaderExists(program);
+  if (offset < 0) return nullptr;
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return nullptr;
   Descriptor readEnd(channel[0]);
@@ -213,6 +262,7 @@ FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset,
   int status = 0;
   while (::waitpid(reader, &status, 0) < 0 && errno == EINTR) {
   }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   if (bitmap && !(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
     FreeImage_Unload(bitmap);
     return nullptr;
@@ -221,6 +271,8 @@ FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset,
 }
 
 }  // namespace
+
+ClIsolatedLoadCounts IsolatedLoadCounts() { return {g_readersStarted.load(), g_sanitizerReports.load()}; }
 
 FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress) {
   const long offset = ftell(file);

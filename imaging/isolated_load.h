@@ -19,9 +19,10 @@
 struct ClBitmapIoHandle;
 
 struct ClIsolatedLoad {
-  int format;           // FreeImage's number of the format
+  int format;           // FreeImage's number of the format; -1: the reader finds it by the content
   uint64_t maxPixels;   // a picture of more pixels is refused
-  int silenceMs;        // the reader is taken as hung when it sends nothing for this long
+  int silenceMs;        // the reader is taken as hung when it sends nothing for this long (at most a few
+                        // seconds for a handle without a progress object; longer for a large picture)
   int deadlineMs;       // and stopped when it has not finished by then
   std::string program;  // the reader's path; empty: picture_reader beside this program
 };
@@ -31,6 +32,17 @@ struct ClIsolatedLoad {
 // more than `maxPixels` pixels, or when the load was cancelled. The
 // reader's progress is passed to the handle's progress object (which is
 // also let run while the reader works); its cancel stops the reader.
+// Raises ClErrPictureReaderMissing, naming where it was looked for, when
+// the reader is not there.
 FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress);
 // The same for a picture in memory.
 FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size, ClBitmapIoHandle& progress);
+
+// What the reader processes did since the program started: how many were
+// started, and how many ended on a sanitizer's report (a sanitized build's
+// readers end with a status of their own then).
+struct ClIsolatedLoadCounts {
+  uint64_t started;
+  uint64_t sanitizerReports;
+};
+ClIsolatedLoadCounts IsolatedLoadCounts();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/handle_stream.h"
+
 namespace {
 
 constexpr int kMaxChannels = 56;
@@ -24,59 +26,7 @@ constexpr struct {
     {1036, 28},  // thumbnail
 };
 
-// Sequential reads over FreeImage's handle, bounded by the stream's end.
-class Stream {
- public:
-  Stream(FreeImageIO* io, fi_handle handle) : m_io(io), m_handle(handle) {
-    const long start = io->tell_proc(handle);
-    if (start < 0 || io->seek_proc(handle, 0, SEEK_END) != 0) return;
-    const long end = io->tell_proc(handle);
-    if (end < start || io->seek_proc(handle, start, SEEK_SET) != 0) return;
-    m_position = static_cast<uint64_t>(start);
-    m_end = static_cast<uint64_t>(end);
-    m_ok = true;
-  }
-
-  bool ok() const { return m_ok; }
-  uint64_t position() const { return m_position; }
-  uint64_t left() const { return m_end - m_position; }
-
-  bool Read(void* out, uint32_t bytes) {
-    if (!m_ok || bytes > left() || m_io->read_proc(out, 1, bytes, m_handle) != bytes) return m_ok = false;
-    m_position += bytes;
-    return true;
-  }
-  bool Skip(uint64_t bytes) {
-    if (!m_ok || bytes > left()) return m_ok = false;
-    m_position += bytes;
-    if (m_io->seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) != 0) return m_ok = false;
-    return true;
-  }
-  uint16_t Be16() {
-    uint8_t b[2] = {};
-    Read(b, 2);
-    return static_cast<uint16_t>(b[0] << 8 | b[1]);
-  }
-  uint32_t Be32() {
-    uint8_t b[4] = {};
-    Read(b, 4);
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
-           b[3];
-  }
-  uint64_t Be64() {
-    const uint64_t high = Be32();
-    return high << 32 | Be32();
-  }
-
- private:
-  FreeImageIO* m_io;
-  fi_handle m_handle;
-  uint64_t m_position = 0;
-  uint64_t m_end = 0;
-  bool m_ok = false;
-};
-
-bool ResourcesAreWhole(Stream& in, uint64_t length) {
+bool ResourcesAreWhole(ClHandleStream& in, uint64_t length) {
   const uint64_t end = in.position() + length;
   while (in.ok() && in.position() < end) {
     if (end - in.position() < 12) return false;
@@ -123,7 +73,7 @@ bool RunLengthRowFits(const uint8_t* row, uint32_t count, uint64_t rowBytes) {
 }  // namespace
 
 bool IsSoundPsd(FreeImageIO* io, fi_handle handle) {
-  Stream in(io, handle);
+  ClHandleStream in(io, handle);
   uint8_t signature[4] = {};
   if (!in.Read(signature, 4) || std::memcmp(signature, "8BPS", 4) != 0) return false;
   const uint16_t version = in.Be16();

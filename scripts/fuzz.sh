@@ -28,7 +28,9 @@ cmake --build "$build" -j "${VR_JOBS:-$(nproc)}" --target fuzz_targets
 
 # Headless and private, as the tests run; allocations above 256 MB fail (as
 # on a machine short of memory) instead of being counted as crashes: a
-# picture file of a few bytes may claim gigabytes of pixels.
+# picture file of a few bytes may claim gigabytes of pixels. The picture
+# reader processes a target starts write to its log too: a sanitizer's
+# report there fails the run as one from the target would.
 export QT_QPA_PLATFORM=offscreen VR_SOUND_DEVICE=null
 export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share
 export XDG_CACHE_HOME=$build/home/.cache TMPDIR=$build/tmp
@@ -38,6 +40,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$HOME" "$TMPDIR" "$build/crashes"
 common=(-rss_limit_mb=4096 -timeout=20 -artifact_prefix="$build/crashes/" -print_final_stats=0)
 
+# What the sanitizers print when they find a fault.
+reports='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer'
 status=0
 for t in "${targets[@]}"; do
   found=$build/found/$t
@@ -53,6 +57,10 @@ for t in "${targets[@]}"; do
   if ! "$build/bin/fuzz_$t" "${common[@]}" "${args[@]}" "$found" "fuzz/corpus/$t" 2>"$build/$t.log"; then
     tail -n 60 "$build/$t.log"
     echo "fuzz_$t FAILED (log: $build/$t.log)"
+    status=1
+  elif grep -qE "$reports" "$build/$t.log"; then
+    grep -E -m 3 -A 30 "$reports" "$build/$t.log"
+    echo "fuzz_$t FAILED: a picture reader process reported a fault (log: $build/$t.log)"
     status=1
   else
     grep -E "^Done|DONE" "$build/$t.log" | tail -n 1 || true

@@ -50,6 +50,10 @@ TEST(Exception, EachClassCarriesTheMostDerivedMessage) {
   ExpectMessage(ClErrFileSave("a b.vxp"), {"ClErrFileSave", IDS_ERR_FILE_SAVE, "Could not save file\n(a b.vxp)"});
   ExpectMessage(ClErrBitmapLoadFile("p.jpg"),
                 {"ClErrBitmapLoadFile", IDS_ERR_BITMAP_LOAD_FILE, "Could not load image file. \n(p.jpg)"});
+  ExpectMessage(ClErrPictureReaderMissing("/opt/vr/picture_reader"),
+                {"ClErrPictureReaderMissing", IDS_ERR_PICTURE_READER_MISSING,
+                 "Could not load image file: the picture reader is missing.\nIt was looked for at "
+                 "/opt/vr/picture_reader"});
   ExpectMessage(ClErrSoundLoadFile("s.wav"),
                 {"ClErrSoundLoadFile", IDS_ERR_SOUND_LOAD_FILE, "Could not load audio file. \n(s.wav)"});
   ExpectMessage(ClErrDXVersion("9.0c"),
@@ -79,6 +83,7 @@ TEST(Exception, TheTreeGroupsKindsOfFailure) {
   static_assert(std::is_base_of_v<ClErrResource, ClErrLimits>);
   static_assert(std::is_base_of_v<ClErrWarning, ClErrResource>);
   static_assert(std::is_base_of_v<ClErrBitmapLoad, ClErrBitmapLoadFile>);
+  static_assert(std::is_base_of_v<ClErrBitmapLoad, ClErrPictureReaderMissing>);
   static_assert(std::is_base_of_v<ClErrSoundLoad, ClErrSoundLoadFile>);
   static_assert(std::is_base_of_v<ClErrInstallation, ClErrCommonComponentsMissing>);
   static_assert(std::is_base_of_v<ClErrProgram, ClErrSynchronize>);

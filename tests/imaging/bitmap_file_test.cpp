@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "core/progress.h"
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
+#include "imaging/isolated_load.h"
 #include "support/image_files.h"
 
 using namespace testimg;
@@ -60,6 +62,10 @@ int OpaqueMismatches(const TPLImage& picture, const Decoded& reference) {
     }
   }
   return mismatches;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -408,11 +414,14 @@ TEST(BitmapFile, ACancelledLoadEndsForEveryReader) {
 
 TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
   // The library's reader loops on the byte a failed read left behind: over
-  // the program's handle, once cancelled, it reads zeros and stops, and a
-  // load through the picture reader process is stopped at the cancel.
+  // the program's handle, once cancelled, it reads zeros and stops. The
+  // program's load sends the picture to the reader process, which refuses
+  // its cut-short header; cancelled or not, the load ends without a
+  // picture and well before any time limit.
   const Bytes wbmp = ReadFile(VR_TEST_DATA_DIR "/imaging/picture-wbmp-cancel-hang.wbmp");
   ASSERT_EQ(wbmp.size(), 2u);
-  for (const int cancelAfter : {0, 1, 2}) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const int cancelAfter : {-1, 0, 1, 2}) {
     RecordingProgress cancelling;
     cancelling.cancelAfter = cancelAfter;
     ClBitmapMemoryHandle handle(wbmp.data(), uint32_t(wbmp.size()), &cancelling);
@@ -422,10 +431,14 @@ TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
 
     RecordingProgress cancellingLoad;
     cancellingLoad.cancelAfter = cancelAfter;
+    const uint64_t readers = IsolatedLoadCounts().started;
     Owned picture;
-    const bool loaded = picture.LoadMemory(wbmp.data(), uint32_t(wbmp.size()), FIF_WBMP, &cancellingLoad, kBlueFill);
-    EXPECT_EQ(loaded, picture.HasPixels()) << cancelAfter;
+    EXPECT_FALSE(picture.LoadMemory(wbmp.data(), uint32_t(wbmp.size()), FIF_WBMP, &cancellingLoad, kBlueFill))
+        << cancelAfter;
+    EXPECT_FALSE(picture.HasPixels()) << cancelAfter;
+    EXPECT_EQ(IsolatedLoadCounts().started, readers + 1) << "read outside the program: " << cancelAfter;
   }
+  EXPECT_LT(SecondsSince(start), 60.0);
 }
 
 TEST(BitmapFile, AfterACancelReadsReadNothingAndZeroTheirBuffer) {
@@ -478,37 +491,45 @@ TEST(BitmapFile, MemorySeeksStayInsideTheBlock) {
   EXPECT_EQ(io.read_proc(out, 1, 8, &handle), 0u);
 }
 
-TEST(BitmapFile, HostilePicturesGiveNoPictureOrAPicture) {
+TEST(BitmapFile, HostilePicturesGiveNoPicture) {
   // Two Photoshop files whose sections and rows run past the file (they
   // crash the library's reader), a 46-byte Targa header that claims
   // 19,789 x 19,789 pixels, a CUT picture whose reader writes outside its
-  // buffer, and a wireless bitmap whose reader loops on failed reads. The
-  // rarer formats are read in the picture reader process: a fault there
-  // ends the load as a failure, never the program (nor a write in its heap
-  // that the sanitizer would report).
+  // buffer, a wireless bitmap whose reader loops on failed reads and a
+  // 64-byte IFF header that claims 30,000 x 30,000 pixels. Each gives the
+  // load error, from a file and from memory, in well under the time limits
+  // of the reader process. The rarer formats go to that process (a fault
+  // there ends the load as a failure, never the program); none makes a
+  // sanitizer report there either, as each is refused before its reader
+  // decodes it.
   const struct {
     const char* name;
-    bool mayDecode;
-  } kCases[] = {{"picture-psd-negative-section.psd", false},
-                {"picture-psd-crash.psd", false},
-                {"picture-targa-1500mb.tga", false},
-                {"picture-cut-heap-write.cut", true},
-                {"picture-wbmp-cancel-hang.wbmp", true}};
+    bool reachesReader;  // the Photoshop files may be refused in the program first
+  } kCases[] = {{"picture-psd-negative-section.psd", false}, {"picture-psd-crash.psd", false},
+                {"picture-targa-1500mb.tga", true},          {"picture-cut-heap-write.cut", true},
+                {"picture-wbmp-cancel-hang.wbmp", true},     {"picture-iff-30000x30000.iff", true}};
+  const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
   for (const auto& c : kCases) {
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
     const Bytes bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty()) << c.name;
     for (const bool fromMemory : {false, true}) {
+      const uint64_t readers = IsolatedLoadCounts().started;
+      const auto start = std::chrono::steady_clock::now();
       Owned picture;
       const bool loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()),
                                                           ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
                                      : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
-      EXPECT_EQ(loaded, picture.HasPixels()) << c.name;
-      if (!c.mayDecode) {
-        EXPECT_FALSE(loaded) << c.name;
+      EXPECT_FALSE(loaded) << c.name;
+      EXPECT_FALSE(picture.HasPixels()) << c.name;
+      // The old reader of the IFF picture ran until its 30-s silence limit.
+      EXPECT_LT(SecondsSince(start), 20.0) << c.name;
+      if (c.reachesReader) {
+        EXPECT_EQ(IsolatedLoadCounts().started, readers + 1) << c.name << " " << fromMemory;
       }
     }
   }
+  EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports);
   // A wireless bitmap's reader reads no header alone: its two numbers are
   // read first. 16,385 x 16,385 is beyond the bound, 3 x 2 is a picture.
   const Bytes huge = {0, 0, 0x81, 0x80, 0x01, 0x81, 0x80, 0x01, 0xFF};

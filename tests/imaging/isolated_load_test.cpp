@@ -1,15 +1,21 @@
 #include "imaging/isolated_load.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "core/exception.h"
 #include "core/progress.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
 #include "support/image_files.h"
+#include "support/rare_pictures.h"
 
 using namespace testimg;
 
@@ -50,6 +56,35 @@ ClIsolatedLoad Load(int format, const std::string& program, int silenceMs = kGen
 FIBITMAP* FromMemory(const ClIsolatedLoad& load, const Bytes& bytes, ClProgress* progress = nullptr) {
   ClBitmapMemoryHandle handle(bytes.data(), uint32_t(bytes.size()), progress);
   return LoadIsolatedMemory(load, bytes.data(), uint32_t(bytes.size()), handle);
+}
+
+FIBITMAP* FromFile(const ClIsolatedLoad& load, const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  ClBitmapFileHandle handle(file, nullptr);
+  FIBITMAP* bitmap = LoadIsolatedFile(load, file, handle);
+  fclose(file);
+  return bitmap;
+}
+
+// The real reader, beside the test program.
+std::string ReaderProgram() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string folder(path, size_t(length));
+  return folder.substr(0, folder.rfind('/') + 1) + "picture_reader";
+}
+
+// The largest resident size of any process this one started and waited for.
+long LargestChildKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -98,7 +133,6 @@ TEST(IsolatedLoad, AReaderThatFailsCrashesHangsOrClaimsTooMuchGivesNoPicture) {
     int silenceMs;
     int deadlineMs;
   } kCases[] = {
-      {"missing", "", kGenerousMs, kGenerousMs},
       {"fails", "exit 1", kGenerousMs, kGenerousMs},
       {"crashes", "kill -SEGV $$", kGenerousMs, kGenerousMs},
       {"garbage", "printf 'not a record at all'", kGenerousMs, kGenerousMs},
@@ -116,6 +150,10 @@ TEST(IsolatedLoad, AReaderThatFailsCrashesHangsOrClaimsTooMuchGivesNoPicture) {
     EXPECT_EQ(bitmap, nullptr) << c.name;
     if (bitmap) FreeImage_Unload(bitmap);
   }
+  // A reader's sanitizer report is told apart from a picture it could not read.
+  const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("reports", "exit 66")), input), nullptr);
+  EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports + 1);
   // The same reader ending well gives its picture.
   const std::string good = Script("good", picture + "; printf '12345678abcdefgh'");
   FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, good), input);
@@ -133,4 +171,166 @@ TEST(IsolatedLoad, ACancelStopsAReaderThatHangs) {
   progress.cancelAfter = 2;
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, hangs), Bytes(100, 1), &progress), nullptr);
   EXPECT_GT(progress.updates, 2);
+}
+
+TEST(IsolatedLoad, AMissingReaderIsNamedInTheError) {
+  // A program copied without its reader: every load of a rarer format says
+  // so, with the place it was looked for, a file that is no program as well.
+  const std::string notAProgram = TempPath("reader-not-a-program");
+  WriteFile(notAProgram, Bytes(10, 'x'));
+  chmod(notAProgram.c_str(), 0644);
+  for (const std::string& program : {TempPath("no-such-reader"), notAProgram, TempPath("")}) {
+    try {
+      FromMemory(Load(FIF_TARGA, program), Bytes(100, 1));
+      ADD_FAILURE() << program << " gave no error";
+    } catch (const ClErrPictureReaderMissing& error) {
+      EXPECT_NE(std::string(error.GetText()).find("picture reader is missing"), std::string::npos);
+      EXPECT_NE(std::string(error.GetText()).find(program), std::string::npos) << error.GetText();
+    }
+  }
+}
+
+TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
+  FIBITMAP* pattern = MakePattern(6, 4);
+  const Bytes png = Encode(pattern, FIF_PNG);
+  const Bytes targa = Encode(pattern, FIF_TARGA);
+  const Bytes bmp = Encode(pattern, FIF_BMP);
+  const Bytes jpeg = Encode(pattern, FIF_JPEG, JPEG_QUALITYSUPERB);
+  FreeImage_Unload(pattern);
+  const Decoded pngPixels(png, FIF_PNG);
+  const Decoded jpegPixels(jpeg, FIF_JPEG);
+  const Bytes iff = MakeIff(5, 3);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int format;
+    const uint8_t* topLeft;  // B,G,R of pixel (1, 2); null: no picture
+  } kCases[] = {
+      {"iff", iff, FIF_IFF, nullptr},
+      {"iff by content", iff, FIF_UNKNOWN, nullptr},
+      {"mng", MakeMng(png, 6, 4), FIF_MNG, pngPixels.At(1, 2)},
+      {"mng by content", MakeMng(png, 6, 4), FIF_UNKNOWN, pngPixels.At(1, 2)},
+      {"jng by content", MakeJng(jpeg, 6, 4), FIF_UNKNOWN, jpegPixels.At(1, 2)},
+      {"targa by content", targa, FIF_UNKNOWN, pngPixels.At(1, 2)},
+      // Formats the program reads itself are none of the reader's.
+      {"png", png, FIF_UNKNOWN, nullptr},
+      {"png by name", png, FIF_PNG, nullptr},
+      {"bmp", bmp, FIF_UNKNOWN, nullptr},
+      {"nothing known", Bytes(200, 0x5A), FIF_UNKNOWN, nullptr},
+  };
+  for (const auto& c : kCases) {
+    FIBITMAP* bitmap = FromMemory(Load(c.format, {}), c.bytes);
+    const bool isIff = std::string(c.name).rfind("iff", 0) == 0;
+    if (!c.topLeft && !isIff) {
+      EXPECT_EQ(bitmap, nullptr) << c.name;
+    } else {
+      ASSERT_NE(bitmap, nullptr) << c.name;
+      const uint8_t* pixel = FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - 2) + 1 * 4;
+      if (isIff) {
+        EXPECT_EQ(FreeImage_GetWidth(bitmap), 5u);
+        EXPECT_EQ(pixel[0], 1 * 16 + 2) << c.name;  // grey: value x * 16 + y
+        EXPECT_EQ(pixel[2], 1 * 16 + 2) << c.name;
+      } else {
+        EXPECT_EQ(FreeImage_GetWidth(bitmap), 6u) << c.name;
+        EXPECT_EQ(memcmp(pixel, c.topLeft, 3), 0) << c.name;
+      }
+    }
+    if (bitmap) FreeImage_Unload(bitmap);
+  }
+}
+
+TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
+  // Each claims far more pixels than its bytes hold: an IFF header of
+  // 30,000 x 30,000 (the reader used to grow to 2.9 GB), one just within
+  // the pixel bound, an MNG picture of 30,000 x 30,000, a JNG whose header
+  // is small but whose JPEG claims 30,000 x 30,000. Each is refused from
+  // its header, from memory and from a file: no reader grows, and the load
+  // ends at once rather than at a time limit.
+  const Bytes bomb = [] {
+    FILE* file = fopen(VR_TEST_DATA_DIR "/imaging/picture-iff-30000x30000.iff", "rb");
+    Bytes bytes(64);
+    bytes.resize(file ? fread(bytes.data(), 1, bytes.size(), file) : 0);
+    if (file) fclose(file);
+    return bytes;
+  }();
+  ASSERT_EQ(bomb.size(), 64u);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int format;
+  } kCases[] = {
+      {"iff", bomb, FIF_IFF},
+      {"iff by content", bomb, FIF_UNKNOWN},
+      {"iff within the bound", MakeIff(2, 2, 16000, 16000), FIF_IFF},
+      {"mng", MakeMngHeaderOnly(30000, 30000), FIF_MNG},
+      {"jng", MakeJng(WithJpegSize(MakeJpeg(16, 16), 30000, 30000), 16, 16), FIF_JNG},
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& c : kCases) {
+    const std::string path = TempPath(std::string("bomb-") + std::to_string(&c - kCases));
+    WriteFile(path, c.bytes);
+    for (FIBITMAP* bitmap : {FromMemory(Load(c.format, {}), c.bytes), FromFile(Load(c.format, {}), path)}) {
+      EXPECT_EQ(bitmap, nullptr) << c.name;
+      if (bitmap) FreeImage_Unload(bitmap);
+    }
+  }
+  // A reader that decoded any of them would hold gigabytes; the silence
+  // limit of a load without a progress is a few seconds.
+  constexpr long kSmallReaderKilobytes = 1 << 20;
+  EXPECT_LT(LargestChildKilobytes(), kSmallReaderKilobytes);
+  EXPECT_LT(SecondsSince(start), 60.0);
+}
+
+TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByThePictureSize) {
+  // Nobody can cancel a load without a progress object: its reader is given
+  // a few seconds of silence, whatever the load allows...
+  const Bytes input(100, 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), input), nullptr);
+  EXPECT_LT(SecondsSince(start), 120.0);
+  // ... a reader whose header claims more than the bound is stopped there...
+  const std::string claims = Script("claims-too-much", Record(3, "\\0\\0\\0\\0", "\\1\\0\\0\\0") + "; exec sleep 600");
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), input), nullptr);
+  // ... and one whose header claims 48 million pixels may work longer in
+  // silence (a decode from memory, a conversion).
+  const std::string picture = Record(2, "\\1\\0\\0\\0", "\\1\\0\\0\\0") + "; printf 'abcd'";
+  const std::string large = Script("large", Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0") + "; sleep 7; " + picture);
+  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, large), input);
+  ASSERT_NE(bitmap, nullptr);
+  FreeImage_Unload(bitmap);
+  // The real reader's largest silence is its decode of an MNG picture from
+  // memory: one of 12 million pixels loads.
+  const Bytes rows = [] {
+    FIBITMAP* grey = FreeImage_Allocate(4000, 3000, 8);
+    Bytes png = Encode(grey, FIF_PNG);
+    FreeImage_Unload(grey);
+    return png;
+  }();
+  bitmap = FromMemory(Load(FIF_MNG, {}), MakeMng(rows, 4000, 3000));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(FreeImage_GetWidth(bitmap), 4000u);
+  FreeImage_Unload(bitmap);
+}
+
+TEST(IsolatedLoad, TheReaderWorksForTheProcessThatStartedItAlone) {
+  // The program may itself be process 1 (in a container): the reader
+  // compares its parent with the id it was given, and refuses a parent
+  // that is not the one named (its starter ended before it).
+  FIBITMAP* pattern = MakePattern(4, 3);
+  const std::string path = TempPath("reader-parent.tga");
+  WriteFile(path, Encode(pattern, FIF_TARGA));
+  FreeImage_Unload(pattern);
+  const std::string reader = ReaderProgram();
+  const struct {
+    const char* parent;
+    int status;
+  } kCases[] = {{"$$", 0}, {"1", 1}, {"0", 1}};
+  for (const auto& c : kCases) {
+    // The shell starts the reader as its child; $$ is the shell.
+    const std::string command = "'" + reader + "' " + std::to_string(FIF_TARGA) + " 0 1000 " + c.parent + " < '" +
+                                path + "' > /dev/null; exit $?";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.parent;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.parent;
+  }
 }
