@@ -1,6 +1,7 @@
 // The Image Editor in its modal loop: red eyes clicked away and undone,
-// brightness by keys against the settings' own processing, quarter turns,
-// its minimum size, and a picture too large to copy.
+// the reset icon on its buttons, brightness by keys against the settings'
+// own processing, quarter turns, its minimum size, and a picture too large
+// to copy.
 #include "wizard/dialogs/image_editor/image_editor_dlg.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,44 @@ TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
     EXPECT_EQ(editor.GetView().GetTool(), nullptr);
   });
   EXPECT_EQ(s_reports, 0);
+}
+
+TEST_F(ImageEditorTest, ResetAndRemoveAllShowTheResetIconAlone) {
+  constexpr int kIcon = 16;
+  const struct {
+    int tool;
+    int page;
+    int button;
+  } cases[] = {{IDC_EDITOR_BRIGHTNESS_TOOL, CEnhancePage::kBrightness, IDC_ENHANCE_RESET},
+               {IDC_EDITOR_COLOR_TOOL, CEnhancePage::kColorBalance, IDC_BALANCE_RESET},
+               {IDC_EDITOR_RED_EYE_TOOL, CEnhancePage::kRedEye, IDC_RED_EYE_REMOVE_ALL}};
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    for (const auto& c : cases) {
+      gui::ClickControl(window, c.tool);
+      Pump(window, [&] { return editor.GetPageIndex() == c.page && editor.GetPage(); });
+      ASSERT_NE(editor.GetPage(), nullptr);
+      HWND button = GetDlgItem(editor.GetPage()->m_hWnd, c.button);
+      SetFocus(nullptr);
+      const std::string name = "image_editor_reset_icon_" + std::to_string(c.button);
+      gui::WindowShot shot(window, name.c_str());
+      // The circling arrow, blue, in the middle of the face; no caption.
+      RECT client{};
+      GetClientRect(button, &client);
+      const RECT ink = gui::DarkPixelBox(shot, button);
+      ASSERT_GT(ink.right, ink.left) << c.button << " shows nothing";
+      EXPECT_LE(ink.right - ink.left, kIcon) << c.button;
+      EXPECT_NEAR(ink.left + ink.right, client.right, 2) << c.button;
+      EXPECT_NEAR(ink.top + ink.bottom, client.bottom, 2) << c.button;
+      int blue = 0;
+      for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x) {
+          const COLORREF p = shot.At(button, x, y);
+          blue += GetBValue(p) > GetRValue(p) + 60;
+        }
+      EXPECT_GT(blue, 20) << c.button;
+    }
+  });
 }
 
 TEST_F(ImageEditorTest, BrightnessByKeysMatchesTheSettingsOwnProcessing) {
