@@ -280,6 +280,19 @@ SIZE CaptionSize(HWND button, HDC dc) {
   return SIZE{measure.right - measure.left, measure.bottom - measure.top};
 }
 
+// A plain icon button's icon (BM_SETIMAGE) and its size; null when the
+// button is no icon button or has none.
+HICON PlainIcon(HWND button, SIZE* size) {
+  if (!(StyleOf(button) & BS_ICON)) return nullptr;
+  auto icon = reinterpret_cast<HICON>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0));
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return nullptr;
+  *size = SIZE{static_cast<LONG>(info.xHotspot) * 2, static_cast<LONG>(info.yHotspot) * 2};
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return icon;
+}
+
 void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   const ButtonLook look = LookOf(button);
   PaintParentBackground(button, dc, r);
@@ -291,37 +304,34 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   if (look.pressed) OffsetRect(&content, 1, 1);
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(button, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  // The pictures given by list come first; a plain icon button's icon
+  // stands in where there are none.
   const ButtonPictures* pictures = PicturesOf(button);
   SIZE picture{0, 0};
   if (pictures && pictures->list) ImageList_GetIconSize(pictures->list, &picture.cx, &picture.cy);
+  HICON icon = picture.cx > 0 ? nullptr : PlainIcon(button, &picture);
   const bool pictureRight = (StyleOf(button) & BS_CENTER) == BS_RIGHT;
-  // A caption that cannot stand whole beside the picture is left out: the
-  // picture alone says more than a cut word.
+  // A picture button (BS_BITMAP, BS_ICON) shows its picture instead of its
+  // caption, which only says what the picture shows. Any other caption that
+  // cannot stand whole beside the picture is left out too: the picture alone
+  // says more than a cut word.
+  const bool pictureButton = (StyleOf(button) & (BS_BITMAP | BS_ICON)) != 0;
   SIZE caption = CaptionSize(button, dc);
-  const bool pictureOnly = picture.cx > 0 && picture.cx + kMinPictureGap + caption.cx > content.right - content.left;
+  const bool pictureOnly =
+      picture.cx > 0 && (pictureButton || picture.cx + kMinPictureGap + caption.cx > content.right - content.left);
   if (pictureOnly) caption = SIZE{0, 0};
   const ButtonContent placed = LayOutButtonContent(content, picture, caption, pictureRight);
-  if (picture.cx > 0) {
+  if (icon) {
+    DrawIconEx(dc, placed.picture.left, placed.picture.top, icon, picture.cx, picture.cy, 0, nullptr, DI_NORMAL);
+  } else if (picture.cx > 0) {
     const int index = PictureIndex(*pictures, look);
     if (look.disabled && pictures->layout != kLayoutThree && pictures->layout != kLayoutSix)
       DrawGreyedPicture(pictures->list, index, dc, placed.picture.left, placed.picture.top);
     else
       ImageList_Draw(pictures->list, index, dc, placed.picture.left, placed.picture.top, ILD_TRANSPARENT);
   }
-  // A plain icon button's icon (BM_SETIMAGE), centred, where no pictures were given.
-  HICON icon = picture.cx == 0 && (StyleOf(button) & BS_ICON)
-                   ? reinterpret_cast<HICON>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0))
-                   : nullptr;
-  ICONINFO iconInfo{};
-  if (icon && GetIconInfo(icon, &iconInfo)) {
-    const int width = static_cast<int>(iconInfo.xHotspot) * 2, height = static_cast<int>(iconInfo.yHotspot) * 2;
-    if (iconInfo.hbmColor) DeleteObject(iconInfo.hbmColor);
-    if (iconInfo.hbmMask) DeleteObject(iconInfo.hbmMask);
-    DrawIconEx(dc, (content.left + content.right - width) / 2, (content.top + content.bottom - height) / 2, icon, width,
-               height, 0, nullptr, DI_NORMAL);
-  } else if (!pictureOnly) {
+  if (!pictureOnly)
     DrawCaption(button, dc, placed.caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, look.disabled);
-  }
   if (oldFont) SelectObject(dc, oldFont);
   if (look.focused) {
     SetTextColor(dc, kText);

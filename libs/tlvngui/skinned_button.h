@@ -1,6 +1,7 @@
 // The skin's buttons ("TUIButton"): push buttons and push-like check and
 // radio buttons share one face drawn over their parent's background, with
-// pictures from an image list beside the caption and a dotted focus
+// pictures from an image list beside the caption (a picture button,
+// BS_BITMAP or BS_ICON, shows its picture alone) and a dotted focus
 // rectangle inside the face; plain check boxes are tick boxes.
 #pragma once
 

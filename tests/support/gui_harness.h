@@ -1,12 +1,13 @@
 // One harness for window tests: run a modal window with a check, click a
 // control by id, find a control's rectangle in its dialog, and read back a
-// saved picture of what a window shows.
+// saved picture of what a window shows (and where its dark pixels lie).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -146,5 +147,25 @@ class WindowShot {
   HDC m_dc = nullptr;
   HGDIOBJ m_old = nullptr;
 };
+
+// The bounding box of the dark pixels (the sum of red, green and blue under
+// `darkBelow`: text, a picture's lines) of a control's client area, `inset`
+// pixels inside its edges, in the control's client coordinates; empty (right
+// below left) when there are none.
+inline RECT DarkPixelBox(const WindowShot& shot, HWND control, int inset = 3, int darkBelow = 450) {
+  RECT client{};
+  GetClientRect(control, &client);
+  RECT box{client.right, client.bottom, -1, -1};
+  for (int y = inset; y < client.bottom - inset; ++y)
+    for (int x = inset; x < client.right - inset; ++x) {
+      const COLORREF p = shot.At(control, x, y);
+      if (GetRValue(p) + GetGValue(p) + GetBValue(p) >= darkBelow) continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  return box;
+}
 
 }  // namespace gui

@@ -1,10 +1,13 @@
 // The playback bar: its slider range and time text, its layout at a given
-// width, its seek while the thumb is dragged, and its quiet state updates.
+// width, its picture buttons, its seek while the thumb is dragged, and its
+// quiet state updates.
 #include "wizard/playback_bar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "platform/win/common_controls.h"
 #include "playback/preview_player.h"
@@ -96,6 +99,33 @@ TEST_F(PlaybackBarTest, TheSliderTakesTheWidthTheButtonsLeave) {
     previous = Item(ids[i]).left;
   }
   EXPECT_EQ(Item(IDC_BAR_POSITION).right - slider.right, 200);
+}
+
+TEST_F(PlaybackBarTest, TransportButtonsShowTheirPicturesAlone) {
+  constexpr int kPicture = 16;
+  // In the full preview the bar has Close; in a page it has none.
+  for (UINT options : {0u, static_cast<UINT>(CPlaybackBar::kNoCloseButton)}) {
+    MakeBar(options);
+    SetFocus(nullptr);
+    const std::string name = "playback_bar_options_" + std::to_string(options);
+    gui::WindowShot shot(m_bar.m_hWnd, name.c_str());
+    for (int id : {IDC_BAR_TO_START, IDC_BAR_PREVIOUS, IDC_BAR_PLAY, IDC_BAR_NEXT, IDC_BAR_TO_END, IDC_BAR_LOOP}) {
+      HWND button = GetDlgItem(m_bar.m_hWnd, id);
+      RECT client{};
+      GetClientRect(button, &client);
+      // The picture alone, in the middle: no caption beside it.
+      const RECT ink = gui::DarkPixelBox(shot, button);
+      EXPECT_GT(ink.right, ink.left) << id << " shows no picture";
+      EXPECT_LE(ink.right - ink.left, kPicture) << id;
+      EXPECT_NEAR(ink.left + ink.right, client.right, 2) << id;
+    }
+    if (!(options & CPlaybackBar::kNoCloseButton)) {
+      // Close is no picture button: its caption stands beside its picture.
+      const RECT ink = gui::DarkPixelBox(shot, GetDlgItem(m_bar.m_hWnd, ID_CLOSE_PREVIEW));
+      EXPECT_GT(ink.right - ink.left, kPicture + 10);
+    }
+    m_bar.DestroyWindow();
+  }
 }
 
 TEST_F(PlaybackBarTest, InAPageItHasNoCloseButton) {

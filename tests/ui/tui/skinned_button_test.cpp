@@ -1,6 +1,6 @@
 // The skinned-UI library's buttons, as the program's dialogs and bars use
 // them: faces over the parent's background, pictures beside the caption,
-// toggles with pictures, greyed pictures and the focus rectangle.
+// picture buttons that show their picture alone, toggles with pictures, greyed pictures and the focus rectangle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,7 +110,7 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     bool pictureRight;
   } const cases[] = {{BS_LEFT, false}, {BS_RIGHT, true}, {0, false}};
   for (const auto& c : cases) {
-    HWND button = MakeButton("Next", BS_PUSHBUTTON | BS_BITMAP | c.align);
+    HWND button = MakeButton("Next", BS_PUSHBUTTON | c.align);
     SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
     SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
     SetFocus(nullptr);
@@ -140,7 +140,7 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
   }
   // A caption that cannot stand whole beside the picture is left out; the
   // picture sits in the middle.
-  HWND button = MakeButton("Start a new project", BS_PUSHBUTTON | BS_BITMAP);
+  HWND button = MakeButton("Start a new project", BS_PUSHBUTTON);
   SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
   gui::WindowShot shot(m_parent, "skinned_button_picture_only");
   int dark = 0, pictureLeft = 1000, pictureRight = -1;
@@ -156,6 +156,67 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
   EXPECT_EQ(dark, 0);
   EXPECT_NEAR(pictureLeft + pictureRight, 120, 2);
   DestroyWindow(button);
+  ImageList_Destroy(list);
+}
+
+// An icon of one colour, as BM_SETIMAGE takes it.
+HICON MakeIcon(COLORREF colour) {
+  HIMAGELIST list = MakePictures({colour});
+  HICON icon = ImageList_GetIcon(list, 0, ILD_NORMAL);
+  ImageList_Destroy(list);
+  return icon;
+}
+
+TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneInTheMiddle) {
+  const COLORREF red = RGB(255, 0, 0);
+  HIMAGELIST list = MakePictures({red});
+  HICON icon = MakeIcon(red);
+  enum Source { kList, kIcon, kNone };
+  struct {
+    const char* caption;
+    DWORD style;
+    Source source;
+    bool captionShown;
+  } const cases[] = {
+      {"|<", BS_PUSHBUTTON | BS_BITMAP, kList, false},
+      {"Loop", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, kList, false},
+      {"R", BS_PUSHBUTTON | BS_ICON, kList, false},
+      {"R", BS_PUSHBUTTON | BS_ICON, kIcon, false},
+      // Without its picture the caption says what the button does.
+      {"Files", BS_PUSHBUTTON | BS_BITMAP, kNone, true},
+  };
+  for (const auto& c : cases) {
+    HWND button = MakeButton(c.caption, c.style, 60);
+    if (c.source == kList) SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    if (c.source == kIcon) SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    SetFocus(nullptr);
+    gui::WindowShot shot(m_parent, "skinned_button_picture_alone");
+    int dark = 0, pictureLeft = 1000, pictureRight = -1, pictureTop = 1000, pictureBottom = -1;
+    for (int x = 4; x < 56; ++x)
+      for (int y = 4; y < 26; ++y) {
+        const COLORREF p = shot.At(button, x, y);
+        if (p == red) {
+          pictureLeft = std::min(pictureLeft, x);
+          pictureRight = std::max(pictureRight, x);
+          pictureTop = std::min(pictureTop, y);
+          pictureBottom = std::max(pictureBottom, y);
+        }
+        dark += p != red && GetRValue(p) + GetGValue(p) + GetBValue(p) < 250;
+      }
+    if (c.source == kNone) {
+      EXPECT_EQ(pictureRight, -1) << c.caption;
+    } else {
+      EXPECT_EQ(pictureRight - pictureLeft + 1, kPicture) << c.caption << " " << c.source;
+      EXPECT_EQ(pictureBottom - pictureTop + 1, kPicture) << c.caption << " " << c.source;
+      EXPECT_NEAR(pictureLeft + pictureRight, 60, 2) << c.caption << " " << c.source;
+    }
+    if (c.captionShown)
+      EXPECT_GT(dark, 10) << c.caption;
+    else
+      EXPECT_EQ(dark, 0) << c.caption << " " << c.source;
+    DestroyWindow(button);
+  }
+  DestroyIcon(icon);
   ImageList_Destroy(list);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/registry_access.h"
@@ -174,6 +175,69 @@ TEST_F(DetectMic, DecliningThePrefaceShowsNothingMore) {
   EXPECT_EQ(detection.result, -1);
   ASSERT_EQ(detection.boxes.size(), 1u);
   EXPECT_EQ(detection.boxes[0].text, Text(IDS_MIC_CONFIGURE));
+}
+
+// The status in its bold font of 25-pixel lines, whole inside its box; the
+// progress bar under it; Cancel at the bottom right with the template's
+// margins, clear of the bar.
+TEST_F(DetectMic, TheStatusShowsWholeAndCancelKeepsItsMargins) {
+  constexpr int kStatusLine = 25;  // the status font's cell height
+  constexpr int kMargin = 7;       // dialog units around the controls
+  AddDevices({false});
+  gui::OnNextModal([&](HWND box) {
+    gui::OnNextModal([&](HWND dialog) {
+      HWND status = GetDlgItem(dialog, IDC_DETECT_STATUS);
+      const RECT statusBox = gui::ChildRect(status), bar = gui::ChildRect(GetDlgItem(dialog, IDC_DETECT_PROGRESS));
+      const RECT cancel = gui::ChildRect(GetDlgItem(dialog, IDCANCEL));
+      RECT client{}, margin{kMargin, kMargin, kMargin, kMargin};
+      GetClientRect(dialog, &client);
+      MapDialogRect(dialog, &margin);
+      gui::WindowShot shot(dialog, "detect_mic_dialog");
+      // The text's lines: runs of rows with dark pixels.
+      RECT inside{};
+      GetClientRect(status, &inside);
+      std::vector<std::pair<int, int>> lines;
+      bool inLine = false;
+      for (int y = 0; y < inside.bottom; ++y) {
+        bool dark = false;
+        for (int x = 0; x < inside.right && !dark; ++x) {
+          const COLORREF p = shot.At(status, x, y);
+          dark = GetRValue(p) + GetGValue(p) + GetBValue(p) < 300;
+        }
+        if (dark && !inLine) lines.emplace_back(y, y + 1);
+        if (dark) lines.back().second = y + 1;
+        inLine = dark;
+      }
+      ASSERT_GE(lines.size(), 2u);
+      for (const auto& [top, bottom] : lines) EXPECT_LE(bottom - top, kStatusLine) << top;
+      EXPECT_NEAR(lines[1].first - lines[0].first, kStatusLine, 1);
+      EXPECT_GT(lines[0].second - lines[0].first, kStatusLine / 2);  // the large bold font, not the dialog's
+      // The whole message fits its box: no line is cut off below.
+      char text[256] = "";
+      GetWindowTextA(status, text, sizeof text);
+      HDC dc = GetDC(status);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(status, WM_GETFONT, 0, 0)));
+      RECT needed = inside;
+      DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(dc, old);
+      ReleaseDC(status, dc);
+      EXPECT_LE(needed.bottom, inside.bottom) << text;
+      EXPECT_LE(statusBox.bottom, bar.top);
+      // Cancel: the margins to the right and bottom edges (dialog units
+      // rounded apart), below the bar with room between them.
+      EXPECT_NEAR(client.right - cancel.right, margin.right, 1);
+      EXPECT_NEAR(client.bottom - cancel.bottom, margin.bottom, 1);
+      EXPECT_GE(cancel.top - bar.bottom, margin.top / 2);
+      EXPECT_NEAR(statusBox.left, margin.left, 1);
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    gui::ClickControl(box, IDOK);
+  });
+  GUID guid{};
+  double level = 0;
+  CDetectMicDlg dialog(&guid, &level);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  VrSetModalLoopHook(nullptr);
 }
 
 // Reconfiguring remembers the found device as its GUID's text; a declined

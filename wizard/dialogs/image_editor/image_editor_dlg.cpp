@@ -9,7 +9,6 @@
 #include "show/enhance_settings.h"
 #include "ui/tui/tui_api.h"
 #include "ui/tui/tui_entry_points.h"
-#include "wizard/dialogs/image_editor/image_editor_layout.h"
 #include "wizard/reported_command.h"
 #include "wizard/wizard_pictures.h"
 
@@ -47,11 +46,6 @@ RECT ClientRectOf(HWND dialog, int id) {
   ::GetWindowRect(::GetDlgItem(dialog, id), &r);
   ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
   return r;
-}
-
-SIZE SizeOf(HWND dialog, int id) {
-  const RECT r = ClientRectOf(dialog, id);
-  return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 void Place(HWND dialog, int id, const RECT& r) {
@@ -116,11 +110,9 @@ BOOL CImageEditorDlg::OnInitDialog() {
                  reinterpret_cast<LPARAM>(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PROGRAM))));
   PutPicturesOnButtons();
 
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  m_pageArea = ClientRectOf(m_hWnd, IDC_EDITOR_PAGE_AREA);
-  const RECT viewArea = ClientRectOf(m_hWnd, IDC_EDITOR_VIEW);
-  m_rotateRightGap = client.right - ClientRectOf(m_hWnd, IDC_EDITOR_ROTATE_CLOCKWISE).right;
+  KeepTemplatePlaces();
+  m_pageArea = m_places.controls.page;
+  const RECT viewArea = m_places.controls.view;
   ::DestroyWindow(::GetDlgItem(m_hWnd, IDC_EDITOR_PAGE_AREA));
   ::DestroyWindow(::GetDlgItem(m_hWnd, IDC_EDITOR_VIEW));
 
@@ -149,18 +141,25 @@ void CImageEditorDlg::PutPicturesOnButtons() {
   PutPictures(m_hWnd, IDB_ROTATE_BUTTONS, kSmallCell, rotateButtons, rotateCells, 2);
 }
 
-void CImageEditorDlg::Layout() {
-  if (!m_hWnd) return;
+void CImageEditorDlg::KeepTemplatePlaces() {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  EditorButtonSizes sizes{};
-  for (int i = 0; i < 4; ++i) sizes.zoom[i] = SizeOf(m_hWnd, kZoomButtons[i]);
-  sizes.rotateClockwise = SizeOf(m_hWnd, IDC_EDITOR_ROTATE_CLOCKWISE);
-  sizes.rotateCounterClockwise = SizeOf(m_hWnd, IDC_EDITOR_ROTATE_COUNTERCLOCKWISE);
-  sizes.ok = SizeOf(m_hWnd, IDOK);
-  sizes.cancel = SizeOf(m_hWnd, IDCANCEL);
-  sizes.rotateRightGap = m_rotateRightGap;
-  const EditorGeometry g = LayOutEditor(SIZE{client.right, client.bottom}, m_pageArea, sizes);
+  m_places.client = SIZE{client.right, client.bottom};
+  EditorGeometry& at = m_places.controls;
+  for (int i = 0; i < 4; ++i) at.zoom[i] = ClientRectOf(m_hWnd, kZoomButtons[i]);
+  at.rotateClockwise = ClientRectOf(m_hWnd, IDC_EDITOR_ROTATE_CLOCKWISE);
+  at.rotateCounterClockwise = ClientRectOf(m_hWnd, IDC_EDITOR_ROTATE_COUNTERCLOCKWISE);
+  at.ok = ClientRectOf(m_hWnd, IDOK);
+  at.cancel = ClientRectOf(m_hWnd, IDCANCEL);
+  at.page = ClientRectOf(m_hWnd, IDC_EDITOR_PAGE_AREA);
+  at.view = ClientRectOf(m_hWnd, IDC_EDITOR_VIEW);
+}
+
+void CImageEditorDlg::Layout() {
+  if (!m_hWnd || m_places.client.cx <= 0) return;
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  const EditorGeometry g = LayOutEditor(SIZE{client.right, client.bottom}, m_places);
   for (int i = 0; i < 4; ++i) Place(m_hWnd, kZoomButtons[i], g.zoom[i]);
   Place(m_hWnd, IDC_EDITOR_ROTATE_CLOCKWISE, g.rotateClockwise);
   Place(m_hWnd, IDC_EDITOR_ROTATE_COUNTERCLOCKWISE, g.rotateCounterClockwise);

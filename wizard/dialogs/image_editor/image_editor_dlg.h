@@ -12,6 +12,7 @@
 #include "shell/framework/taf_dialog.h"
 #include "wizard/dialogs/image_editor/enhance_page.h"
 #include "wizard/dialogs/image_editor/image_edit_view.h"
+#include "wizard/dialogs/image_editor/image_editor_layout.h"
 
 class ClEnhanceSettings;
 
@@ -63,6 +64,9 @@ class CImageEditorDlg : public CTAFDialog {
 
  private:
   void PutPicturesOnButtons();
+  // Notes the template's places of the controls the layout moves (before
+  // the placeholders go).
+  void KeepTemplatePlaces();
   void ApplyOnce();
   // Turns the source by quarter turns clockwise; ClErrOutOfMemory when the
   // turned copy cannot be made (the source stays as it was).
@@ -79,10 +83,10 @@ class CImageEditorDlg : public CTAFDialog {
   CImageEditView m_view;
   std::unique_ptr<CEnhancePage> m_page;
   int m_pageIndex = -1;
+  // The page's place in the last layout.
   RECT m_pageArea{};
-  // Between the clockwise button's right edge and the client's, as the
-  // template placed them.
-  int m_rotateRightGap = 0;
+  // Where the template placed the controls, for the layout to keep.
+  EditorPlaces m_places{};
   ClEnhanceSettings* m_settings;
   bool m_applying = false;
   bool m_applyAgain = false;

@@ -4,29 +4,24 @@
 
 namespace {
 
-RECT StandingAt(int left, int bottom, SIZE size) { return RECT{left, bottom - size.cy, left + size.cx, bottom}; }
+RECT Moved(const RECT& r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 }  // namespace
 
-EditorGeometry LayOutEditor(SIZE client, const RECT& pageArea, const EditorButtonSizes& sizes) {
+EditorGeometry LayOutEditor(SIZE client, const EditorPlaces& places) {
+  const EditorGeometry& at = places.controls;
+  const int dx = client.cx - places.client.cx, dy = client.cy - places.client.cy;
   EditorGeometry g{};
-  const int bottom = client.cy;
-  int tallest = std::max({sizes.rotateClockwise.cy, sizes.rotateCounterClockwise.cy, sizes.ok.cy, sizes.cancel.cy});
-  int x = 0;
-  for (int i = 0; i < 4; ++i) {
-    g.zoom[i] = StandingAt(x, bottom, sizes.zoom[i]);
-    x += sizes.zoom[i].cx;
-    tallest = std::max(tallest, static_cast<int>(sizes.zoom[i].cy));
-  }
-  g.cancel = StandingAt(client.cx - sizes.cancel.cx, bottom, sizes.cancel);
-  g.ok = StandingAt(g.cancel.left - sizes.ok.cx, bottom, sizes.ok);
-  g.rotateClockwise =
-      StandingAt(client.cx - sizes.rotateRightGap - sizes.rotateClockwise.cx, bottom, sizes.rotateClockwise);
-  g.rotateCounterClockwise =
-      StandingAt(g.rotateClockwise.left - sizes.rotateCounterClockwise.cx, bottom, sizes.rotateCounterClockwise);
-  const int rowTop = std::max(0, bottom - tallest);
-  g.page = RECT{pageArea.left, std::min(static_cast<int>(pageArea.top), rowTop), pageArea.right, rowTop};
-  g.view = RECT{pageArea.right, 0, std::max(static_cast<int>(pageArea.right), static_cast<int>(client.cx)), rowTop};
+  for (int i = 0; i < 4; ++i) g.zoom[i] = Moved(at.zoom[i], 0, dy);
+  g.rotateClockwise = Moved(at.rotateClockwise, dx, dy);
+  g.rotateCounterClockwise = Moved(at.rotateCounterClockwise, dx, dy);
+  g.ok = Moved(at.ok, dx, dy);
+  g.cancel = Moved(at.cancel, dx, dy);
+  // Smaller than the template (never below the editor's minimum size) the
+  // page and the view shrink to nothing rather than turn inside out.
+  g.page = RECT{at.page.left, at.page.top, at.page.right, std::max(at.page.top, at.page.bottom + dy)};
+  g.view = RECT{at.view.left, at.view.top, std::max(at.view.left, at.view.right + dx),
+                std::max(at.view.top, at.view.bottom + dy)};
   return g;
 }
 

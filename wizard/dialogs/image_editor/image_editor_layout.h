@@ -1,23 +1,15 @@
-// Where the Image Editor's controls go for a client size: the zoom buttons
-// from the left edge and Cancel, OK and the rotate buttons from the right,
-// all standing on the bottom edge; the tool page above the row in the
-// page area's column; the view filling the rest.
+// Where the Image Editor's controls go for a client size: every control
+// keeps the place its template gives it relative to the edges it follows.
+// The zoom buttons follow the left and bottom edges; the rotate buttons, OK
+// and Cancel the right and bottom edges; the tool page keeps its column and
+// follows the bottom; the view follows all four edges. So the template's
+// margins stay at any size.
 #pragma once
 
 #include "platform/win/win.h"
 
-struct EditorButtonSizes {
-  SIZE zoom[4];  // "+", "-", "Fit", "1:1"
-  SIZE rotateClockwise;
-  SIZE rotateCounterClockwise;
-  SIZE ok;
-  SIZE cancel;
-  // Kept free between the clockwise button and the right edge.
-  int rotateRightGap;
-};
-
 struct EditorGeometry {
-  RECT zoom[4];
+  RECT zoom[4];  // "+", "-", "Fit", "1:1"
   RECT rotateClockwise;
   RECT rotateCounterClockwise;
   RECT ok;
@@ -26,9 +18,14 @@ struct EditorGeometry {
   RECT view;
 };
 
-// `pageArea` is the page column as the template placed it; its bottom
-// becomes the top of the button row.
-EditorGeometry LayOutEditor(SIZE client, const RECT& pageArea, const EditorButtonSizes& sizes);
+// The template's places (client pixels of the dialog as made from its
+// template) and the client size they were made for.
+struct EditorPlaces {
+  SIZE client;
+  EditorGeometry controls;
+};
+
+EditorGeometry LayOutEditor(SIZE client, const EditorPlaces& places);
 
 // A window rectangle being dragged by `edge` (WMSZ_LEFT ... WMSZ_BOTTOMRIGHT)
 // grown back to the minimum size: the dragged edge gives way, the opposite

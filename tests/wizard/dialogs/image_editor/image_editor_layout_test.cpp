@@ -1,5 +1,6 @@
-// The Image Editor's layout for a client size, and the minimum size kept
-// while a window edge is dragged.
+// The Image Editor's layout for a client size (the template's places kept
+// from the edges each control follows), and the minimum size kept while a
+// window edge is dragged.
 #include "wizard/dialogs/image_editor/image_editor_layout.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,40 @@ bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TEST(ImageEditorLayout, ButtonsStandOnTheBottomAndTheViewFillsTheRest) {
-  EditorButtonSizes sizes{};
-  for (SIZE& s : sizes.zoom) s = SIZE{40, 38};
-  sizes.rotateClockwise = sizes.rotateCounterClockwise = SIZE{40, 40};
-  sizes.ok = sizes.cancel = SIZE{68, 23};
-  sizes.rotateRightGap = 150;
-  const RECT pageArea{0, 70, 190, 400};
-  const EditorGeometry g = LayOutEditor(SIZE{900, 600}, pageArea, sizes);
-  EXPECT_TRUE(Same(g.zoom[0], RECT{0, 562, 40, 600}));
-  EXPECT_TRUE(Same(g.zoom[3], RECT{120, 562, 160, 600}));
-  EXPECT_TRUE(Same(g.cancel, RECT{832, 577, 900, 600}));
-  EXPECT_TRUE(Same(g.ok, RECT{764, 577, 832, 600}));
-  EXPECT_TRUE(Same(g.rotateClockwise, RECT{710, 560, 750, 600}));
-  EXPECT_TRUE(Same(g.rotateCounterClockwise, RECT{670, 560, 710, 600}));
-  // The row is as tall as its tallest button.
-  EXPECT_TRUE(Same(g.page, RECT{0, 70, 190, 560}));
-  EXPECT_TRUE(Same(g.view, RECT{190, 0, 900, 560}));
+RECT Moved(const RECT& r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+TEST(ImageEditorLayout, EveryControlKeepsItsTemplateDistanceToTheEdgesItFollows) {
+  // A template's places with margins of 10 at the left, right and bottom.
+  EditorPlaces places{};
+  places.client = SIZE{660, 440};
+  EditorGeometry& at = places.controls;
+  for (int i = 0; i < 4; ++i) at.zoom[i] = RECT{10 + 33 * i, 391, 43 + 33 * i, 430};
+  at.rotateCounterClockwise = RECT{411, 391, 444, 430};
+  at.rotateClockwise = RECT{444, 391, 477, 430};
+  at.ok = RECT{495, 407, 570, 430};
+  at.cancel = RECT{576, 407, 650, 430};
+  at.page = RECT{0, 72, 189, 383};
+  at.view = RECT{189, 0, 660, 383};
+  const struct {
+    SIZE client;
+    int dx, dy;
+  } cases[] = {{{660, 440}, 0, 0}, {{900, 600}, 240, 160}, {{661, 1000}, 1, 560}};
+  for (const auto& c : cases) {
+    const EditorGeometry g = LayOutEditor(c.client, places);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Same(g.zoom[i], Moved(at.zoom[i], 0, c.dy))) << i << " " << c.dx;
+    EXPECT_TRUE(Same(g.rotateCounterClockwise, Moved(at.rotateCounterClockwise, c.dx, c.dy))) << c.dx;
+    EXPECT_TRUE(Same(g.rotateClockwise, Moved(at.rotateClockwise, c.dx, c.dy))) << c.dx;
+    EXPECT_TRUE(Same(g.ok, Moved(at.ok, c.dx, c.dy))) << c.dx;
+    // Cancel: 10 from the right and the bottom at any size.
+    EXPECT_TRUE(Same(g.cancel, RECT{c.client.cx - 84, c.client.cy - 33, c.client.cx - 10, c.client.cy - 10})) << c.dx;
+    EXPECT_TRUE(Same(g.page, RECT{0, 72, 189, 383 + c.dy})) << c.dx;
+    EXPECT_TRUE(Same(g.view, RECT{189, 0, 660 + c.dx, 383 + c.dy})) << c.dx;
+  }
+  // Below the template's size the page and the view close, never turn over.
+  const EditorGeometry small = LayOutEditor(SIZE{100, 50}, places);
+  EXPECT_EQ(small.page.bottom, small.page.top);
+  EXPECT_EQ(small.view.right, small.view.left);
+  EXPECT_EQ(small.view.bottom, small.view.top);
 }
 
 TEST(ImageEditorLayout, TheDraggedEdgeGivesWayToTheMinimumSize) {

@@ -1,6 +1,7 @@
 // The Image Editor in its modal loop: red eyes clicked away and undone,
-// brightness by keys against the settings' own processing, quarter turns,
-// its minimum size, and a picture too large to copy.
+// the reset icon on its buttons, the bottom row's margins, brightness by
+// keys against the settings' own processing, quarter turns, its minimum
+// size, and a picture too large to copy.
 #include "wizard/dialogs/image_editor/image_editor_dlg.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// The margins of the editor's template around its bottom row, in dialog units.
+constexpr int kSideMargin = 6, kBottomMargin = 4;
 
 Bytes BytesOf(const ClBitmap& picture) {
   Bytes bytes;
@@ -164,6 +168,44 @@ TEST_F(ImageEditorTest, ARedEyeClickChangesOneBoxAndUndoRestoresThePreview) {
     EXPECT_EQ(editor.GetView().GetTool(), nullptr);
   });
   EXPECT_EQ(s_reports, 0);
+}
+
+TEST_F(ImageEditorTest, ResetAndRemoveAllShowTheResetIconAlone) {
+  constexpr int kIcon = 16;
+  const struct {
+    int tool;
+    int page;
+    int button;
+  } cases[] = {{IDC_EDITOR_BRIGHTNESS_TOOL, CEnhancePage::kBrightness, IDC_ENHANCE_RESET},
+               {IDC_EDITOR_COLOR_TOOL, CEnhancePage::kColorBalance, IDC_BALANCE_RESET},
+               {IDC_EDITOR_RED_EYE_TOOL, CEnhancePage::kRedEye, IDC_RED_EYE_REMOVE_ALL}};
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    for (const auto& c : cases) {
+      gui::ClickControl(window, c.tool);
+      Pump(window, [&] { return editor.GetPageIndex() == c.page && editor.GetPage(); });
+      ASSERT_NE(editor.GetPage(), nullptr);
+      HWND button = GetDlgItem(editor.GetPage()->m_hWnd, c.button);
+      SetFocus(nullptr);
+      const std::string name = "image_editor_reset_icon_" + std::to_string(c.button);
+      gui::WindowShot shot(window, name.c_str());
+      // The circling arrow, blue, in the middle of the face; no caption.
+      RECT client{};
+      GetClientRect(button, &client);
+      const RECT ink = gui::DarkPixelBox(shot, button);
+      ASSERT_GT(ink.right, ink.left) << c.button << " shows nothing";
+      EXPECT_LE(ink.right - ink.left, kIcon) << c.button;
+      EXPECT_NEAR(ink.left + ink.right, client.right, 2) << c.button;
+      EXPECT_NEAR(ink.top + ink.bottom, client.bottom, 2) << c.button;
+      int blue = 0;
+      for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x) {
+          const COLORREF p = shot.At(button, x, y);
+          blue += GetBValue(p) > GetRValue(p) + 60;
+        }
+      EXPECT_GT(blue, 20) << c.button;
+    }
+  });
 }
 
 TEST_F(ImageEditorTest, BrightnessByKeysMatchesTheSettingsOwnProcessing) {
@@ -368,10 +410,68 @@ TEST_F(ImageEditorTest, DraggingTheLeftEdgeBelowTheFirstWidthKeepsTheRightEdge) 
     EXPECT_EQ(r.right, start.right);
     EXPECT_EQ(r.left, start.left);
     EXPECT_EQ(r.bottom - r.top, first.cy);
-    // The controls follow the size: Cancel at the client's right edge.
-    RECT client{};
+    // The controls follow the size: Cancel keeps its margin to the right
+    // edge (within the rounding of dialog units).
+    RECT client{}, margin{0, 0, kSideMargin, 0};
     GetClientRect(window, &client);
-    EXPECT_EQ(gui::ChildRect(GetDlgItem(window, IDCANCEL)).right, client.right);
+    MapDialogRect(window, &margin);
+    EXPECT_NEAR(gui::ChildRect(GetDlgItem(window, IDCANCEL)).right, client.right - margin.right, 1);
+  });
+}
+
+TEST_F(ImageEditorTest, TheBottomRowKeepsTheTemplatesMarginsAtAnySize) {
+  const int row[] = {IDC_EDITOR_ZOOM_IN,
+                     IDC_EDITOR_ZOOM_OUT,
+                     IDC_EDITOR_FIT,
+                     IDC_EDITOR_FULL_SIZE,
+                     IDC_EDITOR_ROTATE_COUNTERCLOCKWISE,
+                     IDC_EDITOR_ROTATE_CLOCKWISE,
+                     IDOK,
+                     IDCANCEL};
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg&, HWND window) {
+    RECT expected{kSideMargin, 0, kSideMargin, kBottomMargin};
+    MapDialogRect(window, &expected);
+    RECT first{};
+    for (int grow : {0, 160}) {
+      if (grow) {
+        VrDragWindowEdge(window, WMSZ_RIGHT, grow);
+        VrDragWindowEdge(window, WMSZ_BOTTOM, grow);
+      }
+      RECT client{};
+      GetClientRect(window, &client);
+      const RECT plus = gui::ChildRect(GetDlgItem(window, IDC_EDITOR_ZOOM_IN));
+      const RECT cancel = gui::ChildRect(GetDlgItem(window, IDCANCEL));
+      // The margins, as the template's dialog units give them in pixels
+      // (each place and size rounded apart), and the same at any size.
+      const RECT margin{plus.left, 0, client.right - cancel.right, client.bottom - cancel.bottom};
+      if (!grow) first = margin;
+      EXPECT_NEAR(margin.left, expected.left, 1);
+      EXPECT_NEAR(margin.right, expected.right, 1);
+      EXPECT_NEAR(margin.bottom, expected.bottom, 1);
+      EXPECT_EQ(margin.left, first.left) << grow;
+      EXPECT_EQ(margin.right, first.right) << grow;
+      for (int id : row) EXPECT_EQ(gui::ChildRect(GetDlgItem(window, id)).bottom, cancel.bottom) << id;
+      // The pixels: from each edge the dialog's own background up to the
+      // margin, then the button's border.
+      const std::string name = "image_editor_bottom_row_" + std::to_string(grow);
+      gui::WindowShot shot(window, name.c_str());
+      const struct {
+        const char* edge;
+        POINT from;
+        POINT step;
+        LONG margin;
+      } scans[] = {{"left", {0, (plus.top + plus.bottom) / 2}, {1, 0}, margin.left},
+                   {"right", {client.right - 1, (cancel.top + cancel.bottom) / 2}, {-1, 0}, margin.right},
+                   {"bottom", {(cancel.left + cancel.right) / 2, client.bottom - 1}, {0, -1}, margin.bottom}};
+      for (const auto& scan : scans) {
+        const COLORREF background = shot.At(scan.from.x, scan.from.y);
+        int bare = 0;
+        while (bare < 40 && shot.At(scan.from.x + scan.step.x * bare, scan.from.y + scan.step.y * bare) == background)
+          ++bare;
+        EXPECT_EQ(bare, scan.margin) << scan.edge << " after growing by " << grow;
+      }
+    }
   });
 }
 
