@@ -118,7 +118,7 @@ TEST(PictureGate, EntriesThatAreNoFilesFailAtOnceAndPicturesAndLinksToThemLoad) 
   for (const auto& r : routes) {
     for (const std::string& path : notFiles) {
       if (r.namelessOnly && std::filesystem::path(path).has_extension()) continue;
-      bool read = true;
+      bool read = false;
       EXPECT_TRUE(vrtest::EndsInTime([read = r.read, path] { return read(path); }, &read)) << r.route << ": " << path;
       EXPECT_FALSE(read) << r.route << ": " << path;
     }

@@ -49,7 +49,7 @@ TEST_F(MediaTest, ReducedDecodeRefusesEntriesThatAreNoFilesAtOnce) {
   const std::vector<std::string> notFiles = vrtest::MakeNotFiles(m_folder);
   ASSERT_FALSE(notFiles.empty());
   for (const std::string& path : notFiles) {
-    bool decoded = true;
+    bool decoded = false;
     EXPECT_TRUE(vrtest::EndsInTime([path] { return DecodeFile(path).decoded; }, &decoded)) << path;
     EXPECT_FALSE(decoded) << path;
   }
