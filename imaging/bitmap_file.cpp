@@ -330,7 +330,7 @@ BOOL ClBitmap::SaveFile(const char* path, int fileFormat, int flags, FIBITMAP* b
   if (fileFormat == BITMAP_FILE_UNKNOWN || !path) return FALSE;
   FIBITMAP* copy = bitmap ? nullptr : EncodableCopy(*this, fileFormat);
   if (!bitmap && !copy) return FALSE;
-  FILE* file = fopen(VrNativePath(ExpandPath(path)).c_str(), "wb");
+  FILE* file = fopen(VrNativePath(ExpandPath(path)).c_str(), "w+b");
   BOOL saved = FALSE;
   if (file) {
     ClBitmapFileHandle handle(file, nullptr);
