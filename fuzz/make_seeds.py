@@ -154,6 +154,16 @@ def main():
     write(corpus, "exif", "motorola.jpg", jpeg_with_exif(tiff(True, 8)))
     write(corpus, "exif", "intel.tif", tiff(False, 3))
 
+    # A JPEG whose frame header claims 65000 x 65000 pixels (the picture
+    # FreeImage wrote just before, its size replaced), and a camera raw
+    # file's signature over bytes of no picture.
+    with open(os.path.join(corpus, "image_memory", "rgb.jpg"), "rb") as f:
+        jpeg = bytearray(f.read())
+    frame = jpeg.find(b"\xff\xc0")
+    jpeg[frame + 5:frame + 9] = struct.pack(">HH", 65000, 65000)
+    write(corpus, "image_memory", "jpeg-claims-65000x65000.jpg", bytes(jpeg))
+    write(corpus, "image_memory", "raw-like-signature.raf", b"FUJIFILMCCD-RAW 0201FF393501" + b"\x5a" * 100)
+
     write(corpus, "win_picture", "palette.ico", icon_file([(2, 4, icon_picture(2, 2, 4))]))
     write(corpus, "win_picture", "two.ico", icon_file([(2, 32, icon_picture(2, 2, 32)), (3, 8, icon_picture(3, 3, 8))]))
     masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)

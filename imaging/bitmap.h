@@ -75,7 +75,8 @@ class ClBitmap : public TPLImage {
   // there is no picture or the platform refuses.
   HBITMAP CreateDIBSection() const;
 
-  // FreeImage format of a file name by its extension (-1 when unknown).
+  // FreeImage format of a file name by its extension, else of a regular
+  // file's content by its signature (-1 when unknown).
   static int FormatFromExtension(const char* path);
   // Takes over a FreeImage bitmap (always released): into the present
   // buffer, fitted with the fill colour around it, when the descriptor has

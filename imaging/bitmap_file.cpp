@@ -12,19 +12,34 @@
 #include "imaging/bitmap_limits.h"
 #include "imaging/free_image_read.h"
 #include "imaging/isolated_load.h"
+#include "imaging/picture_signature.h"
 #include "imaging/psd_check.h"
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 
 namespace {
 
+// The formats whose FreeImage readers run in the program: the common ones,
+// whose libraries are the most used and tried. The readers of the rarer
+// formats write past their buffers or never end on damaged files: they run
+// in the picture reader process. The program also writes only these.
+bool IsReadInProcess(int format) {
+  return format == FIF_JPEG || format == FIF_PNG || format == FIF_BMP || format == FIF_TIFF;
+}
+
 // FreeImage starts with the module object's library start and ends with the
 // module object. Registered beside the loaders, so every program that reads
-// or writes pictures starts it.
-void StartFreeImage() { FreeImage_Initialise(FALSE); }
+// or writes pictures starts it. Every plug-in but those of the formats read
+// here is disabled, so that nothing in the program (a type check least of
+// all) hands outside bytes to the parsers of the rarer formats or of camera
+// raw files; the picture reader process starts FreeImage for itself.
+void StartFreeImage() {
+  FreeImage_Initialise(FALSE);
+  const int count = FreeImage_GetFIFCount();
+  for (int format = 0; format < count; ++format)
+    FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsReadInProcess(format) ? TRUE : FALSE);
+}
 [[maybe_unused]] const bool g_freeImageStartAdded = ClModule::AddLibraryStart(&StartFreeImage, &FreeImage_DeInitialise);
-
-// Bytes FreeImage reads to recognise a file by its signature.
-constexpr int kSignatureBytes = 16;
 
 // A reader run in the picture reader process that sends nothing for this
 // long is taken as hung; one that has not sent its picture by the deadline
@@ -101,14 +116,6 @@ TPLImage ViewOf(FIBITMAP* bitmap, int format) {
   return view;
 }
 
-// The formats whose FreeImage readers run in the program: the common ones,
-// whose libraries are the most used and tried. The readers of the rarer
-// formats write past their buffers or never end on damaged files: they run
-// in the picture reader process.
-bool IsReadInProcess(int format) {
-  return format == FIF_JPEG || format == FIF_PNG || format == FIF_BMP || format == FIF_TIFF;
-}
-
 ClIsolatedLoad IsolatedLoadOf(int format) {
   return {format, kMaxBitmapPixels, kIsolatedSilenceMs, kIsolatedDeadlineMs, {}};
 }
@@ -123,11 +130,21 @@ FIBITMAP* LoadIsolated(ClBitmapMemoryHandle& handle, int format) {
 }
 
 // Loads through a handle and hands the picture to the descriptor unless the
-// progress object was cancelled; the file or block stays the caller's.
+// progress object was cancelled; the file or block stays the caller's. An
+// unknown format is told from the first bytes when it is one read here (or
+// a Photoshop file); any other content goes to the picture reader process,
+// which identifies it among the formats it reads.
 template <typename Handle>
 bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
-  if (!IsDecodedFormat(format)) return false;
   FreeImageIO io = Handle::Procs();
+  if (format == FIF_UNKNOWN) {
+    format = PictureFormatFromHandle(io, &handle);
+    if (handle.refused) {
+      handle.RethrowPending();
+      return false;
+    }
+  }
+  if (format != FIF_UNKNOWN && !IsDecodedFormat(format)) return false;
   FIBITMAP* bitmap = nullptr;
   if (IsReadInProcess(format)) {
     if (PictureHeaderWithinBound(io, &handle, format, kMaxBitmapPixels))
@@ -169,7 +186,11 @@ FIBITMAP* EncodableCopy(const ClBitmap& picture, int fileFormat) {
 
 }  // namespace
 
-int ClBitmap::FormatFromExtension(const char* path) {
+namespace {
+
+// The format the file name's extension names; unknown when it names none of
+// the table's.
+int FormatOfName(const char* path) {
   if (!path) return BITMAP_FILE_UNKNOWN;
   // The extension of the file name: after its last '.', "" when it has none.
   const char* name = path;
@@ -185,8 +206,21 @@ int ClBitmap::FormatFromExtension(const char* path) {
   for (const auto& e : kExtensions) {
     if (memcmp(key, e.key, 4) == 0) return e.format;
   }
-  const FREE_IMAGE_FORMAT detected = FreeImage_GetFileType(VrNativePath(path).c_str(), kSignatureBytes);
-  return IsDecodedFormat(detected) ? static_cast<int>(detected) : int{BITMAP_FILE_UNKNOWN};
+  return BITMAP_FILE_UNKNOWN;
+}
+
+}  // namespace
+
+int ClBitmap::FormatFromExtension(const char* path) {
+  const int named = FormatOfName(path);
+  if (named != BITMAP_FILE_UNKNOWN || !path) return named;
+  // Only a regular file is read, and only its signature.
+  FILE* file = VrOpenRegularFileStream(VrNativePath(path).c_str());
+  if (!file) return BITMAP_FILE_UNKNOWN;
+  uint8_t head[kPictureSignatureBytes] = {};
+  const size_t read = fread(head, 1, sizeof head, file);
+  fclose(file);
+  return PictureFormatFromSignature(head, read);
 }
 
 bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
@@ -247,16 +281,18 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
 bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill) {
   if (!path) return false;
   const ClString expanded = ExpandPath(path);
-  if (fileFormat == BITMAP_FILE_UNKNOWN) fileFormat = FormatFromExtension(expanded);
-  if (fileFormat == BITMAP_FILE_UNKNOWN) return false;
-  FILE* file = fopen(VrNativePath(expanded).c_str(), "rb");
+  // The extension names the format; without one the content tells it
+  // through the same handle the picture is decoded from.
+  if (fileFormat == BITMAP_FILE_UNKNOWN) fileFormat = FormatOfName(expanded);
+  // A device, FIFO or socket named like a picture is refused unread.
+  FILE* file = VrOpenRegularFileStream(VrNativePath(expanded).c_str());
   if (!file) return false;
-  if (progress) {
-    fseek(file, 0, SEEK_END);
-    const long size = ftell(file);
-    if (size > 0) progress->SetScale(1.0 / static_cast<double>(size));
-    fseek(file, 0, SEEK_SET);
+  uint64_t size = 0;
+  if (!VrRegularFileSize(fileno(file), &size) || size == 0) {
+    fclose(file);
+    return false;
   }
+  if (progress) progress->SetScale(1.0 / static_cast<double>(size));
   ClBitmapFileHandle handle(file, progress);
   bool loaded;
   try {
@@ -270,16 +306,9 @@ bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, 
 }
 
 bool ClBitmap::LoadMemory(const void* data, uint32_t size, int fileFormat, ClProgress* progress, ClRgb fill) {
-  if (!data && size != 0) return false;
+  if (!data || size == 0) return false;
   ClBitmapMemoryHandle handle(data, size, progress);
-  if (progress && size != 0) progress->SetScale(1.0 / size);
-  if (fileFormat == BITMAP_FILE_UNKNOWN) {
-    FreeImageIO io = ClBitmapMemoryHandle::Procs();
-    fileFormat = FreeImage_GetFileTypeFromHandle(&io, &handle, kSignatureBytes);
-    handle.RethrowPending();
-    if (!IsDecodedFormat(fileFormat)) return false;
-    handle.position = 0;
-  }
+  if (progress) progress->SetScale(1.0 / size);
   return LoadThrough(this, handle, fileFormat, progress, fill);
 }
 
@@ -301,8 +330,15 @@ BOOL ClBitmap::SaveFile(const char* path, int fileFormat, int flags, FIBITMAP* b
   if (fileFormat == BITMAP_FILE_UNKNOWN || !path) return FALSE;
   FIBITMAP* copy = bitmap ? nullptr : EncodableCopy(*this, fileFormat);
   if (!bitmap && !copy) return FALSE;
-  const BOOL saved = FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(fileFormat), bitmap ? bitmap : copy,
-                                    VrNativePath(ExpandPath(path)).c_str(), flags);
+  FILE* file = fopen(VrNativePath(ExpandPath(path)).c_str(), "w+b");
+  BOOL saved = FALSE;
+  if (file) {
+    ClBitmapFileHandle handle(file, nullptr);
+    FreeImageIO io = ClBitmapFileHandle::Procs();
+    saved =
+        FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(fileFormat), bitmap ? bitmap : copy, &io, &handle, flags);
+    if (fclose(file) != 0) saved = FALSE;
+  }
   if (copy) FreeImage_Unload(copy);
   return saved;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void ClExifFile::Close() {
 bool ClExifFile::Open(const char* path) {
   Close();
   if (!path) return false;
-  m_file = fopen(VrNativePath(path).c_str(), "rb");
+  // A device, FIFO or socket named like a picture is refused unread.
+  m_file = VrOpenRegularFileStream(VrNativePath(path).c_str());
   if (!m_file) return false;
 
   uint8_t magic[2] = {0, 0};

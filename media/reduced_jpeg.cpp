@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 
+#include "imaging/bitmap_io.h"
+#include "imaging/bitmap_limits.h"
 #include "imaging/free_image.h"
+#include "imaging/free_image_read.h"
+#include "imaging/picture_signature.h"
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -27,6 +32,15 @@ int OriginalSide(FIBITMAP* bitmap, const char* key, int fallback) {
   return value > 0 ? value : fallback;
 }
 
+// The reduced picture read through the handle; null when it holds no JPEG
+// or one whose header claims more pixels than any picture may have (the
+// decoder would allocate its reduced size before it found the data short).
+FIBITMAP* LoadReduced(FreeImageIO& io, fi_handle handle, int minSide) {
+  if (PictureFormatFromHandle(io, handle) != FIF_JPEG) return nullptr;
+  if (!PictureHeaderWithinBound(io, handle, FIF_JPEG, kMaxBitmapPixels)) return nullptr;
+  return FreeImage_LoadFromHandle(FIF_JPEG, &io, handle, LoadFlags(minSide));
+}
+
 bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight) {
   if (!bitmap) return false;
   *fullWidth = OriginalSide(bitmap, "OriginalJPEGWidth", static_cast<int>(FreeImage_GetWidth(bitmap)));
@@ -40,19 +54,20 @@ bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight) {
 }  // namespace
 
 bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight) {
-  const std::string native = VrNativePath(path);
-  if (FreeImage_GetFileType(native.c_str(), 0) != FIF_JPEG) return false;
-  return Finish(FreeImage_Load(FIF_JPEG, native.c_str(), LoadFlags(minSide)), out, fullWidth, fullHeight);
+  // A device, FIFO or socket named like a picture is refused unread.
+  FILE* file = VrOpenRegularFileStream(VrNativePath(path).c_str());
+  if (!file) return false;
+  ClBitmapFileHandle handle(file, nullptr);
+  FreeImageIO io = ClBitmapFileHandle::Procs();
+  FIBITMAP* bitmap = LoadReduced(io, &handle, minSide);
+  fclose(file);
+  return Finish(bitmap, out, fullWidth, fullHeight);
 }
 
 bool DecodeReducedJpegMemory(const void* data, uint32_t size, int minSide, ClBitmap& out, int* fullWidth,
                              int* fullHeight) {
-  FIMEMORY* memory = FreeImage_OpenMemory(static_cast<BYTE*>(const_cast<void*>(data)), size);
-  if (!memory) return false;
-  bool ok = false;
-  if (FreeImage_GetFileTypeFromMemory(memory, 0) == FIF_JPEG) {
-    ok = Finish(FreeImage_LoadFromMemory(FIF_JPEG, memory, LoadFlags(minSide)), out, fullWidth, fullHeight);
-  }
-  FreeImage_CloseMemory(memory);
-  return ok;
+  if (!data || size == 0) return false;
+  ClBitmapMemoryHandle handle(data, size, nullptr);
+  FreeImageIO io = ClBitmapMemoryHandle::Procs();
+  return Finish(LoadReduced(io, &handle, minSide), out, fullWidth, fullHeight);
 }

@@ -22,6 +22,7 @@
 #include "media/resource_manager.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ bool ClResImage::ReadOriginalBytes(ClDataBuffer& buffer) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY || m_sourceMode == IMAGE_SOURCE_UNSET) return false;
   if (m_sourceMode == IMAGE_SOURCE_LINKED) {
-    FILE* file = std::fopen(VrNativePath(m_name).c_str(), "rb");
+    FILE* file = VrOpenRegularFileStream(VrNativePath(m_name).c_str());
     if (!file) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long length = ok ? std::ftell(file) : -1;
@@ -533,7 +534,7 @@ void ClResImage::EmbedInMemoryPicture(CTAFStoreNode* node) {
 void ClResImage::EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress) {
   if (!node || !m_name[0]) throw ClErrProgram();
   node->SetDword("FreeImageFormat", static_cast<DWORD>(ClBitmap::FormatFromExtension(m_name)));
-  FILE* file = std::fopen(VrNativePath(m_name).c_str(), "rb");
+  FILE* file = VrOpenRegularFileStream(VrNativePath(m_name).c_str());
   if (!file) throw ClErrBitmapLoadFile(m_name);
   void* block = nullptr;
   ClProgressSteps steps(progress);

@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "bench/media/bench_corpus.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/bitmap_limits.h"
 #include "imaging/free_image.h"
+#include "imaging/free_image_read.h"
+#include "imaging/picture_signature.h"
 #include "imaging/tpl_result.h"
 #include "media/reduced_jpeg.h"
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -105,6 +110,43 @@ void BM_ThumbnailOfUnloadedPhoto(benchmark::State& state) {
   reference.Free();
 }
 BENCHMARK(BM_ThumbnailOfUnloadedPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reduced decode of a photo at a side an export asks for, and the size
+// check of its header alone that the reduced decode makes first (opened
+// through the file gate as the decode opens it): the check must be a
+// negligible part of the decode.
+constexpr int kExportDecodeSide = 1280;
+
+void BM_ReducedJpegDecode(benchmark::State& state) {
+  const std::string& path = benchmedia::Photo();
+  for (auto _ : state) {
+    ClBitmap reduced;
+    int width = 0, height = 0;
+    if (!DecodeReducedJpegFile(path.c_str(), kExportDecodeSide, reduced, &width, &height))
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(reduced.pixels);
+    reduced.Free();
+  }
+}
+BENCHMARK(BM_ReducedJpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JpegHeaderBound(benchmark::State& state) {
+  const std::string& path = benchmedia::Photo();
+  for (auto _ : state) {
+    FILE* file = VrOpenRegularFileStream(path.c_str());
+    if (!file) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    ClBitmapFileHandle handle(file, nullptr);
+    FreeImageIO io = ClBitmapFileHandle::Procs();
+    const bool within = PictureFormatFromHandle(io, &handle) == FIF_JPEG &&
+                        PictureHeaderWithinBound(io, &handle, FIF_JPEG, kMaxBitmapPixels);
+    fclose(file);
+    if (!within) state.SkipWithError("header refused");
+  }
+}
+BENCHMARK(BM_JpegHeaderBound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Decoding a storyboard photo with its pyramid (what the renderer needs).
 void BM_PhotoDecodeWithPyramid(benchmark::State& state) {
