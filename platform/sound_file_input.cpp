@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -69,10 +70,12 @@ void FreeReader(AVIOContext** io) {
 }  // namespace
 
 bool VrHasUrlScheme(const char* path) {
-  if (!path || !std::isalpha(static_cast<unsigned char>(path[0]))) return false;
+  if (!path) return false;
   size_t length = 0;
   while (IsSchemeChar(path[length])) ++length;
-  return length >= 2 && (path[length] == ':' || path[length] == ',');
+  if (length < 2) return false;  // nothing, or a drive letter
+  // "subfile,,start,0,end,9,,:name": options before the name.
+  return path[length] == ':' || (path[length] == ',' && std::strchr(path + length, ':') != nullptr);
 }
 
 AVFormatContext* VrOpenSoundInput(const char* path) {

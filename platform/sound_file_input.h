@@ -9,8 +9,9 @@
 struct AVFormatContext;
 
 // Whether the name begins with what the decoding library would take for a
-// protocol: two or more letters, digits, '+', '-' or '.' before a ':' or ','.
-// A drive ("C:") or an absolute path is none.
+// protocol: two or more letters, digits, '+', '-' or '.' before a ':', or
+// before a ',' of options that a ':' follows. A drive ("C:"), an absolute
+// path or a plain name with a comma is none.
 bool VrHasUrlScheme(const char* path);
 
 // The demuxed file, its streams not yet examined; null when the name has a

@@ -212,7 +212,8 @@ TEST(SoundDecoder, SchemesAreToldFromPaths) {
       {"c:/a.mp3", false},
       {"/home/a:b.mp3", false},
       {"music/a.mp3", false},
-      {"1http://x", false},
+      {"song,live.mp3", false},
+      {"x:", false},
       {":x", false},
       {"", false},
   };
