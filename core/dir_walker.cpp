@@ -70,7 +70,9 @@ bool ClDirWalker::WantedInPass(const WIN32_FIND_DATAA& entry) const {
   const bool linked = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (m_inside && linked) return false;
   const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (m_pass != 0) return !folder;
+  // A device, FIFO or socket named like a file is no file to read.
+  const bool device = (entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
+  if (m_pass != 0) return !folder && !device;
   // Linked folders are never walked: they may lead back up the tree.
   return folder && !linked;
 }

@@ -2,8 +2,9 @@
 // ("*.jpg;*.png"), optionally with its sub-folders: each sub-folder (names
 // beginning with '.' and linked folders left out) is walked completely,
 // depth first, before the folder's own files, which come pattern by pattern
-// in the order of the list, each pattern's in name order. Folders are never
-// returned; an unreadable or missing folder yields nothing. An entry whose
+// in the order of the list, each pattern's in name order. Only files are
+// returned: never a folder, device, FIFO or socket; an unreadable or missing
+// folder yields nothing. An entry whose
 // name holds a path separator, or is "." or "..", is never taken: folder +
 // name must name something inside the folder.
 #pragma once

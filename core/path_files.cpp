@@ -6,6 +6,13 @@
 
 bool FileExists(const char* path) {
   if (!path) return false;
+  const DWORD attributes = GetFileAttributesA(ExpandPath(path).GetText());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool PathTaken(const char* path) {
+  if (!path) return false;
   return GetFileAttributesA(ExpandPath(path).GetText()) != INVALID_FILE_ATTRIBUTES;
 }
 

@@ -1,5 +1,5 @@
-// The memory-card scan over a volume the input describes: folders, files
-// and symbolic links (inward, outward, to the disk's root, to raw targets)
+// The memory-card scan over a volume the input describes: folders, files,
+// FIFOs and symbolic links (inward, outward, to the disk's root, to raw targets)
 // with names that may hold '\' and "..". Beside the volume lie pictures it
 // must never reach. Every picture the scan lists must resolve, as the
 // program opens it, to a file inside the volume.
@@ -28,7 +28,7 @@ namespace {
 
 constexpr size_t kMaxOperations = 64;
 constexpr size_t kMaxNameLength = 48;
-enum Operation { kFolder, kFile, kLink, kOperationCount };
+enum Operation { kFolder, kFile, kLink, kFifo, kOperationCount };
 enum LinkTarget { kOutsideFolder, kDiskRoot, kVolumeParent, kKnownFolder, kOutsideFile, kRawTarget, kTargetCount };
 
 class Input {
@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (mkdir(path.c_str(), 0755) == 0) folders.push_back(path);
     } else if (operation == kFile) {
       WriteFile(path);
+    } else if (operation == kFifo) {
+      mkfifo(path.c_str(), 0600);  // named like a picture, but no file to read
     } else {
       std::string target;
       switch (in.Byte() % kTargetCount) {

@@ -17,6 +17,26 @@ python3 fuzz/make_card_scan_seeds.py fuzz/corpus
 cp tests/data/show/*.vxp fuzz/corpus/project_file/
 cp tests/data/show/*.vxp fuzz/corpus/project_draw/
 cp tests/data/show/*.sty fuzz/corpus/style_file/
+# Linked names that are no local files: the damaged projects that name a
+# device or an address, and projects naming the target's own ("$0".."$9").
+mkdir -p fuzz/corpus/project_links
+cp tests/data/show/project-picture-is-a-device.vxp tests/data/show/project-sound-is-a-device.vxp \
+  tests/data/show/project-sound-is-a-url.vxp fuzz/corpus/project_links/
+links() {
+  local out="<Project><Resources>" n=0 kind name
+  for pair in "$@"; do
+    kind=${pair%%=*} name=${pair#*=} n=$((n + 1))
+    if [ "$kind" = picture ]; then
+      out+="<R$n ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD17$((10 + n))}\" ResImgName=\"$name\" ResourceType=\"1\"/>"
+    else
+      out+="<R$n ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD17$((10 + n))}\" ResourceType=\"3\" AudioName=\"$name\"/>"
+    fi
+  done
+  printf '%s</Resources></Project>' "$out"
+}
+links 'picture=$3' 'sound=$4' >fuzz/corpus/project_links/fifos.vxp
+links 'picture=$0' 'sound=$5' 'sound=$6' 'sound=$7' >fuzz/corpus/project_links/protocols.vxp
+links 'picture=$2' 'sound=$8' 'sound=$9' 'sound=$1' >fuzz/corpus/project_links/lists.vxp
 cp tests/data/media/*.wav fuzz/corpus/sound_file/
 cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut tests/data/imaging/*.wbmp \
   tests/data/imaging/*.iff fuzz/corpus/image_memory/

@@ -9,6 +9,8 @@
 #include "core/sample_block.h"
 #include "core/store/store_node.h"
 #include "media/resource_manager.h"
+#include "platform/native_path.h"
+#include "platform/regular_file.h"
 #include "platform/sound_limits.h"
 
 namespace {
@@ -272,6 +274,12 @@ void ClResAudio::Load(CTAFStoreNode* node) {
     SetEmbedded();
     LoadEmbedded(node, name);
   } else {
+    // Kept when the file cannot be opened: the name is what the user is
+    // asked to find.
+    {
+      std::lock_guard<VrRecursiveMutex> hold(m_lock);
+      std::snprintf(m_fileName, MAX_PATH, "%s", name);
+    }
     OpenDecoder(name, true);
   }
 }
@@ -328,7 +336,7 @@ void ClResAudio::EmbedFile(CTAFStoreNode* node) {
   char name[MAX_PATH];
   GetFileName(name);
   if (!*name) throw ClErrProgram();
-  FILE* file = std::fopen(name, "rb");
+  FILE* file = VrOpenRegularFileStream(VrNativePath(name).c_str());
   if (!file) throw ClErrSoundLoadFile(name);
   std::vector<uint8_t> bytes;
   std::fseek(file, 0, SEEK_END);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 #include "platform/resources.h"
 
 namespace {
@@ -77,7 +78,7 @@ void ClRiffWaveFile::Abandon() {
 }
 
 HRESULT ClRiffWaveFile::OpenForReading(const char* path) {
-  m_file = std::fopen(VrNativePath(path).c_str(), "rb");
+  m_file = VrOpenRegularFileStream(VrNativePath(path).c_str());
   if (!m_file) {
     m_memory = LoadResourceBytes(path, "WAVE");
     if (m_memory.empty()) m_memory = LoadResourceBytes(path, "WAV");

@@ -22,6 +22,7 @@ DWORD VrAttributesOf(unsigned mode, bool isLink, bool targetIsDirectory, const c
   DWORD attributes = 0;
   if (S_ISDIR(mode) || (isLink && targetIsDirectory)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
   if (isLink) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!S_ISDIR(mode) && !S_ISREG(mode) && !S_ISLNK(mode)) attributes |= FILE_ATTRIBUTE_DEVICE;
   if (!(mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
   if (name && name[0] == '.') attributes |= FILE_ATTRIBUTE_HIDDEN;
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;

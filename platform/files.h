@@ -8,6 +8,8 @@
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+// Set on what is neither a file nor a folder: a device, FIFO or socket.
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 // Set on a symbolic link (its target's kind is given beside it).
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u

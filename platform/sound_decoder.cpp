@@ -11,6 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/sound_file_input.h"
 #include "platform/sound_limits.h"
 
 namespace {
@@ -63,7 +64,7 @@ struct VrSoundDecoder::State {
     av_packet_free(&packet);
     swr_free(&resampler);
     avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    VrCloseSoundInput(&format);
     av_channel_layout_uninit(&outputLayout);
     av_channel_layout_uninit(&inputLayout);
   }
@@ -138,7 +139,8 @@ std::unique_ptr<VrSoundDecoder> VrSoundDecoder::Open(const char* path) {
   av_log_set_level(AV_LOG_FATAL);
   std::unique_ptr<VrSoundDecoder> decoder(new VrSoundDecoder());
   State& s = *decoder->m_state;
-  if (avformat_open_input(&s.format, path, nullptr, nullptr) < 0) return nullptr;
+  s.format = VrOpenSoundInput(path);
+  if (!s.format) return nullptr;
   if (avformat_find_stream_info(s.format, nullptr) < 0) return nullptr;
   const AVCodec* codec = nullptr;
   s.streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

@@ -31,7 +31,8 @@ enum class VrSoundDecodeResult {
 class VrSoundDecoder {
  public:
   // Opens the file and prepares its best audio stream; null when the file
-  // cannot be read or holds no sound that can be decoded.
+  // cannot be read or holds no sound that can be decoded. Only a regular
+  // local file is read (see platform/sound_file_input.h).
   static std::unique_ptr<VrSoundDecoder> Open(const char* path);
 
   VrSoundDecoder(const VrSoundDecoder&) = delete;

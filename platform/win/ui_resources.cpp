@@ -6,15 +6,15 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dib_convert.h"
 #include "platform/win/gdi_objects.h"
@@ -42,9 +42,13 @@ bool ReadFileBytes(LPCSTR path, Bytes* out) {
   std::string p = path ? path : "";
   for (char& c : p)
     if (c == '\\') c = '/';
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  FILE* file = VrOpenRegularFileStream(p.c_str());
+  if (!file) return false;
+  out->clear();
+  unsigned char chunk[16 * 1024];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + got);
+  std::fclose(file);
   return true;
 }
 

@@ -64,7 +64,7 @@ ClString WmvDefaultOutputPath(const char* lastExportLocation) {
     folder = ClString("%s%c", folder.GetText(), PathSeparatorOf(folder.GetText()));
   }
   ClString path("%sUntitled.wmv", folder.GetText());
-  for (int n = 1; FileExists(path); ++n) path = ClString("%sUntitled%d.wmv", folder.GetText(), n);
+  for (int n = 1; PathTaken(path); ++n) path = ClString("%sUntitled%d.wmv", folder.GetText(), n);
   return path;
 }
 

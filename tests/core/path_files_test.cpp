@@ -1,6 +1,10 @@
 #include "core/path_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
 
 #include "core/path_aliases.h"
 #include "core/path_relocator.h"
@@ -16,6 +20,29 @@ TEST_F(PathFiles, FileExistsExpandsAliases) {
   EXPECT_FALSE(FileExists("{TESTROOT}\\b.jpg"));
   EXPECT_FALSE(FileExists("{NOSUCH}\\a.jpg"));
   ClPathAliases::Get().Remove("TESTROOT");
+}
+
+TEST_F(PathFiles, OnlyARegularFileExistsWhileAnyEntryTakesItsName) {
+  // A picture or sound linked to a folder, FIFO or device is missing, but a
+  // new file must still not take the name of any of them.
+  Touch("photo.jpg");
+  std::filesystem::create_directory(Path("folder.jpg"));
+  ASSERT_EQ(mkfifo(Path("fifo.jpg").c_str(), 0600), 0);
+  std::filesystem::create_symlink(Path("fifo.jpg"), Path("link-to-fifo.jpg"));
+  std::filesystem::create_symlink(Path("photo.jpg"), Path("link-to-photo.jpg"));
+  const struct {
+    std::string path;
+    bool exists;
+    bool taken;
+  } cases[] = {
+      {Path("photo.jpg"), true, true}, {Path("link-to-photo.jpg"), true, true}, {Path("folder.jpg"), false, true},
+      {Path("fifo.jpg"), false, true}, {Path("link-to-fifo.jpg"), false, true}, {"/dev/ptmx", false, true},
+      {"/dev/zero", false, true},      {Path("none.jpg"), false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileExists(c.path.c_str()), c.exists) << c.path;
+    EXPECT_EQ(PathTaken(c.path.c_str()), c.taken) << c.path;
+  }
 }
 
 TEST_F(PathFiles, CreateFolderChainMakesEveryMissingFolder) {

@@ -1,17 +1,24 @@
 #include "platform/sound_decoder.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/sound_file_input.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -142,6 +149,75 @@ TEST(SoundDecoder, FilesWithoutSoundAreRefused) {
   EXPECT_FALSE(VrSoundDecoder::Open(TempPath("missing.wav").c_str()));
   EXPECT_FALSE(VrSoundDecoder::Open(""));
   std::remove(path.c_str());
+}
+
+// Sounds are local files. Names of devices, FIFOs, folders and addresses,
+// names in the decoding library's own protocol syntax, and files that name
+// other files (a list of parts, a playlist) are all refused, without
+// blocking and without a connection to the listening socket they name.
+TEST(SoundDecoder, OnlyARegularLocalFileIsRead) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  const std::string wav = TempPath("plain.wav");
+  WriteWav(wav, NumberedFrames(4410, 2), 2, kRate);
+  const std::string fifo = TempPath("fifo.wav");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string parts = TempPath("parts.ffconcat");
+  std::ofstream(parts) << "ffconcat version 1.0\nfile 'sound_decoder_plain.wav'\n";
+  const std::string playlist = TempPath("list.m3u8");
+  std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:" << port
+                          << "/a.wav\n#EXT-X-ENDLIST\n";
+
+  const std::string refused[] = {
+      fifo,
+      "/dev/ptmx",
+      "/dev/zero",
+      std::filesystem::path(wav).parent_path().string(),
+      "http://127.0.0.1:" + port + "/probe.wav?from-project",
+      "tcp://127.0.0.1:" + port,
+      "file:" + wav,
+      "pipe:0",
+      "concat:" + wav + "|" + wav,
+      "subfile,,start,0,end,100,,:" + wav,
+      parts,
+      playlist,
+  };
+  for (const std::string& name : refused) EXPECT_FALSE(VrSoundDecoder::Open(name.c_str())) << name;
+  EXPECT_TRUE(VrSoundDecoder::Open(wav.c_str()));  // the file itself still is
+  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "a connection was made";
+  close(listener);
+  for (const std::string& path : {wav, fifo, parts, playlist}) std::remove(path.c_str());
+}
+
+TEST(SoundDecoder, SchemesAreToldFromPaths) {
+  const struct {
+    const char* name;
+    bool scheme;
+  } cases[] = {
+      {"http://host/a.mp3", true},
+      {"pipe:0", true},
+      {"subfile,,start,0,:a", true},
+      {"a+b.c-d:x", true},
+      {"C:\\Music\\a.mp3", false},
+      {"c:/a.mp3", false},
+      {"/home/a:b.mp3", false},
+      {"music/a.mp3", false},
+      {"song,live.mp3", false},
+      {"x:", false},
+      {":x", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VrHasUrlScheme(c.name), c.scheme) << c.name;
 }
 
 class Mp3Decoding : public testing::Test {

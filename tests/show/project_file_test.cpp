@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <set>
 
 #include "core/store/store_file.h"
 #include "core/store/xml_store.h"
@@ -14,6 +21,7 @@
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
+#include "support/pump_until.h"
 #include "support/show_fixture.h"
 #include "support/sound_files.h"
 
@@ -467,6 +475,151 @@ TEST_F(ProjectFile, MissingAndDamagedPartsOfAFile) {
 }  // namespace
 
 namespace {
+
+// A project whose host writes down every file it is asked to find
+// ("picture <name>", "sound <name>") and answers with a stand-in of that kind.
+class LocatingProject : public ClProject {
+ public:
+  LocatingProject(std::string picture, std::string sound) : m_picture(std::move(picture)), m_sound(std::move(sound)) {}
+  using ClProject::LocateAudioFile;
+  using ClProject::LocateImageFile;
+  int LocateImageFile(char* path, char* replacement) override {
+    return Answer("picture ", m_picture, path, replacement);
+  }
+  int LocateAudioFile(char* path, char* replacement) override { return Answer("sound ", m_sound, path, replacement); }
+  std::set<std::string> m_asked;
+
+ private:
+  int Answer(const char* kind, const std::string& standIn, const char* path, char* replacement) {
+    m_asked.insert(kind + std::string(path));
+    std::snprintf(replacement, MAX_PATH, "%s", standIn.c_str());
+    return 1;
+  }
+  std::string m_picture, m_sound;
+};
+
+// A loopback socket that listens and accepts nobody: a connection made to it
+// waits in its queue, where a non-blocking accept finds it.
+class Listener {
+ public:
+  Listener() {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(m_socket, 8) != 0)
+      ADD_FAILURE() << "no loopback socket";
+    m_port = ntohs(address.sin_port);
+  }
+  ~Listener() { close(m_socket); }
+  int Port() const { return m_port; }
+  bool Connected() const {
+    const int connection = accept(m_socket, nullptr, nullptr);
+    if (connection < 0) return false;
+    close(connection);
+    return true;
+  }
+
+ private:
+  int m_socket = -1;
+  int m_port = 0;
+};
+
+// Loads the project in a child process, so that a load that blocks fails
+// the test instead of holding it: the names its host was asked for, then
+// "loaded <scenes>", "refused", or "blocked" when it did not end in time.
+std::vector<std::string> LoadInChild(const std::string& project, const std::string& picture, const std::string& sound) {
+  int channel[2];
+  if (pipe(channel) != 0) return {"no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string report;
+    {
+      LocatingProject loading(picture, sound);
+      std::string outcome;
+      try {
+        loading.LoadFile(project.c_str(), nullptr);
+        outcome = "loaded " + std::to_string(loading.GetSceneCount());
+      } catch (const ClErrNonFatal&) {
+        outcome = "refused";
+      }
+      for (const std::string& asked : loading.m_asked) report += asked + "\n";
+      report += outcome + "\n";
+    }
+    for (size_t written = 0; written < report.size();) {
+      const ssize_t n = write(channel[1], report.data() + written, report.size() - written);
+      if (n <= 0) _exit(1);
+      written += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  int status = 0;
+  const bool ended = child > 0 && vrtest::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (child > 0 && !ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; ended && (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  close(channel[0]);
+  if (!ended) return {"blocked"};
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// A linked picture or sound that is a FIFO, a device or a URL is a missing
+// one: the load neither blocks nor reaches the network, and the host is
+// asked for the file as for any missing file.
+TEST_F(ProjectFile, LinkedFilesThatAreNoLocalFilesAreMissing) {
+  const std::string photo = WriteJpeg("photo.jpg", 64, 48);
+  const std::string sound = Path("music.wav");
+  testsound::WriteWav(sound, testsound::Music(22050, 22050), 2, 22050);
+  const std::string withFifos = Path("fifos.VXP");
+  {
+    ClProject project;
+    project.InsertScene(photo.c_str(), Seconds(3), 0, nullptr);
+    project.GetSoundtrack()->AddClip(sound.c_str(), 0, nullptr, -1.0, false);
+    project.SaveFile(withFifos.c_str(), nullptr);
+  }
+  for (const std::string& path : {photo, sound}) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
+  // Stand-ins under other names, so that each file is asked for.
+  const std::string standInPicture = WriteJpeg("stand-in.jpg", 32, 24);
+  const std::string standInSound = Path("stand-in.wav");
+  testsound::WriteWav(standInSound, testsound::Music(22050, 22050), 2, 22050);
+
+  Listener listener;
+  std::string urlText = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/probe.wav?from-project";
+  {
+    const auto stored = testmedia::ReadAll(DamagedFile("project-sound-is-a-url.vxp"));
+    std::string text(stored.begin(), stored.end());
+    const size_t port = text.find("18765");
+    ASSERT_NE(port, std::string::npos);
+    text.replace(port, 5, std::to_string(listener.Port()));
+    testimg::WriteFile(Path("url.vxp"), testimg::Bytes(text.begin(), text.end()));
+  }
+  const struct {
+    std::string project;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {withFifos, {"picture " + photo, "sound " + sound, "loaded 1"}},
+      {DamagedFile("project-picture-is-a-device.vxp"), {"picture /dev/ptmx", "loaded 0"}},
+      {DamagedFile("project-sound-is-a-device.vxp"), {"sound /dev/ptmx", "loaded 0"}},
+      {Path("url.vxp"), {"sound " + urlText, "loaded 0"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadInChild(c.project, standInPicture, standInSound), c.expected) << c.project;
+  EXPECT_FALSE(listener.Connected());
+}
 
 // Each scene's picture of a project as decoded now.
 std::vector<ClBitmap> DecodedPictures(ClProject& project) {

@@ -1,7 +1,12 @@
 #include "wizard/dialogs/card_import_dlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -226,6 +231,40 @@ TEST_F(CardImport, NothingOutsideTheVolumeIsListedOrImported) {
     char text[64] = "";
     SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "CLIMBING (1 Images)");
+    gui::ClickControl(dialog, IDC_CARD_IMPORT);
+  });
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(m_app.GetSceneCount(), 1);
+}
+
+// A card whose DCIM holds a picture beside entries named like pictures that
+// are no files (FIFOs, a socket): only the picture is
+// listed, and the card is offered as one picture.
+TEST_F(CardImport, OnlyFilesAreListed) {
+  const fs::path card = m_root / "media" / "card";
+  Jpeg(card / "DCIM" / "a.JPG");
+  ASSERT_EQ(mkfifo((card / "DCIM" / "fifo.JPG").c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (card / "DCIM" / "s.JPG").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(listener);
+  fs::create_directories(card / "DCIM" / "sub");
+  ASSERT_EQ(mkfifo((card / "DCIM" / "sub" / "deep.TIF").c_str(), 0600), 0);
+
+  EXPECT_EQ(ListCardPictures((card / "DCIM").string()), (std::vector<std::string>{(card / "DCIM" / "a.JPG").string()}));
+  UseVolumes(card, "CARD");
+  gui::OnNextModal([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_CARD_LIST);
+    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 1);
+    char text[64] = "";
+    SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "CARD (1 Images)");
     gui::ClickControl(dialog, IDC_CARD_IMPORT);
   });
   CCardImportDlg dialog(nullptr);
