@@ -37,6 +37,7 @@ constexpr double kKeepFullSizeRatio = 0.9;
 constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
 constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
 constexpr int64_t kNanosecondsPerUnit = 100;
+constexpr int64_t kNanosecondsPerSecond = 1000000000LL;
 
 const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
@@ -54,6 +55,18 @@ bool LastWriteTime(const char* path, int64_t* out) {
   *out = (static_cast<int64_t>(info.st_mtim.tv_sec) + kEpochDifferenceSeconds) * kFileTimeUnitsPerSecond +
          info.st_mtim.tv_nsec / kNanosecondsPerUnit;
   return true;
+}
+
+// The last-write time and size of a linked file (-1 and -1 when it cannot
+// be read): a file that changes is tried again after a failed decode.
+void FileStamp(const char* path, int64_t* time, int64_t* size) {
+  struct stat info;
+  if (!*path || stat(VrNativePath(path).c_str(), &info) != 0) {
+    *time = *size = -1;
+    return;
+  }
+  *time = static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
+  *size = static_cast<int64_t>(info.st_size);
 }
 
 // The picture's bytes: height x |stride|.
@@ -109,6 +122,7 @@ ClBitmap* ClResImage::GetBitmap() {
 }
 
 void ClResImage::SetFromFile(const char* path, ClProgress*) {
+  ForgetFailedDecode();
   int64_t time;
   if (m_sourceMode == IMAGE_SOURCE_LINKED && path && LastWriteTime(path, &time)) m_modifiedTime = time;
   CopyName(m_name, path);
@@ -116,6 +130,7 @@ void ClResImage::SetFromFile(const char* path, ClProgress*) {
 
 void ClResImage::Relink(const char* path) {
   m_sourceMode = IMAGE_SOURCE_LINKED;
+  ForgetFailedDecode();
   SetFromFile(path, nullptr);
   if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
 }
@@ -130,6 +145,7 @@ void ClResImage::EnsureTempStorePath(const char* extension) {
 void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  ForgetFailedDecode();
   if (keepInMemory) {
     ClBitmap copy;
     if (TPLCreateImage(&copy, bitmap->width, bitmap->height, bitmap->format) != TPL_OK || !copy.HasPixels()) {
@@ -238,8 +254,35 @@ void ClResImage::ThrowPictureError() {
   throw ClErrBitmapLoad();
 }
 
+void ClResImage::ForgetFailedDecode() {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  m_failedDecode = nullptr;
+}
+
 void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  // Every frame drawn asks for the picture again: a source that cannot be
+  // decoded is not decoded again, it is a missing picture until it changes.
+  if (m_failedDecode) {
+    int64_t time = 0, size = 0;
+    if (m_sourceMode == IMAGE_SOURCE_LINKED) FileStamp(m_name, &time, &size);
+    if (time == m_failedFileTime && size == m_failedFileSize) std::rethrow_exception(m_failedDecode);
+    m_failedDecode = nullptr;
+  }
+  try {
+    DecodeSource(target, progress);
+  } catch (const ClErrBitmap&) {
+    // A cancelled decode says nothing about the picture.
+    if (!progress || !progress->IsCancelled()) {
+      m_failedDecode = std::current_exception();
+      m_failedFileTime = m_failedFileSize = 0;
+      if (m_sourceMode == IMAGE_SOURCE_LINKED) FileStamp(m_name, &m_failedFileTime, &m_failedFileSize);
+    }
+    throw;
+  }
+}
+
+void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress) {
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
@@ -426,6 +469,7 @@ void ClResImage::ReadBufferSize(CTAFStoreNode* node) {
 bool ClResImage::LoadInfo(CTAFStoreNode* node) {
   if (!node) return false;
   if (m_sourceMode == IMAGE_SOURCE_PROJECT) return true;
+  ForgetFailedDecode();
   ClResource::LoadInfo(node);
   ReadBufferSize(node);
   if (!node->ValueExists("OrigImgData")) {
@@ -447,6 +491,7 @@ bool ClResImage::CopyIntoTempStore(CTAFStoreNode* node) {
   const int mode = m_sourceMode;
   m_sourceMode = IMAGE_SOURCE_TEMP;
   m_tempStorePath[0] = 0;
+  ForgetFailedDecode();
   try {
     EnsureTempStorePath(".tmp");
     OpenStore(true);
@@ -463,6 +508,7 @@ bool ClResImage::CopyIntoTempStore(CTAFStoreNode* node) {
 }
 
 void ClResImage::Load(CTAFStoreNode* node) {
+  ForgetFailedDecode();
   ClResource::LoadInfo(node);
   ReadBufferSize(node);
   m_modifiedTime = static_cast<int64_t>(node->GetQword("ResImgModifTime", 0));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -558,6 +559,62 @@ TEST_F(ProjectFile, EmbeddedPhotosSurviveASaveWhicheverFormTheProjectCameIn) {
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(SamePixels(before[i], after[i])) << "scene " << i;
     for (ClBitmap& picture : before) picture.Free();
     for (ClBitmap& picture : after) picture.Free();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Draws a frame of the show at `at`; true when its middle pixel is not black.
+bool DrawsPicture(ClProject& project, ClTime at) {
+  testshow::OwnedFrame frame(64, 48, at);
+  ClSceneRenderRequest request;
+  request.frame = &frame.Frame();
+  try {
+    project.RenderFrame(&request);
+  } catch (const ClException&) {
+  }
+  const uint8_t* middle = frame.Pixel(32, 24);
+  return middle[0] != 0 || middle[1] != 0 || middle[2] != 0;
+}
+
+TEST_F(ProjectFile, APictureThatDoesNotDecodeIsDecodedOnceUntilItsSourceChanges) {
+  constexpr int kFrames = 6;
+  // A linked photo that is no picture at all, beside the embedded IFF
+  // picture that claims 30,000 x 30,000 pixels.
+  const std::string linked = Path("linked.VXP");
+  const std::string photo = Path("photo.jpg");
+  {
+    ClProject project;
+    project.InsertScene(WriteJpeg("photo.jpg", 64, 48).c_str(), Seconds(3), 0, nullptr);
+    project.SaveFile(linked.c_str(), nullptr);
+  }
+  testimg::WriteFile(photo, testimg::Bytes(200, 0x33));
+  const std::string good = WriteJpeg("good.jpg", 64, 48);
+  const struct {
+    std::string project;
+    // Gives the picture a source that decodes.
+    std::function<void(ClResImage*)> mend;
+  } cases[] = {
+      {DamagedFile("project-embedded-iff-every-frame.vxp"), [&](ClResImage* image) { image->Relink(good.c_str()); }},
+      {linked,
+       [&](ClResImage*) {
+         // The file itself changes: the same name now holds a photo.
+         std::filesystem::remove(photo);
+         std::filesystem::copy_file(good, photo);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    ClProject project;
+    project.LoadFile(c.project.c_str(), nullptr);
+    ASSERT_EQ(project.GetSceneCount(), 1);
+    const int before = ClResImage::GetDecodeCount();
+    for (int i = 0; i < kFrames; ++i) EXPECT_FALSE(DrawsPicture(project, Seconds(0.4 * i))) << i;
+    EXPECT_EQ(ClResImage::GetDecodeCount() - before, 1);
+    c.mend(Scene(project, 0)->GetImage());
+    EXPECT_TRUE(DrawsPicture(project, Seconds(1)));
   }
 }
 
