@@ -48,3 +48,13 @@ seed tests/data/imaging/picture-targa-1500mb.tga 1 5 picture-targa-1500mb.tga
 seed tests/data/imaging/picture-cut-heap-write.cut 0 8 picture-cut-heap-write.cut
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 0 6 picture-wbmp-cancel-hang.wbmp
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 1 134 picture-wbmp-cancel-hang-file
+# Projects whose pictures are read without a progress: the damaged ones the
+# tests keep with embedded pictures, and one scene with an embedded picture
+# of each rarer format (its stored format number after the colon).
+mkdir -p fuzz/corpus/project_pictures
+cp tests/data/show/project-embedded-*.vxp tests/data/show/project-xml-save-loses-photos.vxp \
+  tests/data/show/project-snow-picture-fails.vxp fuzz/corpus/project_pictures/
+python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/corpus/image_memory/rgb.tga:17 \
+  fuzz/corpus/image_memory/rgba.tif:18 fuzz/corpus/image_memory/rgba.png:13 fuzz/corpus/image_memory/rgb.bmp:0 \
+  tests/data/imaging/picture-psd-crash.psd:20 tests/data/imaging/picture-targa-1500mb.tga:17 \
+  tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21

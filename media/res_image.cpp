@@ -524,7 +524,16 @@ void ClResImage::Load(CTAFStoreNode* node) {
       // when there are none).
       ClResID id;
       GetResID(id);
-      if (!IsNullResID(id) || !CopyIntoTempStore(node)) m_sourceMode = IMAGE_SOURCE_PROJECT;
+      m_entryWithoutBytes = false;
+      if (IsNullResID(id)) {
+        if (!CopyIntoTempStore(node)) {
+          m_sourceMode = IMAGE_SOURCE_PROJECT;
+          ClEmbeddedPicture picture;
+          m_entryWithoutBytes = !picture.Read(node);
+        }
+      } else {
+        m_sourceMode = IMAGE_SOURCE_PROJECT;
+      }
     }
   } else if (!expanded.IsEmpty()) {
     m_sourceMode = IMAGE_SOURCE_LINKED;
@@ -560,15 +569,32 @@ void ClResImage::Save(CTAFStoreNode* node) {
     EmbedLinkedFile(node, nullptr);
     return;
   }
+  EmbedStoredPicture(node);
+}
+
+void ClResImage::EmbedStoredPicture(CTAFStoreNode* node) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
-  // A store that cannot be opened fails the save: its bytes are not lost,
-  // only out of reach now. An entry that holds no bytes of a picture has
-  // nothing to keep and is saved without them.
-  OpenStore(false);
+  // Bytes the project holds but that cannot be read now fail the save with
+  // the picture's error: a store that cannot be opened, an entry no longer
+  // found, a temporary store without its picture. Only an entry of the
+  // project file that held no bytes of a picture has nothing to keep, and
+  // is saved without them.
   ClEmbeddedPicture picture;
-  const bool read = picture.Read(m_storeData);
-  CloseStore();
-  if (read && !picture.Write(node)) throw ClErrConfiguration();
+  bool read = false;
+  try {
+    OpenStore(false);
+    const bool entryFound = m_storeData != nullptr;
+    read = picture.Read(m_storeData);
+    CloseStore();
+    if (!read && m_sourceMode == IMAGE_SOURCE_PROJECT && (entryFound || m_entryWithoutBytes)) return;
+  } catch (const ClErrConfiguration&) {
+    CloseStore();
+  } catch (...) {
+    CloseStore();
+    throw;
+  }
+  if (!read) ThrowPictureError();
+  if (!picture.Write(node)) throw ClErrConfiguration();
 }
 
 void ClResImage::EmbedInMemoryPicture(CTAFStoreNode* node) {

@@ -110,6 +110,8 @@ class ClResImage : public ClResource {
   bool CopyIntoTempStore(CTAFStoreNode* node);
   void EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress);
   void EmbedInMemoryPicture(CTAFStoreNode* node);
+  // Copies the bytes of a project file's entry or a temporary store.
+  void EmbedStoredPicture(CTAFStoreNode* node);
   void EnsureTempStorePath(const char* extension);
   void ReadBufferSize(CTAFStoreNode* node);
   // The source changed: a decode that failed is tried again.
@@ -135,6 +137,9 @@ class ClResImage : public ClResource {
   // The picture error of the last decode of this source, and for a linked
   // file what the file was then; under the image lock.
   std::exception_ptr m_failedDecode;
+  // The project file's entry of this picture held no picture bytes: a save
+  // that finds none has lost nothing.
+  bool m_entryWithoutBytes = false;
   int64_t m_failedFileTime = 0;
   int64_t m_failedFileSize = 0;
   VrRecursiveMutex m_imageLock;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,89 @@ TEST_F(ProjectFile, APictureThatDoesNotDecodeIsDecodedOnceUntilItsSourceChanges)
     EXPECT_EQ(ClResImage::GetDecodeCount() - before, 1);
     c.mend(Scene(project, 0)->GetImage());
     EXPECT_TRUE(DrawsPicture(project, Seconds(1)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the errors reported while the recorder lives.
+class ReportedErrors {
+ public:
+  ReportedErrors() {
+    Texts().clear();
+    ClException::SetReportHandler([](HWND, const ClException& error) { Texts().push_back(error.GetText()); });
+  }
+  ~ReportedErrors() { ClException::SetReportHandler(nullptr); }
+  ReportedErrors(const ReportedErrors&) = delete;
+  ReportedErrors& operator=(const ReportedErrors&) = delete;
+  static std::string All() {
+    std::string all;
+    for (const std::string& text : Texts()) all += text + "\n";
+    return all;
+  }
+
+ private:
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+};
+
+TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) {
+  const std::string photo = WriteJpeg("photo.jpg", 80, 60);
+  const std::string path = Path("pictures.VXP");
+  // Each case saves a project, makes its picture's bytes unreadable, and
+  // saves over the file again.
+  const struct {
+    const char* what;
+    std::function<void(std::unique_ptr<ClProject>&)> breakPicture;
+    // What the report names; empty for a picture that has no name.
+    std::string named;
+  } cases[] = {
+      {"a linked photo to embed, removed", [&](std::unique_ptr<ClProject>&) { std::filesystem::remove(photo); }, photo},
+      {"an entry of the project file, gone from it",
+       [&](std::unique_ptr<ClProject>& project) {
+         project = std::make_unique<ClProject>();
+         project->LoadFile(path.c_str(), nullptr);
+         CTAFStoreFile file;
+         ASSERT_TRUE(file.Open(path.c_str(), 0, nullptr));
+         CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
+         ASSERT_TRUE(resources);
+         char name[kStoreNameBufferSize];
+         while (resources->GetChildName(0, name, sizeof name)) ASSERT_TRUE(resources->DeleteChild(name));
+         ASSERT_TRUE(file.Close());
+       },
+       photo},
+      {"an edited picture, its temporary store removed",
+       [&](std::unique_ptr<ClProject>& project) {
+         ClResImage* image = Scene(*project, 0)->GetImage();
+         ClResourceLock hold(image, nullptr);
+         ASSERT_TRUE(image->StoreBitmap());
+         char store[MAX_PATH];
+         image->GetTempStorePath(store);
+         ASSERT_TRUE(std::filesystem::remove(store)) << store;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!std::filesystem::exists(photo)) WriteJpeg("photo.jpg", 80, 60);
+    auto project = std::make_unique<ClProject>();
+    project->InsertScene(photo.c_str(), Seconds(3), 0, nullptr);
+    Scene(*project, 0)->EmbedImage();
+    project->SaveFile(path.c_str(), nullptr);
+    c.breakPicture(project);
+    const auto before = testmedia::ReadAll(path);
+    ReportedErrors reports;
+    EXPECT_THROW(project->SaveFile(path.c_str(), nullptr), ClErrFileSave);
+    EXPECT_NE(ReportedErrors::All().find("Could not load image file."), std::string::npos) << ReportedErrors::All();
+    if (!c.named.empty()) {
+      EXPECT_NE(ReportedErrors::All().find(c.named), std::string::npos) << ReportedErrors::All();
+    }
+    EXPECT_EQ(testmedia::ReadAll(path), before);
+    EXPECT_FALSE(AnyTemporary(m_folder));
   }
 }
 
