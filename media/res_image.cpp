@@ -509,6 +509,7 @@ bool ClResImage::CopyIntoTempStore(CTAFStoreNode* node) {
 
 void ClResImage::Load(CTAFStoreNode* node) {
   ForgetFailedDecode();
+  m_entryWithoutBytes = false;
   ClResource::LoadInfo(node);
   ReadBufferSize(node);
   m_modifiedTime = static_cast<int64_t>(node->GetQword("ResImgModifTime", 0));
@@ -524,7 +525,6 @@ void ClResImage::Load(CTAFStoreNode* node) {
       // when there are none).
       ClResID id;
       GetResID(id);
-      m_entryWithoutBytes = false;
       if (IsNullResID(id)) {
         if (!CopyIntoTempStore(node)) {
           m_sourceMode = IMAGE_SOURCE_PROJECT;
