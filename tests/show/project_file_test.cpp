@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,6 +374,20 @@ TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
   EXPECT_LE(project.GetSceneCount(), ClProject::kMaxScenes);
   project.LoadFile(DamagedFile("project-sound-count-2147483647.vxp").c_str(), nullptr);
   EXPECT_EQ(project.GetSoundtrack()->GetClipCount(), 0);
+}
+
+TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsRefusedAtOnce) {
+  // Three bytes stored, 4 GiB claimed: the store gives up the sound (no
+  // replacement is chosen) and the project is refused as for any sound it
+  // cannot load, without the claim's memory.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const int64_t peakKilobytes = usage.ru_maxrss;
+  ClProject project;
+  EXPECT_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr), ClErrResource);
+  getrusage(RUSAGE_SELF, &usage);
+  constexpr int64_t kFarBelowTheClaimKilobytes = int64_t{256} << 10;
+  EXPECT_LT(usage.ru_maxrss - peakKilobytes, kFarBelowTheClaimKilobytes);
 }
 
 TEST_F(ProjectFile, StoredTimesGetTheRangesOfAnEditAndTheShowsLimitsHold) {
