@@ -71,3 +71,13 @@ seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 0 6 picture-wbmp-cancel-ha
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 1 134 picture-wbmp-cancel-hang-file
 seed tests/data/imaging/picture-iff-30000x30000.iff 2 11 picture-iff-30000x30000.iff
 seed tests/data/imaging/picture-iff-30000x30000.iff 2 139 picture-iff-30000x30000-file
+# Projects whose pictures are read without a progress: the damaged ones the
+# tests keep with embedded pictures, and one scene with an embedded picture
+# of each rarer format (its stored format number after the colon).
+mkdir -p fuzz/corpus/project_pictures
+cp tests/data/show/project-embedded-*.vxp tests/data/show/project-xml-save-loses-photos.vxp \
+  tests/data/show/project-snow-picture-fails.vxp fuzz/corpus/project_pictures/
+python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/corpus/image_memory/rgb.tga:17 \
+  fuzz/corpus/image_memory/rgba.tif:18 fuzz/corpus/image_memory/rgba.png:13 fuzz/corpus/image_memory/rgb.bmp:0 \
+  tests/data/imaging/picture-psd-crash.psd:20 tests/data/imaging/picture-targa-1500mb.tga:17 \
+  tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21

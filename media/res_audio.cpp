@@ -40,6 +40,12 @@ struct NewResourceGuard {
   }
 };
 
+// The sound error of a stored sound, named by its file where it has one.
+[[noreturn]] void ThrowSoundError(const char* name) {
+  if (name && *name) throw ClErrSoundLoadFile(name);
+  throw ClErrSoundLoad();
+}
+
 }  // namespace
 
 ClResAudio::ClResAudio(ClResourceManager* manager) : ClResource(manager), m_cache(std::make_unique<ClSampleCache>()) {
@@ -286,16 +292,18 @@ void ClResAudio::Load(CTAFStoreNode* node) {
 
 void ClResAudio::LoadEmbedded(CTAFStoreNode* node, const char* name) {
   const DWORD size = node->GetDword("OrigSize", 0);
-  if (size == 0) throw ClErrConfiguration();
+  // The stored value's size bounds the bytes it holds in every form (text
+  // is longer than the bytes it stands for): a larger claim is damage, and
+  // is refused before anything is allocated for it.
+  const int stored = node->GetValueSize("OrigAudio");
+  if (size == 0 || stored <= 0 || size > static_cast<DWORD>(stored)) ThrowSoundError(name);
   std::vector<uint8_t> bytes;
   try {
     bytes.resize(size);
   } catch (const std::bad_alloc&) {
     throw ClErrOutOfMemory();
   }
-  if (node->GetBinary("OrigAudio", bytes.data(), size, nullptr) != static_cast<int>(size)) {
-    throw ClErrConfiguration();
-  }
+  if (node->GetBinary("OrigAudio", bytes.data(), size, nullptr) != static_cast<int>(size)) ThrowSoundError(name);
   const char* dot = name ? std::strrchr(name, '.') : nullptr;
   if (!dot) throw ClErrConfiguration();
   ClResourceManager* manager = GetManager();

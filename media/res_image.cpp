@@ -38,6 +38,7 @@ constexpr double kKeepFullSizeRatio = 0.9;
 constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
 constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
 constexpr int64_t kNanosecondsPerUnit = 100;
+constexpr int64_t kNanosecondsPerSecond = 1000000000LL;
 
 const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
@@ -55,6 +56,18 @@ bool LastWriteTime(const char* path, int64_t* out) {
   *out = (static_cast<int64_t>(info.st_mtim.tv_sec) + kEpochDifferenceSeconds) * kFileTimeUnitsPerSecond +
          info.st_mtim.tv_nsec / kNanosecondsPerUnit;
   return true;
+}
+
+// The last-write time and size of a linked file (-1 and -1 when it cannot
+// be read): a file that changes is tried again after a failed decode.
+void FileStamp(const char* path, int64_t* time, int64_t* size) {
+  struct stat info;
+  if (!*path || stat(VrNativePath(path).c_str(), &info) != 0) {
+    *time = *size = -1;
+    return;
+  }
+  *time = static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
+  *size = static_cast<int64_t>(info.st_size);
 }
 
 // The picture's bytes: height x |stride|.
@@ -110,6 +123,7 @@ ClBitmap* ClResImage::GetBitmap() {
 }
 
 void ClResImage::SetFromFile(const char* path, ClProgress*) {
+  ForgetFailedDecode();
   int64_t time;
   if (m_sourceMode == IMAGE_SOURCE_LINKED && path && LastWriteTime(path, &time)) m_modifiedTime = time;
   CopyName(m_name, path);
@@ -117,6 +131,7 @@ void ClResImage::SetFromFile(const char* path, ClProgress*) {
 
 void ClResImage::Relink(const char* path) {
   m_sourceMode = IMAGE_SOURCE_LINKED;
+  ForgetFailedDecode();
   SetFromFile(path, nullptr);
   if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
 }
@@ -131,6 +146,7 @@ void ClResImage::EnsureTempStorePath(const char* extension) {
 void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  ForgetFailedDecode();
   if (keepInMemory) {
     ClBitmap copy;
     if (TPLCreateImage(&copy, bitmap->width, bitmap->height, bitmap->format) != TPL_OK || !copy.HasPixels()) {
@@ -239,8 +255,35 @@ void ClResImage::ThrowPictureError() {
   throw ClErrBitmapLoad();
 }
 
+void ClResImage::ForgetFailedDecode() {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  m_failedDecode = nullptr;
+}
+
 void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  // Every frame drawn asks for the picture again: a source that cannot be
+  // decoded is not decoded again, it is a missing picture until it changes.
+  if (m_failedDecode) {
+    int64_t time = 0, size = 0;
+    if (m_sourceMode == IMAGE_SOURCE_LINKED) FileStamp(m_name, &time, &size);
+    if (time == m_failedFileTime && size == m_failedFileSize) std::rethrow_exception(m_failedDecode);
+    m_failedDecode = nullptr;
+  }
+  try {
+    DecodeSource(target, progress);
+  } catch (const ClErrBitmap&) {
+    // A cancelled decode says nothing about the picture.
+    if (!progress || !progress->IsCancelled()) {
+      m_failedDecode = std::current_exception();
+      m_failedFileTime = m_failedFileSize = 0;
+      if (m_sourceMode == IMAGE_SOURCE_LINKED) FileStamp(m_name, &m_failedFileTime, &m_failedFileSize);
+    }
+    throw;
+  }
+}
+
+void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress) {
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
@@ -427,6 +470,7 @@ void ClResImage::ReadBufferSize(CTAFStoreNode* node) {
 bool ClResImage::LoadInfo(CTAFStoreNode* node) {
   if (!node) return false;
   if (m_sourceMode == IMAGE_SOURCE_PROJECT) return true;
+  ForgetFailedDecode();
   ClResource::LoadInfo(node);
   ReadBufferSize(node);
   if (!node->ValueExists("OrigImgData")) {
@@ -448,6 +492,7 @@ bool ClResImage::CopyIntoTempStore(CTAFStoreNode* node) {
   const int mode = m_sourceMode;
   m_sourceMode = IMAGE_SOURCE_TEMP;
   m_tempStorePath[0] = 0;
+  ForgetFailedDecode();
   try {
     EnsureTempStorePath(".tmp");
     OpenStore(true);
@@ -464,6 +509,8 @@ bool ClResImage::CopyIntoTempStore(CTAFStoreNode* node) {
 }
 
 void ClResImage::Load(CTAFStoreNode* node) {
+  ForgetFailedDecode();
+  m_entryWithoutBytes = false;
   ClResource::LoadInfo(node);
   ReadBufferSize(node);
   m_modifiedTime = static_cast<int64_t>(node->GetQword("ResImgModifTime", 0));
@@ -479,7 +526,15 @@ void ClResImage::Load(CTAFStoreNode* node) {
       // when there are none).
       ClResID id;
       GetResID(id);
-      if (!IsNullResID(id) || !CopyIntoTempStore(node)) m_sourceMode = IMAGE_SOURCE_PROJECT;
+      if (IsNullResID(id)) {
+        if (!CopyIntoTempStore(node)) {
+          m_sourceMode = IMAGE_SOURCE_PROJECT;
+          ClEmbeddedPicture picture;
+          m_entryWithoutBytes = !picture.Read(node);
+        }
+      } else {
+        m_sourceMode = IMAGE_SOURCE_PROJECT;
+      }
     }
   } else if (!expanded.IsEmpty()) {
     m_sourceMode = IMAGE_SOURCE_LINKED;
@@ -515,15 +570,32 @@ void ClResImage::Save(CTAFStoreNode* node) {
     EmbedLinkedFile(node, nullptr);
     return;
   }
+  EmbedStoredPicture(node);
+}
+
+void ClResImage::EmbedStoredPicture(CTAFStoreNode* node) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
-  // A store that cannot be opened fails the save: its bytes are not lost,
-  // only out of reach now. An entry that holds no bytes of a picture has
-  // nothing to keep and is saved without them.
-  OpenStore(false);
+  // Bytes the project holds but that cannot be read now fail the save with
+  // the picture's error: a store that cannot be opened, an entry no longer
+  // found, a temporary store without its picture. Only an entry of the
+  // project file that held no bytes of a picture has nothing to keep, and
+  // is saved without them.
   ClEmbeddedPicture picture;
-  const bool read = picture.Read(m_storeData);
-  CloseStore();
-  if (read && !picture.Write(node)) throw ClErrConfiguration();
+  bool read = false;
+  try {
+    OpenStore(false);
+    const bool entryFound = m_storeData != nullptr;
+    read = picture.Read(m_storeData);
+    CloseStore();
+    if (!read && m_sourceMode == IMAGE_SOURCE_PROJECT && (entryFound || m_entryWithoutBytes)) return;
+  } catch (const ClErrConfiguration&) {
+    CloseStore();
+  } catch (...) {
+    CloseStore();
+    throw;
+  }
+  if (!read) ThrowPictureError();
+  if (!picture.Write(node)) throw ClErrConfiguration();
 }
 
 void ClResImage::EmbedInMemoryPicture(CTAFStoreNode* node) {

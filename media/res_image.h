@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 
 #include "core/buffer.h"
@@ -55,7 +56,9 @@ class ClResImage : public ClResource {
   // The decoded picture; ClErrBitmap when it has no pixels.
   ClBitmap* GetBitmap();
   // Decodes the source into the target descriptor (its format is kept for
-  // file sources).
+  // file sources). A source that gave a picture error gives the same error
+  // at once, without another decode, until the source changes (or, for a
+  // linked file, the file does).
   void DecodeInto(ClBitmap& target, ClProgress* progress);
   // A private full-size 32-bit B,G,R,A copy of the picture.
   void LoadCopy(ClBitmap& target);
@@ -67,7 +70,10 @@ class ClResImage : public ClResource {
   void GetTempStorePath(char* buffer);
 
   int GetSourceMode() const { return m_sourceMode; }
-  void SetSourceMode(int mode) { m_sourceMode = mode; }
+  void SetSourceMode(int mode) {
+    m_sourceMode = mode;
+    ForgetFailedDecode();
+  }
   int GetBufferWidth() const { return m_bufferWidth; }
   int GetBufferHeight() const { return m_bufferHeight; }
   // The linked file's last-write time in 100-ns units since 1601.
@@ -104,8 +110,13 @@ class ClResImage : public ClResource {
   bool CopyIntoTempStore(CTAFStoreNode* node);
   void EmbedLinkedFile(CTAFStoreNode* node, ClProgress* progress);
   void EmbedInMemoryPicture(CTAFStoreNode* node);
+  // Copies the bytes of a project file's entry or a temporary store.
+  void EmbedStoredPicture(CTAFStoreNode* node);
   void EnsureTempStorePath(const char* extension);
   void ReadBufferSize(CTAFStoreNode* node);
+  // The source changed: a decode that failed is tried again.
+  void ForgetFailedDecode();
+  void DecodeSource(ClBitmap& target, ClProgress* progress);
 
   char m_name[MAX_PATH] = {};
   char m_tempStorePath[MAX_PATH] = {};
@@ -123,5 +134,13 @@ class ClResImage : public ClResource {
   // node: valid during one operation on the bytes.
   CTAFStoreFile* m_store = nullptr;
   CTAFStoreNode* m_storeData = nullptr;
+  // The picture error of the last decode of this source, and for a linked
+  // file what the file was then; under the image lock.
+  std::exception_ptr m_failedDecode;
+  // The project file's entry of this picture held no picture bytes: a save
+  // that finds none has lost nothing.
+  bool m_entryWithoutBytes = false;
+  int64_t m_failedFileTime = 0;
+  int64_t m_failedFileSize = 0;
   VrRecursiveMutex m_imageLock;
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "core/array.h"
 #include "core/exception.h"
@@ -101,6 +102,9 @@ class ClResourceManager {
 
   // The project file.
   void LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
+  // Writes every entry; an entry that cannot be written (a picture whose
+  // bytes cannot be read) is reported and fails the save with
+  // ClErrFileSave after the others are written.
   void SaveAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
   void ClearProjectPath();
   void GetProjectPath(char* buffer);
@@ -141,6 +145,8 @@ class ClResourceManager {
   template <typename Kind, typename Setup>
   Kind* CreatePicture(Setup setup);
   bool Relink(ClResource* resource);
+  // SaveAll's entries, under the list lock; the first error is kept.
+  void SaveEntries(CTAFStoreNode* root, ClProgress* progress, std::optional<ClException>& failure);
 
   ClArray<ClResource*> m_lists[kListCount];
   // The counter and the project path have locks of their own, taken last:

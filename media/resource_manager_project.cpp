@@ -1,6 +1,7 @@
 // Making and finding resources, and the project file's "Resources" node.
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/path_files.h"
 #include "core/progress.h"
@@ -282,7 +283,22 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
 
 void ClResourceManager::SaveAll(const char* path, CTAFStoreNode* root, ClProgress* progress) {
   if (!root) throw ClErrProgram();
-  std::lock_guard<VrRecursiveMutex> hold(m_listLock);
+  std::optional<ClException> failure;
+  {
+    std::lock_guard<VrRecursiveMutex> hold(m_listLock);
+    SaveEntries(root, progress, failure);
+    // The entries of pictures kept in the project file are read from the
+    // new file from now on; a failed save leaves them where they were.
+    if (!failure) SetProjectPath(path);
+  }
+  if (!failure) return;
+  // What could not be written is named first (its picture or sound), then
+  // the save fails: the caller keeps the previous file.
+  failure->Report(nullptr);
+  throw ClErrFileSave(path);
+}
+
+void ClResourceManager::SaveEntries(CTAFStoreNode* root, ClProgress* progress, std::optional<ClException>& failure) {
   ClProgressSteps steps(progress);
   steps.Begin(10);
   PurgeUnused();
@@ -298,7 +314,6 @@ void ClResourceManager::SaveAll(const char* path, CTAFStoreNode* root, ClProgres
   }
   steps.End();
   steps.Begin(80);
-  bool failed = false;
   const UINT count = snapshot.GetCount();
   for (UINT i = 0; i < count; ++i) {
     if (progress) progress->Set(static_cast<double>(i) * 100 / count);
@@ -314,11 +329,9 @@ void ClResourceManager::SaveAll(const char* path, CTAFStoreNode* root, ClProgres
       CTAFNodeRef child(resources->CreateKey(name));
       if (!child) throw ClErrConfiguration();
       resource->Save(child.get());
-    } catch (const ClErrNonFatal&) {
-      failed = true;  // the others are still saved
+    } catch (const ClErrNonFatal& error) {
+      if (!failure) failure = error;  // the others are still saved
     }
   }
   steps.End();
-  SetProjectPath(path);
-  if (failed) throw ClErrFileSave(path);
 }

@@ -1,6 +1,7 @@
 #include "media/res_audio.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <random>
@@ -171,6 +172,50 @@ TEST_F(ResAudioTest, RatesAndChannelCountsBeyondTheSoundPathAreRefused) {
     testsound::WriteWav(path, std::vector<int16_t>(static_cast<size_t>(c.channels) * 64, 0), c.channels, c.rate);
     EXPECT_EQ(VrSoundDecoder::Open(path.c_str()) != nullptr, c.opens) << c.channels << " x " << c.rate;
   }
+}
+
+// The process's peak resident memory so far, in bytes.
+int64_t PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  constexpr int64_t kBytesPerKilobyte = 1024;
+  return static_cast<int64_t>(usage.ru_maxrss) * kBytesPerKilobyte;
+}
+
+TEST_F(ResAudioTest, AnEmbeddedSoundClaimingMoreThanItHoldsIsRefusedWithoutItsClaim) {
+  // Three bytes stored, 4,294,967,295 claimed: refused with the sound's
+  // error, and nothing near the claim is ever allocated.
+  const int64_t peak = PeakResidentBytes();
+  const auto expectRefused = [&](CTAFStoreNode* node, const char* what) {
+    ASSERT_NE(node, nullptr) << what;
+    try {
+      ClResAudio::CreateFromNode(m_manager.get(), node);
+      ADD_FAILURE() << what << ": the damaged sound loaded";
+    } catch (const ClErrSoundLoadFile& error) {
+      EXPECT_NE(std::string(error.GetText()).find("a.wav"), std::string::npos) << what << ": " << error.GetText();
+    }
+  };
+  {
+    testmedia::Document document(VR_TEST_DATA_DIR "/show/project-embedded-sound-4gib.vxp", false);
+    ASSERT_NE(document.Root(), nullptr);
+    CTAFNodeRef resources(document.Root()->OpenChild("Resources"));
+    ASSERT_TRUE(resources);
+    CTAFNodeRef node(resources->OpenChild("A"));
+    expectRefused(node.get(), "the file");
+  }
+  // The same bytes in a container: a claim of the stored size, beyond the
+  // bytes it stands for, and no claim at all are refused the same way.
+  testmedia::Document document(Path("claims.vxp"));
+  const uint8_t bytes[] = {0, 0, 0};
+  for (const DWORD claim : {0xFFFFFFFFu, 4u, 0u}) {
+    CTAFNodeRef node(document.Root()->OpenOrCreateChild("Entry"));
+    node->SetString("AudioName", "a.wav");
+    node->SetBinary("OrigAudio", bytes, sizeof bytes);
+    node->SetDword("OrigSize", claim);
+    expectRefused(node.get(), std::to_string(claim).c_str());
+  }
+  constexpr int64_t kFarBelowTheClaim = int64_t{256} << 20;
+  EXPECT_LT(PeakResidentBytes() - peak, kFarBelowTheClaim);
 }
 
 TEST_F(ResAudioTest, EmbeddedSoundIsRecreatedInATemporaryFile) {

@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -381,6 +384,20 @@ TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
   EXPECT_EQ(project.GetSoundtrack()->GetClipCount(), 0);
 }
 
+TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsRefusedAtOnce) {
+  // Three bytes stored, 4 GiB claimed: the store gives up the sound (no
+  // replacement is chosen) and the project is refused as for any sound it
+  // cannot load, without the claim's memory.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const int64_t peakKilobytes = usage.ru_maxrss;
+  ClProject project;
+  EXPECT_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr), ClErrResource);
+  getrusage(RUSAGE_SELF, &usage);
+  constexpr int64_t kFarBelowTheClaimKilobytes = int64_t{256} << 10;
+  EXPECT_LT(usage.ru_maxrss - peakKilobytes, kFarBelowTheClaimKilobytes);
+}
+
 TEST_F(ProjectFile, StoredTimesGetTheRangesOfAnEditAndTheShowsLimitsHold) {
   // An overlap of 2^63 - 1 ticks loads as the longest an edit allows.
   ClProject project;
@@ -711,6 +728,145 @@ TEST_F(ProjectFile, EmbeddedPhotosSurviveASaveWhicheverFormTheProjectCameIn) {
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(SamePixels(before[i], after[i])) << "scene " << i;
     for (ClBitmap& picture : before) picture.Free();
     for (ClBitmap& picture : after) picture.Free();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Draws a frame of the show at `at`; true when its middle pixel is not black.
+bool DrawsPicture(ClProject& project, ClTime at) {
+  testshow::OwnedFrame frame(64, 48, at);
+  ClSceneRenderRequest request;
+  request.frame = &frame.Frame();
+  try {
+    project.RenderFrame(&request);
+  } catch (const ClException&) {
+  }
+  const uint8_t* middle = frame.Pixel(32, 24);
+  return middle[0] != 0 || middle[1] != 0 || middle[2] != 0;
+}
+
+TEST_F(ProjectFile, APictureThatDoesNotDecodeIsDecodedOnceUntilItsSourceChanges) {
+  constexpr int kFrames = 6;
+  // A linked photo that is no picture at all, beside the embedded IFF
+  // picture that claims 30,000 x 30,000 pixels.
+  const std::string linked = Path("linked.VXP");
+  const std::string photo = Path("photo.jpg");
+  {
+    ClProject project;
+    project.InsertScene(WriteJpeg("photo.jpg", 64, 48).c_str(), Seconds(3), 0, nullptr);
+    project.SaveFile(linked.c_str(), nullptr);
+  }
+  testimg::WriteFile(photo, testimg::Bytes(200, 0x33));
+  const std::string good = WriteJpeg("good.jpg", 64, 48);
+  const struct {
+    std::string project;
+    // Gives the picture a source that decodes.
+    std::function<void(ClResImage*)> mend;
+  } cases[] = {
+      {DamagedFile("project-embedded-iff-every-frame.vxp"), [&](ClResImage* image) { image->Relink(good.c_str()); }},
+      {linked,
+       [&](ClResImage*) {
+         // The file itself changes: the same name now holds a photo.
+         std::filesystem::remove(photo);
+         std::filesystem::copy_file(good, photo);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    ClProject project;
+    project.LoadFile(c.project.c_str(), nullptr);
+    ASSERT_EQ(project.GetSceneCount(), 1);
+    const int before = ClResImage::GetDecodeCount();
+    for (int i = 0; i < kFrames; ++i) EXPECT_FALSE(DrawsPicture(project, Seconds(0.4 * i))) << i;
+    EXPECT_EQ(ClResImage::GetDecodeCount() - before, 1);
+    c.mend(Scene(project, 0)->GetImage());
+    EXPECT_TRUE(DrawsPicture(project, Seconds(1)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the errors reported while the recorder lives.
+class ReportedErrors {
+ public:
+  ReportedErrors() {
+    Texts().clear();
+    ClException::SetReportHandler([](HWND, const ClException& error) { Texts().push_back(error.GetText()); });
+  }
+  ~ReportedErrors() { ClException::SetReportHandler(nullptr); }
+  ReportedErrors(const ReportedErrors&) = delete;
+  ReportedErrors& operator=(const ReportedErrors&) = delete;
+  static std::string All() {
+    std::string all;
+    for (const std::string& text : Texts()) all += text + "\n";
+    return all;
+  }
+
+ private:
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+};
+
+TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) {
+  const std::string photo = WriteJpeg("photo.jpg", 80, 60);
+  const std::string path = Path("pictures.VXP");
+  // Each case saves a project, makes its picture's bytes unreadable, and
+  // saves over the file again.
+  const struct {
+    const char* what;
+    std::function<void(std::unique_ptr<ClProject>&)> breakPicture;
+    // What the report names; empty for a picture that has no name.
+    std::string named;
+  } cases[] = {
+      {"a linked photo to embed, removed", [&](std::unique_ptr<ClProject>&) { std::filesystem::remove(photo); }, photo},
+      {"an entry of the project file, gone from it",
+       [&](std::unique_ptr<ClProject>& project) {
+         project = std::make_unique<ClProject>();
+         project->LoadFile(path.c_str(), nullptr);
+         CTAFStoreFile file;
+         ASSERT_TRUE(file.Open(path.c_str(), 0, nullptr));
+         CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
+         ASSERT_TRUE(resources);
+         char name[kStoreNameBufferSize];
+         while (resources->GetChildName(0, name, sizeof name)) ASSERT_TRUE(resources->DeleteChild(name));
+         ASSERT_TRUE(file.Close());
+       },
+       photo},
+      {"an edited picture, its temporary store removed",
+       [&](std::unique_ptr<ClProject>& project) {
+         ClResImage* image = Scene(*project, 0)->GetImage();
+         ClResourceLock hold(image, nullptr);
+         ASSERT_TRUE(image->StoreBitmap());
+         char store[MAX_PATH];
+         image->GetTempStorePath(store);
+         ASSERT_TRUE(std::filesystem::remove(store)) << store;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!std::filesystem::exists(photo)) WriteJpeg("photo.jpg", 80, 60);
+    auto project = std::make_unique<ClProject>();
+    project->InsertScene(photo.c_str(), Seconds(3), 0, nullptr);
+    Scene(*project, 0)->EmbedImage();
+    project->SaveFile(path.c_str(), nullptr);
+    c.breakPicture(project);
+    const auto before = testmedia::ReadAll(path);
+    ReportedErrors reports;
+    EXPECT_THROW(project->SaveFile(path.c_str(), nullptr), ClErrFileSave);
+    EXPECT_NE(ReportedErrors::All().find("Could not load image file."), std::string::npos) << ReportedErrors::All();
+    if (!c.named.empty()) {
+      EXPECT_NE(ReportedErrors::All().find(c.named), std::string::npos) << ReportedErrors::All();
+    }
+    EXPECT_EQ(testmedia::ReadAll(path), before);
+    EXPECT_FALSE(AnyTemporary(m_folder));
   }
 }
 
