@@ -10,6 +10,7 @@
 
 #include "platform/resources.h"
 #include "platform/win/dialog.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
@@ -325,6 +326,49 @@ void ReportSelection(HWND owner, HMENU menu, UINT chosen) {
   SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
 }
 
+// One turn of a menu's loop: what waits in the thread's queue is dispatched
+// (timers, paints, posted messages of other windows), each message guarded
+// as in every loop that dispatches; false when the quit request came, which
+// ends the menu and stays for the loop outside.
+bool MenuLoopTurn() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    VrGuardDispatch(&msg, [&] {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    });
+  }
+  return true;
+}
+
+// Shows the menu and runs its loop until it closes; the chosen command, 0
+// for none.
+UINT RunPopupMenu(HMENU menu, int x, int y) {
+  UINT chosen = 0;
+  if (!OnGuiThread()) {
+    // The toolkit's thread shows it; this thread's queue waits.
+    RunOnGui([&] {
+      QMenu popup;
+      FillQMenu(&popup, menu, &chosen);
+      popup.exec(QPoint(x, y));
+    });
+    return chosen;
+  }
+  QMenu popup;
+  FillQMenu(&popup, menu, &chosen);
+  popup.popup(QPoint(x, y));
+  while (popup.isVisible()) {
+    if (!MenuLoopTurn()) break;
+    if (popup.isVisible()) WaitMessage();
+  }
+  popup.hide();
+  return chosen;
+}
+
 }  // namespace
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
@@ -332,13 +376,17 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   const bool notify = owner && IsWindow(owner) && !(flags & TPM_NONOTIFY);
   if (notify) InitPopups(owner, menu, 0);
   UINT chosen = 0;
-  if (!RunPopupMenuHook(menu, &chosen)) {
-    RunOnGui([&] {
-      QMenu popup;
-      FillQMenu(&popup, menu, &chosen);
-      popup.exec(QPoint(x, y));
-    });
+  bool hooked = RunPopupMenuHook(menu, &chosen);
+  // A hook that keeps the menu open lets its loop turn until it chooses.
+  while (hooked && chosen == kVrMenuStaysOpen) {
+    if (!MenuLoopTurn()) {
+      chosen = 0;
+      break;
+    }
+    WaitMessage();
+    RunPopupMenuHook(menu, &chosen);
   }
+  if (!hooked) chosen = RunPopupMenu(menu, x, y);
   if (notify) ReportSelection(owner, menu, chosen);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   if (chosen && owner && !(flags & TPM_NONOTIFY)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
