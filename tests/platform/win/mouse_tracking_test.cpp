@@ -90,7 +90,9 @@ TEST_F(MouseTracking, HoverComesOnceAfterARestAndLeaveWhenThePointerGoes) {
     const Clock::time_point ends[] = {g_movesHeard[0], g_movesHeard[1], checked};
     Clock::duration longest{};
     for (int i = 0; i < 3; ++i) longest = std::max(longest, ends[i] - starts[i]);
-    if (longest < std::chrono::milliseconds(kDefaultHoverTimeMs)) EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0);
+    if (longest < std::chrono::milliseconds(kDefaultHoverTimeMs)) {
+      EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0);
+    }
   }
   if (Count(m_child, WM_MOUSEHOVER) > 0) {  // a stall's hover: asked again for the rest below
     g_heard.clear();
