@@ -328,21 +328,25 @@ void ReportSelection(HWND owner, HMENU menu, UINT chosen) {
 
 // One turn of a menu's loop: what waits in the thread's queue is dispatched
 // (timers, paints, posted messages of other windows), each message guarded
-// as in every loop that dispatches; false when the quit request came, which
-// ends the menu and stays for the loop outside.
-bool MenuLoopTurn() {
+// as in every loop that dispatches. kMenuQuit when the quit request came,
+// which ends the menu and stays for the loop outside; else how many
+// messages were dispatched.
+constexpr int kMenuQuit = -1;
+int MenuLoopTurn() {
   MSG msg;
+  int dispatched = 0;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
-      return false;
+      return kMenuQuit;
     }
     VrGuardDispatch(&msg, [&] {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     });
+    ++dispatched;
   }
-  return true;
+  return dispatched;
 }
 
 // Shows the menu and runs its loop until it closes; the chosen command, 0
@@ -362,8 +366,9 @@ UINT RunPopupMenu(HMENU menu, int x, int y) {
   FillQMenu(&popup, menu, &chosen);
   popup.popup(QPoint(x, y));
   while (popup.isVisible()) {
-    if (!MenuLoopTurn()) break;
-    if (popup.isVisible()) WaitMessage();
+    const int turn = MenuLoopTurn();
+    if (turn == kMenuQuit) break;
+    if (turn == 0 && popup.isVisible()) WaitMessage();
   }
   popup.hide();
   return chosen;
@@ -379,11 +384,13 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   bool hooked = RunPopupMenuHook(menu, &chosen);
   // A hook that keeps the menu open lets its loop turn until it chooses.
   while (hooked && chosen == kVrMenuStaysOpen) {
-    if (!MenuLoopTurn()) {
+    const int turn = MenuLoopTurn();
+    if (turn == kMenuQuit) {
       chosen = 0;
       break;
     }
-    WaitMessage();
+    // Nothing came: wait for the next message before asking again.
+    if (turn == 0) WaitMessage();
     RunPopupMenuHook(menu, &chosen);
   }
   if (!hooked) chosen = RunPopupMenu(menu, x, y);
