@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "core/store/store_file.h"
+#include "platform/language.h"
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/progress_scope.h"
@@ -82,6 +84,15 @@ std::string ReadText(CTAFStoreNode* node, const char* name) {
   node->GetString(name, text.data(), static_cast<DWORD>(text.size()), "");
   text.resize(std::strlen(text.c_str()));
   return text;
+}
+
+// A string value language-first: "<name>.<language id>" for the system's
+// language (Short.0407), else the plain name.
+std::string ReadLocalizedText(CTAFStoreNode* node, const char* name) {
+  char localized[64];
+  std::snprintf(localized, sizeof localized, "%s.%04x", name, static_cast<unsigned>(GetSystemDefaultLangID()));
+  std::string text = ReadText(node, localized);
+  return text.empty() ? ReadText(node, name) : text;
 }
 
 // Edits of the project: 4 to 6, 8 to 16 and 19 to 28. A new current scene
@@ -519,8 +530,8 @@ void CMainWizardDlg::ShowMessage() {
     if (message) {
       const std::string link = ReadText(message.get(), "Link");
       const DWORD expire = ReadDay(message.get(), "Expire");
-      std::string text = ReadText(message.get(), "Short");
-      if (text.empty()) text = ReadText(message.get(), "Message");
+      std::string text = ReadLocalizedText(message.get(), "Short");
+      if (text.empty()) text = ReadLocalizedText(message.get(), "Message");
       if (text.empty()) text = ReadText(message.get(), "");
       if (!link.empty() && (expire == 0 || expire > Today()) && !text.empty()) {
         m_messageLink = link.c_str();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/win/dialog.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/scroll_bar_drawing.h"
@@ -83,20 +84,20 @@ void TrackScrollBar(const WindowPtr& w, int bar, POINT screen) {
   const RECT client = ClientRectInWindow(*w);
   SetCapture(window);
   MSG msg;
-  while (GetCapture() == window && GetMessageA(&msg, nullptr, 0, 0)) {
-    if ((msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) && msg.hwnd == window) {
-      const POINT inWindow{GET_X_LPARAM(msg.lParam) + client.left, GET_Y_LPARAM(msg.lParam) + client.top};
-      const int pos = ScrollPositionAt(g, si, along(inWindow) - grab);
-      const bool done = msg.message == WM_LBUTTONUP;
-      SendMessageA(window, message, MAKEWPARAM(done ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
-      if (done) {
-        SendMessageA(window, message, SB_ENDSCROLL, 0);
-        break;
+  bool done = false;
+  while (!done && GetCapture() == window && GetMessageA(&msg, nullptr, 0, 0)) {
+    VrGuardDispatch(&msg, [&] {
+      if ((msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) && msg.hwnd == window) {
+        const POINT inWindow{GET_X_LPARAM(msg.lParam) + client.left, GET_Y_LPARAM(msg.lParam) + client.top};
+        const int pos = ScrollPositionAt(g, si, along(inWindow) - grab);
+        done = msg.message == WM_LBUTTONUP;
+        SendMessageA(window, message, MAKEWPARAM(done ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
+        if (done) SendMessageA(window, message, SB_ENDSCROLL, 0);
+        return;
       }
-      continue;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    });
   }
   if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
   if (GetCapture() == window) ReleaseCapture();

@@ -12,6 +12,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_template.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_loop.h"
@@ -319,10 +320,14 @@ INT_PTR RunModalLoop(HWND dialog, DialogInfo& info) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (!IsDialogMessageA(dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    // A message box's or a dialog's loop is not where an error of another
+    // window (a timer, a paint) ends: it is reported and the loop goes on.
+    VrGuardDispatch(&msg, [&] {
+      if (!IsDialogMessageA(dialog, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    });
   }
   return info.ended ? info.result : -1;
 }

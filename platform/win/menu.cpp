@@ -10,6 +10,7 @@
 
 #include "platform/resources.h"
 #include "platform/win/dialog.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/test_support.h"
@@ -325,6 +326,54 @@ void ReportSelection(HWND owner, HMENU menu, UINT chosen) {
   SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
 }
 
+// One turn of a menu's loop: what waits in the thread's queue is dispatched
+// (timers, paints, posted messages of other windows), each message guarded
+// as in every loop that dispatches. kMenuQuit when the quit request came,
+// which ends the menu and stays for the loop outside; else how many
+// messages were dispatched.
+constexpr int kMenuQuit = -1;
+int MenuLoopTurn() {
+  MSG msg;
+  int dispatched = 0;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return kMenuQuit;
+    }
+    VrGuardDispatch(&msg, [&] {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    });
+    ++dispatched;
+  }
+  return dispatched;
+}
+
+// Shows the menu and runs its loop until it closes; the chosen command, 0
+// for none.
+UINT RunPopupMenu(HMENU menu, int x, int y) {
+  UINT chosen = 0;
+  if (!OnGuiThread()) {
+    // The toolkit's thread shows it; this thread's queue waits.
+    RunOnGui([&] {
+      QMenu popup;
+      FillQMenu(&popup, menu, &chosen);
+      popup.exec(QPoint(x, y));
+    });
+    return chosen;
+  }
+  QMenu popup;
+  FillQMenu(&popup, menu, &chosen);
+  popup.popup(QPoint(x, y));
+  while (popup.isVisible()) {
+    const int turn = MenuLoopTurn();
+    if (turn == kMenuQuit) break;
+    if (turn == 0 && popup.isVisible()) WaitMessage();
+  }
+  popup.hide();
+  return chosen;
+}
+
 }  // namespace
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
@@ -332,13 +381,19 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   const bool notify = owner && IsWindow(owner) && !(flags & TPM_NONOTIFY);
   if (notify) InitPopups(owner, menu, 0);
   UINT chosen = 0;
-  if (!RunPopupMenuHook(menu, &chosen)) {
-    RunOnGui([&] {
-      QMenu popup;
-      FillQMenu(&popup, menu, &chosen);
-      popup.exec(QPoint(x, y));
-    });
+  bool hooked = RunPopupMenuHook(menu, &chosen);
+  // A hook that keeps the menu open lets its loop turn until it chooses.
+  while (hooked && chosen == kVrMenuStaysOpen) {
+    const int turn = MenuLoopTurn();
+    if (turn == kMenuQuit) {
+      chosen = 0;
+      break;
+    }
+    // Nothing came: wait for the next message before asking again.
+    if (turn == 0) WaitMessage();
+    RunPopupMenuHook(menu, &chosen);
   }
+  if (!hooked) chosen = RunPopupMenu(menu, x, y);
   if (notify) ReportSelection(owner, menu, chosen);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   if (chosen && owner && !(flags & TPM_NONOTIFY)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);

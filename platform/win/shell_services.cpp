@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
 #include "platform/win/message_loop.h"
@@ -418,7 +419,7 @@ BOOL AnimateWindow(HWND window, DWORD timeMs, DWORD flags) {
           PostQuitMessage(static_cast<int>(msg.wParam));
           break;
         }
-        DispatchMessageA(&msg);
+        VrGuardDispatch(&msg, [&] { DispatchMessageA(&msg); });
       }
       WaitStep();
     }

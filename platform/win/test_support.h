@@ -15,7 +15,9 @@
 // function removes the hook.
 void VrSetModalLoopHook(std::function<void(HWND)> hook);
 // Called instead of showing a pop-up menu; returns the chosen command (0:
-// none).
+// none), or kVrMenuStaysOpen to keep the menu open for another turn of its
+// loop (the thread's messages are dispatched, then the hook is asked again).
+constexpr UINT kVrMenuStaysOpen = ~0u;
 void VrSetPopupMenuHook(std::function<UINT(HMENU)> hook);
 
 // Called instead of showing an open or save box: gets what the box would

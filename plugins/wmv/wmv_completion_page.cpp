@@ -84,7 +84,9 @@ void CWmvCompletionPage::OnPlay() {
 }
 
 void CWmvCompletionPage::OnOpenFolder() {
-  ShellExecuteA(m_hWnd, "explore", FolderOf(m_job.outputPath).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const auto opened = reinterpret_cast<UINT_PTR>(
+      ShellExecuteA(m_hWnd, "explore", FolderOf(m_job.outputPath).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (opened <= kShellErrorLimit) ReportFailure(IDS_OPEN_FOLDER_FAILED);
 }
 
 void CWmvCompletionPage::OnSendMail() {

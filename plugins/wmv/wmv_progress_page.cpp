@@ -6,6 +6,7 @@
 #include "platform/beep.h"
 #include "platform/thread.h"
 #include "platform/win/common_controls.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/message_loop.h"
 #include "plugins/wmv/plg_module.h"
 #include "plugins/wmv/wmv_export_file.h"
@@ -186,8 +187,11 @@ void CWmvProgressPage::JoinWorker() {
     if (woken != WAIT_OBJECT_0 + 1) break;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
+      // An error of a window here must not leave the worker running.
+      VrGuardDispatch(&message, [&] {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      });
     }
   }
   CloseHandle(m_worker);

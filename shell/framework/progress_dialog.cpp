@@ -3,6 +3,7 @@
 #include "core/module.h"
 #include "platform/thread.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "ui/classlib/loop_exception.h"
 
 BEGIN_MESSAGE_MAP(CTAFProgressDlg, CDialog)
 ON_MESSAGE(CTAFProgressDlg::kStatusMessage, CTAFProgressDlg::OnStatusMessage)
@@ -147,10 +148,14 @@ void CTAFProgressDlg::OnUpdate() {
       ::PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (!::IsDialogMessageA(m_hWnd, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
+    // An error of another window (a timer, a paint) is reported here and
+    // the work that pumps goes on: it does not end the save under way.
+    AfxRunLoopStep(&msg, [&] {
+      if (!::IsDialogMessageA(m_hWnd, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+    });
   }
 }
 

@@ -21,7 +21,7 @@ constexpr UINT kFail = WM_APP + 1, kAfter = WM_APP + 2, kFailOther = WM_APP + 3;
 // counts what comes after.
 class FailingDialog : public CDialog {
  public:
-  FailingDialog() : CDialog(MAKEINTRESOURCEA(IDD_WRAPPER)) {}
+  explicit FailingDialog(CWnd* parent = nullptr) : CDialog(MAKEINTRESOURCEA(IDD_WRAPPER), parent) {}
   LRESULT OnFail(WPARAM, LPARAM) { throw ClErrFileSave("/tmp/lost.vxp"); }
   LRESULT OnFailOther(WPARAM, LPARAM) { throw std::logic_error("not the program's own"); }
   LRESULT OnAfter(WPARAM, LPARAM) {
@@ -79,16 +79,29 @@ TEST_F(LoopException, TheRunLoopReportsAProgramErrorAndGoesOn) {
   window.DestroyWindow();
 }
 
-// A fault of the program is not hidden: it leaves the loop, and the dialog
-// is gone.
+// A fault of the program is not hidden: it leaves the loop, and the modal
+// dialog cleans up on the way out: its owner is enabled again and the
+// dialog is destroyed.
 TEST_F(LoopException, AnythingElseLeavesTheLoop) {
-  FailingDialog dialog;
+  FailingDialog owner;
+  ASSERT_TRUE(owner.Create(MAKEINTRESOURCEA(IDD_WRAPPER)));
+  FailingDialog dialog(&owner);
+  HWND shown = nullptr;
+  bool ownerDisabledMeanwhile = false;
   VrSetModalLoopHook([&](HWND window) {
+    shown = window;
+    ownerDisabledMeanwhile = !IsWindowEnabled(owner.m_hWnd);
     AnswerBoxes();
     PostMessageA(window, kFailOther, 0, 0);
   });
   EXPECT_THROW(dialog.DoModal(), std::logic_error);
   EXPECT_TRUE(boxes.empty());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(ownerDisabledMeanwhile);
+  EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+  EXPECT_FALSE(IsWindow(shown));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  owner.DestroyWindow();
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST(SoundtrackPlaybackWithoutDevice, StartsNoThreadAndTheClockStillRuns) {
   const Clock::time_point playing = Clock::now();
   playback.Play(5.0, 7);
   EXPECT_FALSE(playback.IsThreadAlive());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The clock reaches 0.2 s, and not sooner than real time lets it.
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() >= 0.2; }));
   ExpectClockBetween(playback.GetClock(), 0.2, playing, 0.04);
   EXPECT_EQ(track.m_mixes.load(), 0);
   playback.Stop();
@@ -154,7 +155,9 @@ TEST_F(SoundtrackPlaybackTest, AMixingErrorLeavesASilentClockFromThePlayedPositi
   const Clock::time_point read = Clock::now();
   const double clock = playback.GetClock();
   EXPECT_GT(clock, 0.5);  // two blocks went out before the error
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The clock runs on from there: past it by 0.1 s, and not sooner than
+  // real time lets it.
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() - clock >= 0.1; }));
   ExpectClockBetween(playback.GetClock() - clock, 0.1, read, 0.04);
   const Clock::time_point stopping = Clock::now();
   playback.Stop();
@@ -204,7 +207,7 @@ TEST_F(SoundtrackPlaybackTest, ScrubbingAtTheEndOnlyStartsTheClock) {
   const Clock::time_point scrubbing = Clock::now();
   EXPECT_TRUE(playback.Scrub(2.0, 0, 0, 0));
   EXPECT_FALSE(playback.IsThreadAlive());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() >= 0.1; }));
   ExpectClockBetween(playback.GetClock(), 0.1, scrubbing, 0.04);
   EXPECT_EQ(track.m_mixes.load(), 0);
   playback.Stop();
@@ -214,14 +217,14 @@ TEST_F(SoundtrackPlaybackTest, PlayWhilePlayingStartsOverFromTheNewPosition) {
   PatternSoundtrack track(44100);
   ClSoundtrackPlayback playback(&track);
   playback.Play(0.0, 7);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  constexpr double kFirstPlay = 0.1;
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() >= kFirstPlay; }));
   const Clock::time_point again = Clock::now();
   playback.Play(1.0, 7);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Counted from the second start (whose sound may begin late on a busy
-  // machine), not the first.
+  // machine), not the first: it runs, and never ahead of real time since.
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() > 0.0; }));
   const double clock = playback.GetClock();
-  EXPECT_GT(clock, 0.0);
   EXPECT_LE(clock, Seconds(Clock::now() - again) + 0.04);
   playback.Stop();
   EXPECT_EQ(track.m_layouts.load(), 2);

@@ -360,6 +360,7 @@ TEST(ExportSource, APictureWiderThanItsFrameIsLetterboxed) {
     bool bars;
     int firstRow;  // the first row of the picture in the target
   } cases[] = {{11, true, 3}, {16, true, 1}, {17, true, 0}, {2, true, 8}, {11, false, 0}};
+  auto green = [](uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0xFF); };
   for (const Case& c : cases) {
     project.pictureHeight = c.pictureHeight;
     std::vector<uint32_t> target(kWidth * kHeight, 0);
@@ -373,10 +374,17 @@ TEST(ExportSource, APictureWiderThanItsFrameIsLetterboxed) {
         if (c.bars) {
           EXPECT_EQ(pixel, expected) << "height " << c.pictureHeight << " at " << x << ", " << y;
         } else {
-          // Scaled to the whole target: green only, as every row of the picture.
+          // Scaled to the whole target: no bar of any colour (black
+          // neither), every pixel as a row of the picture.
           EXPECT_EQ(pixel & 0xFFFF00FFu, 0xFF000000u) << "at " << x << ", " << y;
+          EXPECT_GE(green(pixel), green(FakeProject::RowColour(0))) << "at " << x << ", " << y;
         }
       }
+    }
+    if (!c.bars) {
+      // The picture's first row at the top, its last at the bottom.
+      EXPECT_LE(green(target[kWidth / 2]), green(FakeProject::RowColour(1)));
+      EXPECT_GE(green(target[(kHeight - 1) * kWidth + kWidth / 2]), green(FakeProject::RowColour(c.pictureHeight - 2)));
     }
   }
   info->Release();

@@ -77,8 +77,9 @@ class WizardSteps : public ::testing::Test {
   }
 
   // Runs the wizard on `path`; `check` sees it inside its loop, then it is
-  // closed (a question to save is answered No and noted).
-  INT_PTR Run(const std::string& path, const std::function<void(CMainWizardDlg&, HWND)>& check) {
+  // closed (a question to save is answered No and noted); with `close`
+  // false the check closes it itself.
+  INT_PTR Run(const std::string& path, const std::function<void(CMainWizardDlg&, HWND)>& check, bool close = true) {
     CMainWizardDlg dialog;
     VrSetModalLoopHook([&](HWND window) {
       if (window != dialog.m_hWnd) {  // a box of the start (the error of a load)
@@ -93,7 +94,7 @@ class WizardSteps : public ::testing::Test {
         m_questions.push_back(box);
         EndDialog(box, IDNO);
       });
-      PostMessageA(window, WM_CLOSE, 0, 0);
+      if (close) PostMessageA(window, WM_CLOSE, 0, 0);
     });
     const INT_PTR result = dialog.Run(path.c_str());
     VrSetModalLoopHook(nullptr);
@@ -224,17 +225,49 @@ TEST_F(WizardSteps, NextOnImportImagesWaitsForAPictureAndTheBusyLevel) {
     m_app.RemoveScene(0);
     ClChangeNotifier::Instance().Post(CAppBusyState::kBusyChange, CAppBusyState::kIdle);
     EXPECT_FALSE(Enabled(dialog, kTabNext));  // the link, not the busy level, decides
-    // Enter and Escape inside a page end nothing.
-    SetFocus(GetDlgItem(wizard.GetPage(kImportStep)->m_hWnd, ID_INSERT_SCENES));
-    VrPostKey(VK_RETURN);
-    VrPostKey(VK_ESCAPE);
-    VrPumpMessages();
-    EXPECT_TRUE(IsWindow(dialog));
-    EXPECT_EQ(wizard.GetCurrentPage(), kImportStep);
     // A help link's card: the step after the one it names.
     SendMessageA(dialog, WM_TCARD, 2, 3);
     EXPECT_EQ(wizard.GetCurrentPage(), 4);
   });
+}
+
+// Typed into a page, through the wizard's own loop: Enter presses the
+// focused button of the page (not Next), Escape ends nothing.
+TEST_F(WizardSteps, EnterAndEscapeInsideAPageEndNothing) {
+  AddScenes(1);
+  static std::function<void()> onTick;
+  constexpr UINT_PTR kWatch = 0x5741;
+  bool keysHandled = false, standing = false;
+  int page = -1;
+  size_t fileDialogs = 0;
+  const INT_PTR result = Run(
+      "",
+      [&](CMainWizardDlg& wizard, HWND dialog) {
+        ASSERT_TRUE(wizard.SetActivePage(kImportStep, kLinkAbsolute));
+        HWND button = GetDlgItem(wizard.GetPage(kImportStep)->m_hWnd, ID_INSERT_SCENES);
+        SetFocus(button);
+        VrPostKey(VK_RETURN);
+        VrPostKey(VK_ESCAPE);
+        VrPostKey(VK_TAB);  // handled after the two: the focus leaves the button
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeyDeadlineMs);
+        onTick = [&, dialog, button, deadline] {
+          keysHandled = GetFocus() != button;
+          if (!keysHandled && std::chrono::steady_clock::now() < deadline) return;
+          KillTimer(dialog, kWatch);
+          standing = IsWindowVisible(dialog) != FALSE;
+          page = wizard.GetCurrentPage();
+          fileDialogs = m_requests.size();
+          PostMessageA(dialog, WM_CLOSE, 0, 0);
+        };
+        SetTimer(dialog, kWatch, 10, [](HWND, UINT, UINT_PTR, DWORD) { onTick(); });
+      },
+      false);
+  onTick = nullptr;
+  EXPECT_TRUE(keysHandled);
+  EXPECT_TRUE(standing);
+  EXPECT_EQ(page, kImportStep);
+  EXPECT_EQ(fileDialogs, 1u);  // Enter pressed Files
+  EXPECT_EQ(result, 0);        // closed by the test's WM_CLOSE
 }
 
 TEST_F(WizardSteps, TheFullPreviewPlaysOverThePagesWithTheBarInTheStrip) {

@@ -87,9 +87,9 @@ class MainWizard : public ::testing::Test {
     DefinePathAliases();
   }
 
-  void StoreMessage(const std::string& link, DWORD expire) {
-    const std::string answer = "<Answer><Message Link=\"" + link +
-                               "\" Short=\"Version 2 &lt;b&gt;is out&lt;/b&gt; &amp; more\" Type=\"Important\" " +
+  void StoreMessage(const std::string& link, DWORD expire,
+                    const std::string& texts = "Short=\"Version 2 &lt;b&gt;is out&lt;/b&gt; &amp; more\"") {
+    const std::string answer = "<Answer><Message Link=\"" + link + "\" " + texts + " Type=\"Important\" " +
                                "Expire.DWD=\"" + std::to_string(expire) + "\"/></Answer>";
     ASSERT_TRUE(StoreUpdateAnswer(answer.c_str(), answer.size()));
   }
@@ -179,6 +179,38 @@ TEST_F(MainWizard, TheUpdateMessageLineShowsAndOpensWebLinksOnly) {
       EXPECT_EQ(ReadAll(m_opened), c.link);
     }
   }
+}
+
+// The message's texts are read language-first: "Short", else "Message",
+// each under the system language's name before the plain one.
+TEST_F(MainWizard, TheUpdateMessageLineReadsTheLocalisedTextsFirst) {
+  const struct Case {
+    const char* texts;
+    const char* shown;
+  } cases[] = {
+      {"Short=\"plain short\" Short.0407=\"kurz\" Message.0407=\"Nachricht\"", "kurz"},
+      {"Short=\"plain short\" Message.0407=\"Nachricht\"", "plain short"},
+      {"Message=\"plain message\" Message.0407=\"Nachricht\"", "Nachricht"},
+      {"Short.040c=\"court\" Message=\"plain message\"", "plain message"},  // another language's
+  };
+  const char* oldLanguage = getenv("VR_LANGID");
+  const std::string restore = oldLanguage ? oldLanguage : "";
+  setenv("VR_LANGID", "0407", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts);
+    StoreMessage("https://example.org/news", 0, c.texts);
+    RunMain([&](HWND dialog) {
+      SendMessageA(dialog, WM_COMMAND, kShowUpdateMessage, 0);
+      HWND text = GetDlgItem(dialog, kMessageText);
+      ASSERT_NE(text, nullptr);
+      EXPECT_TRUE(IsWindowVisible(text));
+      EXPECT_EQ(uitest::WindowText(text), c.shown);
+    });
+  }
+  if (oldLanguage)
+    setenv("VR_LANGID", restore.c_str(), 1);
+  else
+    unsetenv("VR_LANGID");
 }
 
 TEST_F(MainWizard, TheAdvancedMenuSwitchesTheUpdateCheckOn) {

@@ -1,31 +1,28 @@
 // What the class library's message loops (the modal loop of CDialog, the
 // run loop of CWinApp) do with an exception that leaves a window procedure
-// or an idle turn: the handler that the program installs reports it and the
-// loop goes on with the next message. Without a handler, or when the
-// handler does not take the exception, it goes on out of the loop.
+// or an idle turn: the window layer's dispatch guard (its handler serves
+// the layer's own loops too, message boxes and menus among them) reports it
+// and the loop goes on with the next message. Without a handler, or when
+// the handler does not take the exception, it goes on out of the loop.
 #pragma once
 
 #include <exception>
 
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/win.h"
 
-// Called with the exception and the window the message was for (null for
-// an idle turn); true when the exception was reported and the loop may go
-// on.
-using AfxLoopExceptionHandler = bool (*)(HWND window, std::exception_ptr error);
+using AfxLoopExceptionHandler = VrDispatchExceptionHandler;
 
-void AfxSetLoopExceptionHandler(AfxLoopExceptionHandler handler);
+inline void AfxSetLoopExceptionHandler(AfxLoopExceptionHandler handler) { VrSetDispatchExceptionHandler(handler); }
 
 // The handler's answer; false without one.
-bool AfxHandleLoopException(HWND window, std::exception_ptr error);
+inline bool AfxHandleLoopException(HWND window, std::exception_ptr error) {
+  return VrHandleDispatchException(window, std::move(error));
+}
 
 // Runs one step of a loop, the dispatch of `msg` (null for an idle turn);
 // an exception out of it goes to the handler.
 template <typename Step>
 void AfxRunLoopStep(const MSG* msg, Step&& step) {
-  try {
-    step();
-  } catch (...) {
-    if (!AfxHandleLoopException(msg ? msg->hwnd : nullptr, std::current_exception())) throw;
-  }
+  VrGuardDispatch(msg, std::forward<Step>(step));
 }

@@ -43,6 +43,13 @@ BOOL CWizardPage::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
   return owner && owner->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+BOOL CWizardPage::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_hWnd && ::IsWindowVisible(m_hWnd) &&
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
+    return ::IsDialogMessageA(m_hWnd, msg);
+  return CTAFPropertyPageHandler::PreTranslateMessage(msg);
+}
+
 BOOL CWizardPage::OnInitDialog() {
   const BOOL result = CTAFPropertyPageHandler::OnInitDialog();
   if (m_backgroundId && !m_background) {

@@ -24,6 +24,9 @@ class CWizardPage : public CTAFPropertyPageHandler, public ClChangeListener {
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL OnInitDialog() override;
+  // Escape typed inside the page is the page's own Cancel, which does
+  // nothing: it never reaches the wizard's Close.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // Brings the command states up to date; the page agrees.
   BOOL OnSetActive() override;
   // The busy level changed: the command states follow on the next turn.

@@ -465,8 +465,13 @@ void CSceneStoryboard::RotateSelected(int turn) {
       const int turned = (rotation + turn) & 3;
       if (rotation == recorded[static_cast<size_t>(i)] && scene->GetImage()) {
         if (progress.Get()) progress->Set(5);
-        scene->RotateHotSpot(turned);
-        scene->GetImage()->SetRotation(turned);
+        {
+          // Under the project's edit lock: the preview's renders never see
+          // the hot spot turned without the picture.
+          ClProjectEditGuard edit(*project);
+          scene->RotateHotSpot(turned);
+          scene->GetImage()->SetRotation(turned);
+        }
         if (progress.Get()) {
           progress->Set(10);
           progress->BeginStep(90, name);
@@ -474,6 +479,7 @@ void CSceneStoryboard::RotateSelected(int turn) {
         scene->RefreshImage(progress.Get());
         if (progress.Get()) progress->EndStep(true);
       } else if (scene->IsHotSpotActive()) {
+        ClProjectEditGuard edit(*project);
         scene->RotateHotSpot(turned);
       }
       if (progress.Get()) progress->EndStep(true);

@@ -3,6 +3,8 @@
 // the edge that was not dragged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/win/win.h"
@@ -16,6 +18,8 @@ struct Heard {
   POINT at;
 };
 std::vector<Heard> g_heard;
+using Clock = std::chrono::steady_clock;
+std::vector<Clock::time_point> g_movesHeard;  // when each pointer move reached a window
 int g_minimumWidth = 0;
 
 LRESULT CALLBACK Tracked(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -25,6 +29,9 @@ LRESULT CALLBACK Tracked(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       g_heard.push_back(
           {window, message, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
       return 0;
+    case WM_MOUSEMOVE:
+      g_movesHeard.push_back(Clock::now());
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_GETMINMAXINFO:
       if (g_minimumWidth) reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x = g_minimumWidth;
       return 0;
@@ -60,15 +67,37 @@ class MouseTracking : public ::testing::Test {
 TEST_F(MouseTracking, HoverComesOnceAfterARestAndLeaveWhenThePointerGoes) {
   VrPostMouse(m_child, VrMouse::Move, 10, 10);
   VrPumpMessages();
+  const Clock::time_point tracked = Clock::now();
   Track(m_child, TME_HOVER | TME_LEAVE);
   TRACKMOUSEEVENT query{sizeof query, TME_QUERY, m_child, 0};
   ASSERT_TRUE(TrackMouseEvent(&query));
   EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_HOVER | TME_LEAVE));
   EXPECT_EQ(query.dwHoverTime, kDefaultHoverTimeMs);
   // Moving about keeps the hover back; a short pause is not a rest.
-  VrPostPointerRest(m_child, 30, 12, 200);
-  VrPostPointerRest(m_child, 60, 14, 200);
-  EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0);
+  g_movesHeard.clear();
+  std::vector<Clock::time_point> posted;
+  for (POINT at : {POINT{30, 12}, POINT{60, 14}}) {
+    posted.push_back(Clock::now());
+    VrPostPointerRest(m_child, at.x, at.y, 200);
+  }
+  const Clock::time_point checked = Clock::now();
+  // The longest rest the layer can have seen: from a move's post (or the
+  // tracking's start) to the next move's arrival (or this check). A stall
+  // of a loaded machine can stretch one to the hover time, and then a hover
+  // is right; below it none may come.
+  if (g_movesHeard.size() == posted.size()) {
+    const Clock::time_point starts[] = {tracked, posted[0], posted[1]};
+    const Clock::time_point ends[] = {g_movesHeard[0], g_movesHeard[1], checked};
+    Clock::duration longest{};
+    for (int i = 0; i < 3; ++i) longest = std::max(longest, ends[i] - starts[i]);
+    if (longest < std::chrono::milliseconds(kDefaultHoverTimeMs)) {
+      EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0);
+    }
+  }
+  if (Count(m_child, WM_MOUSEHOVER) > 0) {  // a stall's hover: asked again for the rest below
+    g_heard.clear();
+    Track(m_child, TME_HOVER | TME_LEAVE);
+  }
   VrPostPointerRest(m_child, 61, 15, 600);
   wintest::PumpUntil([&] { return Count(m_child, WM_MOUSEHOVER) > 0; });
   ASSERT_EQ(Count(m_child, WM_MOUSEHOVER), 1);

@@ -507,10 +507,13 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
       boxCounts.push_back(m_host.Boxes().size());
       pageKept = pageKept && IsWindowVisible(page);
     }
-    // No program plays the file: the user is told, the page stays.
+    // No program plays the file or shows the folder: the user is told, the
+    // page stays.
     for (const std::string& player : {Path("missing-opener"), failingOpener}) {
       setenv("VR_XDG_OPEN", player.c_str(), 1);
       Click(page, IDC_WMV_PLAY);
+      boxCounts.push_back(m_host.Boxes().size());
+      Click(page, IDC_WMV_OPEN_FOLDER);
       boxCounts.push_back(m_host.Boxes().size());
     }
     pageKept = pageKept && IsWindowVisible(page);
@@ -536,13 +539,13 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
   EXPECT_EQ(boxCounts[1], 1u);
   EXPECT_EQ(mailRuns[2], "");
   EXPECT_EQ(boxCounts[2], 2u);
-  EXPECT_EQ(boxCounts[3], 3u);
-  EXPECT_EQ(boxCounts[4], 4u);
+  for (size_t i = 3; i < boxCounts.size(); ++i) EXPECT_EQ(boxCounts[i], i) << i;  // one box a click
   EXPECT_TRUE(pageKept);
   const auto boxes = m_host.Boxes();
-  ASSERT_EQ(boxes.size(), 4u);
-  for (size_t i = 0; i < boxes.size(); ++i)
-    EXPECT_EQ(boxes[i].text, PluginString(i < 2 ? IDS_MAIL_FAILED : IDS_PLAY_FAILED)) << i;
+  const UINT expectedTexts[] = {IDS_MAIL_FAILED,        IDS_MAIL_FAILED, IDS_PLAY_FAILED,
+                                IDS_OPEN_FOLDER_FAILED, IDS_PLAY_FAILED, IDS_OPEN_FOLDER_FAILED};
+  ASSERT_EQ(boxes.size(), std::size(expectedTexts));
+  for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].text, PluginString(expectedTexts[i])) << i;
   // Without the mail library there is nothing to send through.
   EXPECT_FALSE(WmvSendByMail(nullptr, path.c_str(), "MAPI32-missing.dll"));
 }

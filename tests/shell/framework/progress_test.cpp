@@ -1,18 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/exception.h"
+#include "core/path_aliases.h"
+#include "core/time.h"
+#include "media/resource_manager.h"
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/app_busy_state.h"
 #include "shell/framework/progress_dialog.h"
 #include "shell/framework/progress_scope.h"
+#include "show/project.h"
 #include "support/pump_until.h"
+#include "ui/classlib/loop_exception.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -142,6 +154,67 @@ TEST_F(ProgressScope, WorkerThreadPostsAndNeverWaits) {
   EXPECT_EQ(BarOf(dialog), 1000);
   EXPECT_EQ(StatusOf(dialog), "10000");
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
+}
+
+// A timer of another window that fails while a save pumps through the
+// progress dialog is reported by the loop guard; the save goes on and
+// writes the whole project.
+struct TimerFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+int g_timerFaults = 0;
+bool TakeTimerFaults(HWND, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const TimerFault&) {
+    ++g_timerFaults;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+LRESULT CALLBACK FailingTimerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, wParam);
+  throw TimerFault("the timer failed");
+}
+
+TEST_F(ProgressScope, AWindowsErrorWhileASaveShowsItsProgressIsReportedAndTheSaveCompletes) {
+  const fs::path folder = fs::path(VR_BIN_DIR).parent_path() / "test-tmp" / ("progress-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  ClPathAliases::Get().Define("TMP", folder.c_str());
+  char store[MAX_PATH];
+  ClResourceManager::GetTempFolder(store);
+  fs::create_directories(store);
+  const std::string saved = (folder / "saved.vxp").string();
+  {
+    ClProject project;
+    project.Initialize(0);
+    project.InsertScene((std::string(VR_TEST_DATA_DIR) + "/photo_board_160x106.jpg").c_str(), ClTime(3.0), 0, nullptr);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = FailingTimerProc;
+    cls.lpszClassName = "VrProgressFailingTimer";
+    RegisterClassA(&cls);
+    HWND other = CreateWindowExA(0, cls.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    g_timerFaults = 0;
+    AfxSetLoopExceptionHandler(&TakeTimerFaults);
+    SetTimer(other, 1, 1, nullptr);
+    // Due before the save starts: its first progress step meets it.
+    EXPECT_TRUE(vrtest::WaitUntil([] { return (GetQueueStatus(QS_TIMER) & QS_TIMER) != 0; }));
+    CProgressScope scope;
+    ASSERT_TRUE(scope->Start("Saving"));
+    EXPECT_NO_THROW(project.SaveFile(saved.c_str(), scope.Get()));
+    scope->Stop();
+    AfxSetLoopExceptionHandler(nullptr);
+    DestroyWindow(other);
+    EXPECT_EQ(g_timerFaults, 1);
+  }
+  ClProject reopened;
+  reopened.Initialize(0);
+  EXPECT_NO_THROW(reopened.LoadFile(saved.c_str(), nullptr));
+  EXPECT_EQ(reopened.GetSceneCount(), 1);
+  fs::remove_all(folder);
 }
 
 }  // namespace

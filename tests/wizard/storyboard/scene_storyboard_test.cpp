@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/path_aliases.h"
@@ -22,6 +25,7 @@
 #include "show/project.h"
 #include "show/scene.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "ui/classlib/dc.h"
 
 namespace fs = std::filesystem;
@@ -542,6 +546,34 @@ TEST_F(StoryboardTest, ScenesSharingAPictureTurnItOnce) {
   ClScene* first = m_app.GetScene(0);
   EXPECT_EQ(first->GetImageRotation(), 0);
   first->Release();
+}
+
+// The turn is an edit of the project: while another thread holds the
+// project's edit lock (as a render holds it shared) the picture and its hot
+// spot stay as they were, and the turn happens once the lock is free.
+TEST_F(StoryboardTest, TheTurnWaitsForTheProjectsEditLock) {
+  AddScenes(2);
+  MakeBoard(540, 300);
+  Click(Middle(0, 5));
+  ClScene* scene = m_app.GetScene(0);
+  std::atomic<bool> held{false}, turnedWhileHeld{false};
+  std::thread editor([&] {
+    ClProjectEditGuard edit(m_app);
+    held = true;
+    // A spell in which nothing may change (a busy machine lets less happen
+    // in it, never more).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+      if (scene->GetImageRotation() != 0) turnedWhileHeld = true;
+      std::this_thread::yield();
+    }
+  });
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return held.load(); }));
+  m_board.RotateSelected(1);
+  editor.join();
+  EXPECT_FALSE(turnedWhileHeld.load());
+  EXPECT_EQ(scene->GetImageRotation(), 1);
+  scene->Release();
 }
 
 TEST_F(StoryboardTest, RepaintsFromScaledCopiesAndShowsATurnedPicture) {
