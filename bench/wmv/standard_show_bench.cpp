@@ -8,7 +8,8 @@
 // (peak rate = bit rate, 5-s buffer, a key frame every 125 frames). The run
 // exports twice: with one encoder ("one_") and with encoders side by side
 // on runs between key frames ("many_"); each reports its time, its ratio to
-// the floor, the process's CPU seconds and resident peak during it, and its
+// the floor, the process's CPU seconds and resident peak during it, the
+// pictures it decoded (each photo once: a reload shows here), and its
 // file's length, frames, bit rate and busiest five seconds against the
 // profile's rate (the floor's stream its bit rate and busiest five seconds
 // too), and per frame how far the side-by-side file's PSNR
@@ -42,6 +43,7 @@
 #include "imaging/free_image.h"
 #include "imaging/tpl/image.h"
 #include "media/audio_track.h"
+#include "media/res_image.h"
 #include "platform/media_probe.h"
 #include "platform/media_writer.h"
 #include "platform/processors.h"
@@ -275,6 +277,7 @@ struct Run {
   double peakMiB = 0;
   double aheadShare = 0;
   double frameWait = 0;
+  int decodes = 0;
 };
 
 // One export of the show as a user starts it, with the writer's encoders
@@ -285,6 +288,7 @@ Run Export(ClProject& show, const std::string& path, int frames, int encoders) {
   VrMediaWriter::SetDefaultParallelEncoders(encoders);
   Run run;
   ResetPeak();
+  const int decodes = ClResImage::GetDecodeCount();
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   {
@@ -305,6 +309,7 @@ Run Export(ClProject& show, const std::string& path, int frames, int encoders) {
   run.seconds = SecondsSince(start);
   run.cpuSeconds = CpuSeconds() - cpu;
   run.peakMiB = PeakMiB();
+  run.decodes = ClResImage::GetDecodeCount() - decodes;
   VrMediaWriter::SetDefaultParallelEncoders(1);
   return run;
 }
@@ -405,6 +410,7 @@ void ReportRun(benchmark::State& state, const Run& run, const Run& floor, const 
   state.counters[name + "_ahead_share"] = run.aheadShare;
   // Time the exporter's thread spent in the source's frame calls.
   state.counters[name + "_frames_s"] = run.frameWait;
+  state.counters[name + "_decodes"] = run.decodes;
 }
 
 // Step 1 (one encoder) and step 2 (encoders side by side) against the floor
