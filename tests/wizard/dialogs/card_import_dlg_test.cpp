@@ -67,6 +67,22 @@ class CardImport : public ::testing::Test {
     VrSetRemovableVolumesForTest(&m_volumes);
   }
 
+  // Opens the import dialog, which must offer exactly the one card named
+  // `offered`, imports from it and checks the show's scene count after.
+  void ImportTheOnlyCard(const char* offered, int scenes) {
+    gui::OnNextModal([&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, IDC_CARD_LIST);
+      ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 1);
+      char text[64] = "";
+      SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+      EXPECT_STREQ(text, offered);
+      gui::ClickControl(dialog, IDC_CARD_IMPORT);
+    });
+    CCardImportDlg dialog(nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(m_app.GetSceneCount(), scenes);
+  }
+
   CSlideshowApp m_app;
   fs::path m_root;
   std::vector<VrVolume> m_volumes;
@@ -225,17 +241,7 @@ TEST_F(CardImport, NothingOutsideTheVolumeIsListedOrImported) {
 
   m_volumes = {{linked.string(), "LINKED"}, {climbing.string(), "CLIMBING"}};
   VrSetRemovableVolumesForTest(&m_volumes);
-  gui::OnNextModal([&](HWND dialog) {
-    HWND list = GetDlgItem(dialog, IDC_CARD_LIST);
-    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 1);
-    char text[64] = "";
-    SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
-    EXPECT_STREQ(text, "CLIMBING (1 Images)");
-    gui::ClickControl(dialog, IDC_CARD_IMPORT);
-  });
-  CCardImportDlg dialog(nullptr);
-  EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(m_app.GetSceneCount(), 1);
+  ImportTheOnlyCard("CLIMBING (1 Images)", 1);
 }
 
 // A card whose DCIM holds a picture beside entries named like pictures that
@@ -259,17 +265,7 @@ TEST_F(CardImport, OnlyFilesAreListed) {
 
   EXPECT_EQ(ListCardPictures((card / "DCIM").string()), (std::vector<std::string>{(card / "DCIM" / "a.JPG").string()}));
   UseVolumes(card, "CARD");
-  gui::OnNextModal([&](HWND dialog) {
-    HWND list = GetDlgItem(dialog, IDC_CARD_LIST);
-    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 1);
-    char text[64] = "";
-    SendMessageA(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
-    EXPECT_STREQ(text, "CARD (1 Images)");
-    gui::ClickControl(dialog, IDC_CARD_IMPORT);
-  });
-  CCardImportDlg dialog(nullptr);
-  EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(m_app.GetSceneCount(), 1);
+  ImportTheOnlyCard("CARD (1 Images)", 1);
 }
 
 }  // namespace
