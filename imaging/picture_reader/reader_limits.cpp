@@ -38,6 +38,7 @@ void Lower(int resource, rlim_t value) {
   setrlimit(resource, &limit);
 }
 
+#if !defined(VR_READER_THREAD_SANITIZED)
 // The address space the process has mapped now: a sanitizer maps terabytes
 // of shadow at the start, so the limit counts from here.
 uint64_t MappedBytes() {
@@ -48,10 +49,11 @@ uint64_t MappedBytes() {
   fclose(statm);
   return read ? uint64_t{pages} * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
+#endif
 
 }  // namespace
 
-void LimitReader(uint64_t pixels, uint64_t dataBytes) {
+void LimitReader(uint64_t pixels, [[maybe_unused]] uint64_t dataBytes) {
   Lower(RLIMIT_CORE, 0);
   Lower(RLIMIT_CPU, kBaseCpuSeconds + static_cast<rlim_t>(pixels / kPixelsPerCpuSecond));
 #if !defined(VR_READER_THREAD_SANITIZED)
