@@ -33,11 +33,11 @@ bool TransferAll(Transfer transfer, int fd, Byte* p, size_t size, uint64_t offse
 bool ReadWholeRegularFile(const std::string& path, uint64_t limit, std::string* content) {
   const int fd = VrOpenRegularFile(path.c_str(), false);
   if (fd < 0) return false;
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && uint64_t(info.st_size) <= limit;
+  uint64_t size = 0;
+  bool ok = VrRegularFileSize(fd, &size) && size <= limit;
   if (ok) {
     try {
-      content->assign(size_t(info.st_size), '\0');
+      content->assign(size_t(size), '\0');
       ok = ReadFileAt(fd, content->data(), content->size(), 0);
     } catch (...) {
       ok = false;
