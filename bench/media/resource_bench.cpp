@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "bench/media/bench_corpus.h"
+#include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
 #include "imaging/free_image.h"
@@ -111,24 +113,9 @@ void BM_ThumbnailOfUnloadedPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailOfUnloadedPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reduced decode of a photo at a side an export asks for, and the size
-// check of its header alone that the reduced decode makes first (opened
-// through the file gate as the decode opens it): the check must be a
-// negligible part of the decode.
+// The size check of a photo's header alone, opened through the file gate as
+// the reduced decode opens it before decoding at a side an export asks for.
 constexpr int kExportDecodeSide = 1280;
-
-void BM_ReducedJpegDecode(benchmark::State& state) {
-  const std::string& path = benchmedia::Photo();
-  for (auto _ : state) {
-    ClBitmap reduced;
-    int width = 0, height = 0;
-    if (!DecodeReducedJpegFile(path.c_str(), kExportDecodeSide, reduced, &width, &height))
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(reduced.pixels);
-    reduced.Free();
-  }
-}
-BENCHMARK(BM_ReducedJpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegHeaderBound(benchmark::State& state) {
   const std::string& path = benchmedia::Photo();
@@ -147,6 +134,76 @@ void BM_JpegHeaderBound(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JpegHeaderBound)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the file gate and the picture checks cost a JPEG, in one run: the
+// program's reduced decode (regular-file open, signature, header bound,
+// decode) and its full load, each alternated with the library alone
+// decoding the same file by its name with the same flags into the same kind
+// of picture. The ratios are the whole price of the checks: they must stay
+// at 1 within the run's noise.
+constexpr int kSizeHintShift = 16;
+const ClRgb kOpaqueBlack(0, 0, 0, 255);
+
+// The library alone: the file by name, taken over as the program takes a
+// decoded picture.
+bool LibraryDecode(const std::string& path, int flags, ClBitmap& out) {
+  out.Free();
+  out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+  out.pixels = nullptr;
+  return out.FromFreeImage(FreeImage_Load(FIF_JPEG, path.c_str(), flags), kOpaqueBlack);
+}
+
+template <typename Ours, typename Peer>
+void TimeAgainstLibrary(benchmark::State& state, Ours ours, Peer peer) {
+  auto timed = [](auto decode, double* total) {
+    ClBitmap picture;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = decode(picture);
+    *total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    picture.Free();
+    return ok;
+  };
+  // One untimed round first: the file cached and the decoder's tables made
+  // before either is timed.
+  double warmUp = 0;
+  timed(ours, &warmUp);
+  timed(peer, &warmUp);
+  double oursSeconds = 0, peerSeconds = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    const double before = oursSeconds;
+    // Each goes first in turn, so neither always finds the file cached warmer.
+    const bool ok = oursFirst ? timed(ours, &oursSeconds) && timed(peer, &peerSeconds)
+                              : timed(peer, &peerSeconds) && timed(ours, &oursSeconds);
+    oursFirst = !oursFirst;
+    if (!ok) state.SkipWithError("decode failed");
+    state.SetIterationTime(oursSeconds - before);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = oursSeconds / runs * 1e3;
+  state.counters["library_ms"] = peerSeconds / runs * 1e3;
+  state.counters["ratio"] = peerSeconds > 0 ? oursSeconds / peerSeconds : 0;
+}
+
+void BM_ReducedJpegAgainstLibrary(benchmark::State& state) {
+  const std::string& path = benchmedia::Photo();
+  TimeAgainstLibrary(
+      state,
+      [&](ClBitmap& out) {
+        int width = 0, height = 0;
+        return DecodeReducedJpegFile(path.c_str(), kExportDecodeSide, out, &width, &height);
+      },
+      [&](ClBitmap& out) { return LibraryDecode(path, JPEG_ACCURATE | kExportDecodeSide << kSizeHintShift, out); });
+}
+BENCHMARK(BM_ReducedJpegAgainstLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+void BM_JpegLoadAgainstLibrary(benchmark::State& state) {
+  const std::string& path = benchmedia::Photo();
+  TimeAgainstLibrary(
+      state, [&](ClBitmap& out) { return out.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, kOpaqueBlack); },
+      [&](ClBitmap& out) { return LibraryDecode(path, JPEG_ACCURATE, out); });
+}
+BENCHMARK(BM_JpegLoadAgainstLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // Decoding a storyboard photo with its pyramid (what the renderer needs).
 void BM_PhotoDecodeWithPyramid(benchmark::State& state) {

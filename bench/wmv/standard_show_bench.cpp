@@ -9,6 +9,7 @@
 // exports twice: with one encoder ("one_") and with encoders side by side
 // on runs between key frames ("many_"); each reports its time, its ratio to
 // the floor, the process's CPU seconds and resident peak during it, the
+// time to its first frame (the one photo decode it waits for), the
 // pictures it decoded (each photo once: a reload shows here), and its
 // file's length, frames, bit rate and busiest five seconds against the
 // profile's rate (the floor's stream its bit rate and busiest five seconds
@@ -219,7 +220,10 @@ class TimedSource : public PLGExportSource {
     return Timed(audioSeconds, [&] { return m_source.GetAudio(request); });
   }
   int GetVideoFrame(PLGVideoRequest* request) override {
-    return Timed(frameSeconds, [&] { return m_source.GetVideoFrame(request); });
+    const int result = Timed(frameSeconds, [&] { return m_source.GetVideoFrame(request); });
+    if (firstFrameSeconds < 0)
+      firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_made).count();
+    return result;
   }
   int GetProjectName(PLGString* name) override { return m_source.GetProjectName(name); }
   int64_t GetDuration() override { return m_source.GetDuration(); }
@@ -229,6 +233,9 @@ class TimedSource : public PLGExportSource {
 
   double frameSeconds = 0;
   double audioSeconds = 0;
+  // From the source's making to the first frame in the exporter's hands:
+  // the one photo decode an export waits for (later ones load ahead).
+  double firstFrameSeconds = -1;
 
  private:
   template <typename Call>
@@ -240,6 +247,7 @@ class TimedSource : public PLGExportSource {
   }
 
   CExportSource& m_source;
+  const std::chrono::steady_clock::time_point m_made = std::chrono::steady_clock::now();
 };
 
 // The process's resident peak since the last reset, in MiB.
@@ -277,6 +285,7 @@ struct Run {
   double peakMiB = 0;
   double aheadShare = 0;
   double frameWait = 0;
+  double firstFrame = 0;
   int decodes = 0;
 };
 
@@ -305,6 +314,7 @@ Run Export(ClProject& show, const std::string& path, int frames, int encoders) {
     run.ok = exporter.RunExport(&timed, job, &preset, status) != 0;
     run.aheadShare = double(source.GetFramesServedAhead()) / frames;
     run.frameWait = timed.frameSeconds;
+    run.firstFrame = timed.firstFrameSeconds;
   }
   run.seconds = SecondsSince(start);
   run.cpuSeconds = CpuSeconds() - cpu;
@@ -410,6 +420,7 @@ void ReportRun(benchmark::State& state, const Run& run, const Run& floor, const 
   state.counters[name + "_ahead_share"] = run.aheadShare;
   // Time the exporter's thread spent in the source's frame calls.
   state.counters[name + "_frames_s"] = run.frameWait;
+  state.counters[name + "_first_frame_s"] = run.firstFrame;
   state.counters[name + "_decodes"] = run.decodes;
 }
 
