@@ -104,13 +104,7 @@ class HotSpotExport : public testshow::ShowTest {
   int Export(const std::string& path) {
     ClProjectExport adapter(m_project);
     CExportSource source(adapter, nullptr);
-    WmvExportJob job;
-    WmvExportStatus status;
-    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
-    job.exporter = &m_exporter;
-    job.source = &source;
-    job.status = &status;
-    return m_exporter.RunExport(&source, job, &m_preset, status);
+    return wmvtest::RunExportTo(m_exporter, source, &m_preset, path);
   }
 
   wmvtest::RecordingHost m_host;

@@ -169,13 +169,7 @@ class ProjectExport : public testshow::ShowTest {
   int Export(WmvPreset* preset, const std::string& path) {
     ClProjectExport adapter(m_project);
     CExportSource source(adapter, nullptr);
-    WmvExportJob job;
-    WmvExportStatus status;
-    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
-    job.exporter = &m_exporter;
-    job.source = &source;
-    job.status = &status;
-    return m_exporter.RunExport(&source, job, preset, status);
+    return wmvtest::RunExportTo(m_exporter, source, preset, path);
   }
 
   wmvtest::RecordingHost m_host;
@@ -376,13 +370,7 @@ TEST_F(StandardShowExport, BecomesAVideoFileWhoseFramesAreTheShowsOwnWhateverWas
     ClProjectExport adapter(m_project);
     CExportSource source(adapter, nullptr);
     CheckedSource checked(source, m_project);
-    WmvExportJob job;
-    WmvExportStatus status;
-    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
-    job.exporter = &m_exporter;
-    job.source = &checked;
-    job.status = &status;
-    exported = m_exporter.RunExport(&checked, job, &m_preset, status);
+    exported = wmvtest::RunExportTo(m_exporter, checked, &m_preset, path);
     servedAhead = source.GetFramesServedAhead();
     frames = checked.frames;
     differing = checked.differing;

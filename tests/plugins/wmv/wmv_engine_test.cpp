@@ -35,14 +35,9 @@ class WmvEngine : public ::testing::Test {
 
   // Runs the engine over the source with a preset, writing `name`.
   int Run(FakeSource& source, WmvPreset* preset, const char* name) {
-    WmvExportJob job;
     WmvExportStatus status;
     m_path = m_folder + "/" + name;
-    std::snprintf(job.outputPath, sizeof job.outputPath, "%s", m_path.c_str());
-    job.exporter = &m_exporter;
-    job.source = &source;
-    job.status = &status;
-    const int result = m_exporter.RunExport(&source, job, preset, status);
+    const int result = wmvtest::RunExportTo(m_exporter, source, preset, m_path, status);
     m_progress = status.GetProgress();
     return result;
   }

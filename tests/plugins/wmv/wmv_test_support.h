@@ -1,10 +1,12 @@
-// A fake export source and a recording host for the plug-in's tests.
+// A fake export source, a recording host and the engine's run for the
+// plug-in's tests.
 #pragma once
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 
 #include "plugin_api/plugin_contract.h"
 #include "plugins/wmv/plg_module.h"
+#include "plugins/wmv/wmv_exporter.h"
 
 namespace wmvtest {
 
@@ -116,6 +119,23 @@ class TestModule : public CPlgModuleBase {};
 inline std::string TempFolder(const char* name) {
   const char* dir = std::getenv("TMPDIR");
   return std::string(dir ? dir : "/tmp") + "/" + std::to_string(getpid()) + "_" + name;
+}
+
+// Runs the exporter's engine over the source with the preset into the
+// path, as its wizard starts it; the exporter's result.
+inline int RunExportTo(CWmvExporter& exporter, PLGExportSource& source, WmvPreset* preset, const std::string& path,
+                       WmvExportStatus& status) {
+  WmvExportJob job;
+  std::snprintf(job.outputPath, sizeof job.outputPath, "%s", path.c_str());
+  job.exporter = &exporter;
+  job.source = &source;
+  job.status = &status;
+  return exporter.RunExport(&source, job, preset, status);
+}
+
+inline int RunExportTo(CWmvExporter& exporter, PLGExportSource& source, WmvPreset* preset, const std::string& path) {
+  WmvExportStatus status;
+  return RunExportTo(exporter, source, preset, path, status);
 }
 
 }  // namespace wmvtest
