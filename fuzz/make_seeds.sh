@@ -75,7 +75,8 @@ seed tests/data/imaging/picture-iff-30000x30000.iff 2 139 picture-iff-30000x3000
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).
 mkdir -p fuzz/corpus/project_pictures
-cp tests/data/show/project-embedded-*.vxp tests/data/show/project-xml-save-loses-photos.vxp \
+cp tests/data/show/project-embedded-*.vxp tests/data/show/project-named-embedded-*.vxp \
+  tests/data/show/project-xml-save-loses-photos.vxp \
   tests/data/show/project-snow-picture-fails.vxp fuzz/corpus/project_pictures/
 python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/corpus/image_memory/rgb.tga:17 \
   fuzz/corpus/image_memory/rgba.tif:18 fuzz/corpus/image_memory/rgba.png:13 fuzz/corpus/image_memory/rgb.bmp:0 \

@@ -93,3 +93,14 @@ bool ClEmbeddedPicture::Write(CTAFStoreNode* node) const {
   }
   return node->SetDword(kSizeName, size) && node->SetBinary(kDataName, block.data(), size);
 }
+
+bool ClEmbeddedPicture::MayHoldUnreadBytes(CTAFStoreNode* node) {
+  return node && node->GetTypeTag() != kStoreTagXML && node->GetValueType(kDataName) == kStoreBinary &&
+         node->GetValueSize(kDataName) > 0;
+}
+
+bool ClEmbeddedPicture::WriteWithoutBytes(CTAFStoreNode* node) {
+  if (!node) return false;
+  node->DeleteValue(kFormatName);
+  return node->SetDword(kSizeName, 0) && node->SetBinary(kDataName, nullptr, 0);
+}

@@ -25,4 +25,13 @@ struct ClEmbeddedPicture {
   bool Read(CTAFStoreNode* node, DWORD padding = 0);
   // False when a value cannot be written.
   bool Write(CTAFStoreNode* node) const;
+
+  // Whether a failed Read of the node may come from the file rather than
+  // from what it holds: bytes of a file read as it goes (a container), not
+  // of a document read whole.
+  static bool MayHoldUnreadBytes(CTAFStoreNode* node);
+  // Marks the node as an embedded entry that holds no picture: "OrigImgSize"
+  // 0 and an empty "OrigImgData" (Read gives false, and the entry stays
+  // embedded). False when a value cannot be written.
+  static bool WriteWithoutBytes(CTAFStoreNode* node);
 };

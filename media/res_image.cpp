@@ -38,7 +38,6 @@ constexpr double kKeepFullSizeRatio = 0.9;
 constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
 constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
 constexpr int64_t kNanosecondsPerUnit = 100;
-constexpr int64_t kNanosecondsPerSecond = 1000000000LL;
 
 const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
@@ -46,28 +45,6 @@ std::atomic<int> g_decodeCount{0};
 
 void CopyName(char* destination, const char* source) {
   std::snprintf(destination, MAX_PATH, "%s", source ? source : "");
-}
-
-// The last-write time of a file in the platform's 64-bit file-time units;
-// false when the file cannot be read.
-bool LastWriteTime(const char* path, int64_t* out) {
-  struct stat info;
-  if (stat(VrNativePath(path).c_str(), &info) != 0) return false;
-  *out = (static_cast<int64_t>(info.st_mtim.tv_sec) + kEpochDifferenceSeconds) * kFileTimeUnitsPerSecond +
-         info.st_mtim.tv_nsec / kNanosecondsPerUnit;
-  return true;
-}
-
-// The last-write time and size of a linked file (-1 and -1 when it cannot
-// be read): a file that changes is tried again after a failed decode.
-void FileStamp(const char* path, int64_t* time, int64_t* size) {
-  struct stat info;
-  if (!*path || stat(VrNativePath(path).c_str(), &info) != 0) {
-    *time = *size = -1;
-    return;
-  }
-  *time = static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
-  *size = static_cast<int64_t>(info.st_size);
 }
 
 // The picture's bytes: height x |stride|.
@@ -86,6 +63,24 @@ void WriteEncodedPicture(const ClBitmap& picture, CTAFStoreNode* node) {
 }
 
 }  // namespace
+
+ClResImage::FileStamp ClResImage::FileStamp::Of(const char* path) {
+  FileStamp stamp;
+  struct stat info;
+  if (!path || !*path || stat(VrNativePath(path).c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<int64_t>(info.st_dev);
+  stamp.inode = static_cast<int64_t>(info.st_ino);
+  stamp.size = static_cast<int64_t>(info.st_size);
+  stamp.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+int64_t ClResImage::FileStamp::FileTime() const {
+  return (modifiedSeconds + kEpochDifferenceSeconds) * kFileTimeUnitsPerSecond +
+         modifiedNanoseconds / kNanosecondsPerUnit;
+}
 
 int ClResImage::GetDecodeCount() { return g_decodeCount.load(); }
 
@@ -124,8 +119,10 @@ ClBitmap* ClResImage::GetBitmap() {
 
 void ClResImage::SetFromFile(const char* path, ClProgress*) {
   ForgetFailedDecode();
-  int64_t time;
-  if (m_sourceMode == IMAGE_SOURCE_LINKED && path && LastWriteTime(path, &time)) m_modifiedTime = time;
+  if (m_sourceMode == IMAGE_SOURCE_LINKED) {
+    const FileStamp stamp = FileStamp::Of(path);
+    if (stamp.exists) m_modifiedTime = stamp.FileTime();
+  }
   CopyName(m_name, path);
 }
 
@@ -260,30 +257,49 @@ void ClResImage::ForgetFailedDecode() {
   m_failedDecode = nullptr;
 }
 
+ClResImage::FileStamp ClResImage::SourceStamp() {
+  switch (m_sourceMode) {
+    case IMAGE_SOURCE_LINKED:
+      return FileStamp::Of(m_name);
+    case IMAGE_SOURCE_TEMP:
+      return FileStamp::Of(m_tempStorePath);
+    case IMAGE_SOURCE_PROJECT: {
+      char path[MAX_PATH] = "";
+      if (ClResourceManager* manager = GetManager()) manager->GetProjectPath(path);
+      return FileStamp::Of(path);
+    }
+    default:
+      return FileStamp();
+  }
+}
+
 void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
-  // Every frame drawn asks for the picture again: a source that cannot be
-  // decoded is not decoded again, it is a missing picture until it changes.
+  // Every frame drawn asks for the picture again: bytes that do not decode
+  // are not decoded again, the picture is missing until the file that holds
+  // them changes (another file, or the same one rewritten). A store that
+  // cannot be opened is tried again at the next decode: a card out for a
+  // moment, a project file not in place yet.
   if (m_failedDecode) {
-    int64_t time = 0, size = 0;
-    if (m_sourceMode == IMAGE_SOURCE_LINKED) FileStamp(m_name, &time, &size);
-    if (time == m_failedFileTime && size == m_failedFileSize) std::rethrow_exception(m_failedDecode);
+    if (SourceStamp() == m_failedStamp) std::rethrow_exception(m_failedDecode);
     m_failedDecode = nullptr;
   }
+  // Taken first: a file that changes during the decode is tried again.
+  const FileStamp stamp = SourceStamp();
+  bool storeOpened = true;
   try {
-    DecodeSource(target, progress);
+    DecodeSource(target, progress, storeOpened);
   } catch (const ClErrBitmap&) {
     // A cancelled decode says nothing about the picture.
-    if (!progress || !progress->IsCancelled()) {
+    if (storeOpened && (!progress || !progress->IsCancelled())) {
       m_failedDecode = std::current_exception();
-      m_failedFileTime = m_failedFileSize = 0;
-      if (m_sourceMode == IMAGE_SOURCE_LINKED) FileStamp(m_name, &m_failedFileTime, &m_failedFileSize);
+      m_failedStamp = stamp;
     }
     throw;
   }
 }
 
-void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress) {
+void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress, bool& storeOpened) {
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
@@ -304,6 +320,12 @@ void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress) {
   if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_TEMP) {
     try {
       OpenStore(false);
+    } catch (const ClErrConfiguration&) {
+      // The file that holds the bytes cannot be opened.
+      storeOpened = false;
+      ThrowPictureError();
+    }
+    try {
       DecodeFromNode(target, m_storeData, progress);
     } catch (const ClErrConfiguration&) {
       // The file that holds the bytes cannot be read.
@@ -575,24 +597,32 @@ void ClResImage::Save(CTAFStoreNode* node) {
 
 void ClResImage::EmbedStoredPicture(CTAFStoreNode* node) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
-  // Bytes the project holds but that cannot be read now fail the save with
-  // the picture's error: a store that cannot be opened, an entry no longer
-  // found, a temporary store without its picture. Only an entry of the
-  // project file that held no bytes of a picture has nothing to keep, and
-  // is saved without them.
+  // The save writes what the load found: an entry of the project file that
+  // held no bytes of a picture stays an embedded entry holding none (as a
+  // name alone it would be taken for a linked file). Bytes that may be there
+  // but cannot be read now fail the save with the picture's error: a store
+  // that cannot be opened, an entry no longer found, a read of the file
+  // that fails, a temporary store without its picture.
   ClEmbeddedPicture picture;
   bool read = false;
-  try {
-    OpenStore(false);
-    const bool entryFound = m_storeData != nullptr;
-    read = picture.Read(m_storeData);
-    CloseStore();
-    if (!read && m_sourceMode == IMAGE_SOURCE_PROJECT && (entryFound || m_entryWithoutBytes)) return;
-  } catch (const ClErrConfiguration&) {
-    CloseStore();
-  } catch (...) {
-    CloseStore();
-    throw;
+  bool holdsNone = m_sourceMode == IMAGE_SOURCE_PROJECT && m_entryWithoutBytes;
+  if (!holdsNone) {
+    try {
+      OpenStore(false);
+      read = picture.Read(m_storeData);
+      holdsNone = !read && m_sourceMode == IMAGE_SOURCE_PROJECT && m_storeData &&
+                  !ClEmbeddedPicture::MayHoldUnreadBytes(m_storeData);
+      CloseStore();
+    } catch (const ClErrConfiguration&) {
+      CloseStore();
+    } catch (...) {
+      CloseStore();
+      throw;
+    }
+  }
+  if (holdsNone) {
+    if (!ClEmbeddedPicture::WriteWithoutBytes(node)) throw ClErrConfiguration();
+    return;
   }
   if (!read) ThrowPictureError();
   if (!picture.Write(node)) throw ClErrConfiguration();

@@ -56,9 +56,9 @@ class ClResImage : public ClResource {
   // The decoded picture; ClErrBitmap when it has no pixels.
   ClBitmap* GetBitmap();
   // Decodes the source into the target descriptor (its format is kept for
-  // file sources). A source that gave a picture error gives the same error
-  // at once, without another decode, until the source changes (or, for a
-  // linked file, the file does).
+  // file sources). Bytes that gave a picture error give the same error at
+  // once, without another decode, until the source or the file that holds
+  // them changes; a store that could not be opened is tried again.
   void DecodeInto(ClBitmap& target, ClProgress* progress);
   // A private full-size 32-bit B,G,R,A copy of the picture.
   void LoadCopy(ClBitmap& target);
@@ -116,7 +116,28 @@ class ClResImage : public ClResource {
   void ReadBufferSize(CTAFStoreNode* node);
   // The source changed: a decode that failed is tried again.
   void ForgetFailedDecode();
-  void DecodeSource(ClBitmap& target, ClProgress* progress);
+  // storeOpened is cleared when the store that holds the bytes cannot be
+  // opened (a failure not remembered).
+  void DecodeSource(ClBitmap& target, ClProgress* progress, bool& storeOpened);
+
+  // What a file was when it was looked at: which file, its size and its
+  // last-write time. An empty stamp for a file that cannot be read.
+  struct FileStamp {
+    bool exists = false;
+    int64_t device = 0;
+    int64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    static FileStamp Of(const char* path);
+    // The last-write time in the platform's file-time units.
+    int64_t FileTime() const;
+    bool operator==(const FileStamp&) const = default;
+  };
+  // The stamp of the file that holds the bytes: the linked file, the
+  // temporary store or the project file (none in memory).
+  FileStamp SourceStamp();
 
   char m_name[MAX_PATH] = {};
   char m_tempStorePath[MAX_PATH] = {};
@@ -134,13 +155,12 @@ class ClResImage : public ClResource {
   // node: valid during one operation on the bytes.
   CTAFStoreFile* m_store = nullptr;
   CTAFStoreNode* m_storeData = nullptr;
-  // The picture error of the last decode of this source, and for a linked
-  // file what the file was then; under the image lock.
+  // The picture error of the last decode of this source, and what the file
+  // that holds its bytes was then; under the image lock.
   std::exception_ptr m_failedDecode;
+  FileStamp m_failedStamp;
   // The project file's entry of this picture held no picture bytes: a save
   // that finds none has lost nothing.
   bool m_entryWithoutBytes = false;
-  int64_t m_failedFileTime = 0;
-  int64_t m_failedFileSize = 0;
   VrRecursiveMutex m_imageLock;
 };

@@ -104,7 +104,8 @@ class ClResourceManager {
   void LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
   // Writes every entry; an entry that cannot be written (a picture whose
   // bytes cannot be read) is reported and fails the save with
-  // ClErrFileSave after the others are written.
+  // ClErrFileSave after the others are written. The project path stays:
+  // the caller sets it once the saved file is in place.
   void SaveAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
   void ClearProjectPath();
   void GetProjectPath(char* buffer);

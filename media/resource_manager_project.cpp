@@ -287,9 +287,6 @@ void ClResourceManager::SaveAll(const char* path, CTAFStoreNode* root, ClProgres
   {
     std::lock_guard<VrRecursiveMutex> hold(m_listLock);
     SaveEntries(root, progress, failure);
-    // The entries of pictures kept in the project file are read from the
-    // new file from now on; a failed save leaves them where they were.
-    if (!failure) SetProjectPath(path);
   }
   if (!failure) return;
   // What could not be written is named first (its picture or sound), then

@@ -143,10 +143,6 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
   ClProgressSteps steps(progress);
   steps.Begin(kWriteShare);
   InvalidateStoreFileCache();
-  // Pictures kept in the project file read it from the saved file once it
-  // is in place; until then, and after a failure, from the old one.
-  char previous[MAX_PATH] = "";
-  m_resources.GetProjectPath(previous);
   {
     OpenDocument document;
     if (!document.get().Create(temporary, kStoreTagTAF, 1, nullptr) || !document.get().GetRoot()) {
@@ -162,7 +158,6 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
       steps.End();
       steps.Begin(kResourceShare);
       m_resources.SaveAll(path, root, progress);
-      m_resources.SetProjectPath(previous);
       steps.End();
     } catch (...) {
       document.Close();
@@ -181,6 +176,9 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
     unlink(temporary);
     throw ClErrFileSave(path);
   }
+  // Pictures kept in the project file read it from the saved file once it
+  // is in place (set once: a decode never sees a file not there yet);
+  // after a failure they read the old one.
   m_resources.SetProjectPath(path);
   steps.End();
   Notify(CHANGE_PROJECT_SAVED, 0);

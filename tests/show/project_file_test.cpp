@@ -731,6 +731,53 @@ TEST_F(ProjectFile, EmbeddedPhotosSurviveASaveWhicheverFormTheProjectCameIn) {
   }
 }
 
+TEST_F(ProjectFile, AnEmbeddedEntryWithoutBytesStaysOneThroughEverySave) {
+  // A named entry of the project file that holds no bytes of a picture: a
+  // missing picture, never a link to a file named so (the next load would
+  // look for it and refuse the project).
+  const std::string original = DamagedFile("project-named-embedded-picture-without-bytes.vxp");
+  ClProject first;
+  first.LoadFile(original.c_str(), nullptr);
+  ASSERT_EQ(first.GetSceneCount(), 1);
+  const std::string copies[] = {Path("once.VXP"), Path("twice.VXP")};
+  std::string from = original;
+  for (const std::string& copy : copies) {
+    SCOPED_TRACE(copy);
+    {
+      ClProject project;
+      project.LoadFile(from.c_str(), nullptr);
+      project.SaveFile(copy.c_str(), nullptr);
+    }
+    ClProject again;
+    again.LoadFile(copy.c_str(), nullptr);
+    ASSERT_EQ(again.GetSceneCount(), first.GetSceneCount());
+    EXPECT_EQ(again.GetDuration(), first.GetDuration());
+    EXPECT_EQ(Scene(again, 0)->GetLength(), Scene(first, 0)->GetLength());
+    ClResImage* picture = Scene(again, 0)->GetImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetSourceMode(), IMAGE_SOURCE_PROJECT);
+    ClBitmap pixels;
+    EXPECT_THROW(picture->LoadCopy(pixels), ClErrBitmap);
+
+    CTAFStoreFile file;
+    ASSERT_TRUE(file.Open(copy.c_str(), 1, nullptr));
+    CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
+    ASSERT_TRUE(resources);
+    char name[kStoreNameBufferSize];
+    ASSERT_TRUE(resources->GetChildName(0, name, sizeof name));
+    EXPECT_FALSE(resources->GetChildName(1, name, sizeof name));
+    CTAFNodeRef entry(resources->OpenKey(name));
+    ASSERT_TRUE(entry);
+    char stored[MAX_PATH] = "";
+    entry->GetString("ResImgName", stored, sizeof stored, nullptr);
+    EXPECT_STREQ(stored, "abc");
+    EXPECT_TRUE(entry->ValueExists("OrigImgData"));
+    EXPECT_EQ(entry->GetValueSize("OrigImgData"), 0);
+    EXPECT_EQ(entry->GetDword("OrigImgSize", 99), 0u);
+    from = copy;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -787,6 +834,52 @@ TEST_F(ProjectFile, APictureThatDoesNotDecodeIsDecodedOnceUntilItsSourceChanges)
   }
 }
 
+TEST_F(ProjectFile, AStoreThatCannotBeOpenedForAMomentDrawsAgainWithoutAReload) {
+  const std::string path = Path("embedded.VXP");
+  {
+    ClProject project;
+    project.InsertScene(WriteJpeg("photo.jpg", 64, 48).c_str(), Seconds(3), 0, nullptr);
+    Scene(project, 0)->EmbedImage();
+    project.SaveFile(path.c_str(), nullptr);
+  }
+  const struct {
+    const char* what;
+    // Gives the project's picture the source the case is about, and the
+    // file that holds its bytes.
+    std::function<std::string(ClProject&)> source;
+  } cases[] = {
+      {"an entry of the project file",
+       [&](ClProject& project) {
+         project.LoadFile(path.c_str(), nullptr);
+         EXPECT_EQ(Scene(project, 0)->GetImage()->GetSourceMode(), IMAGE_SOURCE_PROJECT);
+         return path;
+       }},
+      {"a temporary store",
+       [&](ClProject& project) {
+         project.InsertScene(WriteJpeg("edited.jpg", 64, 48).c_str(), Seconds(3), 0, nullptr);
+         ClResImage* image = Scene(project, 0)->GetImage();
+         ClResourceLock hold(image, nullptr);
+         EXPECT_TRUE(image->StoreBitmap());
+         char store[MAX_PATH];
+         image->GetTempStorePath(store);
+         return std::string(store);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClProject project;
+    const std::string store = c.source(project);
+    const std::string away = store + ".away";
+    // The card drops out: the picture is missing while its store is.
+    std::filesystem::rename(store, away);
+    Scene(project, 0)->GetImage()->UnloadIfIdle();
+    EXPECT_FALSE(DrawsPicture(project, Seconds(1)));
+    EXPECT_FALSE(DrawsPicture(project, Seconds(2)));
+    std::filesystem::rename(away, store);
+    EXPECT_TRUE(vrtest::WaitUntil([&] { return DrawsPicture(project, Seconds(1)); }));
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -837,6 +930,13 @@ TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) 
          char name[kStoreNameBufferSize];
          while (resources->GetChildName(0, name, sizeof name)) ASSERT_TRUE(resources->DeleteChild(name));
          ASSERT_TRUE(file.Close());
+       },
+       photo},
+      {"the project file, no longer one",
+       [&](std::unique_ptr<ClProject>& project) {
+         project = std::make_unique<ClProject>();
+         project->LoadFile(path.c_str(), nullptr);
+         testimg::WriteFile(path, testimg::Bytes(64, 0x5A));
        },
        photo},
       {"an edited picture, its temporary store removed",
