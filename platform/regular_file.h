@@ -9,12 +9,17 @@
 
 // A descriptor open for reading (or reading and writing) on a regular file,
 // with the blocking mode restored; -1 (errno set) for anything else. The
-// file is opened without blocking and checked with fstat before anything
-// is read, so a FIFO without a writer or a terminal never holds the caller.
+// name is checked before it is opened, so nothing but a regular file is
+// ever opened (a device is not even touched); the open does not block and
+// the descriptor is checked to be the file the name named.
 int VrOpenRegularFile(const char* path, bool writable = false);
 
 // The same file as a read-only stream ("rb"); null for anything else.
 FILE* VrOpenRegularFileStream(const char* path);
+
+// Copies a regular file, opened through the gate, to `to` (created or
+// replaced); false when `from` is no regular file or a read or write fails.
+bool VrCopyRegularFile(const char* from, const char* to);
 
 // Whether the path (links followed) names a regular file. Asks nothing of
 // the file itself, so it never blocks on a device.

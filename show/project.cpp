@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "core/path_files.h"
@@ -13,6 +12,7 @@
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "media/resource.h"
+#include "platform/regular_file.h"
 #include "show/change_batch.h"
 #include "show/change_codes.h"
 #include "show/enhance_settings.h"
@@ -193,9 +193,7 @@ void ClProject::InsertSceneCopy(const char* path, ClTime length, int index, ClPr
     ClString(path).GetFileName(name, 1);
     char copy[MAX_PATH] = "";
     m_resources.MakeTempFileLike(name, copy);
-    std::error_code failed;
-    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
-    if (failed) throw ClErrFileLoad(path);
+    if (!VrCopyRegularFile(path, copy)) throw ClErrFileLoad(path);
     scene->SetImageFile(copy, progress);
     ApplyExifOrientation(copy);
     scene->EmbedImage();

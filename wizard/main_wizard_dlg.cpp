@@ -2,13 +2,11 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <ctime>
 
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "core/store/store_file.h"
-#include "platform/language.h"
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/progress_scope.h"
@@ -86,13 +84,11 @@ std::string ReadText(CTAFStoreNode* node, const char* name) {
   return text;
 }
 
-// A string value language-first: "<name>.<language id>" for the system's
-// language (Short.0407), else the plain name.
+// A string value for the system's language first (Short.0407), else the
+// plain name's; empty when there is neither.
 std::string ReadLocalizedText(CTAFStoreNode* node, const char* name) {
-  char localized[64];
-  std::snprintf(localized, sizeof localized, "%s.%04x", name, static_cast<unsigned>(GetSystemDefaultLangID()));
-  std::string text = ReadText(node, localized);
-  return text.empty() ? ReadText(node, name) : text;
+  ClString text;
+  return text.ReadLocalizedValue(node, name, 0) ? std::string(text) : std::string();
 }
 
 // Edits of the project: 4 to 6, 8 to 16 and 19 to 28. A new current scene

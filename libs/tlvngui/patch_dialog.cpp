@@ -12,10 +12,6 @@ namespace tlvn {
 namespace {
 
 constexpr size_t kMaxItems = 4096;
-// Bytes the copy of a template holds before it first grows: a header and a
-// few controls. Room from the start also keeps GCC 12's bounds checks from
-// taking the first copy into an empty vector for a write past its end.
-constexpr size_t kFirstCapacity = 512;
 
 // The skinned class of a control class given by name.
 const char* SkinnedClassOfName(const std::u16string& name) {
@@ -46,7 +42,7 @@ const char* SkinnedClassOfAtom(uint16_t atom) {
 // to the start of each.
 class Rewriter {
  public:
-  explicit Rewriter(const uint8_t* source) : m_source(source) { m_out.reserve(kFirstCapacity); }
+  explicit Rewriter(const uint8_t* source) : m_source(source) { m_out.reserve(kTemplateFirstCapacity); }
 
   void Copy(size_t bytes) {
     m_out.insert(m_out.end(), m_source + m_read, m_source + m_read + bytes);

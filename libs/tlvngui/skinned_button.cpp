@@ -57,6 +57,11 @@ constexpr BYTE kDisabledAlpha = 90;
 constexpr int kGreyLift = 128;
 constexpr int kGreyedCover = 160;
 constexpr int kTickSize = 13;
+// The longest caption drawn, in bytes.
+constexpr int kMaxCaption = 512;
+// A caption of this many letters is words to read.
+constexpr int kLettersOfAWord = 2;
+constexpr unsigned char kOtherScriptLead = 0xC0;
 
 ButtonPictures* PicturesOf(HWND button) { return static_cast<ButtonPictures*>(GetPropA(button, kPicturesProperty)); }
 
@@ -264,7 +269,7 @@ void DrawGreyedPicture(HIMAGELIST list, int index, HDC dc, int x, int y) {
 }
 
 void DrawCaption(HWND button, HDC dc, RECT r, UINT format, bool disabled) {
-  char text[512];
+  char text[kMaxCaption];
   GetWindowTextA(button, text, sizeof text);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, disabled ? kTextDisabled : kText);
@@ -272,7 +277,7 @@ void DrawCaption(HWND button, HDC dc, RECT r, UINT format, bool disabled) {
 }
 
 SIZE CaptionSize(HWND button, HDC dc) {
-  char text[512];
+  char text[kMaxCaption];
   const int length = GetWindowTextA(button, text, sizeof text);
   if (length <= 0) return SIZE{0, 0};
   RECT measure{0, 0, 0, 0};
@@ -293,6 +298,21 @@ HICON PlainIcon(HWND button, SIZE* size) {
   return icon;
 }
 
+// Whether a caption is words to read beside a picture rather than a stand-in
+// for it (symbols as "|<" or ">>", a single letter): it holds two letters or
+// more (a character of another script counts as a letter).
+bool CaptionIsWords(const char* caption) {
+  int letters = 0;
+  for (const char* c = caption; c && *c && letters < kLettersOfAWord; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    const bool latin = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+    // A character of another script starts with a byte of 0xC0 or above
+    // (bytes from 0x80 to 0xBF continue one).
+    letters += latin || byte >= kOtherScriptLead ? 1 : 0;
+  }
+  return letters >= kLettersOfAWord;
+}
+
 void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   const ButtonLook look = LookOf(button);
   PaintParentBackground(button, dc, r);
@@ -311,14 +331,16 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   if (pictures && pictures->list) ImageList_GetIconSize(pictures->list, &picture.cx, &picture.cy);
   HICON icon = picture.cx > 0 ? nullptr : PlainIcon(button, &picture);
   const bool pictureRight = (StyleOf(button) & BS_CENTER) == BS_RIGHT;
-  // A picture button (BS_BITMAP, BS_ICON) shows its picture instead of its
-  // caption, which only says what the picture shows. Any other caption that
-  // cannot stand whole beside the picture is left out too: the picture alone
-  // says more than a cut word.
-  const bool pictureButton = (StyleOf(button) & (BS_BITMAP | BS_ICON)) != 0;
+  // A picture button (BS_BITMAP, BS_ICON) whose caption only stands for its
+  // picture ("|<") shows the picture instead; words stand beside it. A
+  // caption that cannot stand whole beside the picture is left out too: the
+  // picture alone says more than a cut word.
+  char text[kMaxCaption] = "";
+  GetWindowTextA(button, text, sizeof text);
+  const bool standIn = (StyleOf(button) & (BS_BITMAP | BS_ICON)) != 0 && !CaptionIsWords(text);
   SIZE caption = CaptionSize(button, dc);
   const bool pictureOnly =
-      picture.cx > 0 && (pictureButton || picture.cx + kMinPictureGap + caption.cx > content.right - content.left);
+      picture.cx > 0 && (standIn || picture.cx + kMinPictureGap + caption.cx > content.right - content.left);
   if (pictureOnly) caption = SIZE{0, 0};
   const ButtonContent placed = LayOutButtonContent(content, picture, caption, pictureRight);
   if (icon) {

@@ -1,8 +1,9 @@
 // The skin's buttons ("TUIButton"): push buttons and push-like check and
 // radio buttons share one face drawn over their parent's background, with
-// pictures from an image list beside the caption (a picture button,
-// BS_BITMAP or BS_ICON, shows its picture alone) and a dotted focus
-// rectangle inside the face; plain check boxes are tick boxes.
+// pictures from an image list beside the caption and a dotted focus
+// rectangle inside the face; plain check boxes are tick boxes. A picture
+// button (BS_BITMAP, BS_ICON) whose caption only stands for its picture
+// ("|<", "R") shows the picture alone.
 #pragma once
 
 #include "platform/win/gdi.h"

@@ -7,18 +7,9 @@
 
 namespace tlvn {
 
-namespace {
-
-// Bytes a template holds before it first grows: a header and a few controls.
-// Room from the start also keeps GCC 12's bounds checks from taking the
-// first append into an empty vector for a write past its end.
-constexpr size_t kFirstCapacity = 512;
-
-}  // namespace
-
 DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, short width, short height, const char* title, WORD pointSize,
                                              const char* font) {
-  m_bytes.reserve(kFirstCapacity);
+  m_bytes.reserve(kTemplateFirstCapacity);
   DLGTEMPLATE header{};
   header.style = style | DS_SETFONT;
   header.cx = width;

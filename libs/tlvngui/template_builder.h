@@ -1,12 +1,18 @@
 // Builds classic dialog templates in memory, for the library's own dialogs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/win/dialog.h"
 
 namespace tlvn {
+
+// Bytes a template's buffer holds before it first grows: a header and a few
+// controls. Room from the start also keeps GCC 12's bounds checks from
+// taking the first write into an empty vector for a write past its end.
+constexpr size_t kTemplateFirstCapacity = 512;
 
 // Appends text as a terminated UTF-16 string, as templates hold it.
 void AppendTemplateText(std::vector<uint8_t>& bytes, const char* text);

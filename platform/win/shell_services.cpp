@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
 #include "platform/win/dispatch_guard.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
@@ -81,11 +82,6 @@ std::string TypeKey(const std::string& folder, std::string type) {
   return folder + ">" + type;
 }
 
-bool IsFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 void RegisterHelpClass() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -125,7 +121,7 @@ void FollowLink(HWND window, const QUrl& url) {
   } else if (url.scheme().compare("http", Qt::CaseInsensitive) == 0 ||
              url.scheme().compare("https", Qt::CaseInsensitive) == 0) {
     ShellExecuteA(window, "open", link.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
-  } else if (url.isLocalFile() && IsFile(url.toLocalFile().toStdString())) {
+  } else if (url.isLocalFile() && VrIsRegularFile(url.toLocalFile().toStdString().c_str())) {
     ShowPageIn(window, url.toLocalFile().toStdString());
   }
 }
@@ -183,8 +179,8 @@ HWND ShowHelpPage(HWND caller, LPCSTR file, const std::string& page) {
   std::string typeName;
   const std::string folder = HelpFolder(file, &typeName);
   std::string path = folder + "/" + page;
-  if (!IsFile(path)) path = folder + "/index.html";
-  if (!IsFile(path)) return nullptr;
+  if (!VrIsRegularFile(path.c_str())) path = folder + "/index.html";
+  if (!VrIsRegularFile(path.c_str())) return nullptr;
   std::string key = folder;
   HelpWindowType type;
   bool typed = false;

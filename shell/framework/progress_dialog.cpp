@@ -2,8 +2,8 @@
 
 #include "core/module.h"
 #include "platform/thread.h"
+#include "platform/win/dispatch_guard.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
-#include "ui/classlib/loop_exception.h"
 
 BEGIN_MESSAGE_MAP(CTAFProgressDlg, CDialog)
 ON_MESSAGE(CTAFProgressDlg::kStatusMessage, CTAFProgressDlg::OnStatusMessage)
@@ -150,7 +150,7 @@ void CTAFProgressDlg::OnUpdate() {
     }
     // An error of another window (a timer, a paint) is reported here and
     // the work that pumps goes on: it does not end the save under way.
-    AfxRunLoopStep(&msg, [&] {
+    VrGuardDispatch(&msg, [&] {
       if (!::IsDialogMessageA(m_hWnd, &msg)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);

@@ -1,9 +1,6 @@
 #include "platform/sound_decoder.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "platform/sound_file_input.h"
+#include "support/loopback_listener.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -156,16 +154,8 @@ TEST(SoundDecoder, FilesWithoutSoundAreRefused) {
 // other files (a list of parts, a playlist) are all refused, without
 // blocking and without a connection to the listening socket they name.
 TEST(SoundDecoder, OnlyARegularLocalFileIsRead) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  vrtest::LoopbackListener listener;
+  const std::string port = std::to_string(listener.Port());
 
   const std::string wav = TempPath("plain.wav");
   WriteWav(wav, NumberedFrames(4410, 2), 2, kRate);
@@ -194,8 +184,7 @@ TEST(SoundDecoder, OnlyARegularLocalFileIsRead) {
   };
   for (const std::string& name : refused) EXPECT_FALSE(VrSoundDecoder::Open(name.c_str())) << name;
   EXPECT_TRUE(VrSoundDecoder::Open(wav.c_str()));  // the file itself still is
-  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "a connection was made";
-  close(listener);
+  EXPECT_FALSE(listener.Connected()) << "a connection was made";
   for (const std::string& path : {wav, fifo, parts, playlist}) std::remove(path.c_str());
 }
 

@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +21,8 @@
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
+#include "support/loopback_listener.h"
+#include "support/not_files.h"
 #include "support/pump_until.h"
 #include "support/show_fixture.h"
 #include "support/sound_files.h"
@@ -364,6 +363,31 @@ TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
   EXPECT_EQ(project.GetSceneCount(), 1);
 }
 
+// A picture copied from a card is read through the gate: a FIFO without a
+// writer or a device named like a picture is refused at once, and the
+// project stays as it was.
+TEST_F(ProjectFile, ACopyFromWhatIsNoFileIsRefusedWithoutBlocking) {
+  const std::vector<std::string> notFiles = vrtest::MakeNotFiles(Path(""));
+  ASSERT_FALSE(notFiles.empty());
+  auto project = std::make_shared<ClProject>();
+  for (const std::string& name : notFiles) {
+    bool refused = false;
+    ASSERT_TRUE(vrtest::EndsInTime(
+        [project, name] {
+          try {
+            project->InsertSceneCopy(name.c_str(), Seconds(2), 0, nullptr);
+          } catch (const ClErrFileLoad&) {
+            return true;
+          }
+          return false;
+        },
+        &refused))
+        << name << " held the copy";
+    EXPECT_TRUE(refused) << name;
+  }
+  EXPECT_EQ(project->GetSceneCount(), 0);
+}
+
 }  // namespace
 
 namespace {
@@ -515,35 +539,6 @@ class LocatingProject : public ClProject {
   std::string m_picture, m_sound;
 };
 
-// A loopback socket that listens and accepts nobody: a connection made to it
-// waits in its queue, where a non-blocking accept finds it.
-class Listener {
- public:
-  Listener() {
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(m_socket, 8) != 0)
-      ADD_FAILURE() << "no loopback socket";
-    m_port = ntohs(address.sin_port);
-  }
-  ~Listener() { close(m_socket); }
-  int Port() const { return m_port; }
-  bool Connected() const {
-    const int connection = accept(m_socket, nullptr, nullptr);
-    if (connection < 0) return false;
-    close(connection);
-    return true;
-  }
-
- private:
-  int m_socket = -1;
-  int m_port = 0;
-};
-
 // Loads the project in a child process, so that a load that blocks fails
 // the test instead of holding it: the names its host was asked for, then
 // "loaded <scenes>", "refused", or "blocked" when it did not end in time.
@@ -615,7 +610,7 @@ TEST_F(ProjectFile, LinkedFilesThatAreNoLocalFilesAreMissing) {
   const std::string standInSound = Path("stand-in.wav");
   testsound::WriteWav(standInSound, testsound::Music(22050, 22050), 2, 22050);
 
-  Listener listener;
+  vrtest::LoopbackListener listener;
   std::string urlText = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/probe.wav?from-project";
   {
     const auto stored = testmedia::ReadAll(DamagedFile("project-sound-is-a-url.vxp"));

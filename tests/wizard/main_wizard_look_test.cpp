@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +83,139 @@ COLORREF RowBackground(const gui::WindowShot& shot, HWND child, int y) {
   return std::max_element(counts.begin(), counts.end(),
                           [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
+}
+
+// The sum of a colour's three parts.
+int Brightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
+// A caption as the control's font draws it, black on white: the points of
+// its dark core, from the text's top left corner.
+std::vector<POINT> CaptionCore(HWND control) {
+  constexpr int kCoreBelow = 200;  // brightness of a core pixel
+  char text[128] = "";
+  GetWindowTextA(control, text, sizeof text);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  RECT size{0, 0, 0, 0};
+  DrawTextA(dc, text, -1, &size, DT_SINGLELINE | DT_CALCRECT);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size.right;
+  info.bmiHeader.biHeight = -size.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP canvas = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldCanvas = SelectObject(dc, canvas);
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &size, white);
+  DeleteObject(white);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  DrawTextA(dc, text, -1, &size, DT_SINGLELINE);
+  std::vector<POINT> core;
+  for (int y = 0; y < size.bottom; ++y)
+    for (int x = 0; x < size.right; ++x)
+      if (Brightness(GetPixel(dc, x, y)) < kCoreBelow) core.push_back(POINT{x, y});
+  SelectObject(dc, oldCanvas);
+  if (oldFont) SelectObject(dc, oldFont);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  return core;
+}
+
+// The pixels of a control that stand out from their row's background (text,
+// a picture's lines), by [y][x] of its client area.
+using InkMap = std::vector<std::vector<bool>>;
+InkMap Ink(const gui::WindowShot& shot, HWND control) {
+  constexpr int kInkDistance = 90;  // summed over the three parts
+  RECT r;
+  GetClientRect(control, &r);
+  InkMap ink(static_cast<size_t>(r.bottom), std::vector<bool>(static_cast<size_t>(r.right)));
+  for (int y = 0; y < r.bottom; ++y) {
+    const COLORREF background = RowBackground(shot, control, y);
+    for (int x = 0; x < r.right; ++x) {
+      const COLORREF p = shot.At(control, x, y);
+      const int distance = std::abs(GetRValue(p) - GetRValue(background)) +
+                           std::abs(GetGValue(p) - GetGValue(background)) +
+                           std::abs(GetBValue(p) - GetBValue(background));
+      ink[static_cast<size_t>(y)][static_cast<size_t>(x)] = distance >= kInkDistance;
+    }
+  }
+  return ink;
+}
+
+// Where a control shows its caption: the place where the most of the
+// caption's core lies on ink, the share of the core found there and the
+// columns it spans.
+struct FoundCaption {
+  int left = -1, right = -1;
+  double share = 0;
+};
+FoundCaption FindCaption(const InkMap& ink, const std::vector<POINT>& core) {
+  FoundCaption best;
+  if (core.empty() || ink.empty()) return best;
+  const int height = static_cast<int>(ink.size()), width = static_cast<int>(ink[0].size());
+  int coreWidth = 0;
+  for (POINT p : core) coreWidth = std::max(coreWidth, static_cast<int>(p.x) + 1);
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      int on = 0;
+      for (POINT p : core) {
+        const int x = p.x + dx, y = p.y + dy;
+        on += x < width && y < height && ink[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      }
+      const double share = static_cast<double>(on) / static_cast<double>(core.size());
+      if (share > best.share) best = FoundCaption{dx, dx + coreWidth, share};
+    }
+  return best;
+}
+
+// Ink pixels in the columns [left, right) of a control, `edge` pixels
+// inside its top and bottom (the face's border and corners stay out).
+int InkBetween(const InkMap& ink, int left, int right, int edge) {
+  int count = 0;
+  for (size_t y = static_cast<size_t>(edge); y + static_cast<size_t>(edge) < ink.size(); ++y)
+    for (int x = std::max(left, edge); x < std::min(right, static_cast<int>(ink[y].size()) - edge); ++x)
+      count += ink[y][static_cast<size_t>(x)];
+  return count;
+}
+
+// Advanced, Previous, Next and Close carry an icon and show their captions
+// beside it, whole: on the right of the icon for the first two, on its left
+// for the others.
+TEST_F(MainWizardLook, StripButtonsShowTheirCaptionsBesideTheirIcons) {
+  RunMain([](HWND dialog) {
+    constexpr double kWhole = 0.9;  // of the caption's core found in place
+    constexpr int kIconInk = 12;    // pixels of an icon beside the caption
+    constexpr int kEdge = 3;        // the face's border and corners
+    const struct {
+      int id;
+      bool iconLeft;
+    } buttons[] = {{static_cast<int>(CMainWizardDlg::kAdvanced), true},
+                   {static_cast<int>(kTabPrevious), true},
+                   {static_cast<int>(kTabNext), false},
+                   {IDCANCEL, false}};
+    SetFocus(nullptr);
+    VrPumpMessages();
+    gui::WindowShot shot(dialog, "main_wizard_strip_captions");
+    for (const auto& b : buttons) {
+      HWND button = GetDlgItem(dialog, b.id);
+      char caption[64] = "";
+      GetWindowTextA(button, caption, sizeof caption);
+      SCOPED_TRACE(caption);
+      ASSERT_GT(std::string(caption).size(), 1u);
+      const InkMap ink = Ink(shot, button);
+      const FoundCaption found = FindCaption(ink, CaptionCore(button));
+      EXPECT_GE(found.share, kWhole) << "the caption is not drawn whole";
+      if (b.iconLeft)
+        EXPECT_GE(InkBetween(ink, 0, found.left - 1, kEdge), kIconInk) << "no icon left of the caption";
+      else
+        EXPECT_GE(InkBetween(ink, found.right + 1, std::numeric_limits<int>::max(), kEdge), kIconInk)
+            << "no icon right of the caption";
+    }
+  });
 }
 
 // The Welcome page's texts stand on the page's gradient: in each row the

@@ -1,8 +1,8 @@
 #include "ui/classlib/dialog.h"
 
 #include "platform/resources.h"
+#include "platform/win/dispatch_guard.h"
 #include "platform/win/test_support.h"
-#include "ui/classlib/loop_exception.h"
 #include "ui/classlib/win_app.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -161,7 +161,7 @@ int CDialog::RunModalLoop() {
     // Idle turns while nothing waits; the dialog stops them by answering 0.
     while (idle && !m_endModal && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       bool more = false;
-      AfxRunLoopStep(nullptr, [&] { more = SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++) != 0; });
+      VrGuardDispatch(nullptr, [&] { more = SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++) != 0; });
       if (!more) idle = false;
     }
     if (m_endModal || !m_hWnd) break;
@@ -172,7 +172,7 @@ int CDialog::RunModalLoop() {
     }
     // The last guard of the dialog's windows: an exception out of a window
     // procedure is reported and the dialog goes on.
-    AfxRunLoopStep(&msg, [&] {
+    VrGuardDispatch(&msg, [&] {
       if (!WalkPreTranslateTree(&msg) && !::IsDialogMessageA(m_hWnd, &msg)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);

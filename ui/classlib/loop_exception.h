@@ -3,7 +3,8 @@
 // or an idle turn: the window layer's dispatch guard (its handler serves
 // the layer's own loops too, message boxes and menus among them) reports it
 // and the loop goes on with the next message. Without a handler, or when
-// the handler does not take the exception, it goes on out of the loop.
+// the handler does not take the exception, it goes on out of the loop. The
+// loops run each step through VrGuardDispatch.
 #pragma once
 
 #include <exception>
@@ -18,11 +19,4 @@ inline void AfxSetLoopExceptionHandler(AfxLoopExceptionHandler handler) { VrSetD
 // The handler's answer; false without one.
 inline bool AfxHandleLoopException(HWND window, std::exception_ptr error) {
   return VrHandleDispatchException(window, std::move(error));
-}
-
-// Runs one step of a loop, the dispatch of `msg` (null for an idle turn);
-// an exception out of it goes to the handler.
-template <typename Step>
-void AfxRunLoopStep(const MSG* msg, Step&& step) {
-  VrGuardDispatch(msg, std::forward<Step>(step));
 }

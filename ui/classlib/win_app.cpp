@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "platform/registry.h"
-#include "ui/classlib/loop_exception.h"
+#include "platform/win/dispatch_guard.h"
 #include "ui/classlib/wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -76,13 +76,13 @@ int CWinApp::Run() {
   for (;;) {
     while (idle && !::PeekMessageA(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
       bool more = false;
-      AfxRunLoopStep(nullptr, [&] { more = OnIdle(idleCount++) != 0; });
+      VrGuardDispatch(nullptr, [&] { more = OnIdle(idleCount++) != 0; });
       if (!more) idle = false;
     }
     // The last guard of the program's windows: an exception out of a
     // window procedure is reported and the loop goes on.
     bool quit = false;
-    AfxRunLoopStep(&m_msgCur, [&] { quit = !PumpMessage(); });
+    VrGuardDispatch(&m_msgCur, [&] { quit = !PumpMessage(); });
     if (quit) return static_cast<int>(m_msgCur.wParam);
     // Input and paint start idle work again.
     if (m_msgCur.message != WM_TIMER && m_msgCur.message != WM_NULL) {

@@ -67,38 +67,49 @@ class MouseTracking : public ::testing::Test {
 TEST_F(MouseTracking, HoverComesOnceAfterARestAndLeaveWhenThePointerGoes) {
   VrPostMouse(m_child, VrMouse::Move, 10, 10);
   VrPumpMessages();
-  const Clock::time_point tracked = Clock::now();
   Track(m_child, TME_HOVER | TME_LEAVE);
   TRACKMOUSEEVENT query{sizeof query, TME_QUERY, m_child, 0};
   ASSERT_TRUE(TrackMouseEvent(&query));
   EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_HOVER | TME_LEAVE));
   EXPECT_EQ(query.dwHoverTime, kDefaultHoverTimeMs);
-  // Moving about keeps the hover back; a short pause is not a rest.
-  g_movesHeard.clear();
-  std::vector<Clock::time_point> posted;
-  for (POINT at : {POINT{30, 12}, POINT{60, 14}}) {
-    posted.push_back(Clock::now());
-    VrPostPointerRest(m_child, at.x, at.y, 200);
-  }
-  const Clock::time_point checked = Clock::now();
-  // The longest rest the layer can have seen: from a move's post (or the
-  // tracking's start) to the next move's arrival (or this check). A stall
-  // of a loaded machine can stretch one to the hover time, and then a hover
-  // is right; below it none may come.
-  if (g_movesHeard.size() == posted.size()) {
-    const Clock::time_point starts[] = {tracked, posted[0], posted[1]};
-    const Clock::time_point ends[] = {g_movesHeard[0], g_movesHeard[1], checked};
+  // Moving about keeps the hover back; a short pause is not a rest. Each
+  // round measures the longest rest the layer can have seen: from the
+  // tracking's start or a move's post to the next move's arrival or the
+  // check. A round in which a stall of a loaded machine stretched one to the
+  // hover time tells nothing (a hover is right then) and is run again; the
+  // test fails when no round can be measured.
+  constexpr int kRounds = 8;
+  constexpr unsigned kPauseMs = 120;
+  const POINT moves[] = {{30, 12}, {60, 14}, {30, 16}};
+  bool measured = false;
+  for (int round = 0; round < kRounds && !measured; ++round) {
+    g_heard.clear();
+    std::vector<Clock::time_point> starts{Clock::now()}, ends;
+    Track(m_child, TME_HOVER | TME_LEAVE);
+    for (POINT at : moves) {
+      const size_t heard = g_movesHeard.size();
+      starts.push_back(Clock::now());
+      VrPostMouse(m_child, VrMouse::Move, at.x, at.y);
+      ASSERT_TRUE(wintest::PumpUntil([&] { return g_movesHeard.size() > heard; })) << "a move never came";
+      ends.push_back(g_movesHeard[heard]);
+      VrPumpMessagesFor(kPauseMs);
+    }
+    ends.push_back(Clock::now());
     Clock::duration longest{};
-    for (int i = 0; i < 3; ++i) longest = std::max(longest, ends[i] - starts[i]);
-    if (longest < std::chrono::milliseconds(kDefaultHoverTimeMs)) {
-      EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0);
+    for (size_t i = 0; i < starts.size(); ++i) longest = std::max(longest, ends[i] - starts[i]);
+    measured = longest < std::chrono::milliseconds(kDefaultHoverTimeMs);
+    if (measured) {
+      EXPECT_EQ(Count(m_child, WM_MOUSEHOVER), 0) << "a hover after short pauses only";
     }
   }
-  if (Count(m_child, WM_MOUSEHOVER) > 0) {  // a stall's hover: asked again for the rest below
-    g_heard.clear();
-    Track(m_child, TME_HOVER | TME_LEAVE);
-  }
-  VrPostPointerRest(m_child, 61, 15, 600);
+  ASSERT_TRUE(measured) << "every round stalled to the hover time: the pauses could not be measured";
+  // A rest is answered with one hover, where the pointer rests (tracking is
+  // asked again once the move is in, so that only the rest there counts).
+  const size_t heard = g_movesHeard.size();
+  VrPostMouse(m_child, VrMouse::Move, 61, 15);
+  ASSERT_TRUE(wintest::PumpUntil([&] { return g_movesHeard.size() > heard; }));
+  g_heard.clear();
+  Track(m_child, TME_HOVER | TME_LEAVE);
   wintest::PumpUntil([&] { return Count(m_child, WM_MOUSEHOVER) > 0; });
   ASSERT_EQ(Count(m_child, WM_MOUSEHOVER), 1);
   EXPECT_EQ(g_heard.back().at.x, 61);

@@ -1,6 +1,7 @@
 // The skinned-UI library's buttons, as the program's dialogs and bars use
 // them: faces over the parent's background, pictures beside the caption,
-// picture buttons that show their picture alone, toggles with pictures, greyed pictures and the focus rectangle.
+// picture buttons whose caption stands for the picture showing it alone,
+// toggles with pictures, greyed pictures and the focus rectangle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,7 +111,7 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     bool pictureRight;
   } const cases[] = {{BS_LEFT, false}, {BS_RIGHT, true}, {0, false}};
   for (const auto& c : cases) {
-    HWND button = MakeButton("Next", BS_PUSHBUTTON | c.align);
+    HWND button = MakeButton("Next", BS_PUSHBUTTON | BS_BITMAP | c.align);
     SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
     SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
     SetFocus(nullptr);
@@ -140,7 +141,7 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
   }
   // A caption that cannot stand whole beside the picture is left out; the
   // picture sits in the middle.
-  HWND button = MakeButton("Start a new project", BS_PUSHBUTTON);
+  HWND button = MakeButton("Start a new project", BS_PUSHBUTTON | BS_BITMAP);
   SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
   gui::WindowShot shot(m_parent, "skinned_button_picture_only");
   int dark = 0, pictureLeft = 1000, pictureRight = -1;
@@ -167,7 +168,10 @@ HICON MakeIcon(COLORREF colour) {
   return icon;
 }
 
-TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneInTheMiddle) {
+// A picture button's caption that only stands for its picture (symbols, a
+// letter) gives way to the picture, alone in the middle; words stand beside
+// the picture as on any button, when they fit.
+TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneWhereTheCaptionStandsForIt) {
   const COLORREF red = RGB(255, 0, 0);
   HIMAGELIST list = MakePictures({red});
   HICON icon = MakeIcon(red);
@@ -176,23 +180,29 @@ TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneInTheMiddle) {
     const char* caption;
     DWORD style;
     Source source;
+    int width;
     bool captionShown;
   } const cases[] = {
-      {"|<", BS_PUSHBUTTON | BS_BITMAP, kList, false},
-      {"Loop", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, kList, false},
-      {"R", BS_PUSHBUTTON | BS_ICON, kList, false},
-      {"R", BS_PUSHBUTTON | BS_ICON, kIcon, false},
+      {"|<", BS_PUSHBUTTON | BS_BITMAP, kList, 60, false},
+      {">>", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, kList, 60, false},
+      {"R", BS_PUSHBUTTON | BS_ICON, kList, 60, false},
+      {"R", BS_PUSHBUTTON | BS_ICON, kIcon, 60, false},
+      {"Close", BS_PUSHBUTTON | BS_BITMAP, kList, 100, true},
+      {"Next", BS_PUSHBUTTON | BS_ICON, kIcon, 100, true},
+      // Words that do not fit beside the picture are left out.
+      {"Loop", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, kList, 30, false},
       // Without its picture the caption says what the button does.
-      {"Files", BS_PUSHBUTTON | BS_BITMAP, kNone, true},
+      {"Files", BS_PUSHBUTTON | BS_BITMAP, kNone, 60, true},
   };
   for (const auto& c : cases) {
-    HWND button = MakeButton(c.caption, c.style, 60);
+    SCOPED_TRACE(std::string(c.caption) + " from " + std::to_string(c.source));
+    HWND button = MakeButton(c.caption, c.style, c.width);
     if (c.source == kList) SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
     if (c.source == kIcon) SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     SetFocus(nullptr);
     gui::WindowShot shot(m_parent, "skinned_button_picture_alone");
     int dark = 0, pictureLeft = 1000, pictureRight = -1, pictureTop = 1000, pictureBottom = -1;
-    for (int x = 4; x < 56; ++x)
+    for (int x = 4; x < c.width - 4; ++x)
       for (int y = 4; y < 26; ++y) {
         const COLORREF p = shot.At(button, x, y);
         if (p == red) {
@@ -204,16 +214,18 @@ TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneInTheMiddle) {
         dark += p != red && GetRValue(p) + GetGValue(p) + GetBValue(p) < 250;
       }
     if (c.source == kNone) {
-      EXPECT_EQ(pictureRight, -1) << c.caption;
+      EXPECT_EQ(pictureRight, -1);
     } else {
-      EXPECT_EQ(pictureRight - pictureLeft + 1, kPicture) << c.caption << " " << c.source;
-      EXPECT_EQ(pictureBottom - pictureTop + 1, kPicture) << c.caption << " " << c.source;
-      EXPECT_NEAR(pictureLeft + pictureRight, 60, 2) << c.caption << " " << c.source;
+      EXPECT_EQ(pictureRight - pictureLeft + 1, kPicture);
+      EXPECT_EQ(pictureBottom - pictureTop + 1, kPicture);
+      if (!c.captionShown) {
+        EXPECT_NEAR(pictureLeft + pictureRight, c.width, 2);
+      }
     }
     if (c.captionShown)
-      EXPECT_GT(dark, 10) << c.caption;
+      EXPECT_GT(dark, 10);
     else
-      EXPECT_EQ(dark, 0) << c.caption << " " << c.source;
+      EXPECT_EQ(dark, 0);
     DestroyWindow(button);
   }
   DestroyIcon(icon);

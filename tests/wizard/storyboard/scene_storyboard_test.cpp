@@ -26,6 +26,7 @@
 #include "show/scene.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
+#include "support/thread_waits.h"
 #include "ui/classlib/dc.h"
 
 namespace fs = std::filesystem;
@@ -550,28 +551,28 @@ TEST_F(StoryboardTest, ScenesSharingAPictureTurnItOnce) {
 
 // The turn is an edit of the project: while another thread holds the
 // project's edit lock (as a render holds it shared) the picture and its hot
-// spot stay as they were, and the turn happens once the lock is free.
+// spot stay as they were, the turn waits for the lock, and it happens once
+// the lock is free. The lock is held until the turn is seen waiting for it.
 TEST_F(StoryboardTest, TheTurnWaitsForTheProjectsEditLock) {
   AddScenes(2);
   MakeBoard(540, 300);
   Click(Middle(0, 5));
   ClScene* scene = m_app.GetScene(0);
-  std::atomic<bool> held{false}, turnedWhileHeld{false};
+  const pid_t turner = vrtest::ThisThreadId();
+  ASSERT_TRUE(vrtest::CanSeeThreadWaits(turner)) << "cannot tell when the turn waits";
+  std::atomic<bool> held{false}, sawTheTurnWait{false}, turnedWhileHeld{false};
   std::thread editor([&] {
     ClProjectEditGuard edit(m_app);
     held = true;
-    // A spell in which nothing may change (a busy machine lets less happen
-    // in it, never more).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < end) {
-      if (scene->GetImageRotation() != 0) turnedWhileHeld = true;
-      std::this_thread::yield();
-    }
+    sawTheTurnWait = vrtest::WaitUntil(
+        [&] { return scene->GetImageRotation() != 0 || vrtest::WaitsOnLockWithin(turner, &m_app, sizeof m_app); });
+    turnedWhileHeld = scene->GetImageRotation() != 0;
   });
   ASSERT_TRUE(vrtest::WaitUntil([&] { return held.load(); }));
   m_board.RotateSelected(1);
   editor.join();
-  EXPECT_FALSE(turnedWhileHeld.load());
+  EXPECT_FALSE(turnedWhileHeld.load()) << "the turn did not wait for the lock";
+  EXPECT_TRUE(sawTheTurnWait.load()) << "the turn was never seen waiting for the lock";
   EXPECT_EQ(scene->GetImageRotation(), 1);
   scene->Release();
 }
