@@ -322,10 +322,10 @@ TEST_F(ShippedMotions, TheHotSpotNeverShowsBackgroundAndFramesTheSpotWhereItCan)
   }
 }
 
-// A landscape picture inserted under each shipped style got a pan picked
-// for no hot spot; the motion check run once the spot is set gives every
-// one of the nine places a motion whose classes name it and whose frame at
-// an adjust time holds the spot. A locked motion stays.
+// A landscape picture showing a pan, as picked while it had no hot spot:
+// under each shipped style, the style's motion check run once the spot is
+// set gives every one of the nine places a motion whose classes name it and
+// whose frame at an adjust time holds the spot. A locked motion stays.
 TEST_F(ShippedMotions, ASpotSetAfterTheMotionGetsAMotionThatShowsIt) {
   const std::vector<std::string> styles = ShippedFiles("Styles", ".STY");
   ASSERT_FALSE(styles.empty());
