@@ -1,8 +1,10 @@
 // The camera motion of a scene: the four live tracks that renders evaluate,
 // the reference copy of the motion as last loaded, and the hot spot that
 // re-derives position keys so that the view frames a point of the picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "core/exception.h"
@@ -98,6 +100,23 @@ int InsertSorted(ClKeyTrackT<V>& track, const typename ClKeyTrackT<V>::Key& key)
   }
   return index;
 }
+
+// The shifts along one axis that keep a set of views on the picture. A
+// view already past an edge may move back towards the picture but not
+// further out, so a motion that shows the background of its own accord is
+// never made to show more of it.
+class ShiftRange {
+ public:
+  void Keep(double low, double high) {
+    m_low = std::max(m_low, std::min(0.0, -low));
+    m_high = std::min(m_high, std::max(0.0, 1.0 - high));
+  }
+  double Limit(double shift) const { return std::clamp(shift, m_low, m_high); }
+
+ private:
+  double m_low = -std::numeric_limits<double>::infinity();
+  double m_high = std::numeric_limits<double>::infinity();
+};
 
 // Loads one track in its own guard: a failure is shown and the others go on.
 void LoadTrackGuarded(ClKeyTrack* track, CTAFStoreNode* node) {
@@ -439,12 +458,27 @@ void ClScene::ApplyHotSpot() {
     }
     centre.x /= m_adjustCount;
     centre.y /= m_adjustCount;
+    // Every moved key moves by the same amount: as far towards the target
+    // as keeps each of their views on the picture, a key whose view was
+    // near an edge holding the others back. Without a picture there are no
+    // views to keep.
+    const double aspect = GetOutputAspect();
+    ShiftRange rangeX, rangeY;
+    for (int i = 0; m_image && i < m_adjustCount; ++i) {
+      if (!HasKeyAt(*m_position, m_adjustTimes[i])) continue;
+      double minX, minY, maxX, maxY;
+      GetCameraQuad(m_adjustTimes[i], aspect).GetBounds(minX, minY, maxX, maxY);
+      rangeX.Keep(minX, maxX);
+      rangeY.Keep(minY, maxY);
+    }
+    const double shiftX = m_adjustMode != 3 ? rangeX.Limit(target.x - centre.x) : 0.0;
+    const double shiftY = m_adjustMode != 2 ? rangeY.Limit(target.y - centre.y) : 0.0;
     for (int i = 0; i < m_adjustCount; ++i) {
       const int nearest = NearestKey(*m_position, m_adjustTimes[i]);
       if (nearest < 0 || m_position->GetKeys()[nearest].time != m_adjustTimes[i]) continue;
       ClKey2 key = m_position->GetKeys()[nearest];
-      if (m_adjustMode != 3) key.value.x += target.x - centre.x;
-      if (m_adjustMode != 2) key.value.y += target.y - centre.y;
+      key.value.x += shiftX;
+      key.value.y += shiftY;
       m_position->SetKey(nearest, key);
     }
     AlignKeyTimes();

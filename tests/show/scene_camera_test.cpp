@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/store/store_node.h"
 #include "core/store/xml_store.h"
 #include "media/res_image_thumb.h"
@@ -208,6 +210,45 @@ TEST_F(SceneCamera, ModesTwoToFourShiftTheKeysAtTheAdjustTimes) {
 }
 
 }  // namespace
+
+// The moved keys share one shift towards the spot, held back where a key's
+// view would leave the picture; a view already past an edge may come back
+// but never goes further out.
+TEST_F(SceneCamera, TheSharedShiftKeepsEveryMovedViewOnThePicture) {
+  struct Case {
+    double from, to;          // the pan's centres, views half the picture wide
+    double spot;              // across the picture
+    double wantFrom, wantTo;  // the centres after the shift
+  } cases[] = {
+      {0.3, 0.7, 0.05, 0.25, 0.65},  // the first view reaches the left edge
+      {0.3, 0.7, 0.95, 0.35, 0.75},  // the second reaches the right edge
+      {0.4, 0.6, 0.4, 0.3, 0.5},     // free to move: the mean centre on the spot
+      {0.2, 0.5, 0.9, 0.45, 0.75},   // the first view, past the left edge, comes back
+      {0.2, 0.5, 0.1, 0.2, 0.5},     // ... but goes no further out
+  };
+  for (const Case& c : cases) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  R"(<ScKF hkID="0" Name="Pan" Caps="3" KfHotSpotAdjust="2" NbKfToAdjust="2" AdjustKeyTime0="0" )"
+                  R"(AdjustKeyTime1="1"><KFPosition Type="Linear"><Key0 Time="0" Value="%g 0.5"/>)"
+                  R"(<Key1 Time="1" Value="%g 0.5"/></KFPosition><KFScale Type="Linear"><Key0 Time="0" Value="2"/>)"
+                  R"(</KFScale></ScKF>)",
+                  c.from, c.to);
+    CTAFXmlStore* document = new CTAFXmlStore(1);
+    ASSERT_TRUE(document->OpenText(text, 0, nullptr));
+    ClScene* scene = Picture(400, 300);
+    scene->LoadKeyframes(document);
+    document->Release();
+    scene->SetHotSpot(c.spot, 0.5);
+    scene->SetHotSpotActive(1);
+    ClSceneKeyframe first, last;
+    scene->GetKeyframe(0, first);
+    scene->GetKeyframe(1, last);
+    EXPECT_NEAR(first.position.x, c.wantFrom, 1e-3) << c.from << " " << c.to << ", spot " << c.spot;
+    EXPECT_NEAR(last.position.x, c.wantTo, 1e-3) << c.from << " " << c.to << ", spot " << c.spot;
+    m_project.RemoveScene(m_project.GetSceneCount() - 1);
+  }
+}
 
 TEST_F(SceneCamera, LargestScaleCoversTheZoomBetweenKeys) {
   ClScene* scene = Picture(400, 300);

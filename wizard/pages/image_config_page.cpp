@@ -345,6 +345,7 @@ void CImageConfigPage::UpdateHotspotTool(int x, int y, int activate) {
                        std::clamp(y, static_cast<int>(limits.top), static_cast<int>(limits.bottom))};
       m_scene->SetHotSpot(static_cast<double>(position.x) / size.cx, static_cast<double>(position.y) / size.cy);
     }
+    if (activate || x != -1) RecheckMotion();
     auto* tool = new CHotspotTool(::LoadIconA(ClModule::GetInstance(), MAKEINTRESOURCEA(IDI_HOTSPOT)), &m_listener);
     tool->SetLimits(limits);
     tool->SetPosition(position.x, position.y);
@@ -370,7 +371,13 @@ void CImageConfigPage::CHotspotListener::OnToolChanged(CCanvasTool* tool, int co
     if (size.cx <= 0 || size.cy <= 0) return;
     const POINT position = static_cast<CHotspotTool*>(tool)->GetPosition();
     m_page.m_scene->SetHotSpot(static_cast<double>(position.x) / size.cx, static_cast<double>(position.y) / size.cy);
+    m_page.RecheckMotion();
   });
+}
+
+void CImageConfigPage::RecheckMotion() {
+  ClProject* project = m_scene ? m_scene->GetProject() : nullptr;
+  if (project && m_scene->IsHotSpotActive()) project->RecheckMotion(project->IndexOfScene(m_scene));
 }
 
 void CImageConfigPage::CommitTitle() {
@@ -414,6 +421,7 @@ void CImageConfigPage::OnHotspot() {
   Guarded([this] {
     PausePreview pause(GetWizard());
     m_scene->SetHotSpotActive(IsDlgButtonChecked(m_hWnd, IDC_IMAGE_HOTSPOT) == BST_CHECKED ? 1 : 0);
+    RecheckMotion();
     UpdateHotspotTool(-1, -1, 0);
   });
 }

@@ -110,6 +110,9 @@ class CImageConfigPage : public CWizardPage {
   // Runs a change of the picture (a turn, the editor) with the canvas's
   // copy let go of, then shows the picture again.
   void ChangePicture(const std::function<void()>& change);
+  // After the hot spot was set, moved or switched on: the style picks the
+  // scene a motion that can show it when the present one cannot.
+  void RecheckMotion();
   void RecordVoiceOver();
   void ChooseTitleFont();
 

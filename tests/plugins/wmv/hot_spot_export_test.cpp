@@ -1,11 +1,13 @@
 // A show whose photographs mark a spot near a corner, each with a shipped
 // zoom and its hot spot on that spot, exported and read back: the video
 // shows the spots where the zooms come close, which the same zooms without
-// the hot spot leave out of the picture.
+// the hot spot leave out of the picture. A pan shifted towards a spot near
+// the edge shows no background.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,16 @@ struct MarkedScene {
 const MarkedScene kScenes[] = {{"ZoomIn.xml", 0.1, 0.15, kSceneSeconds - 1 / kFramesPerSecond},
                                {"ZoomOut.xml", 0.88, 0.85, kSceneSeconds + 1 / kFramesPerSecond}};
 
+// A pan whose hot spot lies near the photo's left edge, shifted towards it
+// as far as its views stay on the photo, closes the show; frames through it
+// (clear of the dissolve at its start) show none of the black background.
+const MarkedScene kPan = {"PanRightLeft.xml", 0.2, 0.25, 0.0};
+const double kPanFramesAt[] = {1.0, 2.5, kSceneSeconds - 1 / kFramesPerSecond};
+// No channel of the photo comes this close to black.
+constexpr int kDarkest = 40;
+
+bool IsBackground(const uint8_t* bgr) { return bgr[0] < kDarkest && bgr[1] < kDarkest && bgr[2] < kDarkest; }
+
 class HotSpotExport : public testshow::ShowTest {
  protected:
   void SetUp() override {
@@ -86,7 +98,7 @@ class HotSpotExport : public testshow::ShowTest {
     m_module.SetHost(&m_host);
     ClPathAliases::Get().Define("PRG", VR_BIN_DIR);
     int index = 0;
-    for (const MarkedScene& marked : kScenes) {
+    for (const MarkedScene& marked : {kScenes[0], kScenes[1], kPan}) {
       const std::string photo = Path("marked" + std::to_string(index) + ".jpg");
       testimg::WriteFile(photo, MarkedPhoto(marked.spotX, marked.spotY));
       m_project.InsertScene(photo.c_str(), Seconds(kSceneSeconds), index, nullptr);
@@ -124,12 +136,19 @@ TEST_F(HotSpotExport, TheVideoShowsTheMarkedSpotsWhereTheZoomsComeClose) {
 
   std::vector<double> times;
   for (const MarkedScene& marked : kScenes) times.push_back(marked.frameAt);
+  const double panStart = Scene(m_project, 2)->GetStart().GetTicks() / static_cast<double>(testshow::kTicksPerSecond);
+  for (const double at : kPanFramesAt) times.push_back(panStart + at);
   std::vector<std::vector<uint8_t>> pictures;
   ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), times, &pictures));
   ASSERT_EQ(pictures.size(), times.size());
+  for (size_t i = std::size(kScenes); i < times.size(); ++i) {
+    int background = 0;
+    for (int p = 0; p < kWidth * kHeight; ++p) background += IsBackground(pictures[i].data() + p * 4) ? 1 : 0;
+    EXPECT_EQ(background, 0) << "the pan at " << times[i] << " s";
+  }
   // The disc as the widest view shows it: the whole photo across the frame.
   const double disc = 3.14159 * std::pow(kSpotRadius * kWidth, 2);
-  for (size_t i = 0; i < times.size(); ++i) {
+  for (size_t i = 0; i < std::size(kScenes); ++i) {
     EXPECT_GT(CountMarker(pictures[i].data(), kWidth, kHeight, kWidth * 4), disc / 2) << kScenes[i].motion;
   }
 

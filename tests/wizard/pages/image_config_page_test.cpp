@@ -38,6 +38,7 @@
 #include "show/enhance_settings.h"
 #include "show/scene.h"
 #include "show/style.h"
+#include "show/style_preset.h"
 #include "show/style_random.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
@@ -375,6 +376,51 @@ TEST_F(ImageConfigPage, ADoubleClickSwitchesTheHotSpotOnWithinTheBorderAndTheMar
     Command(page, IDC_IMAGE_HOTSPOT);
     EXPECT_FALSE(scene->IsHotSpotActive());
     EXPECT_EQ(page.GetCanvas().GetTool(), nullptr);
+  });
+}
+
+// A hot spot set, or switched on, where the scene's pan cannot show it has
+// the style pick a motion that can; on the pan's own row, or with the motion
+// locked, the pan stays.
+TEST_F(ImageConfigPage, AHotSpotThePanCannotShowBringsAMotionThatCan) {
+  AddScenes(1);
+  RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
+    ClScene* scene = Scene(0);
+    const ClStylePreset pan(VR_BIN_DIR "/Presets/Motions/PanLeftRight.xml");
+    ASSERT_NE(pan.GetRoot(), nullptr);
+    const std::string panName = "Pan Left to Right";
+    SIZE size{};
+    page.GetCanvas().GetImageSize(&size);
+    const struct {
+      double x, y;
+      bool bySwitch;  // stored first, then switched on with the button
+      bool locked;
+      bool keepsPan;
+    } cases[] = {{0.15, 0.15, false, false, false},
+                 {0.5, 0.85, true, false, false},
+                 {0.85, 0.5, false, false, true},
+                 {0.15, 0.15, false, true, true}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + (c.bySwitch ? " by the button" : "") +
+                   (c.locked ? " locked" : ""));
+      scene->SetHotSpotActive(0);
+      scene->UpdateFlags(SCENE_LOCK_MOTION, c.locked ? uint32_t{SCENE_LOCK_MOTION} : 0u);
+      scene->LoadKeyframes(pan.GetRoot());
+      if (c.bySwitch) {
+        scene->SetHotSpot(c.x, c.y);
+        CheckDlgButton(page.m_hWnd, IDC_IMAGE_HOTSPOT, BST_CHECKED);
+        Command(page, IDC_IMAGE_HOTSPOT);
+      } else {
+        page.UpdateHotspotTool(static_cast<int>(c.x * size.cx), static_cast<int>(c.y * size.cy), 1);
+      }
+      ASSERT_TRUE(scene->IsHotSpotActive());
+      EXPECT_EQ(scene->GetMotionName().GetText() == panName, c.keepsPan) << scene->GetMotionName().GetText();
+      if (!c.locked) {
+        const int caps = m_app.GetStyleHolder().GetImageCaps(scene);
+        EXPECT_EQ(scene->GetMotionCaps() & caps, caps);
+      }
+    }
+    scene->UpdateFlags(SCENE_LOCK_MOTION, 0);
   });
 }
 
