@@ -102,4 +102,8 @@ cp tests/data/show/project-embedded-*.vxp tests/data/show/project-xml-save-loses
 python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/corpus/image_memory/rgb.tga:17 \
   fuzz/corpus/image_memory/rgba.tif:18 fuzz/corpus/image_memory/rgba.png:13 fuzz/corpus/image_memory/rgb.bmp:0 \
   tests/data/imaging/picture-psd-crash.psd:20 tests/data/imaging/picture-targa-1500mb.tga:17 \
-  tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21
+  tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21 \
+  tests/data/imaging/picture-targa-262k-zeros-claims-16384x16384.tga:17 \
+  tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff:5 \
+  tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng:3 \
+  tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp:19
