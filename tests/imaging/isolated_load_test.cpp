@@ -248,6 +248,44 @@ TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
   }
 }
 
+TEST(IsolatedLoad, RunLengthPicturesAreReadToTheirLastByte) {
+  // A read past the file's end ends the reader; readers that read blocks
+  // still load a picture whose runs end with the file: a PCX of 4 x 2
+  // (8-bit runs, its palette at the end) and a Sun raster of 8 x 2 (1-bit
+  // runs). One byte fewer of the raster's runs and there is no picture
+  // (the PCX's last bytes are its palette, which its reader seeks to).
+  Bytes pcx = {10, 5, 1, 8};
+  for (const int value : {0, 0, 3, 1, 72, 72}) Put(pcx, value, 2, false);  // window, resolution
+  pcx.resize(pcx.size() + 48 + 1);                                         // palette, reserved
+  pcx.push_back(1);                                                        // planes
+  Put(pcx, 4, 2, false);                                                   // bytes a row
+  Put(pcx, 1, 2, false);
+  pcx.resize(128);
+  pcx.insert(pcx.end(), {0xC4, 5, 0xC4, 7});
+  pcx.push_back(12);
+  for (int i = 0; i < 3 * 256; ++i) pcx.push_back(uint8_t(i));
+  Bytes raster;
+  for (const int value : {0x59A66A95, 8, 2, 1, 4, 2, 0, 0}) Put(raster, uint32_t(value), 4, true);
+  raster.insert(raster.end(), {0x80, 1, 0xAA, 0xFF, 0x00});
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int format;
+    unsigned width;
+    bool endsWithRuns;
+  } kCases[] = {{"pcx", pcx, FIF_PCX, 4, false}, {"raster", raster, FIF_RAS, 8, true}};
+  for (const auto& c : kCases) {
+    FIBITMAP* bitmap = FromMemory(Load(c.format, {}), c.bytes);
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    EXPECT_EQ(FreeImage_GetWidth(bitmap), c.width) << c.name;
+    EXPECT_EQ(FreeImage_GetHeight(bitmap), 2u) << c.name;
+    FreeImage_Unload(bitmap);
+    if (!c.endsWithRuns) continue;
+    const Bytes cut(c.bytes.begin(), c.bytes.end() - 1);
+    EXPECT_EQ(FromMemory(Load(c.format, {}), cut), nullptr) << c.name;
+  }
+}
+
 TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
   // Each claims far more pixels than its bytes hold: an IFF header of
   // 30,000 x 30,000 (the reader used to grow to 2.9 GB), one just within
