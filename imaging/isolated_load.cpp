@@ -167,11 +167,23 @@ class ReaderOutput {
     return true;
   }
 
-  // Whether the reader closed its output (it is ending) in time.
+  // Whether the reader closed its output (it is ending) in time, after
+  // nothing but its largest size.
   bool Ends() {
+    ClPictureReaderRecord record{};
+    const ssize_t n = Next(reinterpret_cast<char*>(&record), 1);
+    if (n == 0) return true;
+    if (n < 0 || !Read(reinterpret_cast<char*>(&record) + 1, sizeof record - 1)) return false;
+    if (record.magic != kPictureReaderMagic || record.kind != PICTURE_READER_PEAK) return false;
+    m_peakKilobytes = record.value;
     char rest;
     return Next(&rest, 1) == 0;
   }
+
+  // The largest resident size the reader reported, in kilobytes; -1 when
+  // it reported none.
+  int64_t PeakKilobytes() const { return m_peakKilobytes; }
+  void SetPeakKilobytes(uint32_t kilobytes) { m_peakKilobytes = kilobytes; }
 
   // Whether the reader was silent too long or late.
   bool TimedOut() const { return m_timedOut; }
@@ -207,6 +219,7 @@ class ReaderOutput {
   int64_t m_deadline;
   int64_t m_lastUpdate = 0;
   bool m_timedOut = false;
+  int64_t m_peakKilobytes = -1;
   ClBitmapIoHandle& m_progress;
 };
 
@@ -221,6 +234,10 @@ FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBit
     if (record.kind == PICTURE_READER_SIZE) {
       announced = uint64_t{record.extra} << 32 | record.value;
       if (announced > load.maxPixels) return nullptr;
+      continue;
+    }
+    if (record.kind == PICTURE_READER_PEAK) {
+      output.SetPeakKilobytes(record.value);
       continue;
     }
     if (record.kind == PICTURE_READER_PROGRESS) {
@@ -276,7 +293,9 @@ FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset,
   rusage usage{};
   while (::wait4(reader, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  g_lastReaderKilobytes.store(usage.ru_maxrss);
+  // The kernel counts a child started from this program with this
+  // program's size at the start: the reader's own report is its size.
+  g_lastReaderKilobytes.store(output.PeakKilobytes() >= 0 ? output.PeakKilobytes() : usage.ru_maxrss);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   if (bitmap && !(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
     FreeImage_Unload(bitmap);

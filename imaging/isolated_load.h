@@ -47,7 +47,9 @@ FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint3
 // started, how many ended on a sanitizer's report (a sanitized build's
 // readers end with a status of their own then), how many were stopped for
 // their silence or at the deadline, and the largest resident size the last
-// one to end reached, in kilobytes.
+// one to end reached, in kilobytes (as it reported it; for a reader that
+// was stopped, what the kernel counts, which includes this program's size
+// when the reader started).
 struct ClIsolatedLoadCounts {
   uint64_t started;
   uint64_t sanitizerReports;

@@ -81,6 +81,29 @@ bool SendRecord(ClPictureReaderKind kind, uint32_t value, uint32_t extra) {
   return WriteAll(&record, sizeof record);
 }
 
+// The largest resident size of this process so far, in kilobytes; 0 when
+// unknown.
+uint32_t PeakKilobytes() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[128];
+  unsigned long kilobytes = 0;
+  while (fgets(line, sizeof line, status)) {
+    if (sscanf(line, "VmHWM: %lu", &kilobytes) == 1) break;
+  }
+  fclose(status);
+  return static_cast<uint32_t>(std::min<unsigned long>(kilobytes, UINT32_MAX));
+}
+
+// Ends the reader at once, its largest size reported: what it holds goes
+// with the process, and the leak check of a sanitized build has nothing to
+// say about a reader.
+[[noreturn]] void End(int status) {
+  SendRecord(PICTURE_READER_PEAK, PeakKilobytes(), 0);
+  fflush(nullptr);
+  _exit(status);
+}
+
 // The work the decoder's reads allow so far: the pixels its bytes can
 // hold, up to the picture's size. The program gives the reader time to
 // stay silent by it.
@@ -100,7 +123,7 @@ unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* input = static_cast<Input*>(handle);
   const size_t wanted = size_t{size} * count;
   if (wanted == 0) return 0;
-  if (input->decoding && input->position >= input->end) _exit(kStatusNoPicture);
+  if (input->decoding && input->position >= input->end) End(kStatusNoPicture);
   const size_t read = fread(buffer, 1, wanted, input->file);
   if (read < wanted) memset(static_cast<char*>(buffer) + read, 0, wanted - read);
   input->position += read;
@@ -173,13 +196,6 @@ bool SendPicture(FIBITMAP* bitmap) {
     if (!WriteAll(FreeImage_GetScanLine(bitmap, y), rowBytes)) return false;
   }
   return true;
-}
-
-// Ends the reader at once: what it holds goes with the process, and the
-// leak check of a sanitized build has nothing to say about a reader.
-[[noreturn]] void End(int status) {
-  fflush(nullptr);
-  _exit(status);
 }
 
 }  // namespace
