@@ -39,7 +39,7 @@ links 'picture=$0' 'sound=$5' 'sound=$6' 'sound=$7' >fuzz/corpus/project_links/p
 links 'picture=$2' 'sound=$8' 'sound=$9' 'sound=$1' >fuzz/corpus/project_links/lists.vxp
 cp tests/data/media/*.wav fuzz/corpus/sound_file/
 cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut tests/data/imaging/*.wbmp \
-  tests/data/imaging/*.iff fuzz/corpus/image_memory/
+  tests/data/imaging/*.iff tests/data/imaging/*.jng fuzz/corpus/image_memory/
 cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp tests/data/imaging/*.iff \
   fuzz/corpus/win_picture/
 # What the build writes: the shipped styles, presets of every kind, a tune.
@@ -71,6 +71,28 @@ seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 0 6 picture-wbmp-cancel-ha
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 1 134 picture-wbmp-cancel-hang-file
 seed tests/data/imaging/picture-iff-30000x30000.iff 2 11 picture-iff-30000x30000.iff
 seed tests/data/imaging/picture-iff-30000x30000.iff 2 139 picture-iff-30000x30000-file
+for f in tests/data/imaging/*zeros-claims*; do seed "$f" 0 0 "$(basename "$f")"; done
+seed tests/data/imaging/picture-targa-262k-zeros-claims-16384x16384.tga 0 5 targa-zeros-by-name
+seed tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff 1 139 iff-zeros-file
+seed tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng 0 15 jng-zeros-by-name
+seed tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp 0 6 picture-wbmp-10-bytes-claims-65535x65535.wbmp
+# Pictures of the reader's formats: a byte for the format (its place in
+# fuzz/reader_formats.cpp) before each picture.
+mkdir -p fuzz/corpus/reader_formats
+reader_seed() { { printf "\\$(printf %o "$2")"; cat "$1"; } >"fuzz/corpus/reader_formats/$3"; }
+reader_seed fuzz/corpus/image_memory/rgb.tga 0 rgb.tga
+reader_seed fuzz/corpus/image_memory/grey.iff 6 grey.iff
+reader_seed fuzz/corpus/image_memory/grey.mng 9 grey.mng
+reader_seed fuzz/corpus/image_memory/rgb.jng 10 rgb.jng
+for f in tests/data/imaging/*.psd; do reader_seed "$f" 1 "$(basename "$f")"; done
+reader_seed tests/data/imaging/picture-targa-1500mb.tga 0 picture-targa-1500mb.tga
+reader_seed tests/data/imaging/picture-targa-262k-zeros-claims-16384x16384.tga 0 targa-zeros.tga
+reader_seed tests/data/imaging/picture-cut-heap-write.cut 2 picture-cut-heap-write.cut
+reader_seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 3 picture-wbmp-cancel-hang.wbmp
+reader_seed tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp 3 wbmp-10-bytes.wbmp
+reader_seed tests/data/imaging/picture-iff-30000x30000.iff 6 picture-iff-30000x30000.iff
+reader_seed tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff 6 iff-zeros.iff
+reader_seed tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng 10 jng-zeros.jng
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).
@@ -81,4 +103,8 @@ cp tests/data/show/project-embedded-*.vxp tests/data/show/project-named-embedded
 python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/corpus/image_memory/rgb.tga:17 \
   fuzz/corpus/image_memory/rgba.tif:18 fuzz/corpus/image_memory/rgba.png:13 fuzz/corpus/image_memory/rgb.bmp:0 \
   tests/data/imaging/picture-psd-crash.psd:20 tests/data/imaging/picture-targa-1500mb.tga:17 \
-  tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21
+  tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21 \
+  tests/data/imaging/picture-targa-262k-zeros-claims-16384x16384.tga:17 \
+  tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff:5 \
+  tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng:3 \
+  tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp:19

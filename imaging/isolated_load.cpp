@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,16 +35,18 @@ constexpr int kFirstFreeDescriptor = 3;
 constexpr int kPathBytes = 4096;
 // A load without a progress object cannot be cancelled by the user: its
 // reader is taken as hung after a short silence. The reader reads its
-// header and reports at once; from then on it reports every few kilobytes
-// it reads, and for the work between reads (a picture decoded from memory,
-// the conversion) it may be silent for a time that grows with the size its
-// header claims: a 48-million-pixel MNG picture takes about 5 s on a busy
-// machine, and is given 48 s.
-constexpr int kSilenceWithoutProgressMs = 5 * 1000;
+// header and reports at once; from then on it reports as it reads, with
+// the work the bytes read so far allow (the pixels they can hold), and for
+// the work between reads (a picture decoded from memory, the conversion)
+// it may be silent for a time that grows with that work: a 48-million-pixel
+// MNG picture takes about 5 s on a busy machine, and is given 48 s. What a
+// header merely claims buys no silence.
 constexpr uint64_t kSilentPixelsPerMs = 1000;
 
 std::atomic<uint64_t> g_readersStarted{0};
 std::atomic<uint64_t> g_sanitizerReports{0};
+std::atomic<uint64_t> g_readersTimedOut{0};
+std::atomic<int64_t> g_lastReaderKilobytes{0};
 
 // A descriptor closed with its owner.
 class Descriptor {
@@ -140,12 +143,12 @@ class ReaderOutput {
  public:
   ReaderOutput(int fd, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
       : m_fd(fd),
-        m_silenceMs(progress.progress ? load.silenceMs : std::min(load.silenceMs, kSilenceWithoutProgressMs)),
+        m_silenceMs(progress.progress ? load.silenceMs : std::min(load.silenceMs, kIsolatedSilenceWithoutProgressMs)),
         m_deadline(NowMs() + load.deadlineMs),
         m_progress(progress) {}
 
-  // The reader may be silent longer while it works on a picture of this
-  // many pixels.
+  // The reader may be silent longer once the work it reported would make
+  // a picture of this many pixels.
   void AllowFor(uint64_t pixels) {
     const uint64_t allowance = pixels / kSilentPixelsPerMs;
     m_silenceMs = static_cast<int>(std::min<uint64_t>(INT_MAX, std::max<uint64_t>(m_silenceMs, allowance)));
@@ -164,11 +167,26 @@ class ReaderOutput {
     return true;
   }
 
-  // Whether the reader closed its output (it is ending) in time.
+  // Whether the reader closed its output (it is ending) in time, after
+  // nothing but its largest size.
   bool Ends() {
+    ClPictureReaderRecord record{};
+    const ssize_t n = Next(reinterpret_cast<char*>(&record), 1);
+    if (n == 0) return true;
+    if (n < 0 || !Read(reinterpret_cast<char*>(&record) + 1, sizeof record - 1)) return false;
+    if (record.magic != kPictureReaderMagic || record.kind != PICTURE_READER_PEAK) return false;
+    m_peakKilobytes = record.value;
     char rest;
     return Next(&rest, 1) == 0;
   }
+
+  // The largest resident size the reader reported, in kilobytes; -1 when
+  // it reported none.
+  int64_t PeakKilobytes() const { return m_peakKilobytes; }
+  void SetPeakKilobytes(uint32_t kilobytes) { m_peakKilobytes = kilobytes; }
+
+  // Whether the reader was silent too long or late.
+  bool TimedOut() const { return m_timedOut; }
 
  private:
   // What read() gives once something arrives; -1 when nothing came in time
@@ -178,7 +196,10 @@ class ReaderOutput {
     for (;;) {
       const int64_t now = NowMs();
       const int64_t limit = std::min(m_deadline, lastData + m_silenceMs);
-      if (now >= limit) return -1;
+      if (now >= limit) {
+        m_timedOut = true;
+        return -1;
+      }
       if (now - m_lastUpdate >= kUpdateMs) {
         m_lastUpdate = now;
         if (!m_progress.Update()) return -1;
@@ -197,22 +218,30 @@ class ReaderOutput {
   int m_silenceMs;
   int64_t m_deadline;
   int64_t m_lastUpdate = 0;
+  bool m_timedOut = false;
+  int64_t m_peakKilobytes = -1;
   ClBitmapIoHandle& m_progress;
 };
 
 // The picture the reader sends, or null; its progress goes to the handle,
-// counted from `base`.
+// counted from `base`. The picture must be no larger than the size the
+// reader announced first.
 FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBitmapIoHandle& progress, uint32_t base) {
+  uint64_t announced = 0;
   for (;;) {
     ClPictureReaderRecord record{};
     if (!output.Read(&record, sizeof record) || record.magic != kPictureReaderMagic) return nullptr;
     if (record.kind == PICTURE_READER_SIZE) {
-      const uint64_t pixels = uint64_t{record.extra} << 32 | record.value;
-      if (pixels > load.maxPixels) return nullptr;
-      output.AllowFor(pixels);
+      announced = uint64_t{record.extra} << 32 | record.value;
+      if (announced > load.maxPixels) return nullptr;
+      continue;
+    }
+    if (record.kind == PICTURE_READER_PEAK) {
+      output.SetPeakKilobytes(record.value);
       continue;
     }
     if (record.kind == PICTURE_READER_PROGRESS) {
+      output.AllowFor(std::min<uint64_t>(record.extra, announced));
       progress.byteCount = base + record.value;
       if (!progress.CountRead(0)) return nullptr;
       continue;
@@ -220,7 +249,7 @@ FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBit
     if (record.kind != PICTURE_READER_PICTURE) return nullptr;
     const uint32_t width = record.value;
     const uint32_t height = record.extra;
-    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || uint64_t{width} * height > load.maxPixels)
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || uint64_t{width} * height > announced)
       return nullptr;
     FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32);
     if (!bitmap) return nullptr;
@@ -259,9 +288,14 @@ FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset,
   // A picture counts once the reader has ended well.
   const bool ended = bitmap && output.Ends();
   if (!ended) ::kill(reader, SIGKILL);
+  if (output.TimedOut()) g_readersTimedOut.fetch_add(1);
   int status = 0;
-  while (::waitpid(reader, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(reader, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  // The kernel counts a child started from this program with this
+  // program's size at the start: the reader's own report is its size.
+  g_lastReaderKilobytes.store(output.PeakKilobytes() >= 0 ? output.PeakKilobytes() : usage.ru_maxrss);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   if (bitmap && !(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
     FreeImage_Unload(bitmap);
@@ -272,7 +306,9 @@ FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset,
 
 }  // namespace
 
-ClIsolatedLoadCounts IsolatedLoadCounts() { return {g_readersStarted.load(), g_sanitizerReports.load()}; }
+ClIsolatedLoadCounts IsolatedLoadCounts() {
+  return {g_readersStarted.load(), g_sanitizerReports.load(), g_readersTimedOut.load(), g_lastReaderKilobytes.load()};
+}
 
 FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress) {
   const long offset = ftell(file);

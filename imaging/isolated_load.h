@@ -18,11 +18,16 @@
 
 struct ClBitmapIoHandle;
 
+// The silence allowed to the reader of a load without a progress object
+// (nobody can cancel it) until the reader reports work that takes longer.
+constexpr int kIsolatedSilenceWithoutProgressMs = 5 * 1000;
+
 struct ClIsolatedLoad {
   int format;           // FreeImage's number of the format; -1: the reader finds it by the content
   uint64_t maxPixels;   // a picture of more pixels is refused
-  int silenceMs;        // the reader is taken as hung when it sends nothing for this long (at most a few
-                        // seconds for a handle without a progress object; longer for a large picture)
+  int silenceMs;        // the reader is taken as hung when it sends nothing for this long (at most
+                        // kIsolatedSilenceWithoutProgressMs for a handle without a progress object;
+                        // longer once the reader reports the work of a large picture)
   int deadlineMs;       // and stopped when it has not finished by then
   std::string program;  // the reader's path; empty: picture_reader beside this program
 };
@@ -39,10 +44,16 @@ FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHan
 FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size, ClBitmapIoHandle& progress);
 
 // What the reader processes did since the program started: how many were
-// started, and how many ended on a sanitizer's report (a sanitized build's
-// readers end with a status of their own then).
+// started, how many ended on a sanitizer's report (a sanitized build's
+// readers end with a status of their own then), how many were stopped for
+// their silence or at the deadline, and the largest resident size the last
+// one to end reached, in kilobytes (as it reported it; for a reader that
+// was stopped, what the kernel counts, which includes this program's size
+// when the reader started).
 struct ClIsolatedLoadCounts {
   uint64_t started;
   uint64_t sanitizerReports;
+  uint64_t timedOut;
+  int64_t lastReaderKilobytes;
 };
 ClIsolatedLoadCounts IsolatedLoadCounts();

@@ -9,27 +9,112 @@
 namespace {
 
 constexpr uint64_t kKoalaPixels = 320 * 200;
+constexpr uint32_t kBitsPerByte = 8;
+
+// What the best compression of each format makes of its bytes, for a
+// picture of its fewest bits a pixel: `pixels` pixels from `bytes` bytes.
+struct ClCompression {
+  uint64_t pixels;
+  uint64_t bytes;
+};
+// Run-length packets of a count byte and one value: Targa's of 8-bit
+// pixels (128 a packet), PCX's of 63 bytes of 1-bit pixels; CUT's of 127
+// 8-bit pixels; PackBits (Photoshop) and ByteRun1 (IFF) of 128 bytes of
+// 1-bit pixels; Sun raster's of an escape, a count and 256 bytes of 1-bit
+// pixels.
+constexpr ClCompression kTargaRuns{128, 2};
+constexpr ClCompression kPcxRuns{63 * kBitsPerByte, 2};
+constexpr ClCompression kCutRuns{127, 2};
+constexpr ClCompression kPackBits{128 * kBitsPerByte, 2};
+constexpr ClCompression kRasterRuns{256 * kBitsPerByte, 3};
+// A wireless bitmap is one bit a pixel; a photo CD picture 1.5 bytes.
+constexpr ClCompression kWbmpBits{kBitsPerByte, 1};
+constexpr ClCompression kPhotoCd{1, 1};
+// Deflate gives at most 1,032 bytes a byte (PNG pictures in MNG files, of
+// 1-bit pixels). A JPEG (the pictures of JNG files) spends at least a bit
+// on each 8 x 8 block it codes.
+constexpr ClCompression kDeflate{1032 * kBitsPerByte, 1};
+constexpr ClCompression kJpegBlocks{64 * kBitsPerByte, 1};
+
+uint64_t Held(ClCompression compression, uint64_t bytes) {
+  return (bytes * compression.pixels + compression.bytes - 1) / compression.bytes;
+}
 
 uint64_t Area(uint64_t width, uint64_t height) { return width * height; }
 
-// A wireless bitmap: a type and a header byte, then width and height as
-// numbers of 7-bit groups.
+// A multi-byte number of a wireless bitmap: 7-bit groups, the top bit set
+// on all but the last, summed into 32 bits as the library does (it keeps
+// the low bits of a longer one). False when the file ends first.
+bool WbmpNumber(ClHandleStream& in, uint32_t* value) {
+  uint32_t out = 0;
+  for (;;) {
+    uint8_t byte = 0;
+    if (!in.Read(&byte, 1)) return false;
+    out += byte & 0x7Fu;
+    if (!(byte & 0x80u)) break;
+    out <<= 7;
+  }
+  *value = out;
+  return true;
+}
+
+// A wireless bitmap, as the library reads it: a type (a multi-byte number
+// that must be 0), a header byte whose top bit says that extension headers
+// follow (each a byte, then a multi-byte number or a parameter and a value
+// of the sizes it names, the top bit saying whether another follows), then
+// width and height as multi-byte numbers (kept to 16 bits), and rows of one
+// bit a pixel, each a whole number of bytes. The rows must all be there.
 bool WbmpPixels(ClHandleStream& in, uint64_t* pixels) {
-  uint8_t head[2];
-  if (!in.Read(head, 2)) return false;
-  uint64_t sides[2] = {0, 0};
-  for (uint64_t& side : sides) {
-    // Four groups give sides up to 2^28, more than any picture's.
-    constexpr int kMaxGroups = 4;
-    for (int i = 0;; ++i) {
-      uint8_t byte = 0;
-      if (i == kMaxGroups || !in.Read(&byte, 1)) return false;
-      side = side << 7 | (byte & 0x7Fu);
-      if (!(byte & 0x80u)) break;
+  uint32_t type = 0;
+  uint8_t fixed = 0;
+  if (!WbmpNumber(in, &type) || static_cast<uint16_t>(type) != 0 || !in.Read(&fixed, 1)) return false;
+  constexpr uint8_t kMore = 0x80;
+  for (uint8_t extension = fixed & kMore; extension & kMore;) {
+    if (!in.Read(&extension, 1)) return false;
+    constexpr uint8_t kKindBits = 0x60;
+    constexpr uint8_t kBitField = 0x00;
+    constexpr uint8_t kParameters = 0x60;
+    if ((extension & kKindBits) == kBitField) {
+      uint32_t ignored = 0;
+      if (!WbmpNumber(in, &ignored)) return false;
+    } else if ((extension & kKindBits) == kParameters) {
+      const uint32_t nameBytes = (extension & 0x70u) >> 4;
+      const uint32_t valueBytes = extension & 0x0Fu;
+      if (!in.Skip(nameBytes + valueBytes)) return false;
     }
   }
-  *pixels = Area(sides[0], sides[1]);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!WbmpNumber(in, &width) || !WbmpNumber(in, &height)) return false;
+  width = static_cast<uint16_t>(width);
+  height = static_cast<uint16_t>(height);
+  const uint64_t rowBytes = (uint64_t{width} + kBitsPerByte - 1) / kBitsPerByte;
+  if (rowBytes * height > in.left()) return false;
+  *pixels = Area(width, height);
   return true;
+}
+
+// The fewest bytes a BODY chunk holds the rows of an IFF picture in: its
+// rows of bit planes ("ILBM", each plane's row a whole number of 16-bit
+// words; a mask is a plane more) or of bytes ("PBM ", an even number a
+// row; 24 planes make 3 bytes a pixel), as they are, or run-length coded
+// (ByteRun1: at best 2 bytes for each 128 of a row). Zero when the library
+// refuses the planes.
+uint64_t IffBodyBytes(bool planar, uint32_t width, uint32_t height, uint32_t planes, bool compressed) {
+  constexpr uint32_t kTrueColourPlanes = 24;
+  constexpr uint32_t kMostPalettePlanes = 8;
+  if (planes == 0 || (planes > kMostPalettePlanes && planes != kTrueColourPlanes)) return 0;
+  uint64_t rowBytes;
+  if (planar) {
+    rowBytes = (uint64_t{width} + 15) / 16 * 2 * planes;
+  } else {
+    const uint64_t pixelBytes = planes > kMostPalettePlanes ? 3 : 1;
+    rowBytes = (width * pixelBytes + 1) & ~uint64_t{1};
+  }
+  constexpr uint64_t kRunBytes = 128;
+  constexpr uint64_t kRunCost = 2;
+  const uint64_t codedRow = compressed ? (rowBytes + kRunBytes - 1) / kRunBytes * kRunCost : rowBytes;
+  return std::max<uint64_t>(codedRow * height, 1);
 }
 
 // An IFF picture: "FORM", its length, "ILBM" or "PBM ", then chunks of a
@@ -37,14 +122,16 @@ bool WbmpPixels(ClHandleStream& in, uint64_t* pixels) {
 // reader allocates a picture at every "BMHD" and decodes at "BODY"; it goes
 // from chunk to chunk by their lengths, as this walk does, and gives
 // nothing without a "BODY". A chunk before it that runs past the file is
-// damage (the reader would wander through what its length says).
+// damage (the reader would wander through what its length says), and so is
+// a "BODY" too short for the rows of any header before it.
 bool IffPixels(ClHandleStream& in, uint64_t* pixels) {
   char form[12];
   if (!in.Read(form, sizeof form) || memcmp(form, "FORM", 4) != 0 ||
       (memcmp(form + 8, "ILBM", 4) != 0 && memcmp(form + 8, "PBM ", 4) != 0))
     return false;
+  const bool planar = memcmp(form + 8, "ILBM", 4) == 0;
   uint64_t largest = 0;
-  bool hasHeader = false;
+  uint64_t bodyNeeded = 0;
   for (;;) {
     char name[4];
     if (!in.Read(name, 4)) return false;
@@ -52,41 +139,70 @@ bool IffPixels(ClHandleStream& in, uint64_t* pixels) {
     if (!in.ok()) return false;
     if (memcmp(name, "BODY", 4) == 0) {
       *pixels = largest;
-      return hasHeader;
+      return bodyNeeded > 0 && bodyNeeded <= std::min<uint64_t>(length, in.left());
     }
     if (length + uint64_t{length & 1u} > in.left()) return false;
     uint64_t skip = length + uint64_t{length & 1u};
     if (memcmp(name, "BMHD", 4) == 0) {
-      constexpr uint32_t kSideBytes = 4;
-      if (length < kSideBytes) return false;
-      const uint16_t width = in.Be16();
-      const uint16_t height = in.Be16();
+      // Width, height, position, planes, masking, compression.
+      constexpr uint32_t kHeaderBytes = 20;
+      constexpr uint32_t kReadBytes = 11;
+      if (length < kHeaderBytes) return false;
+      uint8_t header[kReadBytes];
+      if (!in.Read(header, sizeof header)) return false;
+      const uint32_t width = uint32_t{header[0]} << 8 | header[1];
+      const uint32_t height = uint32_t{header[2]} << 8 | header[3];
+      const uint32_t planes = header[8] + (header[9] & 1u);
+      const uint64_t needed = IffBodyBytes(planar, width, height, planes, header[10] != 0);
+      if (needed == 0) return false;
       largest = std::max(largest, Area(width, height));
-      hasHeader = true;
-      skip -= kSideBytes;
+      bodyNeeded = std::max(bodyNeeded, needed);
+      skip -= kReadBytes;
     }
     if (!in.Skip(skip)) return false;
   }
 }
 
-// A JPEG held in memory (the data of a JNG's "JDAT" chunks): its size by
-// FreeImage's JPEG reader without pixels. The MNG reader decodes those
-// bytes as whatever format they look like, so they must look like a JPEG.
+// The size a JPEG's frame header gives (the data of a JNG's "JDAT"
+// chunks): its markers walked from the start to the first frame header.
+// The MNG reader decodes those bytes as whatever format they look like, so
+// they must look like a JPEG.
 bool JpegPixels(std::vector<uint8_t>& jpeg, uint64_t* pixels) {
   FIMEMORY* memory = FreeImage_OpenMemory(jpeg.data(), static_cast<DWORD>(jpeg.size()));
   if (!memory) return false;
-  bool ok = FreeImage_GetFileTypeFromMemory(memory, 0) == FIF_JPEG;
-  if (ok) {
-    FreeImage_SeekMemory(memory, 0, SEEK_SET);
-    FIBITMAP* header = FreeImage_LoadFromMemory(FIF_JPEG, memory, FIF_LOAD_NOPIXELS);
-    ok = header != nullptr;
-    if (header) {
-      *pixels = Area(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
-      FreeImage_Unload(header);
-    }
-  }
+  const bool isJpeg = FreeImage_GetFileTypeFromMemory(memory, 0) == FIF_JPEG;
   FreeImage_CloseMemory(memory);
-  return ok;
+  constexpr uint8_t kMarker = 0xFF;
+  constexpr uint8_t kStartOfImage = 0xD8;
+  if (!isJpeg || jpeg.size() < 2 || jpeg[0] != kMarker || jpeg[1] != kStartOfImage) return false;
+  size_t at = 2;
+  for (;;) {
+    while (at < jpeg.size() && jpeg[at] == kMarker) ++at;  // fill bytes
+    if (at + 2 >= jpeg.size() || jpeg[at - 1] != kMarker) return false;
+    const uint8_t marker = jpeg[at];
+    const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    if (standalone) {
+      ++at;
+      continue;
+    }
+    const size_t length = size_t{jpeg[at + 1]} << 8 | jpeg[at + 2];
+    // A frame header: SOF0 to SOF15 but for the tables DHT, JPG and DAC.
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      constexpr size_t kSizeBytes = 6;  // length, precision, height, width
+      if (length < kSizeBytes + 1 || at + 1 + kSizeBytes + 1 > jpeg.size()) return false;
+      const uint32_t height = uint32_t{jpeg[at + 4]} << 8 | jpeg[at + 5];
+      const uint32_t width = uint32_t{jpeg[at + 6]} << 8 | jpeg[at + 7];
+      *pixels = Area(width, height);
+      return true;
+    }
+    constexpr uint8_t kStartOfScan = 0xDA;
+    constexpr uint8_t kEndOfImage = 0xD9;
+    if (marker == kStartOfScan || marker == kEndOfImage || length < 2) return false;
+    at += 1 + length;
+    if (at >= jpeg.size()) return false;
+    if (jpeg[at] != kMarker) return false;
+  }
 }
 
 // MNG and JNG: an 8-byte signature, then chunks of a big-endian length, a
@@ -94,16 +210,20 @@ bool JpegPixels(std::vector<uint8_t>& jpeg, uint64_t* pixels) {
 // length before it looks whether the file holds it; it decodes the first
 // PNG ("IHDR" to "IEND", of the IHDR's size) or the first JNG (a "JHDR",
 // whose size the alpha channel gets, and the JPEG of its "JDAT" chunks).
+// Their sizes must be what the image data can hold: a PNG's by the "IDAT"
+// chunks as deflated rows, a JNG's by the "JDAT" chunks as JPEG blocks.
 bool MngPixels(ClHandleStream& in, uint64_t* pixels) {
   constexpr uint32_t kSignatureBytes = 8;
   constexpr uint32_t kChecksumBytes = 4;
   if (!in.Skip(kSignatureBytes)) return false;
-  uint64_t largest = 0;
+  uint64_t largestPng = 0;
+  uint64_t largestJng = 0;
+  uint64_t deflated = 0;
   std::vector<uint8_t> jpeg;
   for (;;) {
     const uint32_t length = in.Be32();
     char name[4];
-    // Cut short: the reader reads zeros, whose checksum is wrong, and ends.
+    // Cut short: the reader's reads fail there, and it ends.
     if (!in.Read(name, 4)) break;
     if (length > in.left()) return false;
     if (memcmp(name, "IHDR", 4) == 0 || memcmp(name, "JHDR", 4) == 0) {
@@ -112,9 +232,8 @@ bool MngPixels(ClHandleStream& in, uint64_t* pixels) {
       const uint32_t width = in.Be32();
       const uint32_t height = in.Be32();
       if (!in.ok()) return false;
+      uint64_t& largest = name[0] == 'I' ? largestPng : largestJng;
       largest = std::max(largest, Area(width, height));
-      // The reader stops after the first PNG.
-      if (memcmp(name, "IHDR", 4) == 0) break;
       if (!in.Skip(length - kSideBytes)) return false;
     } else if (memcmp(name, "JDAT", 4) == 0) {
       const size_t start = jpeg.size();
@@ -122,17 +241,19 @@ bool MngPixels(ClHandleStream& in, uint64_t* pixels) {
       if (!in.Read(jpeg.data() + start, length)) return false;
     } else if (memcmp(name, "IEND", 4) == 0 || memcmp(name, "MEND", 4) == 0) {
       break;
-    } else if (!in.Skip(length)) {
-      return false;
+    } else {
+      if (memcmp(name, "IDAT", 4) == 0) deflated += length;
+      if (!in.Skip(length)) return false;
     }
     if (!in.Skip(std::min<uint64_t>(kChecksumBytes, in.left()))) return false;
   }
   if (!jpeg.empty()) {
     uint64_t jpegPixels = 0;
     if (!JpegPixels(jpeg, &jpegPixels)) return false;
-    largest = std::max(largest, jpegPixels);
+    largestJng = std::max(largestJng, jpegPixels);
   }
-  *pixels = largest;
+  if (largestPng > Held(kDeflate, deflated) || largestJng > Held(kJpegBlocks, jpeg.size())) return false;
+  *pixels = std::max(largestPng, largestJng);
   return true;
 }
 
@@ -173,6 +294,33 @@ bool CutPixels(ClHandleStream& in, uint64_t* pixels) {
 }
 
 }  // namespace
+
+uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
+  switch (format) {
+    case FIF_TARGA:
+      return Held(kTargaRuns, bytes);
+    case FIF_PCX:
+      return Held(kPcxRuns, bytes);
+    case FIF_CUT:
+      return Held(kCutRuns, bytes);
+    case FIF_PSD:
+    case FIF_IFF:
+      return Held(kPackBits, bytes);
+    case FIF_RAS:
+      return Held(kRasterRuns, bytes);
+    case FIF_WBMP:
+      return Held(kWbmpBits, bytes);
+    case FIF_PCD:
+      return Held(kPhotoCd, bytes);
+    case FIF_MNG:
+    case FIF_JNG:  // its reader reads a PNG in it too
+      return Held(kDeflate, bytes);
+    case FIF_KOALA:
+      return kKoalaPixels;
+    default:
+      return 0;
+  }
+}
 
 bool HasOwnHeaderCheck(int format) {
   return format == FIF_WBMP || format == FIF_IFF || format == FIF_MNG || format == FIF_JNG || format == FIF_CUT ||

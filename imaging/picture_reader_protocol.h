@@ -5,7 +5,9 @@
 // writes records to its standard output: the size its header claims, then
 // progress records while it reads, then one picture record followed by the
 // picture's rows, bottom row first, 4 bytes a pixel (FreeImage's 32-bit
-// layout). It ends with status 0 once the picture is sent and with another
+// layout), and last its largest resident size (its own: what the kernel
+// counts for a child started by a large program includes that program's).
+// It ends with status 0 once the picture is sent and with another
 // status when there is none. Format -1 (FreeImage's unknown) has the reader
 // find the format by the content, among the formats it reads.
 #pragma once
@@ -24,6 +26,7 @@ enum ClPictureReaderKind : uint32_t {
   PICTURE_READER_PROGRESS = 1,  // value: the bytes read so far
   PICTURE_READER_PICTURE = 2,   // value: the width, extra: the height; the rows follow
   PICTURE_READER_SIZE = 3,      // value, extra: the low and high 32 bits of the pixels the header claims
+  PICTURE_READER_PEAK = 4,      // value: the reader's largest resident size in kilobytes, sent as it ends
 };
 
 struct ClPictureReaderRecord {

@@ -13,13 +13,13 @@ build=$root/build/fuzz
 
 targets=(store_container store_xml number_text exif image_memory timecode win_picture dialog_template url_split
   project_file project_draw project_links project_pictures style_file scene_preset sound_file update_answer card_scan
-  picture_cancel)
+  picture_cancel reader_formats)
 [ $# -gt 0 ] && targets=("$@")
 # Runs per target in the deterministic run: about 20 s each at most.
 declare -A runs=([store_container]=60000 [store_xml]=80000 [number_text]=1000000 [exif]=40000
   [image_memory]=1000 [timecode]=1000000 [win_picture]=15000 [dialog_template]=300 [url_split]=300000
   [project_file]=6000 [project_draw]=200 [project_links]=20000 [project_pictures]=3000 [style_file]=200
-  [scene_preset]=700 [sound_file]=1000 [update_answer]=80000 [card_scan]=600 [picture_cancel]=200)
+  [scene_preset]=700 [sound_file]=1000 [update_answer]=80000 [card_scan]=600 [picture_cancel]=200 [reader_formats]=300)
 # card_scan makes a volume on disk for each input; picture_cancel and
 # project_pictures start a reader process for each picture of a rarer
 # format: they run fewer inputs.
@@ -41,6 +41,11 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$HOME" "$TMPDIR" "$build/crashes"
 common=(-rss_limit_mb=4096 -timeout=20 -artifact_prefix="$build/crashes/" -print_final_stats=0)
+# Targets whose property is a bound on memory: inputs small enough that an
+# honest decode stays far below the limit, and any allocation above it is a
+# fault reported, not one that fails quietly.
+declare -A own_limits=([reader_formats]="-max_len=4096 -malloc_limit_mb=256")
+declare -A own_asan=([reader_formats]=allocator_may_return_null=1:detect_leaks=1)
 
 # What the sanitizers print when they find a fault.
 reports='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer'
@@ -56,7 +61,10 @@ for t in "${targets[@]}"; do
     args=(-seed=1 -runs="${runs[$t]}" -max_total_time=30)
   fi
   echo "== fuzz_$t"
-  if ! "$build/bin/fuzz_$t" "${common[@]}" "${args[@]}" "$found" "fuzz/corpus/$t" 2>"$build/$t.log"; then
+  # shellcheck disable=SC2206
+  limits=(${own_limits[$t]:-})
+  if ! ASAN_OPTIONS=${own_asan[$t]:-$ASAN_OPTIONS} "$build/bin/fuzz_$t" "${common[@]}" "${limits[@]}" "${args[@]}" \
+    "$found" "fuzz/corpus/$t" 2>"$build/$t.log"; then
     tail -n 60 "$build/$t.log"
     echo "fuzz_$t FAILED (log: $build/$t.log)"
     status=1

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "imaging/free_image_read.h"
+#include "imaging/picture_header.h"
 #include "imaging/picture_reader/reader_limits.h"
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/psd_check.h"
@@ -45,20 +48,20 @@ constexpr FREE_IMAGE_FORMAT kReaderFormats[] = {FIF_TARGA, FIF_PSD,   FIF_CUT, F
                                                 FIF_IFF,   FIF_KOALA, FIF_PCD, FIF_MNG,  FIF_JNG};
 constexpr FREE_IMAGE_FORMAT kDecoderFormats[] = {FIF_JPEG, FIF_PNG};
 
-// The most pixels a picture in the format may have per byte of the file:
-// what the format's best compression gives (run-length rows of 1-bit
-// pixels; deflate or JPEG for the MNG and JNG pictures), with room to
-// spare. A file of a few bytes that claims millions of pixels is refused.
-uint64_t MaxPixelsPerByte(int format) {
-  constexpr uint64_t kRunLength = 1024;
-  constexpr uint64_t kDeflate = 16384;
-  return format == FIF_MNG || format == FIF_JNG ? kDeflate : kRunLength;
-}
+// A progress record goes out after this many bytes read, or once the work
+// those bytes allow has grown by this many pixels.
+constexpr uint64_t kWorkStepPixels = 1 << 20;
 
 struct Input {
   FILE* file;
+  uint64_t position = 0;  // in the file
+  uint64_t end = 0;       // the file's size
+  bool decoding = false;
+  int format = -1;
+  uint64_t pixels = 0;  // the picture's checked size
   uint32_t bytesRead = 0;
   uint32_t lastReport = 0;
+  uint64_t lastWork = 0;
 };
 
 bool WriteAll(const void* data, size_t size) {
@@ -78,27 +81,75 @@ bool SendRecord(ClPictureReaderKind kind, uint32_t value, uint32_t extra) {
   return WriteAll(&record, sizeof record);
 }
 
-// What could not be read is zeroed: some readers use what a failed read
-// left in their buffer without looking at what it returned.
+// The largest resident size of this process so far, in kilobytes; 0 when
+// unknown.
+uint32_t PeakKilobytes() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[128];
+  unsigned long kilobytes = 0;
+  while (fgets(line, sizeof line, status)) {
+    if (sscanf(line, "VmHWM: %lu", &kilobytes) == 1) break;
+  }
+  fclose(status);
+  return static_cast<uint32_t>(std::min<unsigned long>(kilobytes, UINT32_MAX));
+}
+
+// Ends the reader at once, its largest size reported: what it holds goes
+// with the process, and the leak check of a sanitized build has nothing to
+// say about a reader.
+[[noreturn]] void End(int status) {
+  SendRecord(PICTURE_READER_PEAK, PeakKilobytes(), 0);
+  fflush(nullptr);
+  _exit(status);
+}
+
+// The work the decoder's reads allow so far: the pixels its bytes can
+// hold, up to the picture's size. The program gives the reader time to
+// stay silent by it.
+uint64_t WorkSoFar(const Input& input) {
+  return std::min(input.pixels, MostPixelsHeldBy(input.format, input.bytesRead));
+}
+
+bool SendProgress(uint32_t bytes, uint64_t work) {
+  return SendRecord(PICTURE_READER_PROGRESS, bytes, static_cast<uint32_t>(std::min<uint64_t>(work, UINT32_MAX)));
+}
+
+// A read the decoder makes once the file has ended ends the reader without
+// a picture: the file ends there, and a reader that goes on (some use what
+// a failed read left in their buffer) would decode a picture from nothing.
+// What a read cut short by the end could not read is zeroed.
 unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* input = static_cast<Input*>(handle);
-  const size_t read = size == 0 ? 0 : fread(buffer, size, count, input->file);
   const size_t wanted = size_t{size} * count;
-  if (read * size < wanted) memset(static_cast<char*>(buffer) + read * size, 0, wanted - read * size);
-  input->bytesRead += static_cast<uint32_t>(read * size);
-  if (input->bytesRead - input->lastReport >= kPictureReaderProgressBytes) {
+  if (wanted == 0) return 0;
+  if (input->decoding && input->position >= input->end) End(kStatusNoPicture);
+  const size_t read = fread(buffer, 1, wanted, input->file);
+  if (read < wanted) memset(static_cast<char*>(buffer) + read, 0, wanted - read);
+  input->position += read;
+  input->bytesRead += static_cast<uint32_t>(read);
+  const uint64_t work = WorkSoFar(*input);
+  if (input->bytesRead - input->lastReport >= kPictureReaderProgressBytes ||
+      work >= input->lastWork + kWorkStepPixels) {
     input->lastReport = input->bytesRead;
+    input->lastWork = work;
     // The program stopped listening: nobody wants the picture any more.
-    if (!SendRecord(PICTURE_READER_PROGRESS, input->bytesRead, 0)) _exit(kStatusNoPicture);
+    if (!SendProgress(input->bytesRead, work)) _exit(kStatusNoPicture);
   }
-  return static_cast<unsigned>(read);
+  return static_cast<unsigned>(read / size);
 }
 
 unsigned Write(void*, unsigned, unsigned, fi_handle) { return 0; }
 
-int Seek(fi_handle handle, long offset, int origin) { return fseek(static_cast<Input*>(handle)->file, offset, origin); }
+int Seek(fi_handle handle, long offset, int origin) {
+  auto* input = static_cast<Input*>(handle);
+  const int result = fseek(input->file, offset, origin);
+  const long position = ftell(input->file);
+  input->position = position < 0 ? input->end : static_cast<uint64_t>(position);
+  return result;
+}
 
-long Tell(fi_handle handle) { return ftell(static_cast<Input*>(handle)->file); }
+long Tell(fi_handle handle) { return static_cast<long>(static_cast<Input*>(handle)->position); }
 
 bool IsReaderFormat(int format) {
   for (const FREE_IMAGE_FORMAT f : kReaderFormats) {
@@ -115,15 +166,16 @@ void EnableOnlyTheReaderFormats() {
   }
 }
 
-// The bytes from the picture's start to the file's end; 0 when unknown.
-uint64_t DataBytes(long start) {
+// The file's size; 0 when unknown.
+uint64_t FileBytes() {
   struct stat status {};
-  if (fstat(kInput, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < start) return 0;
-  return static_cast<uint64_t>(status.st_size - start);
+  if (fstat(kInput, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
+  return static_cast<uint64_t>(status.st_size);
 }
 
 // The picture's size by its header, when it is at most `maxPixels` and
-// what the file's bytes can hold; 0 when the picture is refused.
+// what the file's bytes can hold by the format's best compression; 0 when
+// the picture is refused.
 uint64_t CheckedPixels(FreeImageIO& io, Input& input, int format, uint64_t maxPixels, uint64_t dataBytes) {
   if (format == FIF_PSD) {
     // Damaged Photoshop files are refused before the reader sees them.
@@ -132,8 +184,7 @@ uint64_t CheckedPixels(FreeImageIO& io, Input& input, int format, uint64_t maxPi
   }
   uint64_t pixels = 0;
   if (!PictureHeaderPixels(io, &input, format, &pixels)) return 0;
-  const uint64_t held = dataBytes > 0 ? dataBytes * MaxPixelsPerByte(format) : maxPixels;
-  return pixels <= maxPixels && pixels <= held ? std::max<uint64_t>(pixels, 1) : 0;
+  return pixels <= maxPixels && pixels <= MostPixelsHeldBy(format, dataBytes) ? std::max<uint64_t>(pixels, 1) : 0;
 }
 
 bool SendPicture(FIBITMAP* bitmap) {
@@ -147,13 +198,6 @@ bool SendPicture(FIBITMAP* bitmap) {
   return true;
 }
 
-// Ends the reader at once: what it holds goes with the process, and the
-// leak check of a sanitized build has nothing to say about a reader.
-[[noreturn]] void End(int status) {
-  fflush(nullptr);
-  _exit(status);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,24 +209,30 @@ int main(int argc, char** argv) {
   int format = atoi(argv[1]);
   const long start = atol(argv[2]);
   const uint64_t maxPixels = strtoull(argv[3], nullptr, 10);
-  const uint64_t dataBytes = DataBytes(start);
+  const uint64_t fileBytes = FileBytes();
+  if (start < 0 || static_cast<uint64_t>(start) >= fileBytes) End(kStatusNoPicture);
+  const uint64_t dataBytes = fileBytes - static_cast<uint64_t>(start);
   LimitReader(maxPixels, dataBytes);
   Input input{fdopen(kInput, "rb")};
-  if (!input.file || start < 0 || fseek(input.file, start, SEEK_SET) != 0) End(kStatusNoPicture);
+  input.end = fileBytes;
+  if (!input.file || Seek(&input, start, SEEK_SET) != 0) End(kStatusNoPicture);
 
   FreeImage_Initialise(FALSE);
   EnableOnlyTheReaderFormats();
   FreeImageIO io{Read, Write, Seek, Tell};
   if (format == FIF_UNKNOWN) {
     format = FreeImage_GetFileTypeFromHandle(&io, &input, 0);
-    if (fseek(input.file, start, SEEK_SET) != 0) End(kStatusNoPicture);
+    if (Seek(&input, start, SEEK_SET) != 0) End(kStatusNoPicture);
   }
   if (!IsReaderFormat(format)) End(kStatusNoPicture);
   const uint64_t pixels = CheckedPixels(io, input, format, maxPixels, dataBytes);
   if (pixels == 0) End(kStatusNoPicture);
   // The progress counts the decoder's reads from here.
+  input.format = format;
+  input.pixels = pixels;
   input.bytesRead = 0;
   input.lastReport = 0;
+  input.decoding = true;
   LimitReader(pixels, dataBytes);
   if (!SendRecord(PICTURE_READER_SIZE, static_cast<uint32_t>(pixels), static_cast<uint32_t>(pixels >> 32)))
     End(kStatusNoPicture);
@@ -190,7 +240,10 @@ int main(int argc, char** argv) {
   FIBITMAP* bitmap =
       FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &input, PictureLoadFlags(format));
   // Counted before any conversion, which would make a copy of it.
-  if (!bitmap || uint64_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap) > pixels) End(kStatusNoPicture);
+  if (!bitmap) End(kStatusNoPicture);
+  const uint64_t decoded = uint64_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap);
+  // The conversion and sending take time by the picture's size.
+  if (decoded > pixels || !SendProgress(input.bytesRead, decoded)) End(kStatusNoPicture);
   bitmap = PictureTo32Bits(bitmap);
   End(bitmap && SendPicture(bitmap) ? 0 : kStatusNoPicture);
 }

@@ -13,6 +13,7 @@
 #include "imaging/bitmap_io.h"
 #include "imaging/isolated_load.h"
 #include "support/image_files.h"
+#include "support/peak_memory.h"
 
 using namespace testimg;
 
@@ -64,13 +65,12 @@ int OpaqueMismatches(const TPLImage& picture, const Decoded& reference) {
   return mismatches;
 }
 
+// A load that grew this process or its reader past this decoded a picture
+// it should have refused.
+constexpr long kSmallKilobytes = 256 * 1024;
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // A Photoshop file of an RGB picture, 8 bits per channel, whose composite
@@ -420,7 +420,7 @@ TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
   // picture and well before any time limit.
   const Bytes wbmp = ReadFile(VR_TEST_DATA_DIR "/imaging/picture-wbmp-cancel-hang.wbmp");
   ASSERT_EQ(wbmp.size(), 2u);
-  const auto start = std::chrono::steady_clock::now();
+  const uint64_t timedOut = IsolatedLoadCounts().timedOut;
   for (const int cancelAfter : {-1, 0, 1, 2}) {
     RecordingProgress cancelling;
     cancelling.cancelAfter = cancelAfter;
@@ -438,7 +438,8 @@ TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
     EXPECT_FALSE(picture.HasPixels()) << cancelAfter;
     EXPECT_EQ(IsolatedLoadCounts().started, readers + 1) << "read outside the program: " << cancelAfter;
   }
-  EXPECT_LT(SecondsSince(start), 60.0);
+  // Ended by the reader's refusal or the cancel, never by a time limit.
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
 }
 
 TEST(BitmapFile, AfterACancelReadsReadNothingAndZeroTheirBuffer) {
@@ -496,36 +497,54 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
   // crash the library's reader), a 46-byte Targa header that claims
   // 19,789 x 19,789 pixels, a CUT picture whose reader writes outside its
   // buffer, a wireless bitmap whose reader loops on failed reads and a
-  // 64-byte IFF header that claims 30,000 x 30,000 pixels. Each gives the
-  // load error, from a file and from memory, in well under the time limits
-  // of the reader process. The rarer formats go to that process (a fault
-  // there ends the load as a failure, never the program); none makes a
-  // sanitizer report there either, as each is refused before its reader
-  // decodes it.
+  // 64-byte IFF header that claims 30,000 x 30,000 pixels, and Targa, IFF
+  // and JNG headers of 16,384 x 16,384 pixels over zeros and a wireless
+  // bitmap of 10 bytes that claims 65,535 x 65,535 (each used to decode
+  // gigabytes from nothing). Each gives the load error, from a file and
+  // from memory, refused by the reader process itself (never stopped for
+  // its silence) before anything grows. The rarer formats go to that
+  // process (a fault there ends the load as a failure, never the program);
+  // none makes a sanitizer report there either, as each is refused before
+  // its reader decodes it.
   const struct {
     const char* name;
     bool reachesReader;  // the Photoshop files may be refused in the program first
-  } kCases[] = {{"picture-psd-negative-section.psd", false}, {"picture-psd-crash.psd", false},
-                {"picture-targa-1500mb.tga", true},          {"picture-cut-heap-write.cut", true},
-                {"picture-wbmp-cancel-hang.wbmp", true},     {"picture-iff-30000x30000.iff", true}};
+  } kCases[] = {{"picture-psd-negative-section.psd", false},
+                {"picture-psd-crash.psd", false},
+                {"picture-targa-1500mb.tga", true},
+                {"picture-cut-heap-write.cut", true},
+                {"picture-wbmp-cancel-hang.wbmp", true},
+                {"picture-iff-30000x30000.iff", true},
+                {"picture-targa-262k-zeros-claims-16384x16384.tga", true},
+                {"picture-iff-262k-zeros-claims-16384x16384.iff", true},
+                {"picture-jng-17k-zeros-claims-16384x16384.jng", true},
+                {"picture-wbmp-10-bytes-claims-65535x65535.wbmp", true}};
   const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
   for (const auto& c : kCases) {
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
     const Bytes bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty()) << c.name;
     for (const bool fromMemory : {false, true}) {
-      const uint64_t readers = IsolatedLoadCounts().started;
+      const ClIsolatedLoadCounts before = IsolatedLoadCounts();
       const auto start = std::chrono::steady_clock::now();
       Owned picture;
-      const bool loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()),
-                                                          ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
-                                     : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
+      bool loaded = false;
+      const long programKilobytes = vrtest::PeakGrowthKilobytes([&] {
+        loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()),
+                                                 ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
+                            : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
+      });
+      const double seconds = SecondsSince(start);
       EXPECT_FALSE(loaded) << c.name;
       EXPECT_FALSE(picture.HasPixels()) << c.name;
+      EXPECT_GE(programKilobytes, 0);
+      EXPECT_LT(programKilobytes, kSmallKilobytes) << c.name << " " << fromMemory;
       // The old reader of the IFF picture ran until its 30-s silence limit.
-      EXPECT_LT(SecondsSince(start), 20.0) << c.name;
+      EXPECT_EQ(IsolatedLoadCounts().timedOut, before.timedOut) << c.name << " " << fromMemory;
+      EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromMemory;
       if (c.reachesReader) {
-        EXPECT_EQ(IsolatedLoadCounts().started, readers + 1) << c.name << " " << fromMemory;
+        EXPECT_EQ(IsolatedLoadCounts().started, before.started + 1) << c.name << " " << fromMemory;
+        EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes) << c.name << " " << fromMemory;
       }
     }
   }

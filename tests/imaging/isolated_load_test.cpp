@@ -15,9 +15,11 @@
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
 #include "support/image_files.h"
+#include "support/peak_memory.h"
 #include "support/rare_pictures.h"
 
 using namespace testimg;
+using vrtest::PeakGrowthKilobytes;
 
 namespace {
 
@@ -76,12 +78,11 @@ std::string ReaderProgram() {
   return folder.substr(0, folder.rfind('/') + 1) + "picture_reader";
 }
 
-// The largest resident size of any process this one started and waited for.
-long LargestChildKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss;
-}
+// A reader or this program that grew past this decoded a picture it should
+// have refused.
+constexpr long kSmallKilobytes = 256 * 1024;
+
+Bytes DataFile(const char* name) { return ReadFile(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -125,8 +126,10 @@ TEST(IsolatedLoad, TheReaderProcessSendsThePictureFromMemoryOrAFile) {
 }
 
 TEST(IsolatedLoad, AReaderThatFailsCrashesHangsOrClaimsTooMuchGivesNoPicture) {
+  const std::string size = Record(3, "\\4\\0\\0\\0", "\\0\\0\\0\\0");     // 4 pixels announced
   const std::string picture = Record(2, "\\2\\0\\0\\0", "\\2\\0\\0\\0");  // 2 x 2 pixels
   const std::string progress = Record(1, "\\0\\50\\0\\0", "\\0\\0\\0\\0");
+  const std::string announcesLess = Record(3, "\\3\\0\\0\\0", "\\0\\0\\0\\0");
   const struct {
     const char* name;
     std::string body;
@@ -137,11 +140,14 @@ TEST(IsolatedLoad, AReaderThatFailsCrashesHangsOrClaimsTooMuchGivesNoPicture) {
       {"crashes", "kill -SEGV $$", kGenerousMs, kGenerousMs},
       {"garbage", "printf 'not a record at all'", kGenerousMs, kGenerousMs},
       {"huge", Record(2, "\\377\\377\\0\\0", "\\377\\377\\0\\0"), kGenerousMs, kGenerousMs},
-      {"short", picture + "; printf '12345678'", kGenerousMs, kGenerousMs},
-      {"ends-badly", picture + "; printf '12345678abcdefgh'; exit 3", kGenerousMs, kGenerousMs},
+      {"short", size + "; " + picture + "; printf '12345678'", kGenerousMs, kGenerousMs},
+      {"ends-badly", size + "; " + picture + "; printf '12345678abcdefgh'; exit 3", kGenerousMs, kGenerousMs},
+      {"unannounced", picture + "; printf '12345678abcdefgh'", kGenerousMs, kGenerousMs},
+      {"larger-than-announced", announcesLess + "; " + picture + "; printf '12345678abcdefgh'", kGenerousMs,
+       kGenerousMs},
       {"silent", "exec sleep 600", 300, kGenerousMs},
       {"never-done", "while :; do " + progress + "; sleep 0.05; done", kGenerousMs, 500},
-      {"after-the-picture", picture + "; printf '12345678abcdefgh'; exec sleep 600", 300, kGenerousMs},
+      {"after-the-picture", size + "; " + picture + "; printf '12345678abcdefgh'; exec sleep 600", 300, kGenerousMs},
   };
   const Bytes input(100, 1);
   for (const auto& c : kCases) {
@@ -155,7 +161,7 @@ TEST(IsolatedLoad, AReaderThatFailsCrashesHangsOrClaimsTooMuchGivesNoPicture) {
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("reports", "exit 66")), input), nullptr);
   EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports + 1);
   // The same reader ending well gives its picture.
-  const std::string good = Script("good", picture + "; printf '12345678abcdefgh'");
+  const std::string good = Script("good", size + "; " + picture + "; printf '12345678abcdefgh'");
   FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, good), input);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(FreeImage_GetWidth(bitmap), 2u);
@@ -194,6 +200,7 @@ TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
   FIBITMAP* pattern = MakePattern(6, 4);
   const Bytes png = Encode(pattern, FIF_PNG);
   const Bytes targa = Encode(pattern, FIF_TARGA);
+  const Bytes runs = Encode(pattern, FIF_TARGA, TARGA_SAVE_RLE);
   const Bytes bmp = Encode(pattern, FIF_BMP);
   const Bytes jpeg = Encode(pattern, FIF_JPEG, JPEG_QUALITYSUPERB);
   FreeImage_Unload(pattern);
@@ -212,6 +219,8 @@ TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
       {"mng by content", MakeMng(png, 6, 4), FIF_UNKNOWN, pngPixels.At(1, 2)},
       {"jng by content", MakeJng(jpeg, 6, 4), FIF_UNKNOWN, jpegPixels.At(1, 2)},
       {"targa by content", targa, FIF_UNKNOWN, pngPixels.At(1, 2)},
+      // Read to the file's last byte, and not one more.
+      {"targa runs", runs, FIF_TARGA, pngPixels.At(1, 2)},
       // Formats the program reads itself are none of the reader's.
       {"png", png, FIF_UNKNOWN, nullptr},
       {"png by name", png, FIF_PNG, nullptr},
@@ -239,63 +248,119 @@ TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
   }
 }
 
+TEST(IsolatedLoad, RunLengthPicturesAreReadToTheirLastByte) {
+  // A read past the file's end ends the reader; readers that read blocks
+  // still load a picture whose runs end with the file: a PCX of 4 x 2
+  // (8-bit runs, its palette at the end) and a Sun raster of 8 x 2 (1-bit
+  // runs). One byte fewer of the raster's runs and there is no picture
+  // (the PCX's last bytes are its palette, which its reader seeks to).
+  Bytes pcx = {10, 5, 1, 8};
+  for (const int value : {0, 0, 3, 1, 72, 72}) Put(pcx, value, 2, false);  // window, resolution
+  pcx.resize(pcx.size() + 48 + 1);                                         // palette, reserved
+  pcx.push_back(1);                                                        // planes
+  Put(pcx, 4, 2, false);                                                   // bytes a row
+  Put(pcx, 1, 2, false);
+  pcx.resize(128);
+  pcx.insert(pcx.end(), {0xC4, 5, 0xC4, 7});
+  pcx.push_back(12);
+  for (int i = 0; i < 3 * 256; ++i) pcx.push_back(uint8_t(i));
+  Bytes raster;
+  for (const int value : {0x59A66A95, 8, 2, 1, 4, 2, 0, 0}) Put(raster, uint32_t(value), 4, true);
+  raster.insert(raster.end(), {0x80, 1, 0xAA, 0xFF, 0x00});
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int format;
+    unsigned width;
+    bool endsWithRuns;
+  } kCases[] = {{"pcx", pcx, FIF_PCX, 4, false}, {"raster", raster, FIF_RAS, 8, true}};
+  for (const auto& c : kCases) {
+    FIBITMAP* bitmap = FromMemory(Load(c.format, {}), c.bytes);
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    EXPECT_EQ(FreeImage_GetWidth(bitmap), c.width) << c.name;
+    EXPECT_EQ(FreeImage_GetHeight(bitmap), 2u) << c.name;
+    FreeImage_Unload(bitmap);
+    if (!c.endsWithRuns) continue;
+    const Bytes cut(c.bytes.begin(), c.bytes.end() - 1);
+    EXPECT_EQ(FromMemory(Load(c.format, {}), cut), nullptr) << c.name;
+  }
+}
+
 TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
   // Each claims far more pixels than its bytes hold: an IFF header of
   // 30,000 x 30,000 (the reader used to grow to 2.9 GB), one just within
   // the pixel bound, an MNG picture of 30,000 x 30,000, a JNG whose header
-  // is small but whose JPEG claims 30,000 x 30,000. Each is refused from
-  // its header, from memory and from a file: no reader grows, and the load
-  // ends at once rather than at a time limit.
-  const Bytes bomb = [] {
-    FILE* file = fopen(VR_TEST_DATA_DIR "/imaging/picture-iff-30000x30000.iff", "rb");
-    Bytes bytes(64);
-    bytes.resize(file ? fread(bytes.data(), 1, bytes.size(), file) : 0);
-    if (file) fclose(file);
-    return bytes;
-  }();
-  ASSERT_EQ(bomb.size(), 64u);
+  // is small but whose JPEG claims 30,000 x 30,000, and headers of Targa,
+  // IFF and JNG pictures of 16,384 x 16,384 over zeros, as many as the
+  // reader used to allow (it read zeros past the file's end, and decoded
+  // 2 GB from them), and a wireless bitmap of 10 bytes whose type is
+  // written in two. Each is refused from its header, from memory and from
+  // a file: the reader refuses it itself (it is never stopped for its
+  // silence), and neither it nor this program grows.
   const struct {
     const char* name;
     Bytes bytes;
     int format;
   } kCases[] = {
-      {"iff", bomb, FIF_IFF},
-      {"iff by content", bomb, FIF_UNKNOWN},
+      {"iff", DataFile("picture-iff-30000x30000.iff"), FIF_IFF},
+      {"iff by content", DataFile("picture-iff-30000x30000.iff"), FIF_UNKNOWN},
       {"iff within the bound", MakeIff(2, 2, 16000, 16000), FIF_IFF},
       {"mng", MakeMngHeaderOnly(30000, 30000), FIF_MNG},
       {"jng", MakeJng(WithJpegSize(MakeJpeg(16, 16), 30000, 30000), 16, 16), FIF_JNG},
+      {"targa zeros", DataFile("picture-targa-262k-zeros-claims-16384x16384.tga"), FIF_TARGA},
+      {"iff zeros", DataFile("picture-iff-262k-zeros-claims-16384x16384.iff"), FIF_IFF},
+      {"jng zeros", DataFile("picture-jng-17k-zeros-claims-16384x16384.jng"), FIF_JNG},
+      {"wbmp type in two bytes", DataFile("picture-wbmp-10-bytes-claims-65535x65535.wbmp"), FIF_WBMP},
   };
-  const auto start = std::chrono::steady_clock::now();
   for (const auto& c : kCases) {
+    ASSERT_GT(c.bytes.size(), 0u) << c.name;
     const std::string path = TempPath(std::string("bomb-") + std::to_string(&c - kCases));
     WriteFile(path, c.bytes);
-    for (FIBITMAP* bitmap : {FromMemory(Load(c.format, {}), c.bytes), FromFile(Load(c.format, {}), path)}) {
+    for (const bool fromFile : {false, true}) {
+      const ClIsolatedLoadCounts before = IsolatedLoadCounts();
+      const auto start = std::chrono::steady_clock::now();
+      FIBITMAP* bitmap = nullptr;
+      const long programKilobytes = PeakGrowthKilobytes(
+          [&] { bitmap = fromFile ? FromFile(Load(c.format, {}), path) : FromMemory(Load(c.format, {}), c.bytes); });
+      const double seconds = SecondsSince(start);
+      const ClIsolatedLoadCounts after = IsolatedLoadCounts();
       EXPECT_EQ(bitmap, nullptr) << c.name;
       if (bitmap) FreeImage_Unload(bitmap);
+      EXPECT_EQ(after.started, before.started + 1) << c.name;
+      EXPECT_EQ(after.timedOut, before.timedOut) << c.name << " " << fromFile;
+      EXPECT_LT(after.lastReaderKilobytes, kSmallKilobytes) << c.name << " " << fromFile;
+      EXPECT_GE(programKilobytes, 0);
+      EXPECT_LT(programKilobytes, kSmallKilobytes) << c.name << " " << fromFile;
+      // Within the silence limit: the refusal is the reader's own.
+      EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromFile;
     }
   }
-  // A reader that decoded any of them would hold gigabytes; the silence
-  // limit of a load without a progress is a few seconds.
-  constexpr long kSmallReaderKilobytes = 1 << 20;
-  EXPECT_LT(LargestChildKilobytes(), kSmallReaderKilobytes);
-  EXPECT_LT(SecondsSince(start), 60.0);
 }
 
-TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByThePictureSize) {
+TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   // Nobody can cancel a load without a progress object: its reader is given
   // a few seconds of silence, whatever the load allows...
   const Bytes input(100, 1);
+  const uint64_t timedOut = IsolatedLoadCounts().timedOut;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), input), nullptr);
-  EXPECT_LT(SecondsSince(start), 120.0);
+  EXPECT_LT(SecondsSince(start), 3 * kIsolatedSilenceWithoutProgressMs / 1000.0);
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   // ... a reader whose header claims more than the bound is stopped there...
   const std::string claims = Script("claims-too-much", Record(3, "\\0\\0\\0\\0", "\\1\\0\\0\\0") + "; exec sleep 600");
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), input), nullptr);
-  // ... and one whose header claims 48 million pixels may work longer in
-  // silence (a decode from memory, a conversion).
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+  // ... and a header's claim of 48 million pixels buys no silence, while
+  // the work of 48 million pixels reported does (a decode from memory, a
+  // conversion). Each reader is silent for longer than the short limit.
+  const std::string size = Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0");
+  const std::string work = Record(1, "\\0\\0\\0\\0", "\\0\\100\\334\\2");
   const std::string picture = Record(2, "\\1\\0\\0\\0", "\\1\\0\\0\\0") + "; printf 'abcd'";
-  const std::string large = Script("large", Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0") + "; sleep 7; " + picture);
-  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, large), input);
+  constexpr int kLongerSilenceSeconds = kIsolatedSilenceWithoutProgressMs / 1000 + 2;
+  const std::string wait = "; sleep " + std::to_string(kLongerSilenceSeconds) + "; ";
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("claims", size + wait + picture)), input), nullptr);
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
+  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, Script("works", size + "; " + work + wait + picture)), input);
   ASSERT_NE(bitmap, nullptr);
   FreeImage_Unload(bitmap);
   // The real reader's largest silence is its decode of an MNG picture from
@@ -310,6 +375,7 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByThePictureSize) {
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(FreeImage_GetWidth(bitmap), 4000u);
   FreeImage_Unload(bitmap);
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
 }
 
 TEST(IsolatedLoad, TheReaderWorksForTheProcessThatStartedItAlone) {

@@ -4,12 +4,17 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "core/store/base64.h"
 #include "core/store/store_node.h"
+#include "imaging/free_image.h"
+#include "imaging/isolated_load.h"
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
 #include "support/media_fixture.h"
+#include "support/peak_memory.h"
 
 using testmedia::Document;
 using testmedia::FakeProject;
@@ -129,6 +134,76 @@ TEST_F(MediaTest, HostilePictureFilesFailWithTheirNames) {
       EXPECT_NE(std::strstr(e.GetText(), name), nullptr);
       EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED) << name;
     }
+  }
+}
+
+TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
+  // Headers claiming 16,384 x 16,384 pixels over zeros, and a wireless
+  // bitmap of 10 bytes claiming 65,535 x 65,535: the picture reader used
+  // to decode gigabytes from them. Linked, made a thumbnail of and
+  // embedded in a project, each gives the load error naming the file, and
+  // neither this program nor the reader grows.
+  constexpr long kSmallKilobytes = 256 * 1024;
+  const struct {
+    const char* name;
+    int format;
+  } kCases[] = {{"picture-targa-262k-zeros-claims-16384x16384.tga", FIF_TARGA},
+                {"picture-iff-262k-zeros-claims-16384x16384.iff", FIF_IFF},
+                {"picture-jng-17k-zeros-claims-16384x16384.jng", FIF_JNG},
+                {"picture-wbmp-10-bytes-claims-65535x65535.wbmp", FIF_WBMP}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
+    const testimg::Bytes bytes = testmedia::ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    const std::string project = Path("zeros.vxp");
+    {
+      ClBase64 base64;
+      std::ofstream out(project);
+      out << "<?xml version=\"1.0\"?>\n<Project Flags=\"0\" Version=\"16\"><Resources>"
+          << "<_7b_11EEF6EB_2d_B8E7_2d_40A7_2d_98CD_2d_F96AF9FD1784_7d_ FreeImageFormat=\"" << c.format
+          << "\" OrigImgData=\"" << base64.Encode(bytes.data(), DWORD(bytes.size())) << "\" OrigImgSize=\""
+          << bytes.size()
+          << "\" ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD1784}\" ResImgBufferHeight=\"12\" "
+             "ResImgBufferWidth=\"16\" ResImgModifTime=\"0\" ResImgName=\"\" ResourceType=\"1\" />"
+          << "</Resources></Project>\n";
+    }
+    const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+    const long grown = vrtest::PeakGrowthKilobytes([&] {
+      Store store;
+      ClResImage* image = LinkImage(store, path);
+      try {
+        ClResourceLock hold(image, nullptr);
+        ADD_FAILURE() << "decoded when linked";
+      } catch (const ClErrBitmapLoadFile& e) {
+        EXPECT_NE(std::strstr(e.GetText(), c.name), nullptr) << e.GetText();
+      }
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      try {
+        store.GetThumbImageByFile(path.c_str(), nullptr);
+        ADD_FAILURE() << "made a thumbnail";
+      } catch (const ClErrBitmapLoadFile& e) {
+        EXPECT_NE(std::strstr(e.GetText(), c.name), nullptr) << e.GetText();
+      }
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+
+      Store embedded;
+      Document document(project, false);
+      embedded.LoadAll(project.c_str(), document.Root(), nullptr);
+      ASSERT_EQ(embedded.GetCount(ClResourceManager::kThumbList), 1);
+      auto* thumb = static_cast<ClResImageThumb*>(embedded.GetAt(ClResourceManager::kThumbList, 0));
+      try {
+        ClResourceLock hold(thumb, nullptr);
+        ADD_FAILURE() << "decoded when embedded";
+      } catch (const ClErrBitmapLoadFile& e) {
+        EXPECT_NE(std::strstr(e.GetText(), "zeros.vxp"), nullptr) << e.GetText();
+      }
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+    });
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, kSmallKilobytes);
+    // Each was refused by the reader at its header, not stopped for its silence.
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
   }
 }
 
