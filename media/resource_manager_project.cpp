@@ -219,6 +219,15 @@ bool ClResourceManager::LoadChildResource(ClResource** slot, CTAFStoreNode* pare
   return true;
 }
 
+void ClResourceManager::KeepLinkOf(ClResource* resource, const char* name) {
+  // A replacement that failed named the resource after itself: the link
+  // goes back to the file the project names, which stays missing.
+  try {
+    resource->Relink(name);
+  } catch (const ClErrNonFatal&) {
+  }
+}
+
 bool ClResourceManager::Relink(ClResource* resource) {
   ClResourceProject* project = m_project;
   if (!project) return false;
@@ -228,7 +237,10 @@ bool ClResourceManager::Relink(ClResource* resource) {
   for (int retry = 0;; retry = 1) {
     ClString path(oldName);
     const int answer = audio ? project->LocateAudioFile(path, retry) : project->LocateImageFile(path, retry);
-    if (answer == LOCATE_GAVE_UP) return false;
+    if (answer == LOCATE_GAVE_UP) {
+      if (retry) KeepLinkOf(resource, oldName);
+      return false;
+    }
     try {
       resource->Relink(path);
     } catch (const ClErrConfiguration&) {
@@ -264,7 +276,9 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
       } catch (const ClErrNonFatal&) {
         if (resource->GetType() == RESOURCE_TYPE_AUDIO || resource->GetType() == RESOURCE_TYPE_IMAGE ||
             resource->GetType() == RESOURCE_TYPE_THUMB_IMAGE || resource->GetType() == RESOURCE_TYPE_PREP_IMAGE) {
-          if (!Relink(resource)) throw ClErrResource();
+          // Without a replacement the resource stays as the file names it,
+          // a missing picture or a silent sound, and is saved unchanged.
+          (void)Relink(resource);
         } else {
           throw ClErrConfiguration();
         }
