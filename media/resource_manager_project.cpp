@@ -28,21 +28,6 @@ void GiveIdIfNone(ClResource* resource) {
   }
 }
 
-// A picture linked to a file that is not there, and not to be embedded:
-// it has no data a project could keep. (A picture to embed whose file is
-// gone fails the save instead: its data was asked for.)
-bool IsLinkedPictureMissing(ClResource* resource) {
-  const int type = resource->GetType();
-  if (type != RESOURCE_TYPE_IMAGE && type != RESOURCE_TYPE_THUMB_IMAGE && type != RESOURCE_TYPE_PREP_IMAGE)
-    return false;
-  auto* picture = static_cast<ClResImage*>(resource);
-  const int source = picture->GetSourceMode();
-  if (picture->IsEmbedded() || (source != IMAGE_SOURCE_LINKED && source != IMAGE_SOURCE_UNSET)) return false;
-  char name[MAX_PATH];
-  picture->GetFileName(name);
-  return name[0] != 0 && !FileExists(name);
-}
-
 }  // namespace
 
 ClResource* ClResourceManager::FindByFile(int list, const char* path) {
@@ -332,9 +317,8 @@ void ClResourceManager::SaveEntries(CTAFStoreNode* root, ClProgress* progress, s
   for (UINT i = 0; i < count; ++i) {
     if (progress) progress->Set(static_cast<double>(i) * 100 / count);
     ClResource* resource = snapshot[i];
-    // A linked picture whose file is gone has no data to keep: as an entry
-    // it would make the next load refuse the project.
-    if (IsLinkedPictureMissing(resource)) continue;
+    // A linked picture whose file is gone keeps its entry (its link, its
+    // thumbnail and corrections): the next load asks for the file again.
     ClResID id;
     resource->GetResID(id);
     char name[kResIDTextSize];
