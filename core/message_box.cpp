@@ -143,6 +143,7 @@ INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text)
   }
   m_caption.Empty();
   m_defaultButton = IDOK;
+  m_buttonTextCount = 0;
   return result;
 }
 
@@ -155,6 +156,10 @@ INT_PTR ClMessageBox::RunHere(HWND owner) {
   const INT_PTR result = RunModal(owner, &boxTemplate->header);
   std::free(boxTemplate);
   return result;
+}
+
+void ClMessageBox::SetButtonText(WORD id, UINT textId) {
+  if (m_buttonTextCount < kMaxButtons) m_buttonTexts[m_buttonTextCount++] = (textId << 16) | id;
 }
 
 bool ClMessageBox::IsShown(int id) const {
@@ -177,7 +182,10 @@ void ClMessageBox::SetUpContent(HWND window) {
 
   m_buttonCount = 0;
   auto add = [this](const ButtonKind& kind) {
-    if (m_buttonCount < kMaxButtons) m_buttons[m_buttonCount++] = (UINT{kind.textId} << 16) | kind.id;
+    UINT textId = kind.textId;
+    for (int i = 0; i < m_buttonTextCount; ++i)
+      if (LOWORD(m_buttonTexts[i]) == kind.id) textId = HIWORD(m_buttonTexts[i]);
+    if (m_buttonCount < kMaxButtons) m_buttons[m_buttonCount++] = (textId << 16) | kind.id;
   };
   const UINT answers =
       m_word & ((1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 25) | (1u << 26));

@@ -25,6 +25,9 @@ class ClMessageBox : public ClDialog {
   void SetCaption(const char* caption) { m_caption = caption; }
   // The button that gets the focus unless the options name one.
   void SetDefaultButton(WORD id) { m_defaultButton = id; }
+  // A label (string id) in place of the button's own for the next run, for
+  // a question whose answers are not yes and no.
+  void SetButtonText(WORD id, UINT textId);
 
   // Shows the box over the owner and returns the button id; the text is
   // the given one or string (word & 0xFFFF). -1 when the dialog cannot be
@@ -59,7 +62,9 @@ class ClMessageBox : public ClDialog {
   WORD m_defaultButton = IDOK;
   int m_dontShowTicked = 0;
   HBITMAP m_bitmap = nullptr;
-  UINT m_buttons[kMaxButtons] = {};  // string id << 16 | button id, in display order
+  UINT m_buttons[kMaxButtons] = {};      // string id << 16 | button id, in display order
+  UINT m_buttonTexts[kMaxButtons] = {};  // SetButtonText's, the same way
+  int m_buttonTextCount = 0;
   int m_buttonCount = 0;
   bool m_dismissed = false;
 };

@@ -25,6 +25,7 @@ constexpr double kTicksToSeconds = 1.0 / ClTime::kTicksPerSecond;
 constexpr float kConverterReadAhead = 1.05f;  // source frames pushed per block frame, beyond the ratio
 constexpr double kFullScale16 = 32768.0;
 constexpr double kPercent = 100.0;
+constexpr int kSilence8 = 0x80;  // unsigned 8-bit samples are silent at half scale
 
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) * kTicksToSeconds; }
 
@@ -70,7 +71,12 @@ void ClAudioScene::SetEmbedded() {
 
 ClTime ClAudioScene::GetStart() const { return m_owner ? m_startTime + m_owner->GetStartTime() : m_startTime; }
 
-double ClAudioScene::GetSourceLength() const { return m_audio ? m_audio->GetDuration() : 0.0; }
+double ClAudioScene::GetSourceLength() const {
+  if (IsSourceMissing()) return Seconds(m_outPt);
+  return m_audio ? m_audio->GetDuration() : 0.0;
+}
+
+bool ClAudioScene::IsSourceMissing() const { return m_audio && !m_audio->IsOpen(); }
 
 void ClAudioScene::Notify(int code) {
   if (!m_project) return;
@@ -79,6 +85,9 @@ void ClAudioScene::Notify(int code) {
 }
 
 void ClAudioScene::Clamp() {
+  // Without its file the source's length is not known: the stored points
+  // stand.
+  if (IsSourceMissing()) return;
   const double length = GetSourceLength();
   const ClTime whole(length);
   if (Seconds(m_inPt) > length) m_inPt = whole;
@@ -209,6 +218,11 @@ void ClAudioScene::ReadSamples(ClSampleBlock& block, bool relativeToIn, bool env
   if (!m_audio || !block.GetData()) throw ClErrProgram();
   const ClSampleFormat& format = block.GetFormat();
   const int64_t bytes = static_cast<int64_t>(block.GetCount()) * format.bytesPerFrame;
+  if (IsSourceMissing()) {
+    std::memset(block.GetData(), format.bitsPerSample == 8 ? kSilence8 : 0,
+                static_cast<size_t>(std::max<int64_t>(bytes, 0)));
+    return;
+  }
   if (!keepReading &&
       FramesToTicks(block.GetPosition(), format.samplesPerSecond) > ClTime(GetSourceLength()).GetTicks()) {
     std::memset(block.GetData(), 0, static_cast<size_t>(std::max<int64_t>(bytes, 0)));

@@ -67,8 +67,11 @@ class ClAudioScene : public ClRefObject {
   void SetFadeOutLn(ClTime time);
   ClTime GetFadeOutLn() const { return m_fadeOutLn; }
   ClTime GetPlayLength() const { return m_outPt - m_inPt; }
-  // The source's length in seconds; 0 without a source.
+  // The source's length in seconds; 0 without a source. A source whose
+  // file is missing is as long as the clip's out point: the clip keeps
+  // the points it was saved with and plays silence.
   double GetSourceLength() const;
+  bool IsSourceMissing() const;
 
   // The user's volume: 1.0 raises the source's loudest sample to full scale.
   void SetVolume(double volume);

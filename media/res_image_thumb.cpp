@@ -429,8 +429,10 @@ void ClResImageThumb::Load(CTAFStoreNode* node) {
       ThumbnailChanged();
     }
   }
-  ClResImage::Load(node);
+  // The stored rotation already holds the file's orientation, also for a
+  // file that is missing now and comes back later.
   SetOrientationApplied(true);
+  ClResImage::Load(node);
 }
 
 void ClResImageThumb::Save(CTAFStoreNode* node) {

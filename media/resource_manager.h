@@ -100,7 +100,9 @@ class ClResourceManager {
   // Takes the oldest queued error; false when there is none.
   bool TakeLoadError(ClException& out);
 
-  // The project file.
+  // The project file. An entry whose file cannot be loaded is asked for
+  // (the project's relink questions); one the user does not find stays in
+  // the store as missing, under the name the file gives it.
   void LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
   // Writes every entry; an entry that cannot be written (a picture whose
   // bytes cannot be read) is reported and fails the save with
@@ -145,7 +147,10 @@ class ClResourceManager {
   // when that throws.
   template <typename Kind, typename Setup>
   Kind* CreatePicture(Setup setup);
+  // Asks the project for a missing file and links the answer; false when
+  // the user gave up, the resource then keeping its old name.
   bool Relink(ClResource* resource);
+  void KeepLinkOf(ClResource* resource, const char* name);
   // SaveAll's entries, under the list lock; the first error is kept.
   void SaveEntries(CTAFStoreNode* root, ClProgress* progress, std::optional<ClException>& failure);
 

@@ -28,21 +28,6 @@ void GiveIdIfNone(ClResource* resource) {
   }
 }
 
-// A picture linked to a file that is not there, and not to be embedded:
-// it has no data a project could keep. (A picture to embed whose file is
-// gone fails the save instead: its data was asked for.)
-bool IsLinkedPictureMissing(ClResource* resource) {
-  const int type = resource->GetType();
-  if (type != RESOURCE_TYPE_IMAGE && type != RESOURCE_TYPE_THUMB_IMAGE && type != RESOURCE_TYPE_PREP_IMAGE)
-    return false;
-  auto* picture = static_cast<ClResImage*>(resource);
-  const int source = picture->GetSourceMode();
-  if (picture->IsEmbedded() || (source != IMAGE_SOURCE_LINKED && source != IMAGE_SOURCE_UNSET)) return false;
-  char name[MAX_PATH];
-  picture->GetFileName(name);
-  return name[0] != 0 && !FileExists(name);
-}
-
 }  // namespace
 
 ClResource* ClResourceManager::FindByFile(int list, const char* path) {
@@ -219,6 +204,15 @@ bool ClResourceManager::LoadChildResource(ClResource** slot, CTAFStoreNode* pare
   return true;
 }
 
+void ClResourceManager::KeepLinkOf(ClResource* resource, const char* name) {
+  // A replacement that failed named the resource after itself: the link
+  // goes back to the file the project names, which stays missing.
+  try {
+    resource->Relink(name);
+  } catch (const ClErrNonFatal&) {
+  }
+}
+
 bool ClResourceManager::Relink(ClResource* resource) {
   ClResourceProject* project = m_project;
   if (!project) return false;
@@ -228,7 +222,10 @@ bool ClResourceManager::Relink(ClResource* resource) {
   for (int retry = 0;; retry = 1) {
     ClString path(oldName);
     const int answer = audio ? project->LocateAudioFile(path, retry) : project->LocateImageFile(path, retry);
-    if (answer == LOCATE_GAVE_UP) return false;
+    if (answer == LOCATE_GAVE_UP) {
+      if (retry) KeepLinkOf(resource, oldName);
+      return false;
+    }
     try {
       resource->Relink(path);
     } catch (const ClErrConfiguration&) {
@@ -264,7 +261,9 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
       } catch (const ClErrNonFatal&) {
         if (resource->GetType() == RESOURCE_TYPE_AUDIO || resource->GetType() == RESOURCE_TYPE_IMAGE ||
             resource->GetType() == RESOURCE_TYPE_THUMB_IMAGE || resource->GetType() == RESOURCE_TYPE_PREP_IMAGE) {
-          if (!Relink(resource)) throw ClErrResource();
+          // Without a replacement the resource stays as the file names it,
+          // a missing picture or a silent sound, and is saved unchanged.
+          (void)Relink(resource);
         } else {
           throw ClErrConfiguration();
         }
@@ -315,9 +314,8 @@ void ClResourceManager::SaveEntries(CTAFStoreNode* root, ClProgress* progress, s
   for (UINT i = 0; i < count; ++i) {
     if (progress) progress->Set(static_cast<double>(i) * 100 / count);
     ClResource* resource = snapshot[i];
-    // A linked picture whose file is gone has no data to keep: as an entry
-    // it would make the next load refuse the project.
-    if (IsLinkedPictureMissing(resource)) continue;
+    // A linked picture whose file is gone keeps its entry (its link, its
+    // thumbnail and corrections): the next load asks for the file again.
     ClResID id;
     resource->GetResID(id);
     char name[kResIDTextSize];

@@ -361,6 +361,7 @@ void ClProject::Clear() {
   m_resources.ClearProjectPath();
   SetPosition(ClTime(), 0);
   m_relocator.Clear();
+  ForgetLocateAnswers();
   UpdateTiming(0);
 }
 

@@ -91,6 +91,9 @@ class ClProjectHost {
     (void)path, (void)replacement;
     return 0;
   }
+  // A load that may have asked the two above has started or ended: an
+  // answer the host gave for every missing file ends with it.
+  virtual void ForgetLocateAnswers() {}
 };
 
 class ClProject : public ClRefObject,

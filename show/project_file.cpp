@@ -262,6 +262,7 @@ void ClProject::LoadFile(const char* path, ClProgress* progress) {
   EnableTimingUpdates(1);
   UpdateTiming(0);
   m_relocator.Clear();
+  ForgetLocateAnswers();
   Notify(CHANGE_PROJECT_LOADED, 0);
 }
 

@@ -186,6 +186,16 @@ BOOL CSlideshowApp::BrowseAudioFiles(char* buffer, int size, HWND owner) {
   return BrowseFiles(buffer, size, owner, IDS_SOUND_FILTER, "SoundPath");
 }
 
+int CSlideshowApp::LocateImageFile(char* path, char* replacement) {
+  return m_missingFiles.Ask(nullptr, CMissingFilePrompt::Kind::Picture, path, replacement,
+                            [this](char* chosen) { return BrowseImageFiles(chosen, 0, nullptr) != FALSE; });
+}
+
+int CSlideshowApp::LocateAudioFile(char* path, char* replacement) {
+  return m_missingFiles.Ask(nullptr, CMissingFilePrompt::Kind::Sound, path, replacement,
+                            [this](char* chosen) { return BrowseAudioFiles(chosen, 0, nullptr) != FALSE; });
+}
+
 BOOL CSlideshowApp::BrowseFiles(char* buffer, int size, HWND owner, UINT filter, const char* key) {
   ClString filterText(filter);
   OPENFILENAMEA request{};

@@ -15,6 +15,7 @@
 #include "playback/plugin_list.h"
 #include "playback/project_export.h"
 #include "shell/app/app_export_progress.h"
+#include "shell/app/missing_file_prompt.h"
 #include "shell/framework/app_busy_state.h"
 #include "shell/framework/taf_win_app.h"
 #include "show/project.h"
@@ -88,6 +89,11 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
   void OnProjectChanged() override;
   int BuildCloudMask(const TPLImage* scene, const TPLImage* cloud, TPLImage* mask, double direction,
                      double speed) override;
+  // A file the project links is missing: the user finds it or goes on
+  // without it (CMissingFilePrompt).
+  int LocateImageFile(char* path, char* replacement) override;
+  int LocateAudioFile(char* path, char* replacement) override;
+  void ForgetLocateAnswers() override { m_missingFiles.Forget(); }
 
   // The busy state's window.
   CWnd* GetMainWindow() const override { return m_pMainWnd; }
@@ -112,6 +118,7 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
   CAppExportProgress m_exportProgress{*this};
   CAppPluginList m_plugins;
   std::unique_ptr<CTAFSplashWnd> m_splash;
+  CMissingFilePrompt m_missingFiles;
   std::vector<std::string> m_flags;
   std::string m_openPath;
   bool m_comInitialized = false;

@@ -440,12 +440,24 @@ TEST_F(MediaTest, ProjectLoadAsksForMovedFiles) {
     }
     EXPECT_EQ(static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, 0))->GetThumbnail().width, 200);
   }
-  {
-    FakeProject host;  // gives up
+  // Given up at once, or after a replacement that failed: the project is
+  // not refused, and every picture keeps the name the project gives it.
+  for (const bool triedAnother : {false, true}) {
+    FakeProject host;
+    if (triedAnother) host.m_answers = {{LOCATE_CHOSEN, Path("nothing.jpg")}};
     Store store;
     store.SetProject(&host);
     Document document(project, false);
-    EXPECT_THROW(store.LoadAll(project.c_str(), document.Root(), nullptr), ClErrResource);
+    store.LoadAll(project.c_str(), document.Root(), nullptr);
+    EXPECT_EQ(host.m_asked.size(), triedAnother ? 4u : 3u);
+    EXPECT_TRUE(host.m_relocations.empty());
+    for (int list : {ClResourceManager::kImageList, ClResourceManager::kThumbList, ClResourceManager::kPrepList}) {
+      ClResource* resource = store.GetAt(list, 0);
+      ASSERT_NE(resource, nullptr) << list;
+      char name[MAX_PATH];
+      resource->GetFileName(name);
+      EXPECT_EQ(std::string(name), path) << list << " " << triedAnother;
+    }
   }
 }
 

@@ -409,14 +409,14 @@ TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
 }
 
 TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsRefusedAtOnce) {
-  // Three bytes stored, 4 GiB claimed: the store gives up the sound (no
-  // replacement is chosen) and the project is refused as for any sound it
-  // cannot load, without the claim's memory.
+  // Three bytes stored, 4 GiB claimed: the sound is refused without the
+  // claim's memory and, no replacement being chosen, the project opens
+  // without it as for any sound it cannot load.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const int64_t peakKilobytes = usage.ru_maxrss;
   ClProject project;
-  EXPECT_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr), ClErrResource);
+  EXPECT_NO_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr));
   getrusage(RUSAGE_SELF, &usage);
   constexpr int64_t kFarBelowTheClaimKilobytes = int64_t{256} << 10;
   EXPECT_LT(usage.ru_maxrss - peakKilobytes, kFarBelowTheClaimKilobytes);
@@ -531,8 +531,10 @@ class LocatingProject : public ClProject {
   std::set<std::string> m_asked;
 
  private:
+  // Without a stand-in the user goes on without the file.
   int Answer(const char* kind, const std::string& standIn, const char* path, char* replacement) {
     m_asked.insert(kind + std::string(path));
+    if (standIn.empty()) return 0;
     std::snprintf(replacement, MAX_PATH, "%s", standIn.c_str());
     return 1;
   }
@@ -588,8 +590,9 @@ std::vector<std::string> LoadInChild(const std::string& project, const std::stri
 }
 
 // A linked picture or sound that is a FIFO, a device or a URL is a missing
-// one: the load neither blocks nor reaches the network, and the host is
-// asked for the file as for any missing file.
+// one: the load neither blocks nor reaches the network, the host is asked
+// for the file as for any missing file, and a project whose user goes on
+// without it opens all the same.
 TEST_F(ProjectFile, LinkedFilesThatAreNoLocalFilesAreMissing) {
   const std::string photo = WriteJpeg("photo.jpg", 64, 48);
   const std::string sound = Path("music.wav");
@@ -629,7 +632,10 @@ TEST_F(ProjectFile, LinkedFilesThatAreNoLocalFilesAreMissing) {
       {DamagedFile("project-sound-is-a-device.vxp"), {"sound /dev/ptmx", "loaded 0"}},
       {Path("url.vxp"), {"sound " + urlText, "loaded 0"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(LoadInChild(c.project, standInPicture, standInSound), c.expected) << c.project;
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadInChild(c.project, standInPicture, standInSound), c.expected) << c.project;
+    EXPECT_EQ(LoadInChild(c.project, "", ""), c.expected) << c.project << " without the files";
+  }
   EXPECT_FALSE(listener.Connected());
 }
 
