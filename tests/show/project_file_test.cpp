@@ -371,16 +371,18 @@ namespace {
 std::string DamagedFile(const char* name) { return std::string(VR_TEST_DATA_DIR "/show/") + name; }
 
 TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
-  // 2,147,483,647 scenes claimed, none present (XML); a huge count over a
-  // few scenes (container); 2,147,483,647 sound clips claimed, none
-  // present: each loads at once.
+  // 2,147,483,647 scenes claimed, none present (XML), and a huge count
+  // over none (container): each is refused at once as damaged, before the
+  // project is touched; 2,147,483,647 sound clips claimed, none present:
+  // it loads at once.
   ClProject project;
   AddSolid(project, Seconds(2), 1, 2, 3);
-  project.LoadFile(DamagedFile("project-scene-count-2147483647.vxp").c_str(), nullptr);
-  EXPECT_EQ(project.GetSceneCount(), 0);
-  project.LoadFile(DamagedFile("project-scene-count-huge.vxp").c_str(), nullptr);
-  EXPECT_LE(project.GetSceneCount(), ClProject::kMaxScenes);
+  for (const char* file : {"project-scene-count-2147483647.vxp", "project-scene-count-huge.vxp"}) {
+    EXPECT_THROW(project.LoadFile(DamagedFile(file).c_str(), nullptr), ClErrNoStoredScenes) << file;
+    EXPECT_EQ(project.GetSceneCount(), 1) << file;
+  }
   project.LoadFile(DamagedFile("project-sound-count-2147483647.vxp").c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 0);
   EXPECT_EQ(project.GetSoundtrack()->GetClipCount(), 0);
 }
 
@@ -822,7 +824,8 @@ TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) 
   const struct {
     const char* what;
     std::function<void(std::unique_ptr<ClProject>&)> breakPicture;
-    // What the report names; empty for a picture that has no name.
+    // What the report names (a picture the project file keeps by its place
+    // in the show); empty for one that has no name.
     std::string named;
   } cases[] = {
       {"a linked photo to embed, removed", [&](std::unique_ptr<ClProject>&) { std::filesystem::remove(photo); }, photo},
@@ -838,7 +841,7 @@ TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) 
          while (resources->GetChildName(0, name, sizeof name)) ASSERT_TRUE(resources->DeleteChild(name));
          ASSERT_TRUE(file.Close());
        },
-       photo},
+       "(picture 1)"},
       {"an edited picture, its temporary store removed",
        [&](std::unique_ptr<ClProject>& project) {
          ClResImage* image = Scene(*project, 0)->GetImage();
