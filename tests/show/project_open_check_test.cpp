@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "media/res_image_thumb.h"
 #include "show/change_listener.h"
 #include "support/show_fixture.h"
 
@@ -51,6 +52,24 @@ TEST_F(ProjectOpenCheck, TriesTheFileWithoutAWordOrAQuestionAndThrowsWhatTheLoad
   EXPECT_THROW(CheckProjectOpens(DamagedFile("project-scene-count-huge.vxp").c_str(), nullptr), ClErrNoStoredScenes);
   EXPECT_THROW(CheckProjectOpens(Path("none.vxp").c_str(), nullptr), ClErrFileLoad);
   EXPECT_EQ(changes.m_count, 0);
+}
+
+TEST_F(ProjectOpenCheck, APictureTheFileKeepsThatDoesNotDecodeIsNamedByItsPlaceInTheShow) {
+  // Two scenes; the second shows a JPEG kept in the file that ends after
+  // its first marker.
+  ClProject project;
+  const std::string damaged = DamagedFile("project-embedded-jpeg-damaged.vxp");
+  project.LoadFile(damaged.c_str(), nullptr);
+  AddSolid(project, Seconds(2), 1, 2, 3);
+  project.MoveScene(0, 1);
+  ASSERT_EQ(project.GetSceneCount(), 2);
+  ClResImage* picture = Scene(project, 1)->GetImage();
+  try {
+    ClResourceLock hold(picture, nullptr);
+    ADD_FAILURE() << "a damaged picture decoded";
+  } catch (const ClErrBitmapLoad& error) {
+    EXPECT_STREQ(error.GetText(), "Could not load image file. \n(picture 2)");
+  }
 }
 
 }  // namespace

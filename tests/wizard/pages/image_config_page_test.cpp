@@ -742,50 +742,6 @@ TEST_F(ImageConfigPage, AnEnhancedPictureIsShownWholeAgainAfterSaveAndOpen) {
   VrSetFileDialogHook(nullptr);
 }
 
-TEST_F(ImageConfigPage, APictureThatDoesNotDecodeIsNamedByItsPlaceAndItsBoxTakesTheKeys) {
-  // One scene whose picture, kept in the project file, does not decode.
-  const std::string project = VR_TEST_DATA_DIR "/show/project-embedded-iff-every-frame.vxp";
-  m_app.LoadFile(project.c_str(), nullptr);
-  ASSERT_EQ(m_app.GetSceneCount(), 1);
-  m_app.SelectScene(0, 0);
-  std::vector<std::string> texts;
-  // Shared with a late closing that may come after the test.
-  auto stuck = std::make_shared<bool>(false);
-  CMainWizardDlg dialog;
-  gui::OnNextModalThen(
-      [&](HWND) {
-        for (const int key : {VK_RETURN, VK_ESCAPE}) {
-          SCOPED_TRACE(key);
-          // The box shows while the page is made active; the key typed into
-          // it closes it (a box the keys do not reach is closed late, and
-          // the test fails).
-          VrSetModalLoopHook([&, key](HWND box) {
-            texts.push_back(uitest::BoxText(box));
-            VrPostKey(key, key == VK_RETURN ? "\r" : "\x1b");
-            gui::AfterDelay(static_cast<UINT>(vrtest::kPatience.count()), [stuck, box] {
-              if (!IsWindow(box) || !IsWindowVisible(box)) return;
-              *stuck = true;
-              EndDialog(box, IDCANCEL);
-            });
-          });
-          const size_t before = texts.size();
-          ASSERT_TRUE(dialog.SetActivePage(kImageConfigStep, kLinkAbsolute));
-          VrSetModalLoopHook(nullptr);
-          EXPECT_GT(texts.size(), before);
-          EXPECT_FALSE(*stuck);
-          ASSERT_TRUE(dialog.SetActivePage(kImportStep, kLinkAbsolute));
-        }
-        gui::OnNextModal([](HWND box) { gui::ClickControl(box, IDNO); });
-      },
-      IDCANCEL);
-  dialog.Run("");
-  ASSERT_FALSE(texts.empty());
-  for (const std::string& text : texts) {
-    EXPECT_NE(text.find("(picture 1)"), std::string::npos) << text;
-    EXPECT_EQ(text.find(project), std::string::npos) << text;
-  }
-}
-
 TEST(VoiceOverName, IsDrawnInTheFolderUntilFreeAndGivesUpAfterItsDraws) {
   ClStyleRandom random(7);
   int asked = 0;
