@@ -12,6 +12,7 @@ namespace {
 constexpr char kOutOfMemoryText[] = "Memory allocation failed.";
 
 std::atomic<ClException::ReportHandler> g_reportHandler{nullptr};
+thread_local int t_silentScopes = 0;
 
 }  // namespace
 
@@ -22,6 +23,7 @@ const UINT ClErrFileLoad::kMessageId = IDS_ERR_FILE_LOAD;
 const UINT ClErrFileSave::kMessageId = IDS_ERR_FILE_SAVE;
 const UINT ClErrBitmapLoad::kMessageId = IDS_ERR_BITMAP_LOAD;
 const UINT ClErrBitmapLoadFile::kMessageId = IDS_ERR_BITMAP_LOAD_FILE;
+const UINT ClErrBitmapLoadNumber::kMessageId = IDS_ERR_BITMAP_LOAD_NUMBER;
 const UINT ClErrPictureReaderMissing::kMessageId = IDS_ERR_PICTURE_READER_MISSING;
 const UINT ClErrSoundLoad::kMessageId = IDS_ERR_SOUND_LOAD;
 const UINT ClErrSoundLoadFile::kMessageId = IDS_ERR_SOUND_LOAD_FILE;
@@ -29,6 +31,8 @@ const UINT ClErrMaximumScenesExceeded::kMessageId = IDS_ERR_MAX_SCENES;
 const UINT ClErrMaximumFilesExceeded::kMessageId = IDS_ERR_MAX_FILES;
 const UINT ClErrMaximumProjLengthExceeded::kMessageId = IDS_ERR_MAX_PROJECT_LENGTH;
 const UINT ClErrCommonComponentsMissing::kMessageId = IDS_ERR_COMMON_COMPONENTS;
+const UINT ClErrNoStoredScenes::kMessageId = IDS_ERR_NO_STORED_SCENES;
+const UINT ClErrProjectOpen::kMessageId = IDS_ERR_PROJECT_OPEN;
 
 void ClThrowOutOfMemory() { throw ClErrOutOfMemory(); }
 
@@ -73,7 +77,11 @@ void ClException::SetFixedMessage(UINT id, const char* text) {
   m_fixedText = text;
 }
 
+ClException::SilentScope::SilentScope() { ++t_silentScopes; }
+ClException::SilentScope::~SilentScope() { --t_silentScopes; }
+
 void ClException::Report(HWND owner) const {
+  if (t_silentScopes > 0) return;
   if (const ReportHandler handler = g_reportHandler.load())
     handler(owner, *this);
   else
@@ -84,4 +92,15 @@ void ClException::SetReportHandler(ReportHandler handler) { g_reportHandler.stor
 
 ClErrOutOfMemory::ClErrOutOfMemory() : ClErrSystem(NoMessage{}) {
   SetFixedMessage(IDS_ERR_OUT_OF_MEMORY, kOutOfMemoryText);
+}
+
+ClErrProjectEntry::ClErrProjectEntry(Kind kind, const char* name, int number) : ClErrResource(NoMessage{}) {
+  if (kind == kOther || !name || !*name)
+    SetMessage(IDS_ERR_PROJECT_ENTRY, number);
+  else
+    SetMessage(kind == kSound ? IDS_ERR_PROJECT_SOUND : IDS_ERR_PROJECT_PICTURE, name);
+}
+
+ClErrProjectOpen::ClErrProjectOpen(const char* path, const char* reason) : ClErrFile(NoMessage{}) {
+  SetMessage(kMessageId, path ? path : "", reason ? reason : "");
 }

@@ -16,12 +16,16 @@
 //           ClErrConfiguration
 //             ClErrConfigKeyMissing
 //             ClErrVersionIncompatible  IDS_ERR_VERSION_INCOMPATIBLE
+//             ClErrNoStoredScenes    IDS_ERR_NO_STORED_SCENES
+//           ClErrProjectEntry        IDS_ERR_PROJECT_PICTURE, _SOUND (name), _ENTRY (number)
 //           ClErrFile
 //             ClErrFileLoad          IDS_ERR_FILE_LOAD (path)
 //             ClErrFileSave          IDS_ERR_FILE_SAVE (path)
+//             ClErrProjectOpen       IDS_ERR_PROJECT_OPEN (path, reason)
 //           ClErrBitmap
 //             ClErrBitmapLoad        IDS_ERR_BITMAP_LOAD
 //               ClErrBitmapLoadFile  IDS_ERR_BITMAP_LOAD_FILE (path)
+//               ClErrBitmapLoadNumber  IDS_ERR_BITMAP_LOAD_NUMBER (the picture's place in the show)
 //               ClErrPictureReaderMissing  IDS_ERR_PICTURE_READER_MISSING (the reader's path)
 //           ClErrSound
 //             ClErrSoundLoad         IDS_ERR_SOUND_LOAD
@@ -69,6 +73,15 @@ class ClException {
   void Report(HWND owner) const;
   using ReportHandler = void (*)(HWND owner, const ClException& exception);
   static void SetReportHandler(ReportHandler handler);
+  // While one lives on a thread, reports made on that thread show nothing
+  // (a trial run that the real one repeats, whose errors it reports).
+  class SilentScope {
+   public:
+    SilentScope();
+    ~SilentScope();
+    SilentScope(const SilentScope&) = delete;
+    SilentScope& operator=(const SilentScope&) = delete;
+  };
 
   UINT GetMessageId() const { return m_messageId; }
   const char* GetText() const { return m_fixedText ? m_fixedText : m_text.GetText(); }
@@ -161,6 +174,8 @@ VR_DECLARE_EXCEPTION_TEXT(ClErrFileSave, ClErrFile);
 VR_DECLARE_EXCEPTION(ClErrBitmap, ClErrResource);
 VR_DECLARE_EXCEPTION_ID(ClErrBitmapLoad, ClErrBitmap);
 VR_DECLARE_EXCEPTION_TEXT(ClErrBitmapLoadFile, ClErrBitmapLoad);
+// A picture kept in the project file, named by its place in the show (from 1).
+VR_DECLARE_EXCEPTION_NUMBER(ClErrBitmapLoadNumber, ClErrBitmapLoad);
 // The picture reader process, which decodes the rarer formats, is not where
 // the program looked for it (a program copied without it).
 VR_DECLARE_EXCEPTION_TEXT(ClErrPictureReaderMissing, ClErrBitmapLoad);
@@ -169,6 +184,8 @@ VR_DECLARE_EXCEPTION_ID(ClErrSoundLoad, ClErrSound);
 VR_DECLARE_EXCEPTION_TEXT(ClErrSoundLoadFile, ClErrSoundLoad);
 VR_DECLARE_EXCEPTION(ClErrSettings, ClErrResource);
 VR_DECLARE_EXCEPTION(ClErrLimits, ClErrResource);
+// A project file whose scene count claims scenes it does not hold.
+VR_DECLARE_EXCEPTION_ID(ClErrNoStoredScenes, ClErrConfiguration);
 VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumScenesExceeded, ClErrLimits);
 VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumFilesExceeded, ClErrLimits);
 VR_DECLARE_EXCEPTION_NUMBER(ClErrMaximumProjLengthExceeded, ClErrLimits);
@@ -182,3 +199,20 @@ VR_DECLARE_EXCEPTION(ClErrSynchronize, ClErrProgram);
 #undef VR_DECLARE_EXCEPTION_ID
 #undef VR_DECLARE_EXCEPTION_TEXT
 #undef VR_DECLARE_EXCEPTION_NUMBER
+
+// An entry of a project file's pictures and sounds that cannot be read,
+// named in the user's words: a picture or a sound by its file name, else
+// the entry by its place among them (from 1).
+class ClErrProjectEntry : public ClErrResource {
+ public:
+  enum Kind { kPicture, kSound, kOther };
+  ClErrProjectEntry(Kind kind, const char* name, int number);
+};
+
+// A project file that cannot be opened: the file, then what is wrong with
+// it (the reason's own text).
+class ClErrProjectOpen : public ClErrFile {
+ public:
+  static const UINT kMessageId;
+  ClErrProjectOpen(const char* path, const char* reason);
+};

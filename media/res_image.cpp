@@ -241,15 +241,27 @@ void ClResImage::DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgres
 }
 
 void ClResImage::ThrowPictureError() {
+  // A linked picture is named by its file; one kept in the project file by
+  // its place in the show, the name it was made from telling the user
+  // nothing of where it is.
+  if (m_sourceMode != IMAGE_SOURCE_LINKED) {
+    if (const int number = PlaceInShow()) throw ClErrBitmapLoadNumber(number);
+  }
   if (m_name[0]) throw ClErrBitmapLoadFile(m_name);
-  // An unnamed picture of the project file (embedded there, or an entry
-  // without any data) is named by that file.
+  // An unnamed picture of the project file that no scene shows (or an
+  // entry without any data) is named by that file.
   char project[MAX_PATH] = "";
   if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_UNSET) {
     if (ClResourceManager* manager = GetManager()) manager->GetProjectPath(project);
   }
   if (project[0]) throw ClErrBitmapLoadFile(project);
   throw ClErrBitmapLoad();
+}
+
+int ClResImage::PlaceInShow() {
+  ClResourceManager* manager = GetManager();
+  ClResourceProject* project = manager ? manager->GetProject() : nullptr;
+  return project ? project->FindScenePicture(this) + 1 : 0;
 }
 
 void ClResImage::ForgetFailedDecode() {

@@ -103,8 +103,11 @@ class ClResImage : public ClResource {
   void OpenStore(bool create);
   void CloseStore();
   void DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress);
-  // The picture error of this picture, named by its file where it has one.
+  // The picture error of this picture, named by its link, or by its place
+  // in the show when the project file keeps it.
   [[noreturn]] void ThrowPictureError();
+  // The number (from 1) of the first scene that shows this picture, else 0.
+  int PlaceInShow();
   // Copies the node's picture bytes into a temporary store of their own
   // (mode 1); false, with the mode as it was, when there are none to copy.
   bool CopyIntoTempStore(CTAFStoreNode* node);

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "core/path_aliases.h"
 #include "core/path_files.h"
 #include "core/progress.h"
 #include "core/store/store_node.h"
@@ -26,6 +27,19 @@ void GiveIdIfNone(ClResource* resource) {
     NewResID(resource, id);
     resource->SetResID(id);
   }
+}
+
+// An entry of the "Resources" node that cannot be read, named as the user
+// knows it: a picture or a sound by its file, else by its place.
+ClErrProjectEntry DescribeEntry(CTAFStoreNode* entry, int type, int number) {
+  const bool sound = type == RESOURCE_TYPE_AUDIO;
+  const bool picture =
+      type == RESOURCE_TYPE_IMAGE || type == RESOURCE_TYPE_THUMB_IMAGE || type == RESOURCE_TYPE_PREP_IMAGE;
+  if (!sound && !picture) return ClErrProjectEntry(ClErrProjectEntry::kOther, nullptr, number);
+  ClString name;
+  name.ReadValue(entry, sound ? "AudioName" : "ResImgName");
+  const ClString shown = name.IsEmpty() ? name : ExpandPath(name);
+  return ClErrProjectEntry(sound ? ClErrProjectEntry::kSound : ClErrProjectEntry::kPicture, shown, number);
 }
 
 }  // namespace
@@ -259,6 +273,8 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
       try {
         resource->Load(child.get());
       } catch (const ClErrNonFatal&) {
+        // An entry that holds its own bytes has no file to look for.
+        if (resource->IsEmbedded()) throw;
         if (resource->GetType() == RESOURCE_TYPE_AUDIO || resource->GetType() == RESOURCE_TYPE_IMAGE ||
             resource->GetType() == RESOURCE_TYPE_THUMB_IMAGE || resource->GetType() == RESOURCE_TYPE_PREP_IMAGE) {
           // Without a replacement the resource stays as the file names it,
@@ -268,6 +284,14 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
           throw ClErrConfiguration();
         }
       }
+    } catch (const ClErrOutOfMemory&) {
+      resource->RemoveUser();
+      throw;
+    } catch (const ClErrNonFatal&) {
+      // The user is told which entry could not be read.
+      const int type = resource->GetType();
+      resource->RemoveUser();
+      throw DescribeEntry(child.get(), type, static_cast<int>(i) + 1);
     } catch (...) {
       resource->RemoveUser();
       throw;

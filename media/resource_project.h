@@ -52,6 +52,13 @@ class ClResourceProject : public ClSceneKeyframeQuery {
   // The scenes and the picture each shows (null for none).
   virtual int GetSceneCount() = 0;
   virtual ClResource* GetScenePicture(int scene) = 0;
+  // The first scene that shows the picture, or -1; may be asked from any
+  // thread (a failed decode names its picture by it), so it may give up
+  // while another thread edits the scenes.
+  virtual int FindScenePicture(const ClResource* picture) {
+    (void)picture;
+    return -1;
+  }
   // Style: re-picks the scene's motion when its picture no longer fits;
   // nothing when the project has no style.
   virtual void RecheckMotion(int scene) = 0;

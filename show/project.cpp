@@ -386,6 +386,17 @@ ClResource* ClProject::GetScenePicture(int scene) {
   return m_scenes[static_cast<size_t>(scene)]->GetImage();
 }
 
+int ClProject::FindScenePicture(const ClResource* picture) {
+  // Read under the render lock: held already by an edit of this thread,
+  // else taken shared when no edit holds it (a render of this thread may
+  // hold it shared already, which a shared lock allows again).
+  std::shared_lock<std::shared_mutex> hold(m_renderLock, std::defer_lock);
+  if (m_editOwner.load() != std::this_thread::get_id() && !hold.try_lock()) return -1;
+  for (size_t i = 0; i < m_scenes.size(); ++i)
+    if (m_scenes[i]->GetImage() == picture) return static_cast<int>(i);
+  return -1;
+}
+
 int ClProject::GetKeyframeCount(int scene) {
   if (scene < 0 || scene >= GetSceneCount()) return 0;
   return m_scenes[static_cast<size_t>(scene)]->GetKeyframeCount();

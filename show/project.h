@@ -204,6 +204,7 @@ class ClProject : public ClRefObject,
   ClTime GetSceneStart(int scene) override;
   ClAudioScene* GetSceneVoiceOver(int scene) override;
   ClResource* GetScenePicture(int scene) override;
+  int FindScenePicture(const ClResource* picture) override;
   int GetKeyframeCount(int scene) override;
   double GetKeyframeScale(int scene, int key) override;
   double GetLargestScale(int scene) override;

@@ -93,10 +93,13 @@ ClTime StoredOverlap(CTAFStoreNode* scene) {
 }
 
 // Refuses scenes beyond the show's limits (count and length) before
-// anything is loaded, as an edit that would pass them is refused.
+// anything is loaded, as an edit that would pass them is refused, and a
+// scene count that claims scenes of which the file holds none: that file
+// is damaged, not an empty show.
 void CheckStoredLimits(CTAFStoreNode* root) {
   Child scenes(root->OpenChild("Scenes"));
   if (!scenes) return;
+  const bool claimsScenes = scenes->GetDword("NbOfScenes", 0) != 0;
   int found = 0;
   int64_t length = 0;
   int64_t lastOverlap = 0;
@@ -111,6 +114,7 @@ void CheckStoredLimits(CTAFStoreNode* root) {
     lastOverlap = StoredOverlap(scene.get()).GetTicks();
     if (length > ClProject::kMaxDurationTicks) throw ClErrMaximumProjLengthExceeded(ClProject::kMaxMinutes);
   }
+  if (claimsScenes && found == 0) throw ClErrNoStoredScenes();
 }
 
 // Removes what an interrupted save of the project left beside it: its

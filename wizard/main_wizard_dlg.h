@@ -148,8 +148,12 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   void ShowHelpTopic(UINT topic);
   void LeavePreviewMode(int mode);
   void EnterPreviewMode(int mode, const RECT* rect, CWnd* page);
-  // Loads the project under a progress scope; false after an error, shown.
+  // Loads the project under a progress scope; false after an error, shown
+  // (the project is then empty, untitled and unchanged).
   bool LoadProject(const char* path);
+  // Tries the file before the project is given up for it; false after an
+  // error, shown, with the project as it was.
+  bool CheckProjectOpens(const char* path);
   bool SaveProject(const char* path);
   static std::string ReadUpgradeLink();
   static bool IsBusyLevel(int level);

@@ -59,8 +59,18 @@ bool RunWithProgress(HWND owner, UINT text, Command command) {
 }  // namespace
 
 bool CMainWizardDlg::LoadProject(const char* path) {
+  if (RunWithProgress(m_hWnd, IDS_LOADING_PROJECT,
+                      [path](ClProgress* progress) { CSlideshowApp::Get()->OpenProject(path, progress); }))
+    return true;
+  // What a failed load leaves is an empty project, none of the user's.
+  m_modified = 0;
+  m_untitled = 1;
+  return false;
+}
+
+bool CMainWizardDlg::CheckProjectOpens(const char* path) {
   return RunWithProgress(m_hWnd, IDS_LOADING_PROJECT,
-                         [path](ClProgress* progress) { CSlideshowApp::Get()->LoadFile(path, progress); });
+                         [path](ClProgress* progress) { CSlideshowApp::Get()->CheckProjectOpens(path, progress); });
 }
 
 bool CMainWizardDlg::SaveProject(const char* path) {
@@ -103,6 +113,8 @@ void CMainWizardDlg::Open() {
   request.nMaxFile = sizeof path;
   request.Flags = kOpenFlags;
   if (!CSlideshowApp::Get()->RunFileDialog(&request, kProjectFolderKey, TRUE, TRUE)) return;
+  // A file that cannot be opened is refused before the project is given up.
+  if (!CheckProjectOpens(path)) return;
   if (auto* page = dynamic_cast<CWizardPage*>(GetPage(GetCurrentPage()))) page->OnProjectOpening();
   SetActivePage(kImportStep, kLinkAbsolute);
   if (!LoadProject(path)) return;

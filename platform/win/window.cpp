@@ -437,6 +437,33 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   return handle;
 }
 
+namespace {
+
+bool IsOwnedBy(const Window& w, HWND owner) {
+  for (WindowPtr up = FindWindowObject(w.owner); up; up = FindWindowObject(up->owner))
+    if (up->handle == owner) return true;
+  return false;
+}
+
+// Where the activation goes when the active window hides: to its owner when
+// the owner can take it. An owner that waits disabled under a modal window
+// of its own (a box raised over another box, from a timer, a paint or a
+// page's activation) cannot: the last made window it owns that is shown and
+// enabled takes it, the one on top, so the keys reach a window again.
+HWND NextActiveWindow(const Window& leaving) {
+  if (!leaving.owner) return nullptr;
+  if (IsWindowEnabled(leaving.owner)) return leaving.owner;
+  HWND next = nullptr;
+  for (const WindowPtr& other : AllWindows())
+    if (other->handle != leaving.handle && !other->destroying && other->thread == leaving.thread &&
+        IsTopLevel(*other) && (other->style & WS_VISIBLE) && !(other->style & WS_DISABLED) &&
+        IsOwnedBy(*other, leaving.owner))
+      next = other->handle;  // handles grow: the last made
+  return next;
+}
+
+}  // namespace
+
 BOOL DestroyWindow(HWND window) {
   WindowPtr w = FindWindowObject(window);
   if (!w || w->destroying) return FALSE;
@@ -458,7 +485,8 @@ BOOL DestroyWindow(HWND window) {
   }
   SendDestroyMessages(w);
   FinishDestroy(w);
-  if (input.active == nullptr && w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
+  if (input.active == nullptr)
+    if (HWND next = NextActiveWindow(*w)) SetActiveWindow(next);
   return TRUE;
 }
 
@@ -841,7 +869,7 @@ void ChangeVisibility(const WindowPtr& w, bool show, bool activate) {
   if (show && activate && IsTopLevel(*w)) SetActiveWindow(window);
   if (!show && InputOf(w->thread).active == window) {
     InputOf(w->thread).active = nullptr;
-    if (w->owner && IsWindowEnabled(w->owner)) SetActiveWindow(w->owner);
+    if (HWND next = NextActiveWindow(*w)) SetActiveWindow(next);
   }
 }
 

@@ -14,11 +14,13 @@
 #include "platform/native_path.h"
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/project_open_error.h"
 #include "shell/directx_version.h"
 #include "shell/splash/splash_wnd.h"
 #include "show/change_codes.h"
 #include "show/change_notifier.h"
 #include "show/enhance_settings.h"
+#include "show/project_open_check.h"
 #include "show/scene.h"
 #include "titles/register_titles.h"
 
@@ -176,6 +178,14 @@ int CSlideshowApp::ExitInstance() {
   CloseHelp();
   if (CRecentFileList* recent = GetRecentFileList()) recent->WriteList(this, kRecentSection);
   return CTAFWinApp::ExitInstance();
+}
+
+void CSlideshowApp::OpenProject(const char* path, ClProgress* progress) {
+  WithProjectOpenError(path, [&] { LoadFile(path, progress); });
+}
+
+bool CSlideshowApp::CheckProjectOpens(const char* path, ClProgress* progress) {
+  return WithProjectOpenError(path, [&] { return ::CheckProjectOpens(path, progress) == ClProjectOpenCheck::kOpens; });
 }
 
 BOOL CSlideshowApp::BrowseImageFiles(char* buffer, int size, HWND owner) {

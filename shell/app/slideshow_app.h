@@ -22,6 +22,7 @@
 #include "show/style.h"
 
 class CTAFSplashWnd;
+class ClProgress;
 class ClScene;
 struct OPENFILENAMEA;
 
@@ -79,6 +80,13 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
   // otherwise, expanded. Returns 1.
   int GetDefaultFolder(const char* key, char* folder);
   void RememberFolder(const char* key, const char* folder);
+  // Opens a project file in place of the project. A file that cannot be
+  // opened throws ClErrProjectOpen, which names it and says what is wrong.
+  void OpenProject(const char* path, ClProgress* progress);
+  // Whether the file opens, tried before the project is given up for it:
+  // false when only the real load can tell (it would ask for linked files);
+  // ClErrProjectOpen when it cannot be opened, the project left as it is.
+  bool CheckProjectOpens(const char* path, ClProgress* progress);
   // The project's current scene with a reference, or null.
   ClScene* GetSelectedScene();
   // The project file type: the classes-hive keys and the desktop's

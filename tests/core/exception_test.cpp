@@ -66,6 +66,23 @@ TEST(Exception, EachClassCarriesTheMostDerivedMessage) {
                 {"ClErrMaximumFilesExceeded", IDS_ERR_MAX_FILES, "Maximum number of files exceeded (10)"});
   ExpectMessage(ClErrMaximumProjLengthExceeded(30), {"ClErrMaximumProjLengthExceeded", IDS_ERR_MAX_PROJECT_LENGTH,
                                                      "Maximum project length exceeded (30 minutes)"});
+  ExpectMessage(ClErrBitmapLoadNumber(3),
+                {"ClErrBitmapLoadNumber", IDS_ERR_BITMAP_LOAD_NUMBER, "Could not load image file. \n(picture 3)"});
+  ExpectMessage(ClErrNoStoredScenes(), {"ClErrNoStoredScenes", IDS_ERR_NO_STORED_SCENES,
+                                        "The file is damaged: it holds none of the pictures it lists."});
+  // A project's entry: a picture or sound by its name, else by its place.
+  ExpectMessage(ClErrProjectEntry(ClErrProjectEntry::kSound, "a.wav", 1),
+                {"ClErrProjectEntry(sound)", IDS_ERR_PROJECT_SOUND,
+                 "The file is damaged or incomplete: its sound a.wav cannot be read."});
+  ExpectMessage(ClErrProjectEntry(ClErrProjectEntry::kPicture, "/p/b.jpg", 2),
+                {"ClErrProjectEntry(picture)", IDS_ERR_PROJECT_PICTURE,
+                 "The file is damaged or incomplete: its picture /p/b.jpg cannot be read."});
+  ExpectMessage(ClErrProjectEntry(ClErrProjectEntry::kPicture, "", 4),
+                {"ClErrProjectEntry(unnamed)", IDS_ERR_PROJECT_ENTRY,
+                 "The file is damaged: entry 4 of its pictures and sounds cannot be read."});
+  ExpectMessage(
+      ClErrProjectOpen("/u/show.vxp", "The file is damaged."),
+      {"ClErrProjectOpen", IDS_ERR_PROJECT_OPEN, "Could not open the project\n(/u/show.vxp)\nThe file is damaged."});
 }
 
 TEST(Exception, DefaultConstructedPlaceholdersFormatEmptyOrZero) {

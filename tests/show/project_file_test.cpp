@@ -395,28 +395,30 @@ namespace {
 std::string DamagedFile(const char* name) { return std::string(VR_TEST_DATA_DIR "/show/") + name; }
 
 TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
-  // 2,147,483,647 scenes claimed, none present (XML); a huge count over a
-  // few scenes (container); 2,147,483,647 sound clips claimed, none
-  // present: each loads at once.
+  // 2,147,483,647 scenes claimed, none present (XML), and a huge count
+  // over none (container): each is refused at once as damaged, before the
+  // project is touched; 2,147,483,647 sound clips claimed, none present:
+  // it loads at once.
   ClProject project;
   AddSolid(project, Seconds(2), 1, 2, 3);
-  project.LoadFile(DamagedFile("project-scene-count-2147483647.vxp").c_str(), nullptr);
-  EXPECT_EQ(project.GetSceneCount(), 0);
-  project.LoadFile(DamagedFile("project-scene-count-huge.vxp").c_str(), nullptr);
-  EXPECT_LE(project.GetSceneCount(), ClProject::kMaxScenes);
+  for (const char* file : {"project-scene-count-2147483647.vxp", "project-scene-count-huge.vxp"}) {
+    EXPECT_THROW(project.LoadFile(DamagedFile(file).c_str(), nullptr), ClErrNoStoredScenes) << file;
+    EXPECT_EQ(project.GetSceneCount(), 1) << file;
+  }
   project.LoadFile(DamagedFile("project-sound-count-2147483647.vxp").c_str(), nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 0);
   EXPECT_EQ(project.GetSoundtrack()->GetClipCount(), 0);
 }
 
 TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsRefusedAtOnce) {
-  // Three bytes stored, 4 GiB claimed: the sound is refused without the
-  // claim's memory and, no replacement being chosen, the project opens
-  // without it as for any sound it cannot load.
+  // Three bytes stored, 4 GiB claimed: the entry is refused without the
+  // claim's memory, naming the sound; it holds its own bytes, so there is
+  // no file to look for.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const int64_t peakKilobytes = usage.ru_maxrss;
   ClProject project;
-  EXPECT_NO_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr));
+  EXPECT_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr), ClErrProjectEntry);
   getrusage(RUSAGE_SELF, &usage);
   constexpr int64_t kFarBelowTheClaimKilobytes = int64_t{256} << 10;
   EXPECT_LT(usage.ru_maxrss - peakKilobytes, kFarBelowTheClaimKilobytes);
@@ -916,7 +918,8 @@ TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) 
   const struct {
     const char* what;
     std::function<void(std::unique_ptr<ClProject>&)> breakPicture;
-    // What the report names; empty for a picture that has no name.
+    // What the report names (a picture the project file keeps by its place
+    // in the show); empty for one that has no name.
     std::string named;
   } cases[] = {
       {"a linked photo to embed, removed", [&](std::unique_ptr<ClProject>&) { std::filesystem::remove(photo); }, photo},
@@ -932,14 +935,14 @@ TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) 
          while (resources->GetChildName(0, name, sizeof name)) ASSERT_TRUE(resources->DeleteChild(name));
          ASSERT_TRUE(file.Close());
        },
-       photo},
+       "(picture 1)"},
       {"the project file, no longer one",
        [&](std::unique_ptr<ClProject>& project) {
          project = std::make_unique<ClProject>();
          project->LoadFile(path.c_str(), nullptr);
          testimg::WriteFile(path, testimg::Bytes(64, 0x5A));
        },
-       photo},
+       "(picture 1)"},
       {"an edited picture, its temporary store removed",
        [&](std::unique_ptr<ClProject>& project) {
          ClResImage* image = Scene(*project, 0)->GetImage();

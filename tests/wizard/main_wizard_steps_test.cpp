@@ -13,6 +13,7 @@
 
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
+#include "core/ui_test_util.h"
 #include "effects/scene_effect_base.h"
 #include "media/resource_manager.h"
 #include "platform/win/common_controls.h"
@@ -84,6 +85,7 @@ class WizardSteps : public ::testing::Test {
     VrSetModalLoopHook([&](HWND window) {
       if (window != dialog.m_hWnd) {  // a box of the start (the error of a load)
         m_boxes.push_back(window);
+        m_boxTexts.push_back(uitest::BoxText(window));
 
         EndDialog(window, IDOK);
         return;
@@ -109,6 +111,7 @@ class WizardSteps : public ::testing::Test {
   std::string m_chosen;
   std::vector<VrFileDialogRequest> m_requests;
   std::vector<HWND> m_boxes, m_questions;
+  std::vector<std::string> m_boxTexts;
 };
 
 TEST_F(WizardSteps, TheWelcomePageGreetsOnAGradientWithItsPicture) {
@@ -422,6 +425,64 @@ TEST_F(WizardSteps, FileCommandsKeepTheFlagsUnlessTheyWork) {
     VrSetModalLoopHook(nullptr);
   });
   EXPECT_EQ(m_questions.size(), 1u);
+}
+
+TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {
+  const struct {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {VR_TEST_DATA_DIR "/show/project-embedded-sound-4gib.vxp", "its sound a.wav cannot be read"},
+      {VR_TEST_DATA_DIR "/show/project-scene-count-huge.vxp", "holds none of the pictures it lists"},
+      {VR_TEST_DATA_DIR "/show/project-scene-count-2147483647.vxp", "holds none of the pictures it lists"},
+      {Photo(0), "cannot be read, or it is not a project file"},
+  };
+  const std::string saved = SaveProjectFile("kept.vxp", 2);
+  Run(saved, [&](CMainWizardDlg& wizard, HWND dialog) {
+    ASSERT_EQ(m_app.GetSceneCount(), 2);
+    ASSERT_FALSE(wizard.IsModified());
+    const ClTime length = m_app.GetDuration();
+    const int page = wizard.GetCurrentPage();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.file);
+      m_chosen = c.file;
+      std::vector<std::string> texts;
+      VrSetModalLoopHook([&](HWND box) {
+        texts.push_back(uitest::BoxText(box));
+        EndDialog(box, IDOK);
+      });
+      SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
+      VrSetModalLoopHook(nullptr);
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_NE(texts[0].find(c.file), std::string::npos) << texts[0];
+      EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
+      // The project is the one open before, unchanged, on its page.
+      EXPECT_EQ(m_app.GetSceneCount(), 2);
+      EXPECT_EQ(m_app.GetDuration(), length);
+      EXPECT_FALSE(wizard.IsModified());
+      EXPECT_FALSE(wizard.IsUntitled());
+      EXPECT_EQ(wizard.GetCurrentPage(), page);
+      char path[MAX_PATH] = "";
+      m_app.GetFilePath(path);
+      EXPECT_EQ(std::string(path), saved);
+    }
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_TRUE(m_questions.empty());
+}
+
+TEST_F(WizardSteps, AProjectRefusedAtTheStartIsNamedAndLeavesAnEmptyUnchangedProject) {
+  const std::string file = VR_TEST_DATA_DIR "/show/project-embedded-sound-4gib.vxp";
+  Run(file, [&](CMainWizardDlg& wizard, HWND) {
+    ASSERT_EQ(m_boxTexts.size(), 1u);
+    EXPECT_NE(m_boxTexts[0].find(file), std::string::npos) << m_boxTexts[0];
+    EXPECT_NE(m_boxTexts[0].find("its sound a.wav cannot be read"), std::string::npos) << m_boxTexts[0];
+    EXPECT_EQ(m_app.GetSceneCount(), 0);
+    EXPECT_FALSE(wizard.IsModified());
+    EXPECT_TRUE(wizard.IsUntitled());
+  });
+  // Nothing to save when the wizard closes.
+  EXPECT_TRUE(m_questions.empty());
 }
 
 TEST_F(WizardSteps, AfterThePauseScopeThePreviewPlaysWhetherOrNotItPlayedBefore) {

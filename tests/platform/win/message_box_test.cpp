@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
+#include "support/gui_harness.h"
 #include "win_test_util.h"
 
 namespace {
@@ -39,6 +41,46 @@ TEST_F(MessageBoxTest, ButtonSetsDefaultsAndKeys) {
     EXPECT_EQ(MessageBoxA(nullptr, "Something happened.", "Caption", c.flags | MB_TASKMODAL), c.expected);
     EXPECT_NE(box, nullptr);
   }
+}
+
+// A box raised over another (from a timer, a paint or a page's activation
+// while the first one waits) gives the first one back the keys when it
+// closes, though the owner of both waits disabled: Enter answers the
+// first box's default button, Escape its Cancel.
+TEST_F(MessageBoxTest, ABoxRaisedOverAnotherGivesItTheKeysBackWhenItCloses) {
+  HWND owner =
+      CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr, nullptr, nullptr);
+  const struct {
+    int key;
+    const char* text;
+    int expected;
+  } cases[] = {{VK_RETURN, "\r", IDOK}, {VK_ESCAPE, "\x1b", IDCANCEL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    int second = 0;
+    // Shared with a late closing that may come after the case.
+    auto stuck = std::make_shared<bool>(false);
+    VrSetModalLoopHook([&](HWND first) {
+      VrSetModalLoopHook([](HWND) {
+        VrSetModalLoopHook(nullptr);
+        VrPostKey(VK_RETURN, "\r");
+      });
+      gui::AfterDelay(1, [&, first] {
+        second = MessageBoxA(owner, "Raised from a timer.", "Second", MB_OK);
+        VrPostKey(c.key, c.text);
+        gui::AfterDelay(static_cast<UINT>(vrtest::kPatience.count()), [stuck, first] {
+          if (!IsWindow(first) || !IsWindowVisible(first)) return;
+          *stuck = true;
+          EndDialog(first, IDABORT);
+        });
+      });
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Waiting.", "First", MB_OKCANCEL), c.expected);
+    EXPECT_EQ(second, IDOK);
+    EXPECT_FALSE(*stuck);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+  DestroyWindow(owner);
 }
 
 TEST_F(MessageBoxTest, YesNoBoxCannotBeClosedWithEscape) {
