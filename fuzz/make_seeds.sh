@@ -42,6 +42,11 @@ cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut te
   tests/data/imaging/*.iff fuzz/corpus/image_memory/
 cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp tests/data/imaging/*.iff \
   fuzz/corpus/win_picture/
+# Pictures of the formats read in the program whose headers claim more
+# than their bytes hold.
+bounded="tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg tests/data/imaging/picture-png-*.png
+  tests/data/imaging/picture-tiff-*.tif"
+for t in image_memory win_picture; do cp $bounded fuzz/corpus/$t/; done
 # What the build writes: the shipped styles, presets of every kind, a tune.
 if [ -d "$presets" ]; then
   cp "$presets"/Styles/*.STY fuzz/corpus/style_file/
@@ -71,6 +76,7 @@ seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 0 6 picture-wbmp-cancel-ha
 seed tests/data/imaging/picture-wbmp-cancel-hang.wbmp 1 134 picture-wbmp-cancel-hang-file
 seed tests/data/imaging/picture-iff-30000x30000.iff 2 11 picture-iff-30000x30000.iff
 seed tests/data/imaging/picture-iff-30000x30000.iff 2 139 picture-iff-30000x30000-file
+for f in $bounded; do seed "$f" 1 0 "$(basename "$f")"; seed "$f" 0 128 "$(basename "$f")-file"; done
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).
@@ -81,3 +87,7 @@ python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/cor
   fuzz/corpus/image_memory/rgba.tif:18 fuzz/corpus/image_memory/rgba.png:13 fuzz/corpus/image_memory/rgb.bmp:0 \
   tests/data/imaging/picture-psd-crash.psd:20 tests/data/imaging/picture-targa-1500mb.tga:17 \
   tests/data/imaging/picture-wbmp-cancel-hang.wbmp:19 tests/data/imaging/picture-cut-heap-write.cut:21
+for f in $bounded; do
+  case $f in *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
+  python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures "$f:$n"
+done
