@@ -94,6 +94,16 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
   // it is not handed to the toolkit, which would make up the missing rows.
   if (dib && h.biSize >= sizeof(BITMAPINFOHEADER) && (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS))
     return nullptr;
+  // So is one whose header runs past its bytes (the toolkit reads an
+  // unknown header as the oldest kind), or whose picture is larger than its
+  // bytes can code: 255 pixels a run of two bytes at most.
+  if (dib && h.biSize > dibSize) return nullptr;
+  if (dib && h.biSize >= sizeof(BITMAPINFOHEADER)) {
+    constexpr uint64_t kMostPixelsPerRun = 255;
+    const uint64_t pixels = static_cast<uint64_t>(std::abs(static_cast<int64_t>(h.biWidth))) *
+                            static_cast<uint64_t>(std::abs(static_cast<int64_t>(h.biHeight)));
+    if (pixels > (uint64_t{dibSize} + 1) / 2 * kMostPixelsPerRun) return nullptr;
+  }
   QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   if (image.isNull()) return nullptr;
   if (scaled)
