@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode_bound_check.h"
 #include "imaging/bitmap.h"
 #include "imaging/free_image.h"
 
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   ClBitmap picture;
   if (picture.LoadMemory(data, uint32_t(size), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255))) {
+    fuzz::CheckDecodeBound(FIF_UNKNOWN, data, size, picture.width, picture.height);
     if (int64_t{picture.width} * picture.height <= kMaxFittedPixels) {
       ClBitmap fitted(7, 5, TPL_FORMAT_BGR);
       if (fitted.HasPixels())

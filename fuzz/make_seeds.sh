@@ -42,6 +42,11 @@ cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut te
   tests/data/imaging/*.iff tests/data/imaging/*.jng fuzz/corpus/image_memory/
 cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp tests/data/imaging/*.iff \
   fuzz/corpus/win_picture/
+# Pictures of the formats read in the program whose headers claim more
+# than their bytes hold.
+bounded="tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg tests/data/imaging/picture-png-*.png
+  tests/data/imaging/picture-tiff-*.tif"
+for t in image_memory win_picture; do cp $bounded fuzz/corpus/$t/; done
 # What the build writes: the shipped styles, presets of every kind, a tune.
 if [ -d "$presets" ]; then
   cp "$presets"/Styles/*.STY fuzz/corpus/style_file/
@@ -93,6 +98,7 @@ reader_seed tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp 3 w
 reader_seed tests/data/imaging/picture-iff-30000x30000.iff 6 picture-iff-30000x30000.iff
 reader_seed tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff 6 iff-zeros.iff
 reader_seed tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng 10 jng-zeros.jng
+for f in $bounded; do seed "$f" 1 0 "$(basename "$f")"; seed "$f" 0 128 "$(basename "$f")-file"; done
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).
@@ -108,3 +114,7 @@ python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/cor
   tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff:5 \
   tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng:3 \
   tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp:19
+for f in $bounded; do
+  case $f in *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
+  python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures "$f:$n"
+done

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/progress.h"
+#include "decode_bound_check.h"
 #include "imaging/bitmap.h"
 #include "imaging/free_image.h"
 
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (ok != loaded.HasPixels()) abort();
   if (ok && progress.IsCancelled()) abort();  // a cancelled load gives no picture
+  if (ok) fuzz::CheckDecodeBound(format, picture, pictureSize, loaded.width, loaded.height);
   loaded.Free();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode_bound_check.h"
 #include "media/res_image_thumb.h"
 #include "memory_file.h"
 #include "show_setup.h"
@@ -42,6 +43,7 @@ void ReadPicture(ClScene* scene) {
     scene->LoadImageCopy(copy);
   } catch (const ClException&) {
   }
+  if (copy.HasPixels()) fuzz::CheckDecodeBound(FIF_UNKNOWN, bytes.GetData(), bytes.GetCount(), copy.width, copy.height);
   copy.Free();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode_bound_check.h"
 #include "memory_file.h"
 #include "platform/win/win.h"
 
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = file.GetPath().c_str();
   for (const UINT flags : {UINT{LR_LOADFROMFILE}, UINT{LR_LOADFROMFILE | LR_CREATEDIBSECTION}}) {
     if (HANDLE bitmap = LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, flags)) {
+      BITMAP shape{};
+      if (GetObjectA(bitmap, sizeof shape, &shape))
+        fuzz::CheckDecodeBound(FIF_UNKNOWN, data, size, shape.bmWidth, shape.bmHeight);
       Draw(static_cast<HBITMAP>(bitmap));
       DeleteObject(bitmap);
     }

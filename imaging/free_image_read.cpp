@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "imaging/decode_bounds.h"
 #include "imaging/picture_header.h"
 
 int PictureLoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
@@ -10,8 +11,12 @@ bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t
   const long start = io.tell_proc(handle);
   if (start < 0) return false;
   bool read = false;
+  ClDecodeCost cost;
   if (HasOwnHeaderCheck(format)) {
     read = OwnHeaderPixels(io, handle, format, pixels);
+  } else if (HasDecodeCost(format)) {
+    read = ReadDecodeCost(io, handle, format, &cost);
+    *pixels = cost.pixels;
   } else if (FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format))) {
     FIBITMAP* header = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, handle,
                                                 PictureLoadFlags(format) | FIF_LOAD_NOPIXELS);
@@ -25,6 +30,12 @@ bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t
 }
 
 bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels) {
+  if (HasDecodeCost(format)) {
+    const long start = io.tell_proc(handle);
+    ClDecodeCost cost;
+    const bool read = start >= 0 && ReadDecodeCost(io, handle, format, &cost);
+    return io.seek_proc(handle, start, SEEK_SET) == 0 && read && IsDecodeWithinBounds(cost, maxPixels);
+  }
   uint64_t pixels = 0;
   if (PictureHeaderPixels(io, handle, format, &pixels)) return pixels <= maxPixels;
   // Without a header the full load decides, unless our own check refused.

@@ -14,16 +14,19 @@ int PictureLoadFlags(int format);
 
 // The pixels the picture's header at the handle's position claims, read
 // without decoding the pixels: by our own checks for the formats whose
-// readers read no header alone (imaging/picture_header.h), else by the
-// format's reader without pixels. False when no header could be read or
+// readers read no header alone (imaging/picture_header.h) and for those
+// read in the program (imaging/decode_bounds.h), else by the format's
+// reader without pixels. False when no header could be read or
 // the file is damaged so that its reader must not see it. The handle is
 // back at its position afterwards.
 bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t* pixels);
 
-// Whether the picture's size, read from its header, is at most `maxPixels`.
-// A header that FreeImage's reader cannot read alone leaves the decision to
-// the full load (whose result is bounded too); one that our own checks
-// cannot read is refused. The handle is back at its position afterwards.
+// Whether the picture's size, read from its header, is at most `maxPixels`,
+// and for JPEG, PNG, BMP and TIFF whether the file's bytes can hold it and
+// its decoder's memory stays bounded (imaging/decode_bounds.h). A header
+// that FreeImage's reader cannot read alone leaves the decision to the full
+// load (whose result is bounded too); one that our own checks cannot read
+// is refused. The handle is back at its position afterwards.
 bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels);
 
 // Any picture FreeImage makes as a 32-bit bitmap; the source is released.

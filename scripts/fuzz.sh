@@ -30,9 +30,12 @@ cmake --build "$build" -j "${VR_JOBS:-$(nproc)}" --target fuzz_targets
 
 # Headless and private, as the tests run; allocations above 256 MB fail (as
 # on a machine short of memory) instead of being counted as crashes: a
-# picture file of a few bytes may claim gigabytes of pixels. The picture
-# reader processes a target starts write to its log too: a sanitizer's
-# report there fails the run as one from the target would.
+# file of a few bytes may claim gigabytes. The picture targets instead stop
+# at any allocation above 512 MB, which no honest decode of an input of a
+# fuzzer's size reaches (their pictures are bounded by their bytes), so a
+# decode that allocates more than its file can hold is reported. The
+# picture reader processes a target starts write to its log too: a
+# sanitizer's report there fails the run as one from the target would.
 export QT_QPA_PLATFORM=offscreen VR_SOUND_DEVICE=null
 export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share
 export XDG_CACHE_HOME=$build/home/.cache TMPDIR=$build/tmp
@@ -46,6 +49,9 @@ common=(-rss_limit_mb=4096 -timeout=20 -artifact_prefix="$build/crashes/" -print
 # fault reported, not one that fails quietly.
 declare -A own_limits=([reader_formats]="-max_len=4096 -malloc_limit_mb=256")
 declare -A own_asan=([reader_formats]=allocator_may_return_null=1:detect_leaks=1)
+picture_targets=" image_memory win_picture picture_cancel project_pictures "
+picture_limits=(-malloc_limit_mb=512 -rss_limit_mb=3072)
+picture_asan=${ASAN_OPTIONS/max_allocation_size_mb=256/max_allocation_size_mb=4096}
 
 # What the sanitizers print when they find a fault.
 reports='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer'
@@ -60,11 +66,16 @@ for t in "${targets[@]}"; do
     rm -rf "$found" && mkdir -p "$found"
     args=(-seed=1 -runs="${runs[$t]}" -max_total_time=30)
   fi
+  limits=() asan=$ASAN_OPTIONS
+  if [[ -n ${own_limits[$t]:-} ]]; then
+    # shellcheck disable=SC2206
+    limits=(${own_limits[$t]}) asan=${own_asan[$t]}
+  elif [[ $picture_targets == *" $t "* ]]; then
+    limits=("${picture_limits[@]}") asan=$picture_asan
+  fi
   echo "== fuzz_$t"
-  # shellcheck disable=SC2206
-  limits=(${own_limits[$t]:-})
-  if ! ASAN_OPTIONS=${own_asan[$t]:-$ASAN_OPTIONS} "$build/bin/fuzz_$t" "${common[@]}" "${limits[@]}" "${args[@]}" \
-    "$found" "fuzz/corpus/$t" 2>"$build/$t.log"; then
+  if ! ASAN_OPTIONS=$asan "$build/bin/fuzz_$t" "${common[@]}" "${limits[@]}" "${args[@]}" "$found" "fuzz/corpus/$t" \
+    2>"$build/$t.log"; then
     tail -n 60 "$build/$t.log"
     echo "fuzz_$t FAILED (log: $build/$t.log)"
     status=1

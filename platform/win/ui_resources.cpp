@@ -1,7 +1,10 @@
 // Bitmaps, icons, cursors and menus from resources or files.
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QStyle>
 
 #include <cctype>
@@ -94,6 +97,21 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
   // it is not handed to the toolkit, which would make up the missing rows.
   if (dib && h.biSize >= sizeof(BITMAPINFOHEADER) && (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS))
     return nullptr;
+  // So is one whose header runs past its bytes (the toolkit reads an
+  // unknown header as the oldest kind), or any bitmap file whose picture,
+  // as the toolkit reads its size, is larger than its bytes can code: 255
+  // pixels a run of two bytes at most.
+  if (dib && h.biSize > dibSize) return nullptr;
+  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
+    constexpr uint64_t kMostPixelsPerRun = 255;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() ||
+        uint64_t(size.width()) * uint64_t(size.height()) > (uint64_t{b.size()} + 1) / 2 * kMostPixelsPerRun)
+      return nullptr;
+  }
   QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   if (image.isNull()) return nullptr;
   if (scaled)

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/media_fixture.h"
 #include "support/not_files.h"
+#include "support/peak_memory.h"
 
 using testimg::Bytes;
 using testmedia::MediaTest;
@@ -86,6 +90,30 @@ TEST_F(MediaTest, ReducedDecodeRefusesAHeaderClaimingTooManyPixels) {
     if (c.decodes) {
       EXPECT_EQ(width, c.width);
     }
+    picture.Free();
+  }
+}
+
+// JPEGs whose frames claim 16,384 x 16,384 or 60,000 x 60,000 pixels in a
+// few hundred bytes (the second progressive, whose decoder would hold the
+// coefficients of every pixel): no thumbnail, at once, from a file or from
+// memory, and the decoder allocates nothing.
+TEST_F(MediaTest, ReducedDecodeRefusesJpegsClaimingMoreThanTheirBytesHold) {
+  for (const char* name :
+       {"picture-jpeg-222-bytes-claims-16384x16384.jpg", "picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + name;
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    const vrtest::PeakMemory peak;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DecodeFile(path).decoded);
+    ClBitmap picture;
+    int width = 0, height = 0;
+    EXPECT_FALSE(DecodeReducedJpegMemory(bytes.data(), uint32_t(bytes.size()), 16, picture, &width, &height));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(peak.BytesAboveStart(), uint64_t{256} << 20);
     picture.Free();
   }
 }

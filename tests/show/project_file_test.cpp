@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "media/res_image_thumb.h"
 #include "support/loopback_listener.h"
 #include "support/not_files.h"
+#include "support/peak_memory.h"
 #include "support/pump_until.h"
 #include "support/show_fixture.h"
 #include "support/sound_files.h"
@@ -393,6 +395,31 @@ TEST_F(ProjectFile, ACopyFromWhatIsNoFileIsRefusedWithoutBlocking) {
 namespace {
 
 std::string DamagedFile(const char* name) { return std::string(VR_TEST_DATA_DIR "/show/") + name; }
+
+TEST_F(ProjectFile, EmbeddedPicturesClaimingMoreThanTheirBytesHoldFailAtOnce) {
+  // Pictures of the formats read in the program whose headers claim
+  // 16,384 x 16,384 pixels or more in a few hundred bytes, each embedded in
+  // a project: the project loads, the picture gives its load error at once
+  // and its decoder allocates nothing.
+  for (const char* name : {"project-embedded-bmp-54-bytes-claims-16384x16384.bmp.vxp",
+                           "project-embedded-jpeg-222-bytes-claims-16384x16384.jpg.vxp",
+                           "project-embedded-progressive-jpeg-242-bytes-claims-60000x60000.jpg.vxp",
+                           "project-embedded-png-65-bytes-claims-16384x16384x64.png.vxp",
+                           "project-embedded-tiff-166-bytes-claims-16384x16384x16.tif.vxp"}) {
+    SCOPED_TRACE(name);
+    ClProject project;
+    project.LoadFile(DamagedFile(name).c_str(), nullptr);
+    ASSERT_EQ(project.GetSceneCount(), 1);
+    ClResImage* image = Scene(project, 0)->GetImage();
+    ASSERT_NE(image, nullptr);
+    const vrtest::PeakMemory peak;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(ClResourceLock hold(image, nullptr), ClErrBitmapLoad);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(peak.BytesAboveStart(), uint64_t{256} << 20);
+    EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED);
+  }
+}
 
 TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
   // 2,147,483,647 scenes claimed, none present (XML), and a huge count

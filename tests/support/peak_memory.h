@@ -1,43 +1,55 @@
-// How far this process's resident memory grows at its peak while some work
-// runs: the kernel's high-water mark is reset first (/proc/self/clear_refs)
-// and read after, against the resident size before.
+// The most memory the test process held since a mark: the kernel's peak of
+// the resident set (/proc/self/clear_refs resets it to the resident set),
+// less what was resident then. Counts what the sanitizers' allocators touch
+// as well as the program's own allocations, and the libraries' that no
+// allocation hook sees.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
 
 namespace vrtest {
 
-// A line "<name>: <n> kB" of /proc/self/status; -1 when missing.
-inline long StatusKilobytes(const char* name) {
-  FILE* status = fopen("/proc/self/status", "r");
-  if (!status) return -1;
-  char line[256];
-  long value = -1;
-  const size_t length = strlen(name);
-  while (fgets(line, sizeof line, status)) {
-    if (strncmp(line, name, length) == 0 && line[length] == ':') {
-      value = strtol(line + length + 1, nullptr, 10);
-      break;
-    }
+class PeakMemory {
+ public:
+  PeakMemory() {
+    std::ofstream reset("/proc/self/clear_refs");
+    constexpr char kResetPeak[] = "5";
+    m_known = static_cast<bool>(reset << kResetPeak) && static_cast<bool>(reset.flush());
+    m_start = Field("VmRSS:");
   }
-  fclose(status);
-  return value;
-}
+  // Bytes held above the mark at the peak; the largest value when the
+  // kernel does not tell, so a bound on it fails rather than passes.
+  uint64_t BytesAboveStart() const {
+    const uint64_t peak = Field("VmHWM:");
+    if (!m_known || peak == 0 || m_start == 0) return std::numeric_limits<uint64_t>::max();
+    return peak > m_start ? peak - m_start : 0;
+  }
 
-// The growth in kilobytes; -1 when the mark cannot be reset or read.
+ private:
+  static uint64_t Field(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    uint64_t kilobytes = 0;
+    while (status >> key) {
+      if (key == name && status >> kilobytes) return kilobytes * 1024;
+      status.ignore(4096, '\n');
+    }
+    return 0;
+  }
+  bool m_known = false;
+  uint64_t m_start = 0;
+};
+
+// The growth in kilobytes while the work runs; -1 when it cannot be told.
 template <typename Work>
 long PeakGrowthKilobytes(Work work) {
-  FILE* reset = fopen("/proc/self/clear_refs", "w");
-  if (!reset) return -1;
-  constexpr char kResetPeak[] = "5";
-  const bool written = fputs(kResetPeak, reset) >= 0;
-  if (fclose(reset) != 0 || !written) return -1;
-  const long before = StatusKilobytes("VmRSS");
+  const PeakMemory mark;
   work();
-  const long peak = StatusKilobytes("VmHWM");
-  return before < 0 || peak < 0 ? -1 : peak - before;
+  const uint64_t bytes = mark.BytesAboveStart();
+  return bytes == std::numeric_limits<uint64_t>::max() ? -1 : static_cast<long>(bytes / 1024);
 }
 
 }  // namespace vrtest

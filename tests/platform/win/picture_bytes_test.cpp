@@ -128,8 +128,29 @@ TEST(PictureBytes, UnconvertibleIconsAndBitmapsAreRefused) {
   tall.insert(tall.end(), tallHeader.begin(), tallHeader.end());
   Put32(tall, 0x00FF0000);
   Put32(tall, 0x0000FF00);
+  // A bitmap file whose header claims more bytes than the file has (the
+  // toolkit would read it as the oldest kind and make up 510 x 36 pixels).
+  Bytes overlong = {'B', 'M'};
+  Put32(overlong, 0);
+  Put32(overlong, 0);
+  Put32(overlong, 14 + 40);
+  Put32(overlong, 0xFFFFFFFE);
+  for (const uint16_t value : {510, 36, 1, 16, 3, 0}) Put16(overlong, value);
+  overlong.resize(97, 0);
+  // A run-length bitmap claiming 4,000 x 4,000 pixels in a kilobyte: its
+  // palette and an end of bitmap.
+  Bytes runs = {'B', 'M'};
+  Put32(runs, 0);
+  Put32(runs, 0);
+  Put32(runs, 14 + 40 + 1024);
+  const Bytes runsHeader = InfoHeader(40, 4000, 4000, 8, kRle8);
+  runs.insert(runs.end(), runsHeader.begin(), runsHeader.end());
+  runs.resize(runs.size() + 1024, 0x40);
+  for (const unsigned char code : {0, 1}) runs.push_back(code);
   const RefusedPicture cases[] = {
       {"bitmap whose rows run past its end", tall, IMAGE_BITMAP},
+      {"bitmap whose header runs past its end", overlong, IMAGE_BITMAP},
+      {"run-length bitmap claiming more than its bytes code", runs, IMAGE_BITMAP},
       {"icon of depth 0", IconFile(depthZero, false), IMAGE_ICON},
       {"cursor of depth 0", IconFile(depthZero, true), IMAGE_CURSOR},
       {"run-length icon", IconFile(runLength, false), IMAGE_ICON},

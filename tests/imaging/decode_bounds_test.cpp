@@ -1,0 +1,163 @@
+#include "imaging/decode_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "imaging/bitmap.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/bitmap_limits.h"
+#include "support/image_files.h"
+#include "support/peak_memory.h"
+
+using namespace testimg;
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+// What a refused picture may cost at most: its header and the file.
+constexpr uint64_t kRefusedPeakBytes = 256 * kMiB;
+
+struct Owned : ClBitmap {
+  ~Owned() { Free(); }
+};
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ClDecodeCost CostOf(const Bytes& bytes, int format) {
+  ClBitmapMemoryHandle handle(bytes.data(), uint32_t(bytes.size()), nullptr);
+  FreeImageIO io = ClBitmapMemoryHandle::Procs();
+  ClDecodeCost cost;
+  EXPECT_TRUE(ReadDecodeCost(io, &handle, format, &cost)) << format;
+  return cost;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A flat picture: the most any encoder compresses.
+FIBITMAP* Flat(int width, int height, int bpp, FREE_IMAGE_TYPE type = FIT_BITMAP) {
+  FIBITMAP* bitmap = FreeImage_AllocateT(type, width, height, bpp);
+  if (!bitmap) return nullptr;
+  const unsigned pitch = FreeImage_GetPitch(bitmap);
+  for (int y = 0; y < height; ++y) memset(FreeImage_GetScanLine(bitmap, y), 0x5A, pitch);
+  if (bpp == 8 && type == FIT_BITMAP) {
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+// Headers that claim a picture their files cannot hold, each just inside
+// the pixel bound or far beyond it: the load error at once, from a file and
+// from memory, without the decoder allocating the picture.
+TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
+  const struct {
+    const char* name;
+    int format;
+    uint64_t claimed;
+  } kCases[] = {
+      {"picture-bmp-54-bytes-claims-16384x16384.bmp", FIF_BMP, 16384ull * 16384},
+      {"picture-jpeg-222-bytes-claims-16384x16384.jpg", FIF_JPEG, 16384ull * 16384},
+      {"picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg", FIF_JPEG, 60000ull * 60000},
+      {"picture-png-65-bytes-claims-16384x16384x64.png", FIF_PNG, 16384ull * 16384},
+      {"picture-tiff-166-bytes-claims-16384x16384x16.tif", FIF_TIFF, 16384ull * 16384},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
+    const Bytes bytes = ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    const ClDecodeCost cost = CostOf(bytes, c.format);
+    EXPECT_EQ(cost.pixels, c.claimed);
+    EXPECT_FALSE(IsDecodeWithinBounds(cost, kMaxBitmapPixels));
+    EXPECT_LE(cost.heldPixels, MaxPixelsHeldBy(c.format, bytes.size()));
+    for (const bool fromMemory : {false, true}) {
+      const vrtest::PeakMemory peak;
+      const auto start = std::chrono::steady_clock::now();
+      Owned picture;
+      EXPECT_FALSE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
+                                                   ClRgb(0, 0, 0, 255))
+                              : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)))
+          << fromMemory;
+      EXPECT_LT(SecondsSince(start), 1.0) << fromMemory;
+      EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes) << fromMemory;
+    }
+  }
+}
+
+// Flat pictures, which every encoder compresses the most, in each format's
+// codings and depths: within the bounds and decoded whole.
+TEST(DecodeBounds, FlatPicturesOfEveryCodingLoad) {
+  constexpr int kSide = 2048;
+  const struct {
+    const char* what;
+    FREE_IMAGE_FORMAT format;
+    int bpp;
+    FREE_IMAGE_TYPE type;
+    int flags;
+    bool libraryReads = true;  // the library writes run-length BMPs it does not read
+  } kCases[] = {
+      {"baseline JPEG", FIF_JPEG, 24, FIT_BITMAP, JPEG_QUALITYNORMAL},
+      {"progressive JPEG", FIF_JPEG, 24, FIT_BITMAP, JPEG_PROGRESSIVE | JPEG_QUALITYBAD},
+      {"progressive grey JPEG", FIF_JPEG, 8, FIT_BITMAP, JPEG_PROGRESSIVE | JPEG_QUALITYBAD},
+      {"4:4:4 progressive JPEG", FIF_JPEG, 24, FIT_BITMAP, JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_444},
+      {"PNG", FIF_PNG, 24, FIT_BITMAP, PNG_Z_BEST_COMPRESSION},
+      {"grey PNG", FIF_PNG, 8, FIT_BITMAP, PNG_Z_BEST_COMPRESSION},
+      {"16-bit PNG", FIF_PNG, 64, FIT_RGBA16, PNG_Z_BEST_COMPRESSION},
+      {"BMP", FIF_BMP, 24, FIT_BITMAP, 0},
+      {"run-length BMP", FIF_BMP, 8, FIT_BITMAP, BMP_SAVE_RLE, false},
+      {"TIFF", FIF_TIFF, 24, FIT_BITMAP, TIFF_NONE},
+      {"PackBits TIFF", FIF_TIFF, 24, FIT_BITMAP, TIFF_PACKBITS},
+      {"LZW TIFF", FIF_TIFF, 24, FIT_BITMAP, TIFF_LZW},
+      {"deflate TIFF", FIF_TIFF, 8, FIT_BITMAP, TIFF_DEFLATE},
+      {"16-bit deflate TIFF", FIF_TIFF, 48, FIT_RGB16, TIFF_DEFLATE},
+      {"floating-point TIFF", FIF_TIFF, 32, FIT_FLOAT, TIFF_LZW},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FIBITMAP* flat = Flat(kSide, kSide, c.bpp, c.type);
+    ASSERT_NE(flat, nullptr);
+    const Bytes file = Encode(flat, c.format, c.flags);
+    FreeImage_Unload(flat);
+    ASSERT_FALSE(file.empty());
+    const ClDecodeCost cost = CostOf(file, c.format);
+    EXPECT_EQ(cost.pixels, uint64_t{kSide} * kSide);
+    EXPECT_TRUE(IsDecodeWithinBounds(cost, kMaxBitmapPixels)) << cost.heldPixels << " held in " << file.size();
+    if (!c.libraryReads) continue;
+    Owned picture;
+    ASSERT_TRUE(
+        picture.LoadMemory(file.data(), uint32_t(file.size()), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+    EXPECT_EQ(picture.width, kSide);
+    EXPECT_EQ(picture.height, kSide);
+  }
+}
+
+// A progressive JPEG as large as a picture may be (its decoder holds the
+// coefficients of all 16,384 x 16,384 pixels) still loads.
+TEST(DecodeBounds, TheLargestProgressiveJpegLoads) {
+  constexpr int kSide = 16384;
+  FIBITMAP* flat = Flat(kSide, kSide, 24);
+  ASSERT_NE(flat, nullptr);
+  const Bytes file = Encode(flat, FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYNORMAL);
+  FreeImage_Unload(flat);
+  ASSERT_FALSE(file.empty());
+  const ClDecodeCost cost = CostOf(file, FIF_JPEG);
+  EXPECT_GT(cost.workBytes, 0u) << "a progressive file keeps its coefficients";
+  const std::string path = TempPath("largest_progressive.jpg");
+  WriteFile(path, file);
+  Owned picture;
+  ASSERT_TRUE(picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+  EXPECT_EQ(picture.width, kSide);
+  EXPECT_EQ(picture.height, kSide);
+  remove(path.c_str());
+}
