@@ -42,31 +42,6 @@ uint32_t Le(const uint8_t* p, int bytes) {
   return value;
 }
 
-// A block of bytes read through FreeImage's handle interface.
-struct MemoryBlock {
-  const uint8_t* data;
-  long size;
-  long position;
-};
-
-unsigned BlockRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  auto* block = static_cast<MemoryBlock*>(handle);
-  const unsigned n =
-      size == 0 ? 0 : std::min<unsigned>(count, static_cast<unsigned>((block->size - block->position) / size));
-  memcpy(buffer, block->data + block->position, size_t{n} * size);
-  block->position += static_cast<long>(n * size);
-  return n;
-}
-unsigned BlockWrite(void*, unsigned, unsigned, fi_handle) { return 0; }
-int BlockSeek(fi_handle handle, long offset, int origin) {
-  auto* block = static_cast<MemoryBlock*>(handle);
-  const long to = offset + (origin == SEEK_SET ? 0 : origin == SEEK_CUR ? block->position : block->size);
-  if (to < 0 || to > block->size) return -1;
-  block->position = to;
-  return 0;
-}
-long BlockTell(fi_handle handle) { return static_cast<MemoryBlock*>(handle)->position; }
-
 // The frame of the JPEG at the handle's position. Its markers are read from
 // one block of its first bytes, which holds them in any usual file (a read
 // of a file with a progress display reports each seek); when they run on,
@@ -86,8 +61,8 @@ bool JpegCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
     if (end < start) return false;
     total = static_cast<uint64_t>(end - start);
   }
-  MemoryBlock block{head.data(), static_cast<long>(head.size()), 0};
-  FreeImageIO blockIo{BlockRead, BlockWrite, BlockSeek, BlockTell};
+  ClMemoryBlock block{head.data(), static_cast<long>(head.size())};
+  FreeImageIO blockIo = ClMemoryBlock::Io();
   ClHandleStream inHead(&blockIo, &block);
   ClJpegFrame frame;
   bool read = ReadJpegFrame(inHead, &frame);

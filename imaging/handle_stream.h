@@ -3,8 +3,10 @@
 // Every read or skip past the end fails, and the stream stays failed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "imaging/free_image.h"
 
@@ -57,4 +59,33 @@ class ClHandleStream {
   uint64_t m_position = 0;
   uint64_t m_end = 0;
   bool m_ok = false;
+};
+
+// Bytes in memory behind FreeImage's handle interface (read only), for the
+// checks that read a header already in a buffer.
+struct ClMemoryBlock {
+  const uint8_t* data;
+  long size;
+  long position = 0;
+
+  static FreeImageIO Io() { return FreeImageIO{Read, Write, Seek, Tell}; }
+
+ private:
+  static unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* block = static_cast<ClMemoryBlock*>(handle);
+    const unsigned n =
+        size == 0 ? 0 : std::min<unsigned>(count, static_cast<unsigned>((block->size - block->position) / size));
+    memcpy(buffer, block->data + block->position, size_t{n} * size);
+    block->position += static_cast<long>(n * size);
+    return n;
+  }
+  static unsigned Write(void*, unsigned, unsigned, fi_handle) { return 0; }
+  static int Seek(fi_handle handle, long offset, int origin) {
+    auto* block = static_cast<ClMemoryBlock*>(handle);
+    const long to = offset + (origin == SEEK_SET ? 0 : origin == SEEK_CUR ? block->position : block->size);
+    if (to < 0 || to > block->size) return -1;
+    block->position = to;
+    return 0;
+  }
+  static long Tell(fi_handle handle) { return static_cast<ClMemoryBlock*>(handle)->position; }
 };

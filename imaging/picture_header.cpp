@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/handle_stream.h"
+#include "imaging/jpeg_frame.h"
 
 namespace {
 
@@ -164,45 +165,21 @@ bool IffPixels(ClHandleStream& in, uint64_t* pixels) {
 }
 
 // The size a JPEG's frame header gives (the data of a JNG's "JDAT"
-// chunks): its markers walked from the start to the first frame header.
-// The MNG reader decodes those bytes as whatever format they look like, so
-// they must look like a JPEG.
+// chunks). The MNG reader decodes those bytes as whatever format they look
+// like, so they must look like a JPEG.
 bool JpegPixels(std::vector<uint8_t>& jpeg, uint64_t* pixels) {
   FIMEMORY* memory = FreeImage_OpenMemory(jpeg.data(), static_cast<DWORD>(jpeg.size()));
   if (!memory) return false;
   const bool isJpeg = FreeImage_GetFileTypeFromMemory(memory, 0) == FIF_JPEG;
   FreeImage_CloseMemory(memory);
-  constexpr uint8_t kMarker = 0xFF;
-  constexpr uint8_t kStartOfImage = 0xD8;
-  if (!isJpeg || jpeg.size() < 2 || jpeg[0] != kMarker || jpeg[1] != kStartOfImage) return false;
-  size_t at = 2;
-  for (;;) {
-    while (at < jpeg.size() && jpeg[at] == kMarker) ++at;  // fill bytes
-    if (at + 2 >= jpeg.size() || jpeg[at - 1] != kMarker) return false;
-    const uint8_t marker = jpeg[at];
-    const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-    if (standalone) {
-      ++at;
-      continue;
-    }
-    const size_t length = size_t{jpeg[at + 1]} << 8 | jpeg[at + 2];
-    // A frame header: SOF0 to SOF15 but for the tables DHT, JPG and DAC.
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      constexpr size_t kSizeBytes = 6;  // length, precision, height, width
-      if (length < kSizeBytes + 1 || at + 1 + kSizeBytes + 1 > jpeg.size()) return false;
-      const uint32_t height = uint32_t{jpeg[at + 4]} << 8 | jpeg[at + 5];
-      const uint32_t width = uint32_t{jpeg[at + 6]} << 8 | jpeg[at + 7];
-      *pixels = Area(width, height);
-      return true;
-    }
-    constexpr uint8_t kStartOfScan = 0xDA;
-    constexpr uint8_t kEndOfImage = 0xD9;
-    if (marker == kStartOfScan || marker == kEndOfImage || length < 2) return false;
-    at += 1 + length;
-    if (at >= jpeg.size()) return false;
-    if (jpeg[at] != kMarker) return false;
-  }
+  if (!isJpeg) return false;
+  ClMemoryBlock block{jpeg.data(), static_cast<long>(jpeg.size())};
+  FreeImageIO io = ClMemoryBlock::Io();
+  ClHandleStream in(&io, &block);
+  ClJpegFrame frame;
+  if (!ReadJpegFrame(in, &frame)) return false;
+  *pixels = Area(frame.width, frame.height);
+  return true;
 }
 
 // MNG and JNG: an 8-byte signature, then chunks of a big-endian length, a

@@ -195,6 +195,9 @@ class ClScene : public ClRefObject, public ClSceneStage, public ClAudioSceneOwne
   void NotifyPictureChanged();
   void ChainPart(int stageId, ClSceneEffect* part);
   void HandOverSceneImage();
+  // The whole frame as a scene without a picture draws it: the project's
+  // background (black without a project).
+  void ShowBackground(TPLImage& image, double pixelAspect, int kind);
   // The effect's Attach; a scene picture that cannot be read is reported
   // and counts as attached.
   int AttachEffect(ClSceneEffect* effect);

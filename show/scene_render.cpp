@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/exception.h"
@@ -262,6 +263,13 @@ ClCameraQuad ClScene::CameraQuadFor(const ClCameraState& c, double outputAspect,
   return quad;
 }
 
+void ClScene::ShowBackground(TPLImage& image, double pixelAspect, int kind) {
+  if (m_project)
+    m_project->RenderBackground(&image, pixelAspect, kind);
+  else
+    (void)TPLFillImage(&image, 0xFF000000u, 1);
+}
+
 void ClScene::Render(ClSceneRenderRequest* request) {
   if (!request || !request->frame) throw ClErrProgram();
   ClFrame* frame = request->frame;
@@ -271,11 +279,7 @@ void ClScene::Render(ClSceneRenderRequest* request) {
   const int kind = frame->GetKind();
   const double pixelAspect = frame->GetScale() > 0.0f ? frame->GetScale() : 1.0;
   if (!m_image) {
-    // A scene without a picture shows the background.
-    if (m_project)
-      m_project->RenderBackground(&image, pixelAspect, kind);
-    else
-      (void)TPLFillImage(&image, 0xFF000000u, 1);
+    ShowBackground(image, pixelAspect, kind);
     return;
   }
   // Fields are drawn into the whole interlaced frame.
@@ -310,8 +314,18 @@ void ClScene::Render(ClSceneRenderRequest* request) {
   int wanted = static_cast<int>(std::max(fw, fh * thumbAspect) * c.scale);
   if (request->draft) wanted = static_cast<int>(kDraftShrink * wanted);
   ClBitmap* bitmap = nullptr;
-  ClResThumbView borrowed(source, &bitmap, wanted, noWait);
-  if (borrowed.UsedThumbnail()) request->degraded = 1;
+  std::optional<ClResThumbView> borrowed;
+  try {
+    borrowed.emplace(source, &bitmap, wanted, noWait);
+  } catch (const ClErrBitmap&) {
+    // A picture that cannot be read (a moved photo the user went on
+    // without, bytes that do not decode) is a missing picture: the scene
+    // keeps its place and shows the background, so the show still plays
+    // and exports around it. The picture's own error was told when it failed.
+    ShowBackground(image, pixelAspect, kind);
+    return;
+  }
+  if (borrowed->UsedThumbnail()) request->degraded = 1;
   if (!bitmap || !bitmap->HasPixels()) throw ClErrProgram();
   if (bitmap->width <= 0 || bitmap->height <= 0) return;
 

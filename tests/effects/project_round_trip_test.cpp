@@ -136,12 +136,12 @@ TEST_F(ProjectRoundTrip, AnEffectStaysWhenItsScenesPictureCannotBeRead) {
   ClScene* scene = project.GetScene(0);
   EXPECT_EQ(EffectType(scene->GetEffect()), 1004);
   scene->Release();
-  // What was reported is the picture's error, named by the file it lives in.
+  // What was reported is the picture's error, named by its place in the show.
   const std::vector<std::string> seen = reports.Get();
   ASSERT_FALSE(seen.empty());
   for (const std::string& text : seen) {
     EXPECT_NE(text.find("Could not load image file"), std::string::npos) << text;
-    EXPECT_NE(text.find("project-snow-picture-fails.vxp"), std::string::npos) << text;
+    EXPECT_NE(text.find("(picture 1)"), std::string::npos) << text;
   }
   // The show draws without the picture, and the effect survives saves.
   ExpectCopyLoadsTheSame(project, "snow.VXP");
@@ -184,7 +184,13 @@ TEST_F(ProjectRoundTrip, EachDamagedProjectThatLoadsSavesACopyThatLoads) {
     } catch (const ClErrNonFatal&) {
       continue;  // refused with a message of its own: nothing changed
     }
-    ExpectCopyLoadsTheSame(project, "damaged.VXP");
+    try {
+      ExpectCopyLoadsTheSame(project, "damaged.VXP");
+    } catch (const ClException& error) {
+      std::string reported;
+      for (const std::string& text : reports.Get()) reported += text + "\n";
+      ADD_FAILURE() << error.GetText() << "\n" << reported;
+    }
   }
 }
 

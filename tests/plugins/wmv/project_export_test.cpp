@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,32 @@ TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictur
   full.Free();
   target.Free();
   info->Release();
+}
+
+TEST_F(ProjectExport, APhotoThatIsGoneIsAMissingPictureAndTheShowStillExports) {
+  // The third photo's file is gone (a moved photo the user went on without):
+  // its scene keeps its place and shows the background, the others their photos.
+  ASSERT_EQ(std::remove(Path("photo2.jpg").c_str()), 0);
+  const std::string path = Path("gap.wmv");
+  ASSERT_EQ(Export(m_presets[kStandardConstantRate], path), 1);
+  VrMediaFileInfo info;
+  ASSERT_TRUE(VrProbeMediaFile(path.c_str(), &info));
+  EXPECT_NEAR(info.durationSeconds, kShowSeconds, 0.2);
+
+  // The middle of the third photo's time alone, and of the first's.
+  const double gapAt = 2 * (kSceneSeconds + kDissolveSeconds) + kSceneSeconds / 2;
+  const double firstAt = kSceneSeconds / 2;
+  std::vector<std::vector<uint8_t>> pictures;
+  ASSERT_TRUE(VrDecodeVideoPictures(path.c_str(), {firstAt, gapAt}, &pictures));
+  ASSERT_EQ(pictures.size(), 2u);
+  auto brightest = [](const std::vector<uint8_t>& picture) {
+    int most = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+      if (i % 4 != 3) most = std::max(most, int(picture[i]));
+    return most;
+  };
+  EXPECT_GT(brightest(pictures[0]), 150);
+  EXPECT_LT(brightest(pictures[1]), 40);  // the black background, within the codec's error
 }
 
 TEST_F(ProjectExport, PicturesLoadBeforeTheirScenesAndGoOnceNoLaterSceneShowsThem) {
