@@ -16,7 +16,7 @@ namespace fuzz {
 inline void CheckDecodeBound(int format, const uint8_t* file, size_t size, int width, int height) {
   if (format == FIF_UNKNOWN) format = PictureFormatFromSignature(file, size);
   if (!HasDecodeCost(format)) return;
-  if (uint64_t(width) * uint64_t(height) > MaxPixelsHeldBy(format, size)) abort();
+  if (uint64_t(width) * uint64_t(height) > MostPixelsHeldBy(format, size)) abort();
 }
 
 }  // namespace fuzz

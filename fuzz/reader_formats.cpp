@@ -11,6 +11,7 @@
 
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "imaging/decode_bounds.h"
 #include "imaging/free_image.h"
 #include "imaging/isolated_load.h"
 #include "imaging/picture_header.h"

@@ -8,6 +8,7 @@
 
 #include "imaging/handle_stream.h"
 #include "imaging/jpeg_frame.h"
+#include "imaging/picture_header.h"
 #include "imaging/tiff_layout.h"
 
 namespace {
@@ -216,7 +217,7 @@ bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels) {
          cost.workBytes <= kMaxJpegCoefficientBytes;
 }
 
-uint64_t MaxPixelsHeldBy(int format, uint64_t bytes) {
+uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
   switch (format) {
     case FIF_JPEG:
       return Times(bytes, kJpegPixelsPerScanByte);
@@ -228,6 +229,6 @@ uint64_t MaxPixelsHeldBy(int format, uint64_t bytes) {
     case FIF_TIFF:
       return Times(Times(bytes, kTiffCodedRatio), 8);
     default:
-      return UINT64_MAX;
+      return ReaderPixelsHeldBy(format, bytes);
   }
 }

@@ -51,5 +51,7 @@ bool ReadDecodeCost(FreeImageIO& io, fi_handle handle, int format, ClDecodeCost*
 bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels);
 
 // The most pixels any file of the format of `bytes` bytes can decode to
-// under these bounds, whatever its header says.
-uint64_t MaxPixelsHeldBy(int format, uint64_t bytes);
+// under these bounds, whatever its header says: the formats read in the
+// program here, the picture reader's by ReaderPixelsHeldBy. 0 for a format
+// read by neither.
+uint64_t MostPixelsHeldBy(int format, uint64_t bytes);

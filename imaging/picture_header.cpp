@@ -272,7 +272,7 @@ bool CutPixels(ClHandleStream& in, uint64_t* pixels) {
 
 }  // namespace
 
-uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
+uint64_t ReaderPixelsHeldBy(int format, uint64_t bytes) {
   switch (format) {
     case FIF_TARGA:
       return Held(kTargaRuns, bytes);

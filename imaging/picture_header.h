@@ -25,7 +25,7 @@
 // fewest bits a pixel (run-length packets, deflate, a bit a JPEG block).
 // A header claiming more is refused before its reader decodes "pixels"
 // that are not in the file. 0 for a format not read this way.
-uint64_t MostPixelsHeldBy(int format, uint64_t bytes);
+uint64_t ReaderPixelsHeldBy(int format, uint64_t bytes);
 
 // Whether the format's size is read by these checks rather than by
 // FreeImage's reader without pixels.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/decode_bounds.h"
 #include "imaging/free_image_read.h"
 #include "imaging/picture_header.h"
 #include "imaging/picture_reader/reader_limits.h"

@@ -80,7 +80,7 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
     const ClDecodeCost cost = CostOf(bytes, c.format);
     EXPECT_EQ(cost.pixels, c.claimed);
     EXPECT_FALSE(IsDecodeWithinBounds(cost, kMaxBitmapPixels));
-    EXPECT_LE(cost.heldPixels, MaxPixelsHeldBy(c.format, bytes.size()));
+    EXPECT_LE(cost.heldPixels, MostPixelsHeldBy(c.format, bytes.size()));
     for (const bool fromMemory : {false, true}) {
       const vrtest::PeakMemory peak;
       const auto start = std::chrono::steady_clock::now();
