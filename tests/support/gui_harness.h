@@ -150,24 +150,44 @@ class WindowShot {
   HGDIOBJ m_old = nullptr;
 };
 
+// A memory DC with a control's font selected, and the control's caption as
+// that font draws it on one line: its text and size.
+class CaptionDC {
+ public:
+  explicit CaptionDC(HWND control) : m_dc(CreateCompatibleDC(nullptr)) {
+    GetWindowTextA(control, m_text, sizeof m_text);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));
+    m_oldFont = font ? SelectObject(m_dc, font) : nullptr;
+    DrawTextA(m_dc, m_text, -1, &m_size, DT_SINGLELINE | DT_CALCRECT);
+  }
+  ~CaptionDC() {
+    if (m_oldFont) SelectObject(m_dc, m_oldFont);
+    DeleteDC(m_dc);
+  }
+  CaptionDC(const CaptionDC&) = delete;
+  CaptionDC& operator=(const CaptionDC&) = delete;
+
+  HDC Dc() const { return m_dc; }
+  const char* Text() const { return m_text; }
+  // The caption's rectangle, from (0, 0).
+  RECT Size() const { return m_size; }
+
+ private:
+  HDC m_dc = nullptr;
+  HGDIOBJ m_oldFont = nullptr;
+  char m_text[256] = "";
+  RECT m_size{0, 0, 0, 0};
+};
+
 // Widens a button so that its caption would stand whole beside a picture
 // `picture` pixels wide, with room to spare; it moves left as far as it must
 // to stay inside its parent, whose background it shows.
 inline void WidenForCaption(HWND button, int picture) {
   constexpr int kRoom = 40;  // the face's insets and the gap, and more
-  char caption[256] = "";
-  GetWindowTextA(button, caption, sizeof caption);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(button, WM_GETFONT, 0, 0));
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-  RECT text{0, 0, 0, 0};
-  DrawTextA(dc, caption, -1, &text, DT_SINGLELINE | DT_CALCRECT);
-  if (oldFont) SelectObject(dc, oldFont);
-  DeleteDC(dc);
   const RECT r = ChildRect(button);
   RECT parent{};
   GetClientRect(GetParent(button), &parent);
-  const int width = picture + text.right + kRoom;
+  const int width = picture + CaptionDC(button).Size().right + kRoom;
   const int left = std::max<int>(0, std::min<int>(r.left, parent.right - width));
   SetWindowPos(button, nullptr, left, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

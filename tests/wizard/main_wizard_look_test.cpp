@@ -93,13 +93,9 @@ int Brightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); 
 // its dark core, from the text's top left corner.
 std::vector<POINT> CaptionCore(HWND control) {
   constexpr int kCoreBelow = 200;  // brightness of a core pixel
-  char text[128] = "";
-  GetWindowTextA(control, text, sizeof text);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-  RECT size{0, 0, 0, 0};
-  DrawTextA(dc, text, -1, &size, DT_SINGLELINE | DT_CALCRECT);
+  const gui::CaptionDC caption(control);
+  HDC dc = caption.Dc();
+  RECT size = caption.Size();
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = size.right;
@@ -114,15 +110,13 @@ std::vector<POINT> CaptionCore(HWND control) {
   DeleteObject(white);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, text, -1, &size, DT_SINGLELINE);
+  DrawTextA(dc, caption.Text(), -1, &size, DT_SINGLELINE);
   std::vector<POINT> core;
   for (int y = 0; y < size.bottom; ++y)
     for (int x = 0; x < size.right; ++x)
       if (Brightness(GetPixel(dc, x, y)) < kCoreBelow) core.push_back(POINT{x, y});
   SelectObject(dc, oldCanvas);
-  if (oldFont) SelectObject(dc, oldFont);
   DeleteObject(canvas);
-  DeleteDC(dc);
   return core;
 }
 
