@@ -14,8 +14,8 @@
 
 #include "core/path_aliases.h"
 #include "core/progress.h"
-#include "core/ui_test_util.h"
 #include "core/store/xml_store.h"
+#include "core/ui_test_util.h"
 #include "effects/scene_effect_base.h"
 #include "imaging/support/image_files.h"
 #include "media/res_image_thumb.h"
@@ -48,7 +48,7 @@ constexpr double kOverlapSeconds = 0.5;
 constexpr int kSmallConstantRate = 2;
 constexpr int kWidth = 320, kHeight = 240;
 // B, G, R of the photos (solid, one colour each) and of the background.
-constexpr uint8_t kPhotoColours[kPhotos][3] = {{40, 200, 40},  {200, 60, 40}, {40, 60, 200},
+constexpr uint8_t kPhotoColours[kPhotos][3] = {{40, 200, 40},  {200, 60, 40},  {40, 60, 200},
                                                {200, 200, 40}, {40, 200, 200}, {200, 40, 200}};
 constexpr uint8_t kBackground[3] = {120, 30, 20};
 // What the codec may change of a flat colour.
@@ -104,8 +104,8 @@ class SkippedPhotoExport : public testshow::ShowTest {
     RegisterEffectClasses();
     RegisterTitleClasses();
     m_module.SetHost(&m_host);
-    ASSERT_TRUE(WmvLoadPresets((std::string(VR_BIN_DIR) + "/Plugins/WMProfiles/wmprofile.wpp").c_str(), "43",
-                               m_presets));
+    ASSERT_TRUE(
+        WmvLoadPresets((std::string(VR_BIN_DIR) + "/Plugins/WMProfiles/wmprofile.wpp").c_str(), "43", m_presets));
   }
   void TearDown() override {
     VrSetModalLoopHook(nullptr);
@@ -212,8 +212,7 @@ TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndThe
 
   VrMediaFileInfo info;
   ASSERT_TRUE(VrProbeMediaFile(video.c_str(), &info));
-  EXPECT_NEAR(info.durationSeconds, static_cast<double>(app.GetDuration().GetTicks()) / testshow::kTicksPerSecond,
-              0.2);
+  EXPECT_NEAR(info.durationSeconds, static_cast<double>(app.GetDuration().GetTicks()) / testshow::kTicksPerSecond, 0.2);
   std::vector<double> times;
   for (int i = 0; i < kPhotos; ++i) times.push_back(MiddleOf(app, i));
   std::vector<std::vector<uint8_t>> pictures;

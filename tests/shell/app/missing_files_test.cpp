@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <thread>
-#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/module.h"
@@ -429,7 +429,8 @@ TEST_F(MissingFiles, AWrongFileThenSkipKeepsWhatTheProjectFileHeld) {
   app.InsertScene(moved.c_str(), testshow::Seconds(3), 1, nullptr);
   app.SaveFile(project.c_str(), nullptr);
   const auto entry = EntryOf(project, moved);
-  ASSERT_TRUE(std::any_of(entry.begin(), entry.end(), [](const auto& value) { return value.first.starts_with("ResImgThmb/"); }));
+  ASSERT_TRUE(std::any_of(entry.begin(), entry.end(),
+                          [](const auto& value) { return value.first.starts_with("ResImgThmb/"); }));
   fs::remove(moved);
   // Written a moment later, so that its time differs from the photo's.
   const std::string wrong = (m_root / "notes.jpg").string();
