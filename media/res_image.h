@@ -50,8 +50,18 @@ class ClResImage : public ClResource {
   virtual void SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory);
   // Links the file (the caller set mode 2 first).
   virtual void SetFromFile(const char* path, ClProgress* progress);
-  // Links the replacement file; ClErrBitmapLoadFile when it does not exist.
+  // Links the replacement file; ClErrBitmapLoadFile, with nothing changed,
+  // when it does not exist.
   void Relink(const char* path) override;
+  // Given up, the picture is one that cannot be read (its picture error
+  // remembered as a failed decode's) until its file is there again.
+  void GiveUp() override;
+  // A decode now would fail as the last one did: its picture error is
+  // remembered and the file that holds the bytes is as it was then. False,
+  // without waiting, while another thread decodes the picture.
+  bool IsKnownUnloadable() override;
+  // Throws the remembered picture error while IsKnownUnloadable().
+  void ThrowIfKnownUnloadable();
 
   // The decoded picture; ClErrBitmap when it has no pixels.
   ClBitmap* GetBitmap();
@@ -119,6 +129,9 @@ class ClResImage : public ClResource {
   void ReadBufferSize(CTAFStoreNode* node);
   // The source changed: a decode that failed is tried again.
   void ForgetFailedDecode();
+  // The remembered picture error while the file that holds the bytes is as
+  // it was when it was met, else null; under the image lock.
+  std::exception_ptr CurrentFailure();
   // storeOpened is cleared when the store that holds the bytes cannot be
   // opened (a failure not remembered).
   void DecodeSource(ClBitmap& target, ClProgress* progress, bool& storeOpened);

@@ -222,8 +222,7 @@ BOOL CMainWizardDlg::OnInitDialog() {
     // The step changes only with the project loaded.
     if (LoadProject(m_openPath.c_str())) {
       SetActivePage(kImportStep, kLinkAbsolute);
-      m_modified = 0;
-      m_untitled = 0;
+      TakeLoadedProject();
     }
   }
   if (IsUpdateCheckEnabled())

@@ -3,6 +3,7 @@
 // around a save or an edit.
 #include "core/exception.h"
 #include "core/module.h"
+#include "media/resource_manager.h"
 #include "platform/win/file_dialog.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/progress_scope.h"
@@ -118,7 +119,11 @@ void CMainWizardDlg::Open() {
   if (auto* page = dynamic_cast<CWizardPage*>(GetPage(GetCurrentPage()))) page->OnProjectOpening();
   SetActivePage(kImportStep, kLinkAbsolute);
   if (!LoadProject(path)) return;
-  m_modified = 0;
+  TakeLoadedProject();
+}
+
+void CMainWizardDlg::TakeLoadedProject() {
+  m_modified = CSlideshowApp::Get()->GetResourceManager()->RelinkedAtLoad() ? 1 : 0;
   m_untitled = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "media/reduced_jpeg.h"
 #include "support/fake_project.h"
 #include "support/media_fixture.h"
+#include "support/pump_until.h"
 
 using testmedia::Document;
 using testmedia::FakeProject;
@@ -217,6 +219,50 @@ TEST_F(MediaTest, ThumbViewsDrawFromTheSmallestLevelWideEnough) {
   }
   ClResThumbView none(nullptr, &bitmap, 100, false);
   EXPECT_EQ(bitmap->width, 1000) << "a null resource leaves the pointer alone";
+}
+
+// A photo whose file turned into bytes that do not decode (its background
+// load fails), or one the user went on without: every holder meets its
+// picture error, loaded or not, never an empty picture nor its thumbnail,
+// and no background load starts again; the thumbnail stays for the
+// storyboard. Written anew, the file is read again.
+TEST_F(MediaTest, APictureThatCannotBeReadIsMissingForEveryHolder) {
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp ? "given up" : "does not decode");
+    Store store;
+    store.SetBackgroundLoading(true);
+    const std::string path = WriteJpeg("photo.jpg", 320, 240);
+    ClResImageThumb* thumb = store.GetThumbImageByFile(path.c_str(), nullptr);
+    if (givenUp) {
+      std::filesystem::remove(path);
+      thumb->GiveUp();
+    } else {
+      testimg::WriteFile(path, testimg::Bytes(600, 0x5A));
+      store.RequestBackgroundLoad(thumb);
+      ASSERT_TRUE(vrtest::WaitUntil([&] { return !store.IsBusy(); }));
+    }
+    EXPECT_EQ(thumb->IsGivenUp(), givenUp);
+    EXPECT_EQ(thumb->GetLoadState(), RESOURCE_NOT_LOADED);
+    EXPECT_TRUE(thumb->IsKnownUnloadable());
+    EXPECT_FALSE(thumb->StartBackgroundLoad());
+    ClException error;
+    EXPECT_EQ(store.TakeLoadError(error), !givenUp) << "only a load that ran reports";
+    ClBitmap* bitmap = nullptr;
+    for (const bool noLoad : {true, false}) {
+      EXPECT_THROW(ClResThumbView(thumb, &bitmap, 100, noLoad), ClErrBitmap) << noLoad;
+    }
+    EXPECT_TRUE(thumb->GetThumbnail().HasPixels());
+    EXPECT_FALSE(store.TakeLoadError(error));
+
+    WriteJpeg("photo.jpg", 320, 240);
+    EXPECT_FALSE(thumb->IsKnownUnloadable());
+    {
+      ClResThumbView view(thumb, &bitmap, 320, false);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(bitmap->width, 320);
+    }
+    thumb->RemoveUser();
+  }
 }
 
 TEST_F(MediaTest, ExportDecodesOnlyAsWideAsTheKeyframesNeed) {

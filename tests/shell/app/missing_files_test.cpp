@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/module.h"
@@ -102,6 +104,35 @@ std::map<std::string, std::string> Links(const std::string& project) {
   }
   file.Close();
   return links;
+}
+
+// Every value below a node, by its path from the node, as its stored bytes.
+void CollectValues(CTAFStoreNode* node, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>& out) {
+  char name[kStoreNameBufferSize];
+  for (DWORD i = 0; node->GetValueName(i, name, sizeof name); ++i) {
+    const int size = node->GetValueSize(name);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)));
+    if (size > 0) node->GetValue(node->GetValueType(name), name, bytes.data(), static_cast<DWORD>(size), nullptr);
+    out[prefix + name] = bytes;
+  }
+  for (DWORD i = 0; node->GetChildName(i, name, sizeof name); ++i) {
+    CTAFNodeRef child(node->OpenKey(name));
+    if (child) CollectValues(child.get(), prefix + name + "/", out);
+  }
+}
+
+// The stored values of the resource entry that links the file.
+std::map<std::string, std::vector<uint8_t>> EntryOf(const std::string& project, const std::string& link) {
+  std::map<std::string, std::vector<uint8_t>> values;
+  for (const auto& [entry, linked] : Links(project)) {
+    if (std::string(ExpandPath(linked.c_str()).GetText()) != link) continue;
+    CTAFStoreFile file;
+    if (!file.Open(project.c_str(), 1, nullptr)) break;
+    CTAFNodeRef node(file.GetRoot()->OpenKey(("Resources\\" + entry).c_str()));
+    if (node) CollectValues(node.get(), "", values);
+    file.Close();
+  }
+  return values;
 }
 
 void AddTitle(ClScene* scene, const char* text) {
@@ -339,4 +370,97 @@ TEST_F(MissingFiles, TheQuestionShowsTheFilesName) {
   EXPECT_EQ(filters, std::vector<std::string>{"Sound Files"});
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_TRUE(Asked("/media/stick/music.mp3"));
+}
+
+// Photos and music moved to another folder and found with Find...: the
+// project differs from its file (the wizard offers to save it), a save
+// keeps the new links and the next open asks nothing.
+TEST_F(MissingFiles, FilesFoundElsewhereChangeTheProjectAndTheNextOpenAsksNothing) {
+  const std::string photo = Photo(m_root / "photos" / "beach.jpg");
+  const std::string music = (m_root / "music.wav").string();
+  testsound::WriteWav(music, testsound::Music(kMusicRate, kMusicRate * kMusicSeconds), 2, kMusicRate);
+  const std::string project = (m_root / "show.vxp").string();
+  CSlideshowApp app;
+  app.InsertScene(photo.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.GetSoundtrack()->AddClip(music.c_str(), 0, nullptr, -1.0, false);
+  app.SaveFile(project.c_str(), nullptr);
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_FALSE(app.GetResourceManager()->RelinkedAtLoad()) << "nothing was missing";
+
+  fs::create_directories(m_root / "sorted");
+  const std::string foundPhoto = (m_root / "sorted" / "beach.jpg").string();
+  const std::string foundMusic = (m_root / "sorted" / "music.wav").string();
+  fs::rename(photo, foundPhoto);
+  fs::rename(music, foundMusic);
+  AnswerBoxes(CMissingFilePrompt::kFindButton);
+  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) {
+    const bool picture = m_boxes.back().find("beach.jpg") != std::string::npos;
+    return std::vector<std::string>{picture ? foundPhoto : foundMusic};
+  });
+  app.LoadFile(project.c_str(), nullptr);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_TRUE(app.GetResourceManager()->RelinkedAtLoad());
+  EXPECT_EQ(PictureNameOf(app, 0), foundPhoto);
+  EXPECT_TRUE(Decodes(app, 0));
+
+  app.SaveFile(project.c_str(), nullptr);
+  std::vector<std::string> links;
+  for (const auto& [entry, link] : Links(project)) links.push_back(ExpandPath(link.c_str()).GetText());
+  EXPECT_NE(std::find(links.begin(), links.end(), foundPhoto), links.end());
+  EXPECT_NE(std::find(links.begin(), links.end(), foundMusic), links.end());
+  m_boxes.clear();
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  EXPECT_FALSE(app.GetResourceManager()->RelinkedAtLoad());
+  EXPECT_TRUE(Decodes(app, 0));
+  EXPECT_EQ(app.GetSoundtrack()->GetClipCount(), 1);
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
+}
+
+// Find... on a file that is no picture, then Skip: the photo is given up
+// as the project file held it, and a save writes its entry back as it was
+// loaded (link, the file's time, stored thumbnail), not the wrong file's.
+TEST_F(MissingFiles, AWrongFileThenSkipKeepsWhatTheProjectFileHeld) {
+  const std::string kept = Photo(m_root / "photos" / "kept.jpg");
+  const std::string moved = Photo(m_root / "photos" / "moved.jpg");
+  const std::string project = (m_root / "show.vxp").string();
+  CSlideshowApp app;
+  app.InsertScene(kept.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.InsertScene(moved.c_str(), testshow::Seconds(3), 1, nullptr);
+  app.SaveFile(project.c_str(), nullptr);
+  const auto entry = EntryOf(project, moved);
+  ASSERT_TRUE(std::any_of(entry.begin(), entry.end(),
+                          [](const auto& value) { return value.first.starts_with("ResImgThmb/"); }));
+  fs::remove(moved);
+  // Written a moment later, so that its time differs from the photo's.
+  const std::string wrong = (m_root / "notes.jpg").string();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testimg::WriteFile(wrong, testimg::Bytes(4000, 'x'));
+
+  int questions = 0;
+  VrSetModalLoopHook([&](HWND box) {
+    if (!GetDlgItem(box, CMissingFilePrompt::kFindButton)) {
+      m_otherBoxes.push_back(uitest::BoxText(box));
+      EndDialog(box, IDOK);
+      return;
+    }
+    ++questions;
+    uitest::ClickItem(box, questions == 1 ? CMissingFilePrompt::kFindButton : CMissingFilePrompt::kSkipButton);
+  });
+  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) { return std::vector<std::string>{wrong}; });
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_EQ(questions, 2) << "asked again after the wrong file";
+  EXPECT_FALSE(app.GetResourceManager()->RelinkedAtLoad());
+  ASSERT_EQ(app.GetSceneCount(), 2);
+  EXPECT_EQ(PictureNameOf(app, 1), moved);
+  for (int i = 0; i < 2; ++i) {
+    ClScene* scene = app.GetScene(i);
+    EXPECT_EQ(scene->GetImage()->IsGivenUp(), i == 1) << i;
+    EXPECT_TRUE(scene->GetImage()->GetThumbnail().HasPixels()) << i;
+    scene->Release();
+  }
+
+  const std::string again = (m_root / "again.vxp").string();
+  app.SaveFile(again.c_str(), nullptr);
+  EXPECT_EQ(EntryOf(again, moved), entry);
 }
