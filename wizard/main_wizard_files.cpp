@@ -2,6 +2,7 @@
 // question before a modified project goes, and the pause of the preview
 // around a save or an edit.
 #include "core/exception.h"
+#include "core/message_word.h"
 #include "core/module.h"
 #include "platform/win/file_dialog.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
@@ -18,10 +19,9 @@ constexpr DWORD kSaveFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
 
 // "Save changes to the project?": a warning with Yes and No, whose answer
 // is never remembered.
-constexpr UINT kWarningCategory = 1 << 16;
-constexpr UINT kYesButton = 1 << 22, kNoButton = 1 << 23;
-constexpr UINT kSaveChangesWord = IDS_SAVE_CHANGES | kWarningCategory | kYesButton | kNoButton;
-constexpr UINT kSaveChangesOptions = 0x31;  // no check box, the first button by default
+constexpr UINT kSaveChangesWord =
+    IDS_SAVE_CHANGES | message_word::kWarning | message_word::kYesButton | message_word::kNoButton;
+constexpr UINT kSaveChangesOptions = message_options::kNoCheckBox | message_options::kDefaultYes;
 
 }  // namespace
 
