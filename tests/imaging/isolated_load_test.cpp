@@ -14,9 +14,11 @@
 #include "core/progress.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
 #include "support/rare_pictures.h"
+#include "support/seconds_since.h"
 
 using namespace testimg;
 using vrtest::PeakGrowthKilobytes;
@@ -78,15 +80,7 @@ std::string ReaderProgram() {
   return folder.substr(0, folder.rfind('/') + 1) + "picture_reader";
 }
 
-// A reader or this program that grew past this decoded a picture it should
-// have refused.
-constexpr long kSmallKilobytes = 256 * 1024;
-
-Bytes DataFile(const char* name) { return ReadFile(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+Bytes DataFile(const char* name) { return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
 
 }  // namespace
 
@@ -322,15 +316,15 @@ TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
       FIBITMAP* bitmap = nullptr;
       const long programKilobytes = PeakGrowthKilobytes(
           [&] { bitmap = fromFile ? FromFile(Load(c.format, {}), path) : FromMemory(Load(c.format, {}), c.bytes); });
-      const double seconds = SecondsSince(start);
+      const double seconds = vrtest::SecondsSince(start);
       const ClIsolatedLoadCounts after = IsolatedLoadCounts();
       EXPECT_EQ(bitmap, nullptr) << c.name;
       if (bitmap) FreeImage_Unload(bitmap);
       EXPECT_EQ(after.started, before.started + 1) << c.name;
       EXPECT_EQ(after.timedOut, before.timedOut) << c.name << " " << fromFile;
-      EXPECT_LT(after.lastReaderKilobytes, kSmallKilobytes) << c.name << " " << fromFile;
+      EXPECT_LT(after.lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromFile;
       EXPECT_GE(programKilobytes, 0);
-      EXPECT_LT(programKilobytes, kSmallKilobytes) << c.name << " " << fromFile;
+      EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromFile;
       // Within the silence limit: the refusal is the reader's own.
       EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromFile;
     }
@@ -344,7 +338,7 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   const uint64_t timedOut = IsolatedLoadCounts().timedOut;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), input), nullptr);
-  EXPECT_LT(SecondsSince(start), 3 * kIsolatedSilenceWithoutProgressMs / 1000.0);
+  EXPECT_LT(vrtest::SecondsSince(start), 3 * kIsolatedSilenceWithoutProgressMs / 1000.0);
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   // ... a reader whose header claims more than the bound is stopped there...
   const std::string claims = Script("claims-too-much", Record(3, "\\0\\0\\0\\0", "\\1\\0\\0\\0") + "; exec sleep 600");
