@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "core/exception.h"
 #include "core/progress.h"
@@ -17,6 +18,7 @@
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
+#include "support/pump_until.h"
 #include "support/rare_pictures.h"
 #include "support/seconds_since.h"
 
@@ -346,15 +348,30 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   // ... and a header's claim of 48 million pixels buys no silence, while
   // the work of 48 million pixels reported does (a decode from memory, a
-  // conversion). Each reader is silent for longer than the short limit.
+  // conversion). Each reader stays silent until the test releases it: the
+  // one that reported work is released once the one that only claimed was
+  // given up for its silence, so it was silent for longer than the short
+  // limit too.
   const std::string size = Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0");
   const std::string work = Record(1, "\\0\\0\\0\\0", "\\0\\100\\334\\2");
   const std::string picture = Record(2, "\\1\\0\\0\\0", "\\1\\0\\0\\0") + "; printf 'abcd'";
-  constexpr int kLongerSilenceSeconds = kIsolatedSilenceWithoutProgressMs / 1000 + 2;
-  const std::string wait = "; sleep " + std::to_string(kLongerSilenceSeconds) + "; ";
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("claims", size + wait + picture)), input), nullptr);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
-  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, Script("works", size + "; " + work + wait + picture)), input);
+  const std::string worked = TempPath("reader-works-reported"), release = TempPath("reader-release");
+  std::remove(worked.c_str());
+  std::remove(release.c_str());
+  const std::string awaitRelease = "; while [ ! -e '" + release + "' ]; do sleep 0.05; done; ";
+  FIBITMAP* bitmap = nullptr;
+  std::thread working([&] {
+    const std::string works = Script("works", size + "; " + work + "; touch '" + worked + "'" + awaitRelease + picture);
+    bitmap = FromMemory(Load(FIF_TARGA, works), input);
+  });
+  const bool reported = vrtest::WaitUntil([&] { return access(worked.c_str(), F_OK) == 0; });
+  if (reported) {
+    EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("claims", size + awaitRelease + picture)), input), nullptr);
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
+  }
+  WriteFile(release, {});
+  working.join();
+  ASSERT_TRUE(reported) << "the reader reported no work";
   ASSERT_NE(bitmap, nullptr);
   FreeImage_Unload(bitmap);
   // The real reader's largest silence is its decode of an MNG picture from
