@@ -13,6 +13,7 @@
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
+#include "support/file_contents.h"
 #include "support/media_fixture.h"
 #include "support/peak_memory.h"
 
@@ -143,7 +144,6 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
   // to decode gigabytes from them. Linked, made a thumbnail of and
   // embedded in a project, each gives the load error naming the file, and
   // neither this program nor the reader grows.
-  constexpr long kSmallKilobytes = 256 * 1024;
   const struct {
     const char* name;
     int format;
@@ -154,7 +154,7 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
-    const testimg::Bytes bytes = testmedia::ReadAll(path);
+    const testimg::Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const std::string project = Path("zeros.vxp");
     {
@@ -178,14 +178,14 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
       } catch (const ClErrBitmapLoadFile& e) {
         EXPECT_NE(std::strstr(e.GetText(), c.name), nullptr) << e.GetText();
       }
-      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
       try {
         store.GetThumbImageByFile(path.c_str(), nullptr);
         ADD_FAILURE() << "made a thumbnail";
       } catch (const ClErrBitmapLoadFile& e) {
         EXPECT_NE(std::strstr(e.GetText(), c.name), nullptr) << e.GetText();
       }
-      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
 
       Store embedded;
       Document document(project, false);
@@ -198,10 +198,10 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
       } catch (const ClErrBitmapLoadFile& e) {
         EXPECT_NE(std::strstr(e.GetText(), "zeros.vxp"), nullptr) << e.GetText();
       }
-      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
     });
     EXPECT_GE(grown, 0);
-    EXPECT_LT(grown, kSmallKilobytes);
+    EXPECT_LT(grown, vrtest::kRefusedLoadKilobytes);
     // Each was refused by the reader at its header, not stopped for its silence.
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
   }
@@ -261,7 +261,7 @@ TEST_F(MediaTest, InMemoryPictureIsKeptAsGiven) {
 TEST_F(MediaTest, OriginalBytesAreExactlyTheFile) {
   Store store;
   const std::string path = WriteJpeg("exact.jpg", 90, 60);
-  const testimg::Bytes file = testmedia::ReadAll(path);
+  const testimg::Bytes file = vrtest::ReadFileBytes(path);
   ClResImage* linked = LinkImage(store, path);
   ClDataBuffer bytes;
   ASSERT_TRUE(linked->ReadOriginalBytes(bytes));
@@ -287,7 +287,7 @@ TEST_F(MediaTest, OriginalBytesAreExactlyTheFile) {
 
 TEST_F(MediaTest, EmbeddedPictureRoundTripsThroughAProjectFile) {
   const std::string path = WriteJpeg("holiday.jpg", 320, 240);
-  const testimg::Bytes file = testmedia::ReadAll(path);
+  const testimg::Bytes file = vrtest::ReadFileBytes(path);
   const std::string project = Path("show.vxp");
   ClBitmap before;
   ClResID id;
@@ -385,14 +385,14 @@ TEST_F(MediaTest, SavedLinkWritesOnlyItsDescription) {
 
 TEST_F(MediaTest, StoringAnEditedLinkedPictureKeepsTheOriginal) {
   const std::string path = WriteJpeg("original.jpg", 80, 60);
-  const testimg::Bytes file = testmedia::ReadAll(path);
+  const testimg::Bytes file = vrtest::ReadFileBytes(path);
   Store store;
   ClResImage* image = LinkImage(store, path);
   ClResourceLock hold(image, nullptr);
   ClBitmap* picture = image->GetBitmap();
   picture->Fill(ClRgb(0, 0, 255, 255).GetValue(), TPL_COLOR_RGBA);
   ASSERT_TRUE(image->StoreBitmap());
-  EXPECT_EQ(testmedia::ReadAll(path), file) << "the user's file is never overwritten";
+  EXPECT_EQ(vrtest::ReadFileBytes(path), file) << "the user's file is never overwritten";
   EXPECT_EQ(image->GetSourceMode(), IMAGE_SOURCE_TEMP);
   EXPECT_TRUE(image->IsEmbedded());
   ClBitmap copy;
@@ -486,7 +486,7 @@ TEST_F(MediaTest, SaveGoesOnPastAFailedResource) {
   CTAFNodeRef resources(document.Root()->OpenKey("Resources"));
   CTAFNodeRef entry(resources->OpenKey(name));
   ASSERT_TRUE(entry);
-  EXPECT_EQ(Binary(entry.get(), "OrigImgData"), testmedia::ReadAll(kept));
+  EXPECT_EQ(Binary(entry.get(), "OrigImgData"), vrtest::ReadFileBytes(kept));
 }
 
 TEST_F(MediaTest, OwnersFindTheirResourcesAgain) {

@@ -1,4 +1,5 @@
 #include "media/res_image_thumb.h"
+#include "imaging/support/bitmap_psnr.h"
 #include "media/res_image_prep.h"
 
 #include <gtest/gtest.h>
@@ -45,20 +46,6 @@ ClResImageThumb* InMemory(Store& store, int width, int height) {
   return thumb;
 }
 
-double Psnr(const ClBitmap& a, const ClBitmap& b) {
-  double sum = 0;
-  int64_t count = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width * 4; ++x) {
-      if (x % 4 == 3) continue;
-      const double d = a.pixels[y * a.stride + x] - b.pixels[y * b.stride + x];
-      sum += d * d;
-      ++count;
-    }
-  }
-  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / count));
-}
-
 }  // namespace
 
 TEST_F(MediaTest, ThumbnailsFitTwoHundredPixels) {
@@ -100,7 +87,7 @@ TEST_F(MediaTest, ReducedDecodeMakesTheSameThumbnail) {
   ClBitmap a(200, 150, TPL_FORMAT_BGRA), b(200, 150, TPL_FORMAT_BGRA);
   ASSERT_EQ(TPLConvertImage(&a, &reduced), TPL_OK);
   ASSERT_EQ(TPLConvertImage(&b, &full), TPL_OK);
-  EXPECT_GE(Psnr(a, b), 35.0);
+  EXPECT_GE(testimg::Psnr(a, b), 35.0);
   for (ClBitmap* bitmap : {&reduced, &full, &a, &b}) bitmap->Free();
   // Not a JPEG: no reduced decode.
   testimg::WriteFile(Path("not.jpg"), {'B', 'M', 0, 0});
@@ -334,7 +321,7 @@ TEST_F(MediaTest, ExportDecodesJpegsReducedYetWideEnough) {
       }
       ClBitmap scaled(picture->width, picture->height, TPL_FORMAT_BGRA);
       ASSERT_EQ(TPLConvertImage(&scaled, &full), TPL_OK);
-      EXPECT_GE(Psnr(*picture, scaled), 35.0) << c.quarterTurns << " " << c.outputWidth;
+      EXPECT_GE(testimg::Psnr(*picture, scaled), 35.0) << c.quarterTurns << " " << c.outputWidth;
       scaled.Free();
     }
     store.EndExportMode();

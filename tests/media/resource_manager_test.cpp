@@ -9,6 +9,7 @@
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
+#include "support/file_contents.h"
 #include "support/media_fixture.h"
 
 using testmedia::MediaTest;
@@ -177,7 +178,7 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   manager.MakeTempFileLike("photo.jpg", name);
   EXPECT_EQ(std::string(name), TempFile("photo_1.jpg"));
   EXPECT_EQ(std::filesystem::file_size(name), 0u);
-  EXPECT_EQ(testmedia::ReadAll(TempFile("photo.jpg")).size(), 3u) << "the existing file is left alone";
+  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("photo.jpg")).size(), 3u) << "the existing file is left alone";
   manager.MakeTempFileLike("photo.jpg", name);
   EXPECT_EQ(std::string(name), TempFile("photo_2.jpg"));
   manager.MakeTempFileLike("notes", name);
