@@ -267,6 +267,13 @@ int ClResImage::PlaceInShow() {
 void ClResImage::ForgetFailedDecode() {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   m_failedDecode = nullptr;
+  m_failureMark = nullptr;
+}
+
+const ClException::ReportMark& ClResImage::FailureMark() {
+  if (!m_failureMark) m_failureMark = ClException::NewReportMark();
+  if (IsGivenUp()) ClException::CloseReportMark(m_failureMark);
+  return m_failureMark;
 }
 
 ClResImage::FileStamp ClResImage::SourceStamp() {
@@ -293,7 +300,10 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   // cannot be opened is tried again at the next decode: a card out for a
   // moment, a project file not in place yet.
   if (m_failedDecode) {
-    if (SourceStamp() == m_failedStamp) std::rethrow_exception(m_failedDecode);
+    if (SourceStamp() == m_failedStamp) {
+      FailureMark();  // closed, should the user have gone without the picture since
+      std::rethrow_exception(m_failedDecode);
+    }
     m_failedDecode = nullptr;
   }
   // Taken first: a file that changes during the decode is tried again.
@@ -301,9 +311,13 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   bool storeOpened = true;
   try {
     DecodeSource(target, progress, storeOpened);
-  } catch (const ClErrBitmap&) {
+  } catch (ClErrBitmap& error) {
     // A cancelled decode says nothing about the picture.
-    if (storeOpened && (!progress || !progress->IsCancelled())) {
+    if (progress && progress->IsCancelled()) throw;
+    // The same failure comes back at every frame, page and effect that asks
+    // for the picture: it is told once, wherever it is reported first.
+    error.SetReportMark(FailureMark());
+    if (storeOpened) {
       m_failedDecode = std::current_exception();
       m_failedStamp = stamp;
     }

@@ -71,6 +71,11 @@ class ClResource : public ClRefObject {
   void SetResID(const ClResID& id);
   void SetEmbedded() { m_embedded.store(1); }
   bool IsEmbedded() const { return m_embedded.load() != 0; }
+  // The user chose to go on without the resource's file when the project
+  // asked for it (Skip, Skip All): its failures are told no more until a
+  // load of the project or a relink asks again.
+  void SetGivenUp(bool on) { m_givenUp.store(on ? 1 : 0); }
+  bool IsGivenUp() const { return m_givenUp.load() != 0; }
   // Marks the resource as edited by its owner for itself.
   void SetPrivate() { m_private.store(1); }
   bool IsPrivate() const { return m_private.load() != 0; }
@@ -119,6 +124,7 @@ class ClResource : public ClRefObject {
   int m_loadState = RESOURCE_NOT_LOADED;
   std::atomic<int> m_embedded{0};
   std::atomic<int> m_private{0};
+  std::atomic<int> m_givenUp{0};
   mutable VrRecursiveMutex m_stateLock;
   VrRecursiveMutex m_loadLock;
   mutable VrRecursiveMutex m_useLock;

@@ -238,6 +238,7 @@ bool ClResourceManager::Relink(ClResource* resource) {
     const int answer = audio ? project->LocateAudioFile(path, retry) : project->LocateImageFile(path, retry);
     if (answer == LOCATE_GAVE_UP) {
       if (retry) KeepLinkOf(resource, oldName);
+      resource->SetGivenUp(true);
       return false;
     }
     try {
@@ -247,6 +248,7 @@ bool ClResourceManager::Relink(ClResource* resource) {
     } catch (const ClErrNonFatal&) {
       continue;
     }
+    resource->SetGivenUp(false);
     if (answer == LOCATE_CHOSEN) project->AddPathRelocation(oldName, path);
     return true;
   }
@@ -269,6 +271,8 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
     CTAFNodeRef child(resources->OpenKey(name));
     if (!child) throw ClErrProgram();
     ClResource* resource = GetOrCreate(child.get(), false);
+    // Each load asks again for a file the user went without last time.
+    resource->SetGivenUp(false);
     try {
       try {
         resource->Load(child.get());
