@@ -149,6 +149,7 @@ INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text)
   }
   m_caption.Empty();
   m_defaultButton = IDOK;
+  m_dismissButton = 0;
   m_buttonTextCount = 0;
   return result;
 }
@@ -207,7 +208,8 @@ void ClMessageBox::SetUpContent(HWND window) {
 }
 
 bool ClMessageBox::IsClosable() const {
-  return IsShown(IDCANCEL) || (m_buttonCount == 1 && LOWORD(m_buttons[0]) == IDOK);
+  return IsShown(IDCANCEL) || (m_dismissButton && IsShown(m_dismissButton)) ||
+         (m_buttonCount == 1 && LOWORD(m_buttons[0]) == IDOK);
 }
 
 namespace {
@@ -321,7 +323,10 @@ void ClMessageBox::Dismiss() {
   // The answer is not the user's choice: it is never remembered.
   if (!IsClosable()) return;
   m_dismissed = true;
-  EndDialog(m_window, IsShown(IDCANCEL) ? IDCANCEL : IDOK);
+  if (IsShown(IDCANCEL))
+    EndDialog(m_window, IDCANCEL);
+  else
+    EndDialog(m_window, m_dismissButton && IsShown(m_dismissButton) ? m_dismissButton : IDOK);
 }
 
 INT_PTR ClMessageBox::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

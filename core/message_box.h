@@ -22,6 +22,9 @@ class ClMessageBox : public ClDialog {
   // A label (string id) in place of the button's own for the next run, for
   // a question whose answers are not yes and no.
   void SetButtonText(WORD id, UINT textId);
+  // The shown button that Esc and the close box answer with for the next
+  // run, in a box without Cancel (which they answer otherwise).
+  void SetDismissButton(WORD id) { m_dismissButton = id; }
 
   // Shows the box over the owner and returns the button id; the text is
   // the given one or string (word & 0xFFFF). -1 when the dialog cannot be
@@ -54,6 +57,7 @@ class ClMessageBox : public ClDialog {
   ClString m_caption;
   ClString m_text;
   WORD m_defaultButton = IDOK;
+  WORD m_dismissButton = 0;
   int m_dontShowTicked = 0;
   HBITMAP m_bitmap = nullptr;
   UINT m_buttons[kMaxButtons] = {};      // string id << 16 | button id, in display order

@@ -138,7 +138,8 @@ void ClResImage::GiveUp() {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   try {
     ThrowPictureError();
-  } catch (const ClErrBitmap&) {
+  } catch (ClErrBitmap& error) {
+    error.SetReportMark(FailureMark());  // closed: the user went without the picture
     m_failedDecode = std::current_exception();
     m_failedStamp = SourceStamp();
   }
@@ -156,6 +157,7 @@ void ClResImage::ThrowIfKnownUnloadable() {
 
 std::exception_ptr ClResImage::CurrentFailure() {
   if (m_failedDecode && SourceStamp() != m_failedStamp) m_failedDecode = nullptr;
+  if (m_failedDecode) FailureMark();  // closed, should the user have gone without the picture since
   return m_failedDecode;
 }
 
@@ -293,7 +295,14 @@ int ClResImage::PlaceInShow() {
 void ClResImage::ForgetFailedDecode() {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   m_failedDecode = nullptr;
+  m_failureMark = nullptr;
   ClearGivenUp();
+}
+
+const ClException::ReportMark& ClResImage::FailureMark() {
+  if (!m_failureMark) m_failureMark = ClException::NewReportMark();
+  if (IsGivenUp()) ClException::CloseReportMark(m_failureMark);
+  return m_failureMark;
 }
 
 ClResImage::FileStamp ClResImage::SourceStamp() {
@@ -325,9 +334,13 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   bool storeOpened = true;
   try {
     DecodeSource(target, progress, storeOpened);
-  } catch (const ClErrBitmap&) {
+  } catch (ClErrBitmap& error) {
     // A cancelled decode says nothing about the picture.
-    if (storeOpened && (!progress || !progress->IsCancelled())) {
+    if (progress && progress->IsCancelled()) throw;
+    // The same failure comes back at every frame, page and effect that asks
+    // for the picture: it is told once, wherever it is reported first.
+    error.SetReportMark(FailureMark());
+    if (storeOpened) {
       m_failedDecode = std::current_exception();
       m_failedStamp = stamp;
     }

@@ -28,6 +28,8 @@ int CMissingFilePrompt::Ask(HWND owner, Kind kind, const char* path, char* repla
     box.SetButtonText(kSkipButton, IDS_SKIP_MISSING_FILE);
     box.SetButtonText(kSkipAllButton, IDS_SKIP_ALL_MISSING_FILES);
     box.SetDefaultButton(kFindButton);
+    // Esc and the close box go on without the file, as Skip does.
+    box.SetDismissButton(kSkipButton);
     const INT_PTR answer = box.Run(owner, kQuestionWord, message_options::kNoCheckBox, text);
     if (answer == kSkipAllButton) m_skipAll = true;
     if (answer != kFindButton) return 0;

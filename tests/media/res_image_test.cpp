@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/store/base64.h"
 #include "core/store/store_node.h"
@@ -16,6 +18,7 @@
 #include "support/file_contents.h"
 #include "support/media_fixture.h"
 #include "support/peak_memory.h"
+#include "support/pump_until.h"
 
 using testmedia::Document;
 using testmedia::FakeProject;
@@ -437,6 +440,7 @@ TEST_F(MediaTest, ProjectLoadAsksForMovedFiles) {
       char name[MAX_PATH];
       resource->GetFileName(name);
       EXPECT_EQ(std::string(name), moved);
+      EXPECT_FALSE(resource->IsGivenUp()) << list;
     }
     EXPECT_EQ(static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, 0))->GetThumbnail().width, 200);
   }
@@ -457,8 +461,73 @@ TEST_F(MediaTest, ProjectLoadAsksForMovedFiles) {
       char name[MAX_PATH];
       resource->GetFileName(name);
       EXPECT_EQ(std::string(name), path) << list << " " << triedAnother;
+      // The user went without it: its failures are told no more.
+      EXPECT_TRUE(resource->IsGivenUp()) << list << " " << triedAnother;
     }
   }
+}
+
+// A picture that fails is met again by every holder, frame and background
+// load that asks for it: its failure is told once, naming the file, however
+// often it is reported; a picture the user went without is told nothing.
+TEST_F(MediaTest, APictureThatFailsIsToldOnceAndOneGivenUpNever) {
+  static std::vector<std::string> told;
+  told.clear();
+  ClException::SetReportHandler([](HWND, const ClException& error) { told.push_back(error.GetText()); });
+  const std::string damaged = Path("damaged.jpg");
+  std::ofstream(damaged) << "these bytes are no picture";
+  constexpr int kRounds = 3;
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp);
+    told.clear();
+    Store store;
+    store.SetBackgroundLoading(true);
+    ClResImage* picture = LinkImage(store, damaged);
+    if (givenUp) picture->GiveUp();
+    for (int round = 0; round < kRounds; ++round) {
+      // A holder on this thread (an effect, a page) reports what it catches...
+      try {
+        ClResourceLock hold(picture, nullptr);
+        ADD_FAILURE() << "the bytes decoded";
+      } catch (const ClErrBitmap& error) {
+        error.Report(nullptr);
+      }
+      // ...and a background load queues its failure for the window's turn.
+      store.RequestBackgroundLoad(picture);
+      ASSERT_TRUE(vrtest::WaitUntil([&] { return !store.IsBusy(); }));
+      picture->UnloadIfIdle();
+    }
+    // Whatever the loads queued (a load known to fail is not started again).
+    store.ReportLoadErrors(nullptr);
+    if (givenUp) {
+      EXPECT_TRUE(told.empty()) << told.size() << ": " << told[0];
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(damaged), std::string::npos) << told[0];
+    }
+    picture->RemoveUser();
+  }
+  // Another file in its place is a new source: its failure is told again.
+  told.clear();
+  Store store;
+  ClResImage* picture = LinkImage(store, damaged);
+  for (const char* name : {"damaged.jpg", "other.jpg"}) {
+    const std::string path = Path(name);
+    std::ofstream(path) << "no picture either";
+    picture->Relink(path.c_str());
+    for (int round = 0; round < kRounds; ++round) {
+      ClBitmap copy;
+      try {
+        picture->LoadCopy(copy);
+      } catch (const ClErrBitmap& error) {
+        error.Report(nullptr);
+      }
+      copy.Free();
+    }
+  }
+  EXPECT_EQ(told.size(), 2u);
+  picture->RemoveUser();
+  ClException::SetReportHandler(nullptr);
 }
 
 TEST_F(MediaTest, SaveGoesOnPastAFailedResource) {

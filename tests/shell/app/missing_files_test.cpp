@@ -19,16 +19,20 @@
 #include "core/store/store_file.h"
 #include "core/store/xml_store.h"
 #include "core/ui_test_util.h"
+#include "effects/scene_effect_base.h"
 #include "imaging/support/image_files.h"
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
+#include "media/resource_manager.h"
 #include "platform/win/win.h"
 #include "shell/app/missing_file_prompt.h"
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
+#include "show/scene_part.h"
 #include "show/support/show_fixture.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "support/sound_files.h"
 #include "titles/register_titles.h"
 
@@ -157,6 +161,30 @@ std::string PictureNameOf(ClProject& project, int index) {
   scene->GetImageName(name);
   scene->Release();
   return name;
+}
+
+// The show played as the preview plays it: a draft frame in the middle of
+// each scene that never waits for its picture (a load is started in the
+// background instead), each background load left to end; then the failures
+// are told as the main window's idle turn tells them. Returns how many
+// failures were taken.
+int PlayAndTellFailures(CSlideshowApp& app) {
+  ClResourceManager* store = app.GetResourceManager();
+  store->SetBackgroundLoading(true);
+  for (int i = 0; i < app.GetSceneCount(); ++i) {
+    ClScene* scene = app.GetScene(i);
+    const ClTime middle(scene->GetStart().GetTicks() + scene->GetDuration().GetTicks() / 2);
+    scene->Release();
+    testshow::OwnedFrame frame(64, 48, middle);
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    request.draft = 1;
+    request.requester = 1;
+    EXPECT_NO_THROW(app.RenderFrame(&request)) << i;
+    EXPECT_TRUE(vrtest::PumpUntil([store] { return !store->IsBusy(); })) << i;
+  }
+  store->SetBackgroundLoading(false);
+  return store->ReportLoadErrors(nullptr);
 }
 
 bool Decodes(ClProject& project, int index) {
@@ -463,4 +491,122 @@ TEST_F(MissingFiles, AWrongFileThenSkipKeepsWhatTheProjectFileHeld) {
   const std::string again = (m_root / "again.vxp").string();
   app.SaveFile(again.c_str(), nullptr);
   EXPECT_EQ(EntryOf(again, moved), entry);
+}
+
+// Esc and the question's close box go on without the file, as Skip does:
+// each missing photo is asked for, and the project opens whole.
+TEST_F(MissingFiles, EscapeAndTheCloseBoxSkipTheFile) {
+  CSlideshowApp app;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 2; ++i) {
+    photos.push_back(Photo(m_root / "photos" / ("photo" + std::to_string(i) + ".jpg")));
+    app.InsertScene(photos.back().c_str(), testshow::Seconds(3), i, nullptr);
+  }
+  const std::string project = (m_root / "show.vxp").string();
+  app.SaveFile(project.c_str(), nullptr);
+  for (const std::string& photo : photos) fs::remove(photo);
+
+  enum class Dismissal { Escape, CloseBox };
+  for (const Dismissal dismissal : {Dismissal::Escape, Dismissal::CloseBox}) {
+    SCOPED_TRACE(static_cast<int>(dismissal));
+    m_boxes.clear();
+    VrSetModalLoopHook([this, dismissal](HWND box) {
+      m_boxes.push_back(uitest::BoxText(box));
+      if (dismissal == Dismissal::Escape)
+        VrPostKey(VK_ESCAPE, "\x1b");
+      else
+        PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // A question that stays is ended, so the test reports it.
+      gui::AfterDelay(static_cast<UINT>(vrtest::kPatience.count()), [box] {
+        if (IsWindow(box)) EndDialog(box, CMissingFilePrompt::kFindButton);
+      });
+    });
+    app.LoadFile(project.c_str(), nullptr);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_TRUE(Asked(photos[0]));
+    EXPECT_TRUE(Asked(photos[1]));
+    ASSERT_EQ(app.GetSceneCount(), 2);
+    EXPECT_EQ(PictureNameOf(app, 1), photos[1]);
+  }
+}
+
+// Every photo of six gone and Skip All answered: one question, and the show
+// plays without a box for any of them, though each picture fails again as
+// it is asked for. Put back and the project opened again, they draw.
+TEST_F(MissingFiles, SixPhotosGoneAskOnceAndPlayWithoutABox) {
+  constexpr int kPhotos = 6;
+  CSlideshowApp app;
+  std::vector<std::string> photos;
+  for (int i = 0; i < kPhotos; ++i) {
+    photos.push_back(Photo(m_root / "photos" / ("photo" + std::to_string(i) + ".jpg")));
+    app.InsertScene(photos.back().c_str(), testshow::Seconds(2), i, nullptr);
+  }
+  const std::string project = (m_root / "six.vxp").string();
+  app.SaveFile(project.c_str(), nullptr);
+  for (const std::string& photo : photos) fs::remove(photo);
+
+  AnswerBoxes(CMissingFilePrompt::kSkipAllButton);
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_EQ(m_boxes.size(), 1u);
+  ASSERT_EQ(app.GetSceneCount(), kPhotos);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(PlayAndTellFailures(app), kPhotos);
+    EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
+    // Trimmed, as the store trims pictures nothing holds: the next pass
+    // asks for each of them again.
+    for (int i = 0; i < kPhotos; ++i) {
+      ClScene* scene = app.GetScene(i);
+      scene->GetImage()->UnloadIfIdle();
+      scene->Release();
+    }
+  }
+  // Back in place, the next open draws them without a question.
+  for (const std::string& photo : photos) Photo(photo);
+  m_boxes.clear();
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(PlayAndTellFailures(app), 0);
+  for (int i = 0; i < kPhotos; ++i) EXPECT_TRUE(Decodes(app, i)) << i;
+}
+
+// Snow, clouds and a shimmering light take their scene's picture as the
+// project loads: a photo the user went without raises no box there either.
+TEST_F(MissingFiles, EffectsOverAPhotoTheUserWentWithoutRaiseNoBox) {
+  RegisterEffectClasses();
+  const struct {
+    const char* preset;
+    int typeId;
+  } effects[] = {{"LightSnow.xml", 1004}, {"CloudDrift.xml", 1003}, {"ShimmeringLight.xml", 1002}};
+  CSlideshowApp app;
+  app.Initialize(0);  // the temporary folder the effects keep their masks in
+  std::vector<std::string> photos;
+  for (const auto& effect : effects) {
+    const int i = static_cast<int>(photos.size());
+    photos.push_back(Photo(m_root / "photos" / ("photo" + std::to_string(i) + ".jpg")));
+    app.InsertScene(photos.back().c_str(), testshow::Seconds(3), i, nullptr);
+    CTAFPresetFile preset((std::string(VR_BIN_DIR) + "/Presets/Effects/" + effect.preset).c_str());
+    ASSERT_TRUE(preset.GetRoot()) << effect.preset;
+    ClScene* scene = app.GetScene(i);
+    scene->SetEffect(preset.GetRoot());
+    ASSERT_NE(scene->GetEffect(), nullptr) << effect.preset;
+    scene->Release();
+  }
+  const std::string project = (m_root / "weather.vxp").string();
+  app.SaveFile(project.c_str(), nullptr);
+  for (const std::string& photo : photos) fs::remove(photo);
+
+  AnswerBoxes(CMissingFilePrompt::kSkipButton);
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_EQ(m_boxes.size(), photos.size());
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
+  ASSERT_EQ(app.GetSceneCount(), static_cast<int>(photos.size()));
+  for (int i = 0; i < app.GetSceneCount(); ++i) {
+    ClScene* scene = app.GetScene(i);
+    ClSceneEffect* effect = scene->GetEffect();
+    EXPECT_EQ(effect ? effect->GetTypeId() : -1, effects[i].typeId) << i;
+    scene->Release();
+  }
+  EXPECT_EQ(PlayAndTellFailures(app), static_cast<int>(photos.size()));
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
 }
