@@ -531,8 +531,8 @@ TEST_F(MissingFiles, EscapeAndTheCloseBoxSkipTheFile) {
 }
 
 // Every photo of six gone and Skip All answered: one question, and the show
-// plays without a box for any of them, though each picture fails again as
-// it is asked for. Put back and the project opened again, they draw.
+// plays without a box for any of them. Put back and the project opened
+// again, they draw.
 TEST_F(MissingFiles, SixPhotosGoneAskOnceAndPlayWithoutABox) {
   constexpr int kPhotos = 6;
   CSlideshowApp app;
@@ -551,7 +551,9 @@ TEST_F(MissingFiles, SixPhotosGoneAskOnceAndPlayWithoutABox) {
   ASSERT_EQ(app.GetSceneCount(), kPhotos);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(PlayAndTellFailures(app), kPhotos);
+    // Known not to read, a given-up picture is not loaded in the background
+    // again: nothing is queued, and the frames draw the background.
+    EXPECT_EQ(PlayAndTellFailures(app), 0);
     EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
     // Trimmed, as the store trims pictures nothing holds: the next pass
     // asks for each of them again.
@@ -607,6 +609,6 @@ TEST_F(MissingFiles, EffectsOverAPhotoTheUserWentWithoutRaiseNoBox) {
     EXPECT_EQ(effect ? effect->GetTypeId() : -1, effects[i].typeId) << i;
     scene->Release();
   }
-  EXPECT_EQ(PlayAndTellFailures(app), static_cast<int>(photos.size()));
+  EXPECT_EQ(PlayAndTellFailures(app), 0);
   EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
 }
