@@ -218,11 +218,7 @@ BOOL CMainWizardDlg::OnInitDialog() {
   if (!m_openPath.empty()) {
     ShowWindow(SW_SHOWNORMAL);
     // The step changes only with the project loaded.
-    if (LoadProject(m_openPath.c_str())) {
-      SetActivePage(kImportStep, kLinkAbsolute);
-      m_modified = 0;
-      m_untitled = 0;
-    }
+    if (LoadProject(m_openPath.c_str())) SetActivePage(kImportStep, kLinkAbsolute);
   }
   if (IsUpdateCheckEnabled())
     m_checker.Start();

@@ -226,6 +226,57 @@ TEST_F(MissingFiles, AMovedPhotoAndMusicOpenTheProjectWhole) {
   EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
 }
 
+// A project whose photo moved and one of whose entries is of no kind the
+// program knows: the photo is asked for, the open is refused, and the
+// project that was open stays whole, with its file.
+TEST_F(MissingFiles, ARefusedOpenAfterAQuestionKeepsTheProjectThatWasOpen) {
+  CSlideshowApp app;
+  const std::string moved = Photo(m_root / "photos" / "moved.jpg");
+  app.InsertScene(moved.c_str(), testshow::Seconds(3), 0, nullptr);
+  const std::string refused = (m_root / "refused.vxp").string();
+  app.SaveFile(refused.c_str(), nullptr);
+  {
+    CTAFStoreFile file;
+    ASSERT_TRUE(file.Open(refused.c_str(), 0, nullptr));
+    CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
+    CTAFNodeRef entry(resources->CreateKey("~unknown"));
+    entry->SetDword("ResourceType", 99);
+    ASSERT_TRUE(file.Close());
+  }
+  fs::remove(moved);
+
+  const std::string kept = Photo(m_root / "photos" / "kept.jpg");
+  app.Clear();
+  app.InsertScene(kept.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.InsertScene(kept.c_str(), testshow::Seconds(4), 1, nullptr);
+  {
+    ClScene* scene = app.GetScene(1);
+    AddTitle(scene, "Kept");
+    scene->Release();
+  }
+  const std::string open = (m_root / "open.vxp").string();
+  app.SaveFile(open.c_str(), nullptr);
+  const ClTime duration = app.GetDuration();
+
+  AnswerBoxes(CMissingFilePrompt::kSkipButton);
+  try {
+    app.OpenProject(refused.c_str(), nullptr);
+    ADD_FAILURE() << "the file was taken";
+  } catch (const ClErrProjectOpen& error) {
+    EXPECT_NE(std::string(error.GetText()).find(refused), std::string::npos) << error.GetText();
+  }
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(Asked(moved)) << m_boxes[0];
+  ASSERT_EQ(app.GetSceneCount(), 2);
+  EXPECT_EQ(TitleOf(app, 1), "Kept");
+  EXPECT_EQ(app.GetDuration(), duration);
+  EXPECT_TRUE(Decodes(app, 0));
+  char path[MAX_PATH] = "";
+  app.GetFilePath(path);
+  EXPECT_EQ(std::string(path), open);
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
+}
+
 // A folder of three photos renamed: the first is asked for and found with
 // the picture Open dialog, the other two follow without a question.
 TEST_F(MissingFiles, AMovedFolderOfPhotosAsksOnce) {
