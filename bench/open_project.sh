@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Opening a project of 20 photos and a 10-minute soundtrack
 # (bench/show/project_open_bench.cpp), this tree against another revision
-# (default fa6cf20): both are built in Release with that benchmark, then
-# run in turn, one repetition each, so that both meet the same load; the
-# medians and their ratio (this tree's time over the revision's) are
-# printed. Usage: bench/open_project.sh [revision] [rounds]
+# (default fa6cf20): both are built alike with that benchmark (Release, or
+# the test build's flags with VR_BENCH_BUILD=test, which the compiler cache
+# mostly has), then run in turn, one repetition each, so that both meet the
+# same load; the medians and their ratio (this tree's time over the
+# revision's) are printed. Usage: bench/open_project.sh [revision] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 revision=${1:-fa6cf20}
@@ -28,12 +29,20 @@ mkdir -p "$peer_tree"
 git archive "$revision" | tar -x -C "$peer_tree"
 cp bench/show/project_open_bench.cpp "$peer_tree/bench/show/"
 
-build() {  # source folder, build folder
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=ON >/dev/null
-  cmake --build "$2" -j "$jobs" --target bench_show >/dev/null
+# Each tree builds in its own build/<kind>, so that the cache's relative
+# paths are those of every other build of the project.
+kind=${VR_BENCH_BUILD:-release}
+options=(-DCMAKE_BUILD_TYPE=Release -DVR_BUILD_TESTS=OFF -DVR_BUILD_BENCH=ON)
+if [ "$kind" = test ]; then
+  options=(-DCMAKE_BUILD_TYPE=Debug -DVR_WERROR=ON -DVR_SANITIZE=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=ON)
+fi
+build() {  # source folder: prints its benchmark program
+  cmake -S "$1" -B "$1/build/$kind" -G Ninja "${options[@]}" >/dev/null
+  cmake --build "$1/build/$kind" -j "$jobs" --target bench_show >/dev/null
+  echo "$1/build/$kind/bin/bench_show"
 }
-build "$root" "$work/this"
-build "$peer_tree" "$work/peer"
+this_program=$(build "$root")
+peer_program=$(build "$peer_tree")
 
 once() {  # bench_show program: prints the open's time in ms
   "$1" --benchmark_filter='^OpenProject' --benchmark_min_time=3x --benchmark_format=csv 2>/dev/null |
@@ -44,8 +53,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 : >"$work/this.txt"
 : >"$work/peer.txt"
 for _ in $(seq "$rounds"); do
-  once "$work/this/bin/bench_show" >>"$work/this.txt"
-  once "$work/peer/bin/bench_show" >>"$work/peer.txt"
+  once "$this_program" >>"$work/this.txt"
+  once "$peer_program" >>"$work/peer.txt"
 done
 this=$(median <"$work/this.txt")
 peer=$(median <"$work/peer.txt")

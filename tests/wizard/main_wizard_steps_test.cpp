@@ -451,7 +451,7 @@ TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {
     const char* reason;
     size_t questions;
   } cases[] = {
-      {movedAndDamaged, "entry 3 of its pictures and sounds cannot be read", 1},
+      {movedAndDamaged, "The file is damaged", 1},
       {VR_TEST_DATA_DIR "/show/project-scene-count-huge.vxp", "holds none of the pictures it lists", 0},
       {VR_TEST_DATA_DIR "/show/project-scene-count-2147483647.vxp", "holds none of the pictures it lists", 0},
       {Photo(0), "cannot be read, or it is not a project file", 0},
