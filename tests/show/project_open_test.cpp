@@ -20,6 +20,7 @@
 #include "media/res_image_thumb.h"
 #include "show/change_listener.h"
 #include "support/show_fixture.h"
+#include "support/unknown_entry.h"
 
 using testshow::Seconds;
 using testshow::ShowTest;
@@ -127,12 +128,7 @@ TEST_F(ProjectOpen, ARefusedFileLeavesTheShowItsStoreAndItsPathAsTheyWere) {
     ClProject made;
     made.InsertScene(photo.c_str(), Seconds(3), 0, nullptr);
     made.SaveFile(unknownKind.c_str(), nullptr);
-    CTAFStoreFile file;
-    ASSERT_TRUE(file.Open(unknownKind.c_str(), 0, nullptr));
-    CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
-    CTAFNodeRef entry(resources->CreateKey("~unknown"));
-    entry->SetDword("ResourceType", 99);
-    ASSERT_TRUE(file.Close());
+    ASSERT_TRUE(vrtest::AddEntryOfNoKnownKind(unknownKind));
   }
 
   ClProject project;

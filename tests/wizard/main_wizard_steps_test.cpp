@@ -28,6 +28,7 @@
 #include "show/enhance_settings.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
+#include "support/unknown_entry.h"
 #include "titles/register_titles.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/main_wizard_dlg.h"
@@ -437,14 +438,7 @@ TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {
   fs::copy_file(Photo(0), moved);
   m_app.InsertScene(moved.c_str(), ClTime(3.0), 0, nullptr);
   const std::string movedAndDamaged = SaveProjectFile("moved-and-damaged.vxp", 1);
-  {
-    CTAFStoreFile file;
-    ASSERT_TRUE(file.Open(movedAndDamaged.c_str(), 0, nullptr));
-    CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
-    CTAFNodeRef entry(resources->CreateKey("~unknown"));
-    entry->SetDword("ResourceType", 99);
-    ASSERT_TRUE(file.Close());
-  }
+  ASSERT_TRUE(vrtest::AddEntryOfNoKnownKind(movedAndDamaged));
   fs::remove(moved);
   const struct {
     std::string file;

@@ -28,6 +28,7 @@
 #include "show/support/show_fixture.h"
 #include "support/gui_harness.h"
 #include "support/sound_files.h"
+#include "support/unknown_entry.h"
 #include "titles/register_titles.h"
 
 namespace fs = std::filesystem;
@@ -235,14 +236,7 @@ TEST_F(MissingFiles, ARefusedOpenAfterAQuestionKeepsTheProjectThatWasOpen) {
   app.InsertScene(moved.c_str(), testshow::Seconds(3), 0, nullptr);
   const std::string refused = (m_root / "refused.vxp").string();
   app.SaveFile(refused.c_str(), nullptr);
-  {
-    CTAFStoreFile file;
-    ASSERT_TRUE(file.Open(refused.c_str(), 0, nullptr));
-    CTAFNodeRef resources(file.GetRoot()->OpenKey("Resources"));
-    CTAFNodeRef entry(resources->CreateKey("~unknown"));
-    entry->SetDword("ResourceType", 99);
-    ASSERT_TRUE(file.Close());
-  }
+  ASSERT_TRUE(vrtest::AddEntryOfNoKnownKind(refused));
   fs::remove(moved);
 
   const std::string kept = Photo(m_root / "photos" / "kept.jpg");
