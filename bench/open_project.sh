@@ -13,7 +13,7 @@ rounds=${2:-10}
 jobs=${VR_BENCH_JOBS:-3}
 root=$(pwd)
 work=$root/build/open-bench
-peer_tree=$work/peer-src
+
 mkdir -p "$work"
 
 music=${VR_BENCH_MUSIC:-$root/build/corpus/music-5min.mp3}
@@ -24,9 +24,14 @@ fi
 export VR_BENCH_MUSIC=$music
 
 # The revision's sources, with this tree's benchmark of the open.
-rm -rf "$peer_tree"
-mkdir -p "$peer_tree"
-git archive "$revision" | tar -x -C "$peer_tree"
+commit=$(git rev-parse "$revision^{commit}")
+peer_tree=$work/peer-src
+if [ "$(cat "$peer_tree/.revision" 2>/dev/null)" != "$commit" ]; then
+  rm -rf "$peer_tree"
+  mkdir -p "$peer_tree"
+  git archive "$commit" | tar -x -C "$peer_tree"
+  echo "$commit" >"$peer_tree/.revision"
+fi
 cp bench/show/project_open_bench.cpp "$peer_tree/bench/show/"
 
 # Each tree builds in its own build/<kind>, so that the cache's relative
@@ -45,8 +50,8 @@ this_program=$(build "$root")
 peer_program=$(build "$peer_tree")
 
 once() {  # bench_show program: prints the open's time in ms
-  "$1" --benchmark_filter='^OpenProject' --benchmark_min_time=3x --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"?OpenProject/ { print $4 }'
+  "$1" --benchmark_filter='^OpenProject' --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"?OpenProject/ { print $3 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

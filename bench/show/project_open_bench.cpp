@@ -74,6 +74,6 @@ void OpenProject(benchmark::State& state) {
   state.counters["clips"] = project.GetSoundtrack()->GetClipCount();
 }
 
-BENCHMARK(OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
