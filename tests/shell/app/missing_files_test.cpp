@@ -34,6 +34,7 @@
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
 #include "support/sound_files.h"
+#include "support/unknown_entry.h"
 #include "titles/register_titles.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +283,50 @@ TEST_F(MissingFiles, AMovedPhotoAndMusicOpenTheProjectWhole) {
   ASSERT_EQ(app.GetSceneCount(), 2);
   EXPECT_TRUE(Decodes(app, 1));
   EXPECT_EQ(app.GetSoundtrack()->GetClipLength(0), musicLength);
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
+}
+
+// A project whose photo moved and one of whose entries is of no kind the
+// program knows: the photo is asked for, the open is refused, and the
+// project that was open stays whole, with its file.
+TEST_F(MissingFiles, ARefusedOpenAfterAQuestionKeepsTheProjectThatWasOpen) {
+  CSlideshowApp app;
+  const std::string moved = Photo(m_root / "photos" / "moved.jpg");
+  app.InsertScene(moved.c_str(), testshow::Seconds(3), 0, nullptr);
+  const std::string refused = (m_root / "refused.vxp").string();
+  app.SaveFile(refused.c_str(), nullptr);
+  ASSERT_TRUE(vrtest::AddEntryOfNoKnownKind(refused));
+  fs::remove(moved);
+
+  const std::string kept = Photo(m_root / "photos" / "kept.jpg");
+  app.Clear();
+  app.InsertScene(kept.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.InsertScene(kept.c_str(), testshow::Seconds(4), 1, nullptr);
+  {
+    ClScene* scene = app.GetScene(1);
+    AddTitle(scene, "Kept");
+    scene->Release();
+  }
+  const std::string open = (m_root / "open.vxp").string();
+  app.SaveFile(open.c_str(), nullptr);
+  const ClTime duration = app.GetDuration();
+
+  AnswerBoxes(CMissingFilePrompt::kSkipButton);
+  try {
+    app.OpenProject(refused.c_str(), nullptr);
+    ADD_FAILURE() << "the file was taken";
+  } catch (const ClErrProjectOpen& error) {
+    EXPECT_NE(std::string(error.GetText()).find(refused), std::string::npos) << error.GetText();
+  }
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(Asked(moved)) << m_boxes[0];
+  ASSERT_EQ(app.GetSceneCount(), 2);
+  EXPECT_EQ(TitleOf(app, 1), "Kept");
+  EXPECT_EQ(app.GetDuration(), duration);
+  EXPECT_TRUE(Decodes(app, 0));
+  char path[MAX_PATH] = "";
+  app.GetFilePath(path);
+  EXPECT_EQ(std::string(path), open);
   EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
 }
 
