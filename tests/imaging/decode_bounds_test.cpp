@@ -95,6 +95,50 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
   }
 }
 
+// Files the picture library reads unlike a second parser would, or reads
+// more of than their main picture: each is read as the library reads it,
+// from a file and from memory, in under a second and without the decoder
+// growing. Those that claim more than their bytes hold are refused; the
+// others give their main picture, their thumbnails and Photoshop
+// resources never decoded.
+TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPicture) {
+  const struct {
+    const char* name;
+    int width = 0;  // 0: refused
+    int height = 0;
+  } kCases[] = {
+      {"picture-tiff-138-bytes-row-size-wraps.tif"},
+      {"picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg"},
+      {"picture-tiff-byte-typed-fields-claims-16384x16384.tif"},
+      {"picture-tiff-64x64-with-16384-tiles.tif"},
+      {"picture-jpeg-exif-thumbnail-claims-16384x16384.jpg", 64, 48},
+      {"picture-tiff-sub-directory-claims-16384x16384.tif", 1, 1},
+      {"picture-tiff-photoshop-resource-negative-size.tif", 1, 1},
+      {"picture-bigtiff-64x48-loads.tif", 64, 48},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
+    const Bytes bytes = ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    for (const bool fromMemory : {false, true}) {
+      const vrtest::PeakMemory peak;
+      const auto start = std::chrono::steady_clock::now();
+      Owned picture;
+      const bool loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN,
+                                                          nullptr, ClRgb(0, 0, 0, 255))
+                                     : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255));
+      EXPECT_EQ(loaded, c.width != 0) << fromMemory;
+      if (loaded) {
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+      }
+      EXPECT_LT(SecondsSince(start), 1.0) << fromMemory;
+      EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes) << fromMemory;
+    }
+  }
+}
+
 // Flat pictures, which every encoder compresses the most, in each format's
 // codings and depths: within the bounds and decoded whole.
 TEST(DecodeBounds, FlatPicturesOfEveryCodingLoad) {
