@@ -279,7 +279,8 @@ uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
       return SaturatingProduct(bytes, kJpegPixelsPerScanByte);
     case FIF_PNG:
       // One-bit pixels, a row's filter byte left out.
-      return SaturatingProduct(SaturatingSum(SaturatingProduct(bytes, kDeflateBytesPerByte), kDeflateSlackBytes), kBitsPerByte);
+      return SaturatingProduct(SaturatingSum(SaturatingProduct(bytes, kDeflateBytesPerByte), kDeflateSlackBytes),
+                               kBitsPerByte);
     case FIF_BMP:
       return SaturatingProduct(CeilDiv(bytes, kBmpRunBytes), kBmpRunPixels);
     case FIF_TIFF:

@@ -4,10 +4,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-// clang-format off: the JPEG library's headers need <cstdio> first.
-#include <jpeglib.h>
+
+// After <cstdio>: the JPEG library's header names FILE.
 #include <jerror.h>
-// clang-format on
+#include <jpeglib.h>
 
 #include "imaging/bound_math.h"
 
@@ -251,8 +251,7 @@ void WalkCodedData(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
       if (!walk.Next(&marker)) break;
     } while (marker == kMarkerPrefix);
     if (marker == kMarkerPrefix) break;
-    if (marker == kStuffedZero || marker == kTemporary || (marker >= kFirstRestart && marker <= kLastRestart))
-      continue;
+    if (marker == kStuffedZero || marker == kTemporary || (marker >= kFirstRestart && marker <= kLastRestart)) continue;
     const uint64_t code = walk.position() - 1;
     if (!IsBlockBetweenScans(marker)) {
       header->scanEnd = walk.position();

@@ -55,7 +55,9 @@ class ClMaskedStream {
     self->m_position = self->m_io.tell_proc(self->m_handle);
     return result;
   }
-  static long Tell(fi_handle handle) { return static_cast<ClMaskedStream*>(handle)->m_io.tell_proc(static_cast<ClMaskedStream*>(handle)->m_handle); }
+  static long Tell(fi_handle handle) {
+    return static_cast<ClMaskedStream*>(handle)->m_io.tell_proc(static_cast<ClMaskedStream*>(handle)->m_handle);
+  }
 
   FreeImageIO& m_io;
   fi_handle m_handle;

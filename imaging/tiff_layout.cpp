@@ -89,8 +89,8 @@ void FindHiddenEntries(Client& client, TIFF* tiff, uint64_t fileSize, ClTiffLayo
   const uint64_t count = Number(countField, countBytes, bigEndian);
   const uint64_t present = std::min({count, kMostEntries, (fileSize - directory - countBytes) / entryBytes});
   std::vector<uint8_t> entries(present * entryBytes);
-  if (entries.empty() || client.io->read_proc(entries.data(), static_cast<unsigned>(entries.size()), 1,
-                                              client.handle) != 1)
+  if (entries.empty() ||
+      client.io->read_proc(entries.data(), static_cast<unsigned>(entries.size()), 1, client.handle) != 1)
     return;
   for (uint64_t i = 0; i < present; ++i) {
     const uint64_t tag = Number(&entries[i * entryBytes], 2, bigEndian);

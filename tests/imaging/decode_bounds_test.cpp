@@ -125,9 +125,10 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
       const vrtest::PeakMemory peak;
       const auto start = std::chrono::steady_clock::now();
       Owned picture;
-      const bool loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN,
-                                                          nullptr, ClRgb(0, 0, 0, 255))
-                                     : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255));
+      const bool loaded = fromMemory
+                              ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
+                                                   ClRgb(0, 0, 0, 255))
+                              : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255));
       EXPECT_EQ(loaded, c.width != 0) << fromMemory;
       if (loaded) {
         EXPECT_EQ(picture.width, c.width);
@@ -235,9 +236,9 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
     const vrtest::PeakMemory peak;
     const auto start = std::chrono::steady_clock::now();
     Owned picture;
-    EXPECT_EQ(picture.LoadMemory(c.file.data(), uint32_t(c.file.size()), BITMAP_FILE_UNKNOWN, nullptr,
-                                 ClRgb(0, 0, 0, 255)),
-              c.loads);
+    EXPECT_EQ(
+        picture.LoadMemory(c.file.data(), uint32_t(c.file.size()), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)),
+        c.loads);
     if (c.loads) {
       EXPECT_EQ(picture.width, kWidth);
       EXPECT_EQ(picture.height, kHeight);

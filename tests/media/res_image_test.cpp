@@ -51,9 +51,8 @@ void WriteEmbeddingProject(const std::string& project, const testimg::Bytes& byt
   ClBase64 base64;
   std::ofstream out(project);
   out << "<?xml version=\"1.0\"?>\n<Project Flags=\"0\" Version=\"16\"><Resources>"
-      << "<_7b_11EEF6EB_2d_B8E7_2d_40A7_2d_98CD_2d_F96AF9FD1784_7d_ FreeImageFormat=\"" << format
-      << "\" OrigImgData=\"" << base64.Encode(bytes.data(), DWORD(bytes.size())) << "\" OrigImgSize=\""
-      << bytes.size()
+      << "<_7b_11EEF6EB_2d_B8E7_2d_40A7_2d_98CD_2d_F96AF9FD1784_7d_ FreeImageFormat=\"" << format << "\" OrigImgData=\""
+      << base64.Encode(bytes.data(), DWORD(bytes.size())) << "\" OrigImgSize=\"" << bytes.size()
       << "\" ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD1784}\" ResImgBufferHeight=\"12\" "
          "ResImgBufferWidth=\"16\" ResImgModifTime=\"0\" ResImgName=\"\" ResourceType=\"1\" />"
       << "</Resources></Project>\n";
