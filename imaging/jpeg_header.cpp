@@ -16,7 +16,7 @@ namespace {
 // The picture library's JPEG source reads this many bytes at a time.
 constexpr size_t kInputBytes = 4096;
 // The coded data is walked in blocks of this many bytes.
-constexpr size_t kWalkBytes = 64 * 1024;
+constexpr size_t kWalkBytes = 16 * 1024;
 
 constexpr uint8_t kMarkerPrefix = 0xFF;
 constexpr uint8_t kStuffedZero = 0x00;
