@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/module.h"
 #include "core/path_aliases.h"
@@ -152,7 +153,13 @@ bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progr
   if (format != FIF_UNKNOWN && !IsDecodedFormat(format)) return false;
   FIBITMAP* bitmap = nullptr;
   if (IsReadInProcess(format)) {
-    bitmap = LoadBoundedPicture(io, &handle, format, PictureLoadFlags(format), kMaxBitmapPixels);
+    // The header read reads up to the whole file: its reads are not the
+    // load's progress.
+    ClProgress* const shown = std::exchange(handle.progress, nullptr);
+    ClDecodeCost cost;
+    const bool bounded = ReadBoundedCost(io, &handle, format, kMaxBitmapPixels, &cost);
+    handle.progress = shown;
+    if (bounded) bitmap = LoadCostedPicture(io, &handle, format, PictureLoadFlags(format), &cost);
   } else {
     bool checked = true;
     if (format == FIF_PSD) {

@@ -132,6 +132,9 @@ bool PngCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   return true;
 }
 
+// The most pixels run-length coded BMP data of that many bytes holds.
+uint64_t BmpRunPixelsIn(uint64_t bytes) { return SaturatingProduct(CeilDiv(bytes, kBmpRunBytes), kBmpRunPixels); }
+
 uint32_t Le(const uint8_t* p, int bytes) {
   uint32_t value = 0;
   for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
@@ -183,7 +186,7 @@ bool BmpCost(ClHandleStream& in, ClDecodeCost* cost) {
   const uint64_t data = dataOffset < size ? size - dataOffset : 0;
   cost->pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (runs) {
-    cost->heldPixels = SaturatingProduct(CeilDiv(data, kBmpRunBytes), kBmpRunPixels);
+    cost->heldPixels = BmpRunPixelsIn(data);
   } else {
     // Whole rows, then what a last row cut short holds.
     const uint64_t stride = CeilDiv(static_cast<uint64_t>(width) * bits, 32) * 4;
@@ -282,7 +285,7 @@ uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
       return SaturatingProduct(SaturatingSum(SaturatingProduct(bytes, kDeflateBytesPerByte), kDeflateSlackBytes),
                                kBitsPerByte);
     case FIF_BMP:
-      return SaturatingProduct(CeilDiv(bytes, kBmpRunBytes), kBmpRunPixels);
+      return BmpRunPixelsIn(bytes);
     case FIF_TIFF:
       return SaturatingProduct(SaturatingProduct(bytes, kTiffCodedRatio), kBitsPerByte);
     default:

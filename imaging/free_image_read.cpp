@@ -43,16 +43,18 @@ bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uin
   return !HasOwnHeaderCheck(format);
 }
 
-FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels) {
+bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost) {
   const long start = io.tell_proc(handle);
-  if (start < 0 || !HasDecodeCost(format)) return nullptr;
-  ClDecodeCost cost;
-  const bool read = ReadDecodeCost(io, handle, format, &cost);
-  if (io.seek_proc(handle, start, SEEK_SET) != 0 || !read || !IsDecodeWithinBounds(cost, maxPixels)) return nullptr;
+  if (start < 0 || !HasDecodeCost(format)) return false;
+  const bool read = ReadDecodeCost(io, handle, format, cost);
+  return io.seek_proc(handle, start, SEEK_SET) == 0 && read && IsDecodeWithinBounds(*cost, maxPixels);
+}
+
+FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost) {
   const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
   try {
-    if (cost.hidden.empty()) return FreeImage_LoadFromHandle(fif, &io, handle, flags);
-    ClMaskedStream masked(io, handle, std::move(cost.hidden));
+    if (cost->hidden.empty()) return FreeImage_LoadFromHandle(fif, &io, handle, flags);
+    ClMaskedStream masked(io, handle, std::move(cost->hidden));
     FreeImageIO maskedIo = ClMaskedStream::Io();
     return FreeImage_LoadFromHandle(fif, &maskedIo, &masked, flags);
   } catch (...) {
@@ -60,6 +62,12 @@ FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int 
     // (an allocation a resource's size asks for): no picture.
     return nullptr;
   }
+}
+
+FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels) {
+  ClDecodeCost cost;
+  return ReadBoundedCost(io, handle, format, maxPixels, &cost) ? LoadCostedPicture(io, handle, format, flags, &cost)
+                                                               : nullptr;
 }
 
 FIBITMAP* PictureTo32Bits(FIBITMAP* bitmap) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "imaging/decode_bounds.h"
 #include "imaging/free_image.h"
 
 // Load flags of a format: JPEG files are decoded accurately, everything
@@ -36,6 +37,14 @@ bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uin
 // when the picture is refused or its reader fails; an exception the
 // library raises ends in null too.
 FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels);
+
+// Its two halves, for a caller that reads the header otherwise than the
+// picture (without progress reports: the header read may read the whole
+// file). Whether the picture is within the bounds, its cost read; and the
+// picture decoded with what that cost hides. The handle is back at its
+// position after the first.
+bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost);
+FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost);
 
 // Any picture FreeImage makes as a 32-bit bitmap; the source is released.
 // Null when FreeImage cannot convert it.
