@@ -7,7 +7,8 @@
 // it, at the format's highest compression:
 //   JPEG  its scan bytes up to the end of the image, at most
 //         kJpegPixelsPerScanByte pixels a byte
-//   PNG   its image data at deflate's limit (kDeflateBytesPerByte)
+//   PNG   its image data at deflate's limit (kDeflateBytesPerByte,
+//         platform/picture_coding.h)
 //   BMP   its pixel data: exactly when uncompressed, kBmpRunPixels a run
 //         when run-length coded
 //   TIFF  its strips' or tiles' bytes present in the file, at the
@@ -26,18 +27,12 @@
 
 #include "imaging/free_image.h"
 #include "imaging/masked_stream.h"
+#include "platform/picture_coding.h"
 
 // A JPEG's coded byte: a flat progressive colour picture, the most a JPEG
 // encoder compresses, gives about 170 pixels and a grey one 255; photos
 // give 1 to 25.
 constexpr uint64_t kJpegPixelsPerScanByte = 1024;
-// Deflate codes a match of 258 bytes in two bits at best; a stream's
-// headers and its last block may add a match's worth.
-constexpr uint64_t kDeflateBytesPerByte = 1032;
-constexpr uint64_t kDeflateSlackBytes = 258;
-// A run-length BMP codes up to 255 pixels in a count and a value.
-constexpr uint64_t kBmpRunPixels = 255;
-constexpr uint64_t kBmpRunBytes = 2;
 // The decoder's picture: the pixel bound's pictures at 48 bits a pixel, so
 // 16,384 x 16,384 at 64 or 128 bits (2 or 4 GiB before it is converted) is
 // refused while any picture of 8-bit samples within the pixel bound loads.
