@@ -16,6 +16,10 @@
 
 #include "imaging/free_image.h"
 
+// The application marker a hidden block is renamed to: one the JPEG
+// library skips and the picture library keeps no data of.
+constexpr uint8_t kJpegHiddenMarker = 0xEF;
+
 struct ClJpegHeader {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -32,13 +36,9 @@ struct ClJpegHeader {
   uint64_t scanStart = 0;
   uint64_t scanEnd = 0;
   // The handle positions of the marker codes of the blocks the picture
-  // library must not see, and the code that hides each.
+  // library must not see (each becomes kJpegHiddenMarker).
   std::vector<uint64_t> thumbnailMarkers;
 };
-
-// The application marker a hidden block is renamed to: one the JPEG
-// library skips and the picture library keeps no data of.
-constexpr uint8_t kJpegHiddenMarker = 0xEF;
 
 // Reads the header of the JPEG at the handle's position, then walks its
 // coded data to the end of the image. False when the library refuses the
