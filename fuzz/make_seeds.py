@@ -142,6 +142,140 @@ def jng_picture(jpeg, width, height):
             png_chunk(b"JDAT", jpeg) + png_chunk(b"IEND", b""))
 
 
+# --- Picture layouts the decode bounds must read as the picture library
+# does (classic and BigTIFF directories, JPEG blocks) ---
+
+TIFF_SIZES = {1: 1, 2: 1, 3: 2, 4: 4, 7: 1, 13: 4, 16: 8, 18: 8}
+
+
+def tiff_directory(entries, at, next_at, big=False):
+    """A directory at `at` and the values that do not fit in its entries
+    right after it. Entries: (tag, type, values: list of numbers or bytes)."""
+    e = "<"
+    count_bytes, entry_bytes, value_bytes = (8, 20, 8) if big else (2, 12, 4)
+    data_at = at + count_bytes + entry_bytes * len(entries) + value_bytes
+    out = struct.pack(e + ("Q" if big else "H"), len(entries))
+    data = b""
+    for tag, kind, values in sorted(entries):
+        raw = values if isinstance(values, bytes) else b"".join(
+            v.to_bytes(TIFF_SIZES[kind], "little") for v in values)
+        count = len(raw) // TIFF_SIZES[kind]
+        out += struct.pack(e + "HH", tag, kind) + struct.pack(e + ("Q" if big else "I"), count)
+        if len(raw) <= value_bytes:
+            out += raw.ljust(value_bytes, b"\0")
+        else:
+            out += struct.pack(e + ("Q" if big else "I"), data_at + len(data))
+            data += raw + b"\0" * (len(raw) % 2)
+    out += struct.pack(e + ("Q" if big else "I"), next_at)
+    return out + data
+
+
+def tiff_layout(directories, pixels, big=False):
+    """A little-endian TIFF of directories, each a function of (its offset,
+    the offsets of all directories, the pixels' offset) giving (entries,
+    next directory index or None), followed by the pixels."""
+    header = 16 if big else 8
+    sizes = [0] * len(directories)
+    for _ in range(2):  # sizes do not depend on the offsets
+        offsets = [header + sum(sizes[:i]) for i in range(len(directories))]
+        pixels_at = header + sum(sizes)
+        blocks = []
+        for i, make in enumerate(directories):
+            entries, following = make(offsets[i], offsets, pixels_at)
+            blocks.append(tiff_directory(entries, offsets[i], 0 if following is None else offsets[following], big))
+        sizes = [len(b) for b in blocks]
+    start = b"II" + (struct.pack("<HHHQ", 43, 8, 0, header) if big else struct.pack("<HI", 42, header))
+    return start + b"".join(blocks) + pixels
+
+
+def strip_picture(width, height, pixels_at, count, bits=8, samples=1, bits_type=3, extra=()):
+    return [(256, 4, [width]), (257, 4, [height]), (258, bits_type, [bits] * samples), (259, 3, [1]),
+            (262, 3, [1]), (273, 4, [pixels_at]), (277, bits_type, [samples]), (278, 4, [height]),
+            (279, 4, [count])] + list(extra)
+
+
+def jpeg_segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg_claiming(jpeg, width, height):
+    jpeg = bytearray(jpeg)
+    for frame_marker in (b"\xff\xc0", b"\xff\xc2"):
+        frame = jpeg.find(frame_marker)
+        if frame >= 0:
+            jpeg[frame + 5:frame + 9] = struct.pack(">HH", height, width)
+            break
+    return bytes(jpeg)
+
+
+def exif_with_thumbnail(thumbnail):
+    """An Exif block whose second directory holds a JPEG thumbnail."""
+    first = struct.pack("<H", 1) + struct.pack("<HHII", 274, 3, 1, 1) + struct.pack("<I", 26)
+    second = struct.pack("<H", 2) + struct.pack("<HHII", 513, 4, 1, 26 + 30) + \
+        struct.pack("<HHII", 514, 4, 1, len(thumbnail)) + struct.pack("<I", 0)
+    return jpeg_segment(0xE1, b"Exif\0\0" + b"II" + struct.pack("<HI", 42, 8) + first + second + thumbnail)
+
+
+def after_app0(jpeg, segments):
+    at = 2
+    if jpeg[2:4] == b"\xff\xe0":
+        at = 4 + struct.unpack(">H", jpeg[4:6])[0]
+    return jpeg[:at] + segments + jpeg[at:]
+
+
+def before_scan(jpeg, scan, segments):
+    at = -1
+    for _ in range(scan + 1):
+        at = jpeg.find(b"\xff\xda", at + 1)
+        if at < 0:
+            return None
+    return jpeg[:at] + segments + jpeg[at:]
+
+
+def write_picture_layouts(corpus, jpeg, progressive):
+    """Layouts that once made the bound read another picture than the
+    decoder: written to image_memory as layout-*, make_seeds.sh hands them
+    to the other picture targets."""
+    def out(name, data):
+        if data:
+            write(corpus, "image_memory", "layout-" + name, data)
+
+    huge = jpeg_claiming(jpeg, 16384, 16384)
+    fake_frame = b"\xff\xc0\0\x0b\x08\0\x08\0\x08\x01\x01\x11\0"
+    out("jpeg-stuffed-pair-before-the-frame.jpg", huge[:2] + b"\xff\0" + jpeg_segment(0xFE, fake_frame) + huge[2:])
+    out("jpeg-trailing-zeros.jpg", huge + b"\0" * 16384)
+    out("jpeg-exif-thumbnail.jpg", after_app0(jpeg, exif_with_thumbnail(huge)))
+    out("jpeg-jfif-thumbnail.jpg", after_app0(jpeg, jpeg_segment(0xE0, b"JFXX\0\x10" + huge)))
+    if progressive:
+        out("jpeg-exif-thumbnail-between-scans.jpg", before_scan(progressive, 1, exif_with_thumbnail(huge)))
+
+    pixels = bytes(range(64))
+    out("tiff-byte-typed-fields.tif", tiff_layout(
+        [lambda at, dirs, px: (strip_picture(8, 8, px, 64, bits=16, samples=4, bits_type=1), None)], pixels))
+    out("tiff-tiles-larger-than-the-picture.tif", tiff_layout([lambda at, dirs, px: (
+        [(256, 4, [8]), (257, 4, [8]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]), (277, 3, [1]),
+         (322, 4, [4096]), (323, 4, [4096]), (324, 4, [px]), (325, 4, [64])], None)], pixels))
+    big_picture = lambda at, dirs, px: (strip_picture(4096, 4096, px, 64, bits=16, samples=4), None)
+    out("tiff-sub-directory.tif", tiff_layout(
+        [lambda at, dirs, px: (strip_picture(1, 1, px, 1, extra=[(330, 4, [dirs[1]])]), None), big_picture],
+        pixels))
+    out("tiff-exif-then-second-directory.tif", tiff_layout(
+        [lambda at, dirs, px: (strip_picture(1, 1, px, 1, extra=[(34665, 4, [dirs[2]])]), 1), big_picture,
+         lambda at, dirs, px: ([(36864, 7, b"0230")], None)], pixels))
+    negative = b"8BIM" + struct.pack(">H", 0x0404) + b"\0\0" + struct.pack(">I", 0x86000000) + b"\0" * 16
+    out("tiff-photoshop-resource-negative-size.tif", tiff_layout(
+        [lambda at, dirs, px: (strip_picture(1, 1, px, 1, extra=[(34377, 7, negative)]), None)], pixels))
+    thumb = struct.pack(">IIIIIIHH", 1, 16384, 16384, 16384 * 3, 16384 * 16384 * 3, len(huge), 24, 1) + huge
+    resource = b"8BIM" + struct.pack(">H", 0x040C) + b"\0\0" + struct.pack(">I", len(thumb)) + thumb
+    out("tiff-photoshop-thumbnail.tif", tiff_layout(
+        [lambda at, dirs, px: (strip_picture(1, 1, px, 1, extra=[(34377, 7, resource + b"\0" * (len(resource) % 2))]),
+                               None)], pixels))
+    out("bigtiff-8x8.tif", tiff_layout([lambda at, dirs, px: (strip_picture(8, 8, px, 64), None)], pixels, big=True))
+    out("tiff-row-size-wraps.tif", tiff_layout([lambda at, dirs, px: (
+        [(256, 4, [65536]), (257, 4, [1]), (258, 4, [1 << 24]), (259, 3, [1]), (262, 3, [1]), (273, 4, [px]),
+         (277, 4, [1 << 24]), (278, 4, [1]), (279, 4, [64])], None)], pixels))
+
+
 def main():
     corpus = sys.argv[1]
     # The formats whose headers the picture reader reads itself.
@@ -163,6 +297,14 @@ def main():
     jpeg[frame + 5:frame + 9] = struct.pack(">HH", 65000, 65000)
     write(corpus, "image_memory", "jpeg-claims-65000x65000.jpg", bytes(jpeg))
     write(corpus, "image_memory", "raw-like-signature.raf", b"FUJIFILMCCD-RAW 0201FF393501" + b"\x5a" * 100)
+    progressive_path = os.path.join("tests", "data", "imaging", "picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg")
+    with open(progressive_path, "rb") as f:
+        progressive = jpeg_claiming(f.read(), 64, 48)
+    with open(os.path.join(corpus, "image_memory", "rgb.jpg"), "rb") as f:
+        original = f.read()
+    write_picture_layouts(corpus, original, progressive)
+    stuffed = original[:2] + b"\xff\0" + jpeg_claiming(original, 16384, 16384)[2:]
+    write(corpus, "image_memory", "jng-stuffed-pair.jng", jng_picture(stuffed, 16384, 16384))
 
     write(corpus, "win_picture", "palette.ico", icon_file([(2, 4, icon_picture(2, 2, 4))]))
     write(corpus, "win_picture", "two.ico", icon_file([(2, 32, icon_picture(2, 2, 32)), (3, 8, icon_picture(3, 3, 8))]))

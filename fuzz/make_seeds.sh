@@ -45,8 +45,13 @@ cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp t
 # Pictures of the formats read in the program whose headers claim more
 # than their bytes hold.
 bounded="tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg tests/data/imaging/picture-png-*.png
-  tests/data/imaging/picture-tiff-*.tif"
+  tests/data/imaging/picture-tiff-*.tif tests/data/imaging/picture-bigtiff-*.tif"
 for t in image_memory win_picture; do cp $bounded fuzz/corpus/$t/; done
+# The layouts that made the bounds read another picture than the decoder
+# (fuzz/make_seeds.py writes them among image_memory's seeds): to every
+# other picture target as well.
+layouts=$(ls fuzz/corpus/image_memory/layout-*)
+cp $layouts fuzz/corpus/win_picture/
 # What the build writes: the shipped styles, presets of every kind, a tune.
 if [ -d "$presets" ]; then
   cp "$presets"/Styles/*.STY fuzz/corpus/style_file/
@@ -98,7 +103,22 @@ reader_seed tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp 3 w
 reader_seed tests/data/imaging/picture-iff-30000x30000.iff 6 picture-iff-30000x30000.iff
 reader_seed tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff 6 iff-zeros.iff
 reader_seed tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng 10 jng-zeros.jng
-for f in $bounded; do seed "$f" 1 0 "$(basename "$f")"; seed "$f" 0 128 "$(basename "$f")-file"; done
+for f in $bounded $layouts; do seed "$f" 1 0 "$(basename "$f")"; seed "$f" 0 128 "$(basename "$f")-file"; done
+# A JNG whose JPEG has a stuffed pair before its frame (fuzz/make_seeds.py).
+reader_seed fuzz/corpus/image_memory/jng-stuffed-pair.jng 10 jng-stuffed-pair.jng
+# The bounds alone: a byte for the format (its place in
+# fuzz/decode_bounds.cpp) before each file.
+mkdir -p fuzz/corpus/decode_bounds
+bounds_seed() { { printf "\\$(printf %o "$2")"; cat "$1"; } >"fuzz/corpus/decode_bounds/$(basename "$1")"; }
+for f in $bounded $layouts fuzz/corpus/image_memory/rgb.* fuzz/corpus/image_memory/rgba.* \
+  fuzz/corpus/image_memory/*.jng fuzz/corpus/image_memory/*.mng fuzz/corpus/image_memory/*.iff \
+  tests/data/imaging/*.wbmp tests/data/imaging/*.cut; do
+  case $f in
+    *.jpg) n=0 ;; *.png) n=1 ;; *.bmp) n=2 ;; *.tif) n=3 ;; *.wbmp) n=4 ;; *.iff) n=5 ;; *.mng) n=6 ;; *.jng) n=7 ;;
+    *.cut) n=8 ;; *) continue ;;
+  esac
+  bounds_seed "$f" $n
+done
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).
@@ -114,7 +134,7 @@ python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/cor
   tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff:5 \
   tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng:3 \
   tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp:19
-for f in $bounded; do
+for f in $bounded $layouts; do
   case $f in *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
   python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures "$f:$n"
 done

@@ -1,8 +1,11 @@
 // Image files and memory blocks through FreeImage.
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/module.h"
 #include "core/path_aliases.h"
@@ -35,6 +38,9 @@ bool IsReadInProcess(int format) {
 // raw files; the picture reader process starts FreeImage for itself.
 void StartFreeImage() {
   FreeImage_Initialise(FALSE);
+  // The TIFF library's warnings (a field it does not know, a tag out of
+  // order) go nowhere, as the picture library means them to.
+  TIFFSetWarningHandler(nullptr);
   const int count = FreeImage_GetFIFCount();
   for (int format = 0; format < count; ++format)
     FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsReadInProcess(format) ? TRUE : FALSE);
@@ -147,8 +153,13 @@ bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progr
   if (format != FIF_UNKNOWN && !IsDecodedFormat(format)) return false;
   FIBITMAP* bitmap = nullptr;
   if (IsReadInProcess(format)) {
-    if (PictureHeaderWithinBound(io, &handle, format, kMaxBitmapPixels))
-      bitmap = FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &handle, PictureLoadFlags(format));
+    // The header read reads up to the whole file: its reads are not the
+    // load's progress.
+    ClProgress* const shown = std::exchange(handle.progress, nullptr);
+    ClDecodeCost cost;
+    const bool bounded = ReadBoundedCost(io, &handle, format, kMaxBitmapPixels, &cost);
+    handle.progress = shown;
+    if (bounded) bitmap = LoadCostedPicture(io, &handle, format, PictureLoadFlags(format), &cost);
   } else {
     bool checked = true;
     if (format == FIF_PSD) {

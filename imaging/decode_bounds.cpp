@@ -1,105 +1,107 @@
 #include "imaging/decode_bounds.h"
 
+#include <png.h>
+#include <tiffio.h>
+
 #include <algorithm>
+#include <climits>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <vector>
 
+#include "imaging/bound_math.h"
 #include "imaging/handle_stream.h"
-#include "imaging/jpeg_frame.h"
+#include "imaging/jpeg_header.h"
 #include "imaging/picture_header.h"
 #include "imaging/tiff_layout.h"
 
 namespace {
 
-// Deflate codes a match of 258 bytes in two bits at best; a stream's
-// headers and its last block may add a match's worth.
-constexpr uint64_t kDeflateRatio = 1032;
-constexpr uint64_t kDeflateSlack = 258;
-// A run-length BMP codes up to 255 pixels in a count and a value.
-constexpr uint64_t kBmpRunPixels = 255;
-constexpr uint64_t kBmpRunBytes = 2;
+constexpr uint64_t kBitsPerByte = 8;
 // TIFF codings: PackBits repeats a byte 128 times in two bytes; LZW's codes
 // of a flat picture grow to about 1,360 bytes each 1.5 bytes; the fax and
 // JPEG codings are held to the same. Uncompressed strips hold their bytes.
 constexpr uint64_t kTiffPackBitsRatio = 64;
 constexpr uint64_t kTiffCodedRatio = 2048;
-constexpr uint32_t kTiffUncompressed = 1;
-constexpr uint32_t kTiffPackBits = 32773;
-constexpr uint32_t kTiffDeflate = 8;
-constexpr uint32_t kTiffAdobeDeflate = 32946;
-constexpr uint32_t kTiffOldJpeg = 6;
-constexpr uint32_t kTiffJpeg = 7;
+// The decoder's depths: JPEG-coded and colour-converted TIFFs are read into
+// a 32-bit raster, floating-point samples of fewer than 32 bits widen to
+// 32, LogLuv pictures decode to three floats a pixel.
+constexpr uint64_t kRasterBits = 32;
+constexpr uint64_t kFloatSampleBits = 32;
+constexpr uint64_t kLogLuvBits = 96;
+// The TIFF reader holds two strips at once for pictures of separate planes.
+constexpr uint64_t kTiffBlockBuffers = 2;
 
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
-
-// A product that saturates instead of wrapping (hostile sizes).
-uint64_t Times(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
-
-uint32_t Le(const uint8_t* p, int bytes) {
-  uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-  return value;
-}
-
-// The frame of the JPEG at the handle's position. Its markers are read from
-// one block of its first bytes, which holds them in any usual file (a read
-// of a file with a progress display reports each seek); when they run on,
-// from the handle.
+// JPEG: the library's header, and the coded data up to the end of the
+// image.
 bool JpegCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
-  constexpr unsigned kHeadBytes = 128 * 1024;
-  const long start = io.tell_proc(handle);
-  if (start < 0) return false;
-  std::vector<uint8_t> head(kHeadBytes);
-  head.resize(io.read_proc(head.data(), 1, kHeadBytes, handle));
-  // A file that ends within the block is the block; only a longer one is
-  // measured.
-  uint64_t total = head.size();
-  if (head.size() == kHeadBytes) {
-    if (io.seek_proc(handle, 0, SEEK_END) != 0) return false;
-    const long end = io.tell_proc(handle);
-    if (end < start) return false;
-    total = static_cast<uint64_t>(end - start);
-  }
-  ClHandleStream inHead(head.data(), head.size());
-  ClJpegFrame frame;
-  bool read = ReadJpegFrame(inHead, &frame);
-  if (!read && total > head.size()) {
-    if (io.seek_proc(handle, start, SEEK_SET) != 0) return false;
-    ClHandleStream in(&io, handle);
-    frame = ClJpegFrame{};
-    read = ReadJpegFrame(in, &frame);
-  }
-  if (!read) return false;
-  cost->pixels = uint64_t{frame.width} * frame.height;
-  cost->heldPixels = Times(total - frame.scanOffset, kJpegPixelsPerScanByte);
+  ClJpegHeader header;
+  if (!ReadJpegHeader(io, handle, &header)) return false;
+  cost->pixels = uint64_t{header.width} * header.height;
+  cost->heldPixels = SaturatingProduct(header.scanEnd - header.scanStart, kJpegPixelsPerScanByte);
   // Grey pictures decode to 8 bits, all others to 24.
-  cost->pictureBytes = cost->pixels * (frame.components == 1 ? 1 : 3);
-  cost->workBytes = frame.coefficientBytes;
+  cost->pictureBytes = SaturatingProduct(cost->pixels, header.components == 1 ? 1 : 3);
+  cost->workBytes = header.coefficientBytes;
+  for (const uint64_t marker : header.thumbnailMarkers) cost->hidden.push_back({marker, kJpegHiddenMarker});
   return true;
 }
 
-// PNG: the signature, then chunks of a big-endian length, a name, the data
-// and a checksum; "IHDR" first.
-bool PngCost(ClHandleStream& in, ClDecodeCost* cost) {
-  constexpr uint32_t kSignatureBytes = 8;
-  constexpr uint32_t kHeaderBytes = 13;
-  constexpr uint32_t kChecksumBytes = 4;
-  if (!in.Skip(kSignatureBytes) || in.Be32() != kHeaderBytes) return false;
-  char name[4];
-  uint8_t header[kHeaderBytes];
-  if (!in.Read(name, 4) || memcmp(name, "IHDR", 4) != 0 || !in.Read(header, kHeaderBytes)) return false;
-  const uint32_t width = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
-  const uint32_t height = uint32_t{header[4]} << 24 | uint32_t{header[5]} << 16 | uint32_t{header[6]} << 8 | header[7];
-  const uint32_t depth = header[8];
-  const uint32_t colour = header[9];
-  // Samples a pixel by colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
-  constexpr uint32_t kSamples[] = {1, 0, 3, 1, 2, 0, 4};
-  if (width == 0 || height == 0 || colour >= std::size(kSamples) || kSamples[colour] == 0 || depth == 0 || depth > 16)
+// PNG: the header as the PNG library reads it, up to the image data.
+struct PngHeader {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int depth = 0;
+  int colour = 0;
+  uint64_t rowBytes = 0;  // without the filter byte
+};
+
+struct PngInput {
+  FreeImageIO* io;
+  fi_handle handle;
+};
+
+// The picture library's read procedure: whole reads or failure.
+void PngRead(png_structp png, png_bytep data, size_t size) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (size > 0 && (size > UINT_MAX || input->io->read_proc(data, static_cast<unsigned>(size), 1, input->handle) == 0))
+    png_error(png, "file ends");
+}
+[[noreturn]] void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarn(png_structp, png_const_charp) {}
+
+// Nothing here has a destructor: the library's errors jump back over it.
+bool ReadPngHeader(FreeImageIO& io, fi_handle handle, PngHeader* header) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
     return false;
-  in.Skip(kChecksumBytes);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  PngInput input{&io, handle};
+  png_set_read_fn(png, &input, PngRead);
+  png_read_info(png, info);
+  header->width = png_get_image_width(png, info);
+  header->height = png_get_image_height(png, info);
+  header->depth = png_get_bit_depth(png, info);
+  header->colour = png_get_color_type(png, info);
+  header->rowBytes = png_get_rowbytes(png, info);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// The bytes of the "IDAT" chunks present in the file: the signature, then
+// chunks of a big-endian length, a name, the data and a checksum.
+uint64_t PngImageDataBytes(ClHandleStream& in) {
+  constexpr uint32_t kSignatureBytes = 8;
+  constexpr uint32_t kChecksumBytes = 4;
   uint64_t data = 0;
+  char name[4];
+  in.Skip(kSignatureBytes);
   while (in.ok() && in.left() > 0) {
     const uint32_t length = in.Be32();
     if (!in.Read(name, 4)) break;
@@ -108,20 +110,42 @@ bool PngCost(ClHandleStream& in, ClDecodeCost* cost) {
     if (memcmp(name, "IEND", 4) == 0 || !in.Skip(present)) break;
     in.Skip(std::min<uint64_t>(kChecksumBytes, in.left()));
   }
+  return data;
+}
+
+bool PngCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
+  const long start = io.tell_proc(handle);
+  PngHeader header;
+  if (start < 0 || !ReadPngHeader(io, handle, &header) || io.seek_proc(handle, start, SEEK_SET) != 0) return false;
+  if (header.width == 0 || header.height == 0 || header.rowBytes == 0) return false;
+  ClHandleStream in(&io, handle);
+  const uint64_t data = PngImageDataBytes(in);
   // Each row holds a filter byte and its samples.
-  const uint64_t bitsPerPixel = uint64_t{kSamples[colour]} * depth;
-  const uint64_t rowBytes = 1 + CeilDiv(uint64_t{width} * bitsPerPixel, 8);
-  cost->pixels = uint64_t{width} * height;
-  cost->heldPixels = Times((data * kDeflateRatio + kDeflateSlack) / rowBytes, width);
+  const uint64_t rowBytes = 1 + header.rowBytes;
+  cost->pixels = uint64_t{header.width} * header.height;
+  cost->heldPixels = SaturatingProduct(
+      SaturatingSum(SaturatingProduct(data, kDeflateBytesPerByte), kDeflateSlackBytes) / rowBytes, header.width);
   // 16-bit samples decode to 16 bits a grey pixel or up to 64 a colour one;
   // 8 bits and less to at most 32 (alpha added by transparency).
-  const uint64_t decodedBits = depth == 16 ? (colour == 0 ? 16 : 64) : 32;
-  cost->pictureBytes = cost->pixels * decodedBits / 8;
+  const uint64_t decodedBits = header.depth == 16 ? (header.colour == PNG_COLOR_TYPE_GRAY ? 16 : 64) : 32;
+  cost->pictureBytes = SaturatingProduct(cost->pixels, decodedBits) / kBitsPerByte;
   return true;
+}
+
+// The most pixels run-length coded BMP data of that many bytes holds.
+uint64_t BmpRunPixelsIn(uint64_t bytes) { return SaturatingProduct(CeilDiv(bytes, kBmpRunBytes), kBmpRunPixels); }
+
+uint32_t Le(const uint8_t* p, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+  return value;
 }
 
 // BMP: a 14-byte file header (its pixel data's offset at 10), then an info
 // header of 12 bytes (16-bit sides) or more (32-bit sides and a coding).
+// Each field is held to what the format and its reader allow: a width
+// above 0, a height not 0, 1 to 32 bits a pixel, a coding the reader
+// reads and that fits the bits.
 bool BmpCost(ClHandleStream& in, ClDecodeCost* cost) {
   const uint64_t size = in.left();
   uint8_t header[14 + 4];
@@ -147,44 +171,79 @@ bool BmpCost(ClHandleStream& in, ClDecodeCost* cost) {
     bits = Le(info + 10, 2);
     if (infoSize >= kMinInfoBytes + 4) coding = Le(info + 12, 4);
   }
+  constexpr uint32_t kPlain = 0;
   constexpr uint32_t kRle8 = 1;
   constexpr uint32_t kRle4 = 2;
+  constexpr uint32_t kBitFields = 3;
+  constexpr uint32_t kAlphaBitFields = 6;
   if (width <= 0 || height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    return false;
+  const bool runs = coding == kRle8 || coding == kRle4;
+  if (!(coding == kPlain || (coding == kRle8 && bits == 8) || (coding == kRle4 && bits == 4) ||
+        ((coding == kBitFields || coding == kAlphaBitFields) && (bits == 16 || bits == 32))))
     return false;
   if (height < 0) height = -height;
   const uint64_t data = dataOffset < size ? size - dataOffset : 0;
   cost->pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (coding == kRle8 || coding == kRle4) {
-    cost->heldPixels = CeilDiv(data, kBmpRunBytes) * kBmpRunPixels;
+  if (runs) {
+    cost->heldPixels = BmpRunPixelsIn(data);
   } else {
     // Whole rows, then what a last row cut short holds.
     const uint64_t stride = CeilDiv(static_cast<uint64_t>(width) * bits, 32) * 4;
-    cost->heldPixels = data / stride * static_cast<uint64_t>(width) + data % stride * 8 / bits;
+    cost->heldPixels = data / stride * static_cast<uint64_t>(width) + data % stride * kBitsPerByte / bits;
   }
-  cost->pictureBytes = cost->pixels * std::max<uint32_t>(bits, 8) / 8;
+  cost->pictureBytes = cost->pixels * std::max<uint32_t>(bits, 8) / kBitsPerByte;
   return true;
 }
 
 uint64_t TiffRatio(uint32_t compression) {
-  if (compression == kTiffUncompressed) return 1;
-  if (compression == kTiffPackBits) return kTiffPackBitsRatio;
-  if (compression == kTiffDeflate || compression == kTiffAdobeDeflate) return kDeflateRatio;
-  return kTiffCodedRatio;
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_PACKBITS:
+      return kTiffPackBitsRatio;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+      return kDeflateBytesPerByte;
+    default:
+      return kTiffCodedRatio;
+  }
+}
+
+// Whether the TIFF reader reads the picture into a 32-bit raster first.
+bool ReadsThroughRaster(const ClTiffLayout& layout) {
+  switch (layout.photometric) {
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+      return true;
+    default:
+      return layout.compression == COMPRESSION_JPEG || layout.compression == COMPRESSION_OJPEG;
+  }
 }
 
 bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   ClTiffLayout layout;
   if (!ReadTiffLayout(io, handle, &layout)) return false;
+  // At most 65,535 samples of 64 bits: no product below overflows.
   const uint64_t bitsPerPixel = uint64_t{layout.samplesPerPixel} * layout.bitsPerSample;
   cost->pixels = uint64_t{layout.width} * layout.height;
-  // Whole rows: a row's last byte holds what is left of its bits.
-  const uint64_t rowBytes = CeilDiv(uint64_t{layout.width} * bitsPerPixel, 8);
-  cost->heldPixels = Times(Times(layout.codedBytes, TiffRatio(layout.compression)) / rowBytes, layout.width);
-  uint64_t decodedBits = std::max<uint64_t>(bitsPerPixel, 8);
-  // JPEG-coded strips are decoded into a 32-bit picture.
-  if (layout.compression == kTiffJpeg || layout.compression == kTiffOldJpeg)
-    decodedBits = std::max<uint64_t>(decodedBits, 32);
-  cost->pictureBytes = Times(cost->pixels, decodedBits) / 8;
+  cost->decodedPixels = layout.decodedPixels;
+  cost->heldPixels =
+      SaturatingProduct(SaturatingProduct(layout.codedBytes, TiffRatio(layout.compression)), kBitsPerByte) /
+      bitsPerPixel;
+  uint64_t decodedBits = std::max<uint64_t>(bitsPerPixel, kBitsPerByte);
+  if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP)
+    decodedBits = uint64_t{layout.samplesPerPixel} * std::max<uint64_t>(layout.bitsPerSample, kFloatSampleBits);
+  if (layout.photometric == PHOTOMETRIC_LOGLUV) decodedBits = std::max(decodedBits, kLogLuvBits);
+  cost->workBytes = SaturatingProduct(layout.blockBytes, kTiffBlockBuffers);
+  if (ReadsThroughRaster(layout)) {
+    decodedBits = std::max(decodedBits, kRasterBits);
+    cost->workBytes = std::max(cost->workBytes, SaturatingProduct(cost->pixels, kRasterBits / kBitsPerByte));
+  }
+  cost->pictureBytes = SaturatingProduct(cost->pixels, decodedBits) / kBitsPerByte;
+  cost->hidden = std::move(layout.hiddenEntries);
   return true;
 }
 
@@ -196,36 +255,39 @@ bool HasDecodeCost(int format) {
 
 bool ReadDecodeCost(FreeImageIO& io, fi_handle handle, int format, ClDecodeCost* cost) {
   *cost = ClDecodeCost{};
-  if (format == FIF_TIFF) return TiffCost(io, handle, cost);
-  if (format == FIF_JPEG) return JpegCost(io, handle, cost);
-  ClHandleStream in(&io, handle);
-  if (!in.ok()) return false;
   switch (format) {
+    case FIF_TIFF:
+      return TiffCost(io, handle, cost);
+    case FIF_JPEG:
+      return JpegCost(io, handle, cost);
     case FIF_PNG:
-      return PngCost(in, cost);
-    case FIF_BMP:
-      return BmpCost(in, cost);
+      return PngCost(io, handle, cost);
+    case FIF_BMP: {
+      ClHandleStream in(&io, handle);
+      return in.ok() && BmpCost(in, cost);
+    }
     default:
       return false;
   }
 }
 
 bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels) {
-  return cost.pixels <= maxPixels && cost.pixels <= cost.heldPixels && cost.pictureBytes <= kMaxDecodedPictureBytes &&
-         cost.workBytes <= kMaxJpegCoefficientBytes;
+  return cost.pixels <= maxPixels && std::max(cost.pixels, cost.decodedPixels) <= cost.heldPixels &&
+         cost.pictureBytes <= kMaxDecodedPictureBytes && cost.workBytes <= kMaxDecoderWorkBytes;
 }
 
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
   switch (format) {
     case FIF_JPEG:
-      return Times(bytes, kJpegPixelsPerScanByte);
+      return SaturatingProduct(bytes, kJpegPixelsPerScanByte);
     case FIF_PNG:
       // One-bit pixels, a row's filter byte left out.
-      return Times(Times(bytes, kDeflateRatio) + kDeflateSlack, 8);
+      return SaturatingProduct(SaturatingSum(SaturatingProduct(bytes, kDeflateBytesPerByte), kDeflateSlackBytes),
+                               kBitsPerByte);
     case FIF_BMP:
-      return Times(CeilDiv(bytes, kBmpRunBytes), kBmpRunPixels);
+      return BmpRunPixelsIn(bytes);
     case FIF_TIFF:
-      return Times(Times(bytes, kTiffCodedRatio), 8);
+      return SaturatingProduct(SaturatingProduct(bytes, kTiffCodedRatio), kBitsPerByte);
     default:
       return ReaderPixelsHeldBy(format, bytes);
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "imaging/decode_bounds.h"
+#include "imaging/masked_stream.h"
 #include "imaging/picture_header.h"
 
 int PictureLoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
@@ -40,6 +41,33 @@ bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uin
   if (PictureHeaderPixels(io, handle, format, &pixels)) return pixels <= maxPixels;
   // Without a header the full load decides, unless our own check refused.
   return !HasOwnHeaderCheck(format);
+}
+
+bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost) {
+  const long start = io.tell_proc(handle);
+  if (start < 0 || !HasDecodeCost(format)) return false;
+  const bool read = ReadDecodeCost(io, handle, format, cost);
+  return io.seek_proc(handle, start, SEEK_SET) == 0 && read && IsDecodeWithinBounds(*cost, maxPixels);
+}
+
+FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost) {
+  const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+  try {
+    if (cost->hidden.empty()) return FreeImage_LoadFromHandle(fif, &io, handle, flags);
+    ClMaskedStream masked(io, handle, std::move(cost->hidden));
+    FreeImageIO maskedIo = ClMaskedStream::Io();
+    return FreeImage_LoadFromHandle(fif, &maskedIo, &masked, flags);
+  } catch (...) {
+    // The picture library's readers raise on damage they do not expect
+    // (an allocation a resource's size asks for): no picture.
+    return nullptr;
+  }
+}
+
+FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels) {
+  ClDecodeCost cost;
+  return ReadBoundedCost(io, handle, format, maxPixels, &cost) ? LoadCostedPicture(io, handle, format, flags, &cost)
+                                                               : nullptr;
 }
 
 FIBITMAP* PictureTo32Bits(FIBITMAP* bitmap) {

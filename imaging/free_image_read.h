@@ -1,11 +1,12 @@
 // Reading pictures through FreeImage's handle interface: what the program
-// and its picture reader process (imaging/picture_reader) share. Plain
-// FreeImage and the standard library only, so that the reader process
+// and its picture reader process (imaging/picture_reader) share. FreeImage
+// and the libraries it decodes with only, so that the reader process
 // links nothing else.
 #pragma once
 
 #include <cstdint>
 
+#include "imaging/decode_bounds.h"
 #include "imaging/free_image.h"
 
 // Load flags of a format: JPEG files are decoded accurately, everything
@@ -28,6 +29,22 @@ bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t
 // load (whose result is bounded too); one that our own checks cannot read
 // is refused. The handle is back at its position afterwards.
 bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels);
+
+// The picture of a format read in the program (JPEG, PNG, BMP, TIFF) at
+// the handle's position, decoded with the flags when its header is within
+// the bounds above, with what would make its reader decode more than the
+// picture (thumbnails, Photoshop resources) hidden from the reader. Null
+// when the picture is refused or its reader fails; an exception the
+// library raises ends in null too.
+FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels);
+
+// Its two halves, for a caller that reads the header otherwise than the
+// picture (without progress reports: the header read may read the whole
+// file). Whether the picture is within the bounds, its cost read; and the
+// picture decoded with what that cost hides. The handle is back at its
+// position after the first.
+bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost);
+FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost);
 
 // Any picture FreeImage makes as a 32-bit bitmap; the source is released.
 // Null when FreeImage cannot convert it.

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/bound_math.h"
+#include "imaging/decode_bounds.h"
 #include "imaging/handle_stream.h"
-#include "imaging/jpeg_frame.h"
+#include "imaging/jpeg_header.h"
 
 namespace {
 
@@ -31,14 +33,13 @@ constexpr ClCompression kRasterRuns{256 * kBitsPerByte, 3};
 // A wireless bitmap is one bit a pixel; a photo CD picture 1.5 bytes.
 constexpr ClCompression kWbmpBits{kBitsPerByte, 1};
 constexpr ClCompression kPhotoCd{1, 1};
-// Deflate gives at most 1,032 bytes a byte (PNG pictures in MNG files, of
-// 1-bit pixels). A JPEG (the pictures of JNG files) spends at least a bit
-// on each 8 x 8 block it codes.
-constexpr ClCompression kDeflate{1032 * kBitsPerByte, 1};
-constexpr ClCompression kJpegBlocks{64 * kBitsPerByte, 1};
+// Deflate (PNG pictures in MNG files, of 1-bit pixels) and JPEG (the
+// pictures of JNG files) as in the program's own bounds.
+constexpr ClCompression kDeflate{kDeflateBytesPerByte * kBitsPerByte, 1};
+constexpr ClCompression kJpegBytes{kJpegPixelsPerScanByte, 1};
 
 uint64_t Held(ClCompression compression, uint64_t bytes) {
-  return (bytes * compression.pixels + compression.bytes - 1) / compression.bytes;
+  return CeilDiv(SaturatingProduct(bytes, compression.pixels), compression.bytes);
 }
 
 uint64_t Area(uint64_t width, uint64_t height) { return width * height; }
@@ -164,19 +165,18 @@ bool IffPixels(ClHandleStream& in, uint64_t* pixels) {
   }
 }
 
-// The size a JPEG's frame header gives (the data of a JNG's "JDAT"
-// chunks). The MNG reader decodes those bytes as whatever format they look
-// like, so they must look like a JPEG.
+// The size a JPEG's header gives (the data of a JNG's "JDAT" chunks), read
+// by the JPEG library. The MNG reader decodes those bytes as whatever
+// format they look like, so they must look like a JPEG.
 bool JpegPixels(std::vector<uint8_t>& jpeg, uint64_t* pixels) {
   FIMEMORY* memory = FreeImage_OpenMemory(jpeg.data(), static_cast<DWORD>(jpeg.size()));
   if (!memory) return false;
   const bool isJpeg = FreeImage_GetFileTypeFromMemory(memory, 0) == FIF_JPEG;
   FreeImage_CloseMemory(memory);
-  if (!isJpeg) return false;
-  ClHandleStream in(jpeg.data(), jpeg.size());
-  ClJpegFrame frame;
-  if (!ReadJpegFrame(in, &frame)) return false;
-  *pixels = Area(frame.width, frame.height);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!isJpeg || !ReadJpegSize(jpeg.data(), jpeg.size(), &width, &height)) return false;
+  *pixels = Area(width, height);
   return true;
 }
 
@@ -227,7 +227,7 @@ bool MngPixels(ClHandleStream& in, uint64_t* pixels) {
     if (!JpegPixels(jpeg, &jpegPixels)) return false;
     largestJng = std::max(largestJng, jpegPixels);
   }
-  if (largestPng > Held(kDeflate, deflated) || largestJng > Held(kJpegBlocks, jpeg.size())) return false;
+  if (largestPng > Held(kDeflate, deflated) || largestJng > Held(kJpegBytes, jpeg.size())) return false;
   *pixels = std::max(largestPng, largestJng);
   return true;
 }

@@ -13,7 +13,7 @@
 //   CUT       its width and height, and a run that would land below the
 //             picture's last row (its reader writes outside the picture)
 //   KOALA     always 320 x 200
-// Plain FreeImage and the standard library only, for the picture reader.
+// FreeImage and the libraries it decodes with only, for the picture reader.
 #pragma once
 
 #include <cstdint>

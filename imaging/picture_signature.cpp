@@ -17,6 +17,9 @@ constexpr Signature kSignatures[] = {
     {{'B', 'M'}, 2, FIF_BMP},
     {{'I', 'I', 0x2A, 0x00}, 4, FIF_TIFF},
     {{'M', 'M', 0x00, 0x2A}, 4, FIF_TIFF},
+    // BigTIFF, read by the same reader.
+    {{'I', 'I', 0x2B, 0x00}, 4, FIF_TIFF},
+    {{'M', 'M', 0x00, 0x2B}, 4, FIF_TIFF},
     {{'8', 'B', 'P', 'S'}, 4, FIF_PSD},
 };
 

@@ -1,174 +1,176 @@
 #include "imaging/tiff_layout.h"
 
+#include <tiffio.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
-#include <vector>
+
+#include "imaging/bound_math.h"
 
 namespace {
 
-constexpr uint16_t kTagWidth = 256;
-constexpr uint16_t kTagHeight = 257;
-constexpr uint16_t kTagBitsPerSample = 258;
-constexpr uint16_t kTagCompression = 259;
-constexpr uint16_t kTagStripOffsets = 273;
-constexpr uint16_t kTagSamplesPerPixel = 277;
-constexpr uint16_t kTagStripByteCounts = 279;
-constexpr uint16_t kTagTileOffsets = 324;
-constexpr uint16_t kTagTileByteCounts = 325;
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
-constexpr uint32_t kEntryBytes = 12;
-constexpr uint32_t kHeaderBytes = 8;
+// The most the library may allocate at once while it reads the directory
+// (its strip and tile tables): a file that needs more is no picture.
+constexpr tmsize_t kMaxDirectoryAllocation = tmsize_t{64} << 20;
+// Samples wider than a double are no picture the reader decodes.
+constexpr uint32_t kMaxBitsPerSample = 64;
+// The tags of the entries hidden from the picture library, and the
+// private tag they become.
+constexpr uint16_t kHiddenTags[] = {TIFFTAG_SUBIFD, TIFFTAG_EXIFIFD, TIFFTAG_PHOTOSHOP};
+constexpr uint16_t kUnreadTag = 65000;
+// A directory: its entry count, then its entries, in classic TIFF and in
+// BigTIFF.
+constexpr uint32_t kClassicCountBytes = 2;
+constexpr uint32_t kClassicEntryBytes = 12;
+constexpr uint32_t kBigCountBytes = 8;
+constexpr uint32_t kBigEntryBytes = 20;
+// No directory the library reads holds more entries.
+constexpr uint64_t kMostEntries = 65535;
 
-// Random reads of the file from the TIFF's start.
-class TiffReader {
- public:
-  TiffReader(FreeImageIO& io, fi_handle handle) : m_io(io), m_handle(handle) {
-    const long start = io.tell_proc(handle);
-    if (start < 0 || io.seek_proc(handle, 0, SEEK_END) != 0) return;
-    const long end = io.tell_proc(handle);
-    if (end < start) return;
-    m_base = static_cast<uint64_t>(start);
-    m_size = static_cast<uint64_t>(end) - m_base;
-    m_ok = true;
-  }
-  bool ok() const { return m_ok; }
-  uint64_t size() const { return m_size; }
-  bool bigEndian = false;
-
-  bool Read(uint64_t offset, void* out, uint32_t bytes) {
-    if (!m_ok || offset > m_size || bytes > m_size - offset) return false;
-    return m_io.seek_proc(m_handle, static_cast<long>(m_base + offset), SEEK_SET) == 0 &&
-           m_io.read_proc(out, 1, bytes, m_handle) == bytes;
-  }
-  uint32_t Number(const uint8_t* p, uint32_t bytes) const {
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < bytes; ++i) {
-      const uint32_t byte = p[bigEndian ? i : bytes - 1 - i];
-      value = value << 8 | byte;
-    }
-    return value;
-  }
-
- private:
-  FreeImageIO& m_io;
-  fi_handle m_handle;
-  uint64_t m_base = 0;
-  uint64_t m_size = 0;
-  bool m_ok = false;
+// The read procedures of the picture library's TIFF reader: absolute
+// positions of the handle, whole reads or none.
+struct Client {
+  FreeImageIO* io;
+  fi_handle handle;
 };
 
-struct Entry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  uint8_t value[4];
-};
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* client = static_cast<Client*>(handle);
+  if (size <= 0 || static_cast<uint64_t>(size) > UINT_MAX) return 0;
+  return client->io->read_proc(buffer, static_cast<unsigned>(size), 1, client->handle) * size;
+}
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  auto* client = static_cast<Client*>(handle);
+  client->io->seek_proc(client->handle, static_cast<long>(offset), whence);
+  return static_cast<toff_t>(client->io->tell_proc(client->handle));
+}
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t handle) {
+  auto* client = static_cast<Client*>(handle);
+  const long position = client->io->tell_proc(client->handle);
+  client->io->seek_proc(client->handle, 0, SEEK_END);
+  const long size = client->io->tell_proc(client->handle);
+  client->io->seek_proc(client->handle, position, SEEK_SET);
+  return size < 0 ? 0 : static_cast<toff_t>(size);
+}
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+int KeepQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// The entry's numbers (SHORT or LONG), read from the entry or from where it
-// points; none when they lie outside the file.
-std::vector<uint32_t> Numbers(TiffReader& file, const Entry& entry) {
-  const uint32_t size = entry.type == kTypeShort ? 2 : entry.type == kTypeLong ? 4 : 0;
-  if (size == 0 || entry.count == 0 || entry.count > file.size() / size + 1) return {};
-  const uint64_t bytes = uint64_t{entry.count} * size;
-  std::vector<uint8_t> raw(bytes);
-  if (bytes <= sizeof entry.value) {
-    std::copy(entry.value, entry.value + bytes, raw.begin());
-  } else if (!file.Read(file.Number(entry.value, 4), raw.data(), static_cast<uint32_t>(bytes))) {
-    return {};
-  }
-  std::vector<uint32_t> numbers(entry.count);
-  for (uint32_t i = 0; i < entry.count; ++i) numbers[i] = file.Number(&raw[uint64_t{i} * size], size);
-  return numbers;
+uint32_t Field16(TIFF* tiff, uint32_t tag) {
+  uint16_t value = 0;
+  return TIFFGetFieldDefaulted(tiff, tag, &value) ? value : 0;
 }
 
-bool IsTagRead(uint16_t tag) {
-  return tag == kTagWidth || tag == kTagHeight || tag == kTagBitsPerSample || tag == kTagCompression ||
-         tag == kTagStripOffsets || tag == kTagSamplesPerPixel || tag == kTagStripByteCounts ||
-         tag == kTagTileOffsets || tag == kTagTileByteCounts;
+uint64_t FileSize(Client& client) { return SizeProc(&client); }
+
+// A number of the file's byte order.
+uint64_t Number(const uint8_t* p, uint32_t bytes, bool bigEndian) {
+  uint64_t value = 0;
+  for (uint32_t i = 0; i < bytes; ++i) value = value << 8 | p[bigEndian ? i : bytes - 1 - i];
+  return value;
 }
 
-// What the strips or tiles at those offsets hold of the file.
-uint64_t PresentBytes(const TiffReader& file, const std::vector<uint32_t>& offsets,
-                      const std::vector<uint32_t>& counts) {
-  uint64_t present = 0;
-  for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i) {
-    if (offsets[i] < file.size()) present += std::min<uint64_t>(counts[i], file.size() - offsets[i]);
+// The entries of the current directory with a hidden tag, renamed.
+void FindHiddenEntries(Client& client, TIFF* tiff, uint64_t fileSize, ClTiffLayout* layout) {
+  const bool big = TIFFIsBigTIFF(tiff);
+  const bool bigEndian = TIFFIsBigEndian(tiff);
+  const uint64_t directory = TIFFCurrentDirOffset(tiff);
+  const uint32_t countBytes = big ? kBigCountBytes : kClassicCountBytes;
+  const uint32_t entryBytes = big ? kBigEntryBytes : kClassicEntryBytes;
+  uint8_t countField[kBigCountBytes] = {};
+  if (directory >= fileSize || fileSize - directory < countBytes) return;
+  if (client.io->seek_proc(client.handle, static_cast<long>(directory), SEEK_SET) != 0 ||
+      client.io->read_proc(countField, countBytes, 1, client.handle) != 1)
+    return;
+  const uint64_t count = Number(countField, countBytes, bigEndian);
+  const uint64_t present = std::min({count, kMostEntries, (fileSize - directory - countBytes) / entryBytes});
+  std::vector<uint8_t> entries(present * entryBytes);
+  if (entries.empty() ||
+      client.io->read_proc(entries.data(), static_cast<unsigned>(entries.size()), 1, client.handle) != 1)
+    return;
+  for (uint64_t i = 0; i < present; ++i) {
+    const uint64_t tag = Number(&entries[i * entryBytes], 2, bigEndian);
+    if (std::find(std::begin(kHiddenTags), std::end(kHiddenTags), tag) == std::end(kHiddenTags)) continue;
+    const uint64_t at = directory + countBytes + i * entryBytes;
+    const uint8_t high = kUnreadTag >> 8;
+    const uint8_t low = kUnreadTag & 0xFF;
+    layout->hiddenEntries.push_back({at, bigEndian ? high : low});
+    layout->hiddenEntries.push_back({at + 1, bigEndian ? low : high});
   }
-  return present;
+}
+
+// The bytes of the strips or tiles present in the file; together they
+// hold at most the file.
+uint64_t CodedBytes(TIFF* tiff, uint64_t fileSize) {
+  const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  uint64_t coded = 0;
+  for (uint32_t i = 0; i < count && coded < fileSize; ++i) {
+    int error = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &error);
+    if (error) continue;
+    const uint64_t bytes = TIFFGetStrileByteCountWithErr(tiff, i, &error);
+    if (error || offset >= fileSize) continue;
+    coded += std::min(bytes, fileSize - offset);
+  }
+  return std::min(coded, fileSize);
+}
+
+bool ReadOpen(Client& client, TIFF* tiff, ClTiffLayout* layout) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+    return false;
+  layout->width = width;
+  layout->height = height;
+  layout->samplesPerPixel = Field16(tiff, TIFFTAG_SAMPLESPERPIXEL);
+  layout->bitsPerSample = Field16(tiff, TIFFTAG_BITSPERSAMPLE);
+  layout->sampleFormat = Field16(tiff, TIFFTAG_SAMPLEFORMAT);
+  layout->compression = Field16(tiff, TIFFTAG_COMPRESSION);
+  uint16_t photometric = 0;
+  layout->photometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ? photometric : PHOTOMETRIC_MINISWHITE;
+  if (width == 0 || height == 0 || layout->samplesPerPixel == 0 || layout->bitsPerSample == 0 ||
+      layout->bitsPerSample > kMaxBitsPerSample)
+    return false;
+  layout->rowBytes = TIFFScanlineSize64(tiff);
+  if (TIFFIsTiled(tiff)) {
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength))
+      return false;
+    layout->blockBytes = TIFFTileSize64(tiff);
+    layout->decodedPixels = SaturatingProduct(RoundUp(width, tileWidth), RoundUp(height, tileLength));
+  } else {
+    layout->blockBytes = TIFFStripSize64(tiff);
+    layout->decodedPixels = uint64_t{width} * height;
+  }
+  // The library's figures are 0 when they overflow.
+  if (layout->rowBytes == 0 || layout->blockBytes == 0 || layout->decodedPixels == 0) return false;
+  const uint64_t fileSize = FileSize(client);
+  layout->codedBytes = CodedBytes(tiff, fileSize);
+  FindHiddenEntries(client, tiff, fileSize, layout);
+  return true;
 }
 
 }  // namespace
 
 bool ReadTiffLayout(FreeImageIO& io, fi_handle handle, ClTiffLayout* layout) {
-  TiffReader file(io, handle);
-  uint8_t header[kHeaderBytes];
-  if (!file.ok() || !file.Read(0, header, kHeaderBytes)) return false;
-  if (header[0] == 'M' && header[1] == 'M') {
-    file.bigEndian = true;
-  } else if (header[0] != 'I' || header[1] != 'I') {
-    return false;
-  }
-  constexpr uint32_t kClassicVersion = 42;
-  if (file.Number(header + 2, 2) != kClassicVersion) return false;
-  const uint32_t directory = file.Number(header + 4, 4);
-  uint8_t countBytes[2];
-  if (!file.Read(directory, countBytes, 2)) return false;
-  const uint32_t count = file.Number(countBytes, 2);
-  std::vector<uint32_t> stripOffsets, stripCounts, tileOffsets, tileCounts;
-  bool hasCounts = false;
-  std::vector<uint16_t> seen;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t raw[kEntryBytes];
-    if (!file.Read(uint64_t{directory} + 2 + uint64_t{i} * kEntryBytes, raw, kEntryBytes)) break;
-    Entry entry{static_cast<uint16_t>(file.Number(raw, 2)),
-                static_cast<uint16_t>(file.Number(raw + 2, 2)),
-                file.Number(raw + 4, 4),
-                {raw[8], raw[9], raw[10], raw[11]}};
-    // The reader keeps the first entry of a tag.
-    if (!IsTagRead(entry.tag) || std::find(seen.begin(), seen.end(), entry.tag) != seen.end()) continue;
-    seen.push_back(entry.tag);
-    const std::vector<uint32_t> numbers = Numbers(file, entry);
-    const uint32_t first = numbers.empty() ? 0 : numbers[0];
-    switch (entry.tag) {
-      case kTagWidth:
-        layout->width = first;
-        break;
-      case kTagHeight:
-        layout->height = first;
-        break;
-      case kTagBitsPerSample:
-        for (const uint32_t bits : numbers) layout->bitsPerSample = std::max(layout->bitsPerSample, bits);
-        break;
-      case kTagCompression:
-        if (!numbers.empty()) layout->compression = first;
-        break;
-      case kTagSamplesPerPixel:
-        if (first) layout->samplesPerPixel = first;
-        break;
-      case kTagStripOffsets:
-        stripOffsets = numbers;
-        break;
-      case kTagStripByteCounts:
-        stripCounts = numbers;
-        hasCounts = true;
-        break;
-      case kTagTileOffsets:
-        tileOffsets = numbers;
-        break;
-      case kTagTileByteCounts:
-        tileCounts = numbers;
-        hasCounts = true;
-        break;
-      default:
-        break;
-    }
-  }
-  if (layout->width == 0 || layout->height == 0) return false;
-  // Strips may overlap: together they hold at most the file.
-  const uint64_t present =
-      hasCounts ? PresentBytes(file, stripOffsets, stripCounts) + PresentBytes(file, tileOffsets, tileCounts)
-                : file.size();
-  layout->codedBytes = std::min(present, file.size());
-  return true;
+  *layout = ClTiffLayout{};
+  Client client{&io, handle};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return false;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxDirectoryAllocation);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, KeepQuiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, KeepQuiet, nullptr);
+  // "m": no mapping, as the picture library's procedures map nothing.
+  TIFF* tiff = TIFFClientOpenExt("", "rm", &client, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                 UnmapProc, options);
+  TIFFOpenOptionsFree(options);
+  if (!tiff) return false;
+  const bool read = ReadOpen(client, tiff, layout);
+  TIFFClose(tiff);
+  return read;
 }

@@ -1,26 +1,45 @@
-// What the first directory of a TIFF file says about its picture: the size,
-// the bits of a pixel and how many of the file's bytes its strips or tiles
-// really hold (each one's byte count, cut at the file's end). Classic TIFF
-// only; the first picture is the one decoded.
-// Plain FreeImage and the standard library only, for the picture reader.
+// What the first directory of a TIFF file (classic or BigTIFF) says about
+// the picture the picture library decodes from it, read by the TIFF
+// library the picture library decodes with, over the same bytes and read
+// procedures: the size, the samples, the coding, the library's own figures
+// for a row, a strip or a tile, and how many of the file's bytes its
+// strips or tiles really hold (each one's byte count, cut at the file's
+// end). Also the entries of that directory that make the picture library
+// decode or parse more than the picture: a sub-directory, an Exif
+// directory (the picture library then decodes the file's second picture
+// as a thumbnail) and Photoshop resources.
+// FreeImage and the TIFF library only, for the picture reader.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/free_image.h"
+#include "imaging/masked_stream.h"
 
 struct ClTiffLayout {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t samplesPerPixel = 1;
-  uint32_t bitsPerSample = 1;  // the largest of the samples'
-  uint32_t compression = 1;
-  // The coded bytes of the strips or tiles present in the file; all the
-  // bytes after the header when the directory gives no byte counts.
+  uint32_t bitsPerSample = 1;
+  uint32_t sampleFormat = 1;  // unsigned integers
+  uint32_t compression = 1;   // none
+  uint32_t photometric = 0;
+  // One decoded row, strip or tile, in bytes, as the library counts them.
+  uint64_t rowBytes = 0;
+  uint64_t blockBytes = 0;
+  // The pixels the decoder decodes: the picture's, or more when its tiles
+  // run past its edges.
+  uint64_t decodedPixels = 0;
+  // The coded bytes of the strips or tiles present in the file.
   uint64_t codedBytes = 0;
+  // Renames the directory entries above to a tag nobody reads.
+  std::vector<ClByteEdit> hiddenEntries;
 };
 
-// Reads the layout of the TIFF at the handle's position. False when it
-// holds no classic TIFF or its first directory no size. The position is
-// left anywhere.
+// Reads the layout of the TIFF the handle holds (from its first byte, as
+// the picture library's reader does). False when the library refuses the
+// file, or its first directory holds a field outside what the format and
+// its reader allow (no size, samples of no or more than 64 bits). The
+// position is left anywhere.
 bool ReadTiffLayout(FreeImageIO& io, fi_handle handle, ClTiffLayout* layout);

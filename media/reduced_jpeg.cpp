@@ -37,8 +37,7 @@ int OriginalSide(FIBITMAP* bitmap, const char* key, int fallback) {
 // decoder would allocate its reduced size before it found the data short).
 FIBITMAP* LoadReduced(FreeImageIO& io, fi_handle handle, int minSide) {
   if (PictureFormatFromHandle(io, handle) != FIF_JPEG) return nullptr;
-  if (!PictureHeaderWithinBound(io, handle, FIF_JPEG, kMaxBitmapPixels)) return nullptr;
-  return FreeImage_LoadFromHandle(FIF_JPEG, &io, handle, LoadFlags(minSide));
+  return LoadBoundedPicture(io, handle, FIF_JPEG, LoadFlags(minSide), kMaxBitmapPixels);
 }
 
 bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight) {

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  libfreeimage-dev zlib1g-dev libpugixml-dev
+  libfreeimage-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libpugixml-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-droid-fallback
   libcurl4-openssl-dev libpixman-1-dev libopencv-imgproc-dev locales

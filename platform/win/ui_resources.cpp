@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/picture_coding.h"
 #include "platform/regular_file.h"
 #include "platform/win/dialog.h"
 #include "platform/win/dib_convert.h"
@@ -98,19 +99,22 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
   if (dib && h.biSize >= sizeof(BITMAPINFOHEADER) && (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS))
     return nullptr;
   // So is one whose header runs past its bytes (the toolkit reads an
-  // unknown header as the oldest kind), or any bitmap file whose picture,
-  // as the toolkit reads its size, is larger than its bytes can code: 255
-  // pixels a run of two bytes at most.
+  // unknown header as the oldest kind), or any bitmap or PNG file whose
+  // picture, as the toolkit reads its size, is larger than its bytes can
+  // code (platform/picture_coding.h).
   if (dib && h.biSize > dibSize) return nullptr;
-  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
-    constexpr uint64_t kMostPixelsPerRun = 255;
+  // Bytes of any other kind (a JPEG named like a bitmap) are no bitmap.
+  const bool bitmapFile = b.size() >= 2 && b[0] == 'B' && b[1] == 'M';
+  if (!dib && !bitmapFile && !IsPng(b)) return nullptr;
+  if (bitmapFile || IsPng(b)) {
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() ||
-        uint64_t(size.width()) * uint64_t(size.height()) > (uint64_t{b.size()} + 1) / 2 * kMostPixelsPerRun)
-      return nullptr;
+    // One-bit pixels of deflated rows, or runs.
+    const uint64_t held = bitmapFile ? (uint64_t{b.size()} + kBmpRunBytes - 1) / kBmpRunBytes * kBmpRunPixels
+                                     : (uint64_t{b.size()} * kDeflateBytesPerByte + kDeflateSlackBytes) * 8;
+    if (!size.isValid() || uint64_t(size.width()) * uint64_t(size.height()) > held) return nullptr;
   }
   QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   if (image.isNull()) return nullptr;

@@ -82,6 +82,159 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
   }
 }
 
+// Files the picture library reads unlike a second parser would, or reads
+// more of than their main picture: each is read as the library reads it,
+// from a file and from memory, in under a second and without the decoder
+// growing. Those that claim more than their bytes hold are refused; the
+// others give their main picture, their thumbnails and Photoshop
+// resources never decoded.
+TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPicture) {
+  const struct {
+    const char* name;
+    int width = 0;  // 0: refused
+    int height = 0;
+  } kCases[] = {
+      {"picture-tiff-138-bytes-row-size-wraps.tif"},
+      {"picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg"},
+      {"picture-tiff-byte-typed-fields-claims-16384x16384.tif"},
+      {"picture-tiff-64x64-with-16384-tiles.tif"},
+      {"picture-jpeg-exif-thumbnail-claims-16384x16384.jpg", 64, 48},
+      {"picture-tiff-sub-directory-claims-16384x16384.tif", 1, 1},
+      {"picture-tiff-photoshop-resource-negative-size.tif", 1, 1},
+      {"picture-bigtiff-64x48-loads.tif", 64, 48},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
+    const Bytes bytes = ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    for (const bool fromMemory : {false, true}) {
+      const vrtest::PeakMemory peak;
+      const auto start = std::chrono::steady_clock::now();
+      Owned picture;
+      const bool loaded = fromMemory
+                              ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
+                                                   ClRgb(0, 0, 0, 255))
+                              : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255));
+      EXPECT_EQ(loaded, c.width != 0) << fromMemory;
+      if (loaded) {
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+      }
+      EXPECT_LT(SecondsSince(start), 1.0) << fromMemory;
+      EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes) << fromMemory;
+    }
+  }
+}
+
+namespace {
+
+// An Exif block whose second directory holds a JPEG thumbnail.
+Bytes ExifWithThumbnail(const Bytes& thumbnail) {
+  constexpr uint16_t kTagThumbnailOffset = 513;
+  constexpr uint16_t kTagThumbnailBytes = 514;
+  constexpr uint16_t kTypeLong = 4;
+  Bytes tiff = BuildTiff(false, {{274, 3, 1, {1}}});
+  const size_t nextDirectory = tiff.size() - 4;
+  const uint32_t second = uint32_t(tiff.size());
+  tiff[nextDirectory] = uint8_t(second);
+  Put(tiff, 2, 2, false);
+  const uint32_t thumbnailAt = second + 2 + 2 * 12 + 4;
+  for (const auto& [tag, value] : {std::pair<uint16_t, uint32_t>{kTagThumbnailOffset, thumbnailAt},
+                                   {kTagThumbnailBytes, uint32_t(thumbnail.size())}}) {
+    Put(tiff, tag, 2, false);
+    Put(tiff, kTypeLong, 2, false);
+    Put(tiff, 1, 4, false);
+    Put(tiff, value, 4, false);
+  }
+  Put(tiff, 0, 4, false);
+  tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+  return ExifSegment(tiff);
+}
+
+// A JFIF extension block holding a JPEG thumbnail.
+Bytes JfifThumbnail(const Bytes& thumbnail) {
+  constexpr uint8_t kJpegThumbnail = 0x10;
+  Bytes payload = {'J', 'F', 'X', 'X', 0, kJpegThumbnail};
+  payload.insert(payload.end(), thumbnail.begin(), thumbnail.end());
+  return Segment(0xE0, payload);
+}
+
+// The JPEG with the segments inserted before its scan of the given number
+// (0: the first).
+Bytes InsertBeforeScan(const Bytes& jpeg, int scan, const Bytes& segments) {
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xDA || scan-- > 0) continue;
+    Bytes out(jpeg.begin(), jpeg.begin() + long(i));
+    out.insert(out.end(), segments.begin(), segments.end());
+    out.insert(out.end(), jpeg.begin() + long(i), jpeg.end());
+    return out;
+  }
+  return {};
+}
+
+// The JPEG with its frame claiming another size.
+Bytes ClaimingSize(Bytes jpeg, uint16_t width, uint16_t height) {
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC2)) continue;
+    jpeg[i + 5] = uint8_t(height >> 8);
+    jpeg[i + 6] = uint8_t(height);
+    jpeg[i + 7] = uint8_t(width >> 8);
+    jpeg[i + 8] = uint8_t(width);
+    break;
+  }
+  return jpeg;
+}
+
+}  // namespace
+
+// The ways a JPEG's bytes were counted unlike the decoder reads them, made
+// from real files: bytes after the end of the image hold no pixels, and
+// thumbnails (in an Exif block or a JFIF extension, before the frame or
+// between the scans of a progressive file) are never decoded, whatever
+// they claim.
+TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 48;
+  FIBITMAP* flat = Flat(kWidth, kHeight, 24);
+  const Bytes baseline = Encode(flat, FIF_JPEG, JPEG_QUALITYNORMAL);
+  const Bytes progressive = Encode(flat, FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYNORMAL);
+  FreeImage_Unload(flat);
+  const Bytes huge = ReadAll(VR_TEST_DATA_DIR "/imaging/picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg");
+  const Bytes thumbnail = ClaimingSize(progressive, 16384, 16384);
+  ASSERT_FALSE(baseline.empty() || progressive.empty() || huge.empty());
+  Bytes trailing = ClaimingSize(baseline, 16384, 16384);
+  trailing.resize(trailing.size() + 262144, 0);
+  const struct {
+    const char* what;
+    Bytes file;
+    bool loads;
+  } kCases[] = {
+      {"zeros after the end of a picture claiming 16384 x 16384", trailing, false},
+      {"an Exif thumbnail before the frame", InsertAfterApp0(baseline, ExifWithThumbnail(thumbnail)), true},
+      {"an Exif thumbnail of 60000 x 60000", InsertAfterApp0(baseline, ExifWithThumbnail(huge)), true},
+      {"a JFIF extension thumbnail", InsertAfterApp0(baseline, JfifThumbnail(thumbnail)), true},
+      {"an Exif thumbnail between scans", InsertBeforeScan(progressive, 1, ExifWithThumbnail(thumbnail)), true},
+      {"a JFIF extension thumbnail between scans", InsertBeforeScan(progressive, 2, JfifThumbnail(huge)), true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.file.empty());
+    const vrtest::PeakMemory peak;
+    const auto start = std::chrono::steady_clock::now();
+    Owned picture;
+    EXPECT_EQ(
+        picture.LoadMemory(c.file.data(), uint32_t(c.file.size()), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)),
+        c.loads);
+    if (c.loads) {
+      EXPECT_EQ(picture.width, kWidth);
+      EXPECT_EQ(picture.height, kHeight);
+    }
+    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes);
+  }
+}
+
 // Flat pictures, which every encoder compresses the most, in each format's
 // codings and depths: within the bounds and decoded whole.
 TEST(DecodeBounds, FlatPicturesOfEveryCodingLoad) {

@@ -68,7 +68,9 @@ TEST(PictureSignature, TellsTheCommonFormatsAndPhotoshopFilesByTheirFirstBytes) 
       {"camera raw", RawLike(), FIF_UNKNOWN},
       {"jpeg cut short", {0xFF, 0xD8}, FIF_UNKNOWN},
       {"png cut short", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A}, FIF_UNKNOWN},
-      {"tiff of a wrong magic", {'I', 'I', 43, 0}, FIF_UNKNOWN},
+      {"big tiff", {'I', 'I', 43, 0, 8, 0, 0, 0}, FIF_TIFF},
+      {"big-endian big tiff", {'M', 'M', 0, 43, 0, 8, 0, 0}, FIF_TIFF},
+      {"tiff of a wrong magic", {'I', 'I', 44, 0}, FIF_UNKNOWN},
       {"nothing", {}, FIF_UNKNOWN},
   };
   FreeImage_Unload(pattern);

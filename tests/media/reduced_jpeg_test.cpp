@@ -100,7 +100,8 @@ TEST_F(MediaTest, ReducedDecodeRefusesAHeaderClaimingTooManyPixels) {
 // memory, and the decoder allocates nothing.
 TEST_F(MediaTest, ReducedDecodeRefusesJpegsClaimingMoreThanTheirBytesHold) {
   for (const char* name :
-       {"picture-jpeg-222-bytes-claims-16384x16384.jpg", "picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg"}) {
+       {"picture-jpeg-222-bytes-claims-16384x16384.jpg", "picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg",
+        "picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg"}) {
     SCOPED_TRACE(name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + name;
     const Bytes bytes = vrtest::ReadFileBytes(path);

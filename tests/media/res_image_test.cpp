@@ -50,6 +50,18 @@ ClResImage* LinkImage(Store& store, const std::string& path) {
   return image;
 }
 
+// A project whose one resource is the picture's bytes, embedded.
+void WriteEmbeddingProject(const std::string& project, const testimg::Bytes& bytes, int format) {
+  ClBase64 base64;
+  std::ofstream out(project);
+  out << "<?xml version=\"1.0\"?>\n<Project Flags=\"0\" Version=\"16\"><Resources>"
+      << "<_7b_11EEF6EB_2d_B8E7_2d_40A7_2d_98CD_2d_F96AF9FD1784_7d_ FreeImageFormat=\"" << format << "\" OrigImgData=\""
+      << base64.Encode(bytes.data(), DWORD(bytes.size())) << "\" OrigImgSize=\"" << bytes.size()
+      << "\" ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD1784}\" ResImgBufferHeight=\"12\" "
+         "ResImgBufferWidth=\"16\" ResImgModifTime=\"0\" ResImgName=\"\" ResourceType=\"1\" />"
+      << "</Resources></Project>\n";
+}
+
 std::vector<uint8_t> Binary(CTAFStoreNode* node, const char* name) {
   const int size = node->GetValueSize(name);
   std::vector<uint8_t> bytes(size > 0 ? size : 0);
@@ -153,24 +165,21 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
   } kCases[] = {{"picture-targa-262k-zeros-claims-16384x16384.tga", FIF_TARGA},
                 {"picture-iff-262k-zeros-claims-16384x16384.iff", FIF_IFF},
                 {"picture-jng-17k-zeros-claims-16384x16384.jng", FIF_JNG},
-                {"picture-wbmp-10-bytes-claims-65535x65535.wbmp", FIF_WBMP}};
+                {"picture-wbmp-10-bytes-claims-65535x65535.wbmp", FIF_WBMP},
+                // Read in the program: a row size that wraps, a frame behind a
+                // stuffed pair, fields stored as bytes, tiles larger than the
+                // picture.
+                {"picture-tiff-138-bytes-row-size-wraps.tif", FIF_TIFF},
+                {"picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg", FIF_JPEG},
+                {"picture-tiff-byte-typed-fields-claims-16384x16384.tif", FIF_TIFF},
+                {"picture-tiff-64x64-with-16384-tiles.tif", FIF_TIFF}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
     const testimg::Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const std::string project = Path("zeros.vxp");
-    {
-      ClBase64 base64;
-      std::ofstream out(project);
-      out << "<?xml version=\"1.0\"?>\n<Project Flags=\"0\" Version=\"16\"><Resources>"
-          << "<_7b_11EEF6EB_2d_B8E7_2d_40A7_2d_98CD_2d_F96AF9FD1784_7d_ FreeImageFormat=\"" << c.format
-          << "\" OrigImgData=\"" << base64.Encode(bytes.data(), DWORD(bytes.size())) << "\" OrigImgSize=\""
-          << bytes.size()
-          << "\" ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD1784}\" ResImgBufferHeight=\"12\" "
-             "ResImgBufferWidth=\"16\" ResImgModifTime=\"0\" ResImgName=\"\" ResourceType=\"1\" />"
-          << "</Resources></Project>\n";
-    }
+    WriteEmbeddingProject(project, bytes, c.format);
     const uint64_t timedOut = IsolatedLoadCounts().timedOut;
     const long grown = vrtest::PeakGrowthKilobytes([&] {
       Store store;
@@ -207,6 +216,52 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
     EXPECT_LT(grown, vrtest::kRefusedLoadKilobytes);
     // Each was refused by the reader at its header, not stopped for its silence.
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
+  }
+}
+
+TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
+  // Thumbnails claiming 16,384 x 16,384 pixels in an Exif block or a TIFF
+  // sub-directory, Photoshop resources of a negative size, and a BigTIFF:
+  // linked, made a thumbnail of and embedded in a project, each gives its
+  // main picture, and nothing but that picture is decoded.
+  constexpr long kSmallKilobytes = 256 * 1024;
+  const struct {
+    const char* name;
+    int format;
+    int width;
+    int height;
+  } kCases[] = {{"picture-jpeg-exif-thumbnail-claims-16384x16384.jpg", FIF_JPEG, 64, 48},
+                {"picture-tiff-sub-directory-claims-16384x16384.tif", FIF_TIFF, 1, 1},
+                {"picture-tiff-photoshop-resource-negative-size.tif", FIF_TIFF, 1, 1},
+                {"picture-bigtiff-64x48-loads.tif", FIF_TIFF, 64, 48}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
+    const testimg::Bytes bytes = testmedia::ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    const std::string project = Path("thumbnails.vxp");
+    WriteEmbeddingProject(project, bytes, c.format);
+    const long grown = vrtest::PeakGrowthKilobytes([&] {
+      Store store;
+      ClResImage* image = LinkImage(store, path);
+      {
+        ClResourceLock hold(image, nullptr);
+        ASSERT_NE(image->GetBitmap(), nullptr);
+        EXPECT_EQ(image->GetBitmap()->width, c.width);
+        EXPECT_EQ(image->GetBitmap()->height, c.height);
+      }
+      EXPECT_NE(store.GetThumbImageByFile(path.c_str(), nullptr), nullptr);
+
+      Store embedded;
+      Document document(project, false);
+      embedded.LoadAll(project.c_str(), document.Root(), nullptr);
+      ASSERT_EQ(embedded.GetCount(ClResourceManager::kThumbList), 1);
+      auto* thumb = static_cast<ClResImageThumb*>(embedded.GetAt(ClResourceManager::kThumbList, 0));
+      ClResourceLock hold(thumb, nullptr);
+      EXPECT_EQ(thumb->GetLoadState(), RESOURCE_LOADED);
+    });
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, kSmallKilobytes);
   }
 }
 

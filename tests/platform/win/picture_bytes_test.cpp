@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,17 @@ TEST(PictureBytes, UnconvertibleIconsAndBitmapsAreRefused) {
   runs.insert(runs.end(), runsHeader.begin(), runsHeader.end());
   runs.resize(runs.size() + 1024, 0x40);
   for (const unsigned char code : {0, 1}) runs.push_back(code);
+  // Pictures of other kinds read as bitmaps: a JPEG (the toolkit would
+  // decode it, whatever it claims) and a PNG claiming 16,384 x 16,384
+  // pixels in 65 bytes.
+  const auto fixture = [](const char* name) {
+    std::ifstream in(std::string(VR_TEST_DATA_DIR "/imaging/") + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
   const RefusedPicture cases[] = {
+      {"JPEG read as a bitmap", fixture("picture-jpeg-exif-thumbnail-claims-16384x16384.jpg"), IMAGE_BITMAP},
+      {"PNG claiming more than its bytes code", fixture("picture-png-65-bytes-claims-16384x16384x64.png"),
+       IMAGE_BITMAP},
       {"bitmap whose rows run past its end", tall, IMAGE_BITMAP},
       {"bitmap whose header runs past its end", overlong, IMAGE_BITMAP},
       {"run-length bitmap claiming more than its bytes code", runs, IMAGE_BITMAP},

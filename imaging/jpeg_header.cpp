@@ -1,0 +1,313 @@
+#include "imaging/jpeg_header.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+// After <cstdio>: the JPEG library's header names FILE.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "imaging/bound_math.h"
+
+namespace {
+
+// The picture library's JPEG source reads this many bytes at a time.
+constexpr size_t kInputBytes = 4096;
+// The coded data is walked in blocks of this many bytes.
+constexpr size_t kWalkBytes = 16 * 1024;
+
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kStuffedZero = 0x00;
+constexpr uint8_t kTemporary = 0x01;
+constexpr uint8_t kFirstRestart = 0xD0;
+constexpr uint8_t kLastRestart = 0xD7;
+constexpr uint8_t kEndOfImage = 0xD9;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kDefineHuffman = 0xC4;
+constexpr uint8_t kDefineArithmetic = 0xCC;
+constexpr uint8_t kDefineQuantization = 0xDB;
+constexpr uint8_t kDefineLines = 0xDC;
+constexpr uint8_t kDefineRestart = 0xDD;
+constexpr uint8_t kFirstApplication = 0xE0;
+constexpr uint8_t kLastApplication = 0xEF;
+constexpr uint8_t kComment = 0xFE;
+constexpr uint8_t kExifBlock = kFirstApplication + 1;
+// A JFIF extension block holding a thumbnail starts with this name.
+constexpr char kJfifExtension[] = "JFXX";
+constexpr size_t kJfifExtensionBytes = sizeof kJfifExtension;  // with its NUL
+
+// The picture library's source, over its handle: the same reads, a fake
+// end-of-image marker once the file ends, and where in the file it is.
+struct Source {
+  jpeg_source_mgr pub;
+  FreeImageIO* io;
+  fi_handle handle;
+  uint64_t start;  // the handle's position at the first byte
+  uint64_t taken;  // bytes of the file read into the buffer
+  bool startOfFile;
+  ClJpegHeader* header;
+  JOCTET buffer[kInputBytes];
+};
+
+Source* SourceOf(j_decompress_ptr info) { return reinterpret_cast<Source*>(info->src); }
+
+// The handle position of the next byte the library takes.
+uint64_t Position(const Source& source) {
+  return source.start + source.taken - std::min<uint64_t>(source.pub.bytes_in_buffer, source.taken);
+}
+
+void InitSource(j_decompress_ptr info) { SourceOf(info)->startOfFile = true; }
+
+boolean FillInput(j_decompress_ptr info) {
+  Source* source = SourceOf(info);
+  size_t read = source->io->read_proc(source->buffer, 1, kInputBytes, source->handle);
+  if (read == 0) {
+    if (source->startOfFile) ERREXIT(info, JERR_INPUT_EMPTY);
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->buffer[0] = kMarkerPrefix;
+    source->buffer[1] = kEndOfImage;
+    read = 2;
+  } else {
+    source->taken += read;
+  }
+  source->pub.next_input_byte = source->buffer;
+  source->pub.bytes_in_buffer = read;
+  source->startOfFile = false;
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long bytes) {
+  if (bytes <= 0) return;
+  jpeg_source_mgr* source = info->src;
+  while (static_cast<size_t>(bytes) > source->bytes_in_buffer) {
+    bytes -= static_cast<long>(source->bytes_in_buffer);
+    FillInput(info);
+  }
+  source->next_input_byte += bytes;
+  source->bytes_in_buffer -= static_cast<size_t>(bytes);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+uint8_t TakeByte(j_decompress_ptr info) {
+  if (info->src->bytes_in_buffer == 0) FillInput(info);
+  --info->src->bytes_in_buffer;
+  return *info->src->next_input_byte++;
+}
+
+// Notes an Exif block or a JFIF extension as the library meets it, then
+// skips it as the library skips a block nobody asked for.
+boolean NoteThumbnailBlock(j_decompress_ptr info) {
+  Source* source = SourceOf(info);
+  const uint64_t code = Position(*source) - 1;
+  const int marker = info->unread_marker;
+  long length = TakeByte(info) << 8;
+  length += TakeByte(info);
+  length -= 2;
+  bool hide = marker == kExifBlock;
+  if (marker == kFirstApplication && length >= static_cast<long>(kJfifExtensionBytes)) {
+    char name[kJfifExtensionBytes];
+    for (char& c : name) c = static_cast<char>(TakeByte(info));
+    length -= static_cast<long>(kJfifExtensionBytes);
+    hide = memcmp(name, kJfifExtension, kJfifExtensionBytes) == 0;
+  }
+  if (hide) source->header->thumbnailMarkers.push_back(code);
+  SkipInput(info, length);
+  return TRUE;
+}
+
+struct ErrorJump {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+[[noreturn]] void JumpOut(j_common_ptr info) { longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
+void KeepQuiet(j_common_ptr) {}
+
+// The library's header read, over the picture library's source or over
+// bytes in memory. Nothing here has a destructor: the library's errors
+// jump back over these frames.
+bool ReadWithLibrary(Source* source, const uint8_t* data, size_t size, ClJpegHeader* header) {
+  jpeg_decompress_struct info;
+  ErrorJump error;
+  info.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = JumpOut;
+  error.pub.output_message = KeepQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  if (source) {
+    info.src = &source->pub;
+    jpeg_set_marker_processor(&info, kFirstApplication, NoteThumbnailBlock);
+    jpeg_set_marker_processor(&info, kExifBlock, NoteThumbnailBlock);
+  } else {
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  }
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  header->width = info.image_width;
+  header->height = info.image_height;
+  header->components = static_cast<uint32_t>(info.num_components);
+  header->multiScan = jpeg_has_multiple_scans(&info);
+  header->coefficientBytes = 0;
+  if (header->multiScan) {
+    for (int i = 0; i < info.num_components; ++i) {
+      const jpeg_component_info& component = info.comp_info[i];
+      const uint64_t blocks =
+          SaturatingProduct(RoundUp(component.width_in_blocks, static_cast<uint64_t>(component.h_samp_factor)),
+                            RoundUp(component.height_in_blocks, static_cast<uint64_t>(component.v_samp_factor)));
+      header->coefficientBytes += SaturatingProduct(blocks, sizeof(JBLOCK));
+    }
+  }
+  if (source) header->scanStart = Position(*source);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// The file's bytes from a position on, in blocks.
+class ByteWalk {
+ public:
+  ByteWalk(FreeImageIO& io, fi_handle handle, uint64_t position) : m_io(io), m_handle(handle), m_position(position) {
+    m_ok = io.seek_proc(handle, static_cast<long>(position), SEEK_SET) == 0;
+  }
+  uint64_t position() const { return m_position; }
+  bool Next(uint8_t* byte) {
+    if (m_next == m_end && !Fill()) return false;
+    *byte = m_block[m_next++];
+    ++m_position;
+    return true;
+  }
+  // Moves to the next byte of the value; false at the end.
+  bool Find(uint8_t value) {
+    for (;;) {
+      if (m_next == m_end && !Fill()) return false;
+      const void* found = memchr(m_block.data() + m_next, value, m_end - m_next);
+      if (found) {
+        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - m_block.data());
+        m_position += at - m_next;
+        m_next = at;
+        return true;
+      }
+      m_position += m_end - m_next;
+      m_next = m_end;
+    }
+  }
+  bool Skip(uint64_t bytes) {
+    if (bytes <= m_end - m_next) {
+      m_next += static_cast<size_t>(bytes);
+      m_position += bytes;
+      return true;
+    }
+    m_position += bytes;
+    m_next = m_end = 0;
+    m_ok = m_ok && m_io.seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) == 0;
+    return m_ok;
+  }
+
+ private:
+  bool Fill() {
+    if (!m_ok) return false;
+    m_next = 0;
+    m_end = m_io.read_proc(m_block.data(), 1, kWalkBytes, m_handle);
+    return m_end > 0;
+  }
+  FreeImageIO& m_io;
+  fi_handle m_handle;
+  uint64_t m_position;
+  bool m_ok;
+  size_t m_next = 0;
+  size_t m_end = 0;
+  std::vector<uint8_t> m_block = std::vector<uint8_t>(kWalkBytes);
+};
+
+// The blocks the library reads between scans, each with a length: those
+// it skips, tables, and further scans. Any other marker there ends the
+// decode with an error.
+bool IsBlockBetweenScans(uint8_t marker) {
+  return marker == kStartOfScan || marker == kDefineHuffman || marker == kDefineArithmetic ||
+         marker == kDefineQuantization || marker == kDefineLines || marker == kDefineRestart ||
+         (marker >= kFirstApplication && marker <= kLastApplication) || marker == kComment;
+}
+
+// Walks the coded data as the library reads it after the first scan's
+// header: entropy-coded bytes, where a marker prefix followed by a zero is
+// a coded 0xFF and restart markers and fill bytes go by, then the blocks
+// between scans by their lengths, to the end-of-image marker. Notes the
+// thumbnail blocks among them, which the library reads before it decodes
+// a multi-scan picture.
+void WalkCodedData(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
+  ByteWalk walk(io, handle, header->scanStart);
+  header->scanEnd = header->scanStart;
+  uint8_t marker = 0;
+  for (;;) {
+    if (!walk.Find(kMarkerPrefix)) break;
+    do {
+      if (!walk.Next(&marker)) break;
+    } while (marker == kMarkerPrefix);
+    if (marker == kMarkerPrefix) break;
+    if (marker == kStuffedZero || marker == kTemporary || (marker >= kFirstRestart && marker <= kLastRestart)) continue;
+    const uint64_t code = walk.position() - 1;
+    if (!IsBlockBetweenScans(marker)) {
+      header->scanEnd = walk.position();
+      return;
+    }
+    uint8_t length[2];
+    if (!walk.Next(&length[0]) || !walk.Next(&length[1])) break;
+    uint64_t rest = uint64_t{length[0]} << 8 | length[1];
+    if (rest < 2) {
+      header->scanEnd = walk.position();
+      return;
+    }
+    rest -= 2;
+    bool hide = marker == kExifBlock;
+    if (marker == kFirstApplication && rest >= kJfifExtensionBytes) {
+      char name[kJfifExtensionBytes] = {};
+      for (char& c : name) {
+        uint8_t byte = 0;
+        if (!walk.Next(&byte)) break;
+        c = static_cast<char>(byte);
+      }
+      rest -= kJfifExtensionBytes;
+      hide = memcmp(name, kJfifExtension, kJfifExtensionBytes) == 0;
+    }
+    if (hide) header->thumbnailMarkers.push_back(code);
+    if (!walk.Skip(rest)) break;
+  }
+  // The file ended first: the library reads all of it.
+  header->scanEnd = std::max(header->scanEnd, walk.position());
+}
+
+}  // namespace
+
+bool ReadJpegHeader(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
+  *header = ClJpegHeader{};
+  const long start = io.tell_proc(handle);
+  if (start < 0) return false;
+  Source source{};
+  source.pub.init_source = InitSource;
+  source.pub.fill_input_buffer = FillInput;
+  source.pub.skip_input_data = SkipInput;
+  source.pub.resync_to_restart = jpeg_resync_to_restart;
+  source.pub.term_source = TermSource;
+  source.io = &io;
+  source.handle = handle;
+  source.start = static_cast<uint64_t>(start);
+  source.header = header;
+  if (!ReadWithLibrary(&source, nullptr, 0, header)) return false;
+  WalkCodedData(io, handle, header);
+  return true;
+}
+
+bool ReadJpegSize(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height) {
+  ClJpegHeader header;
+  if (!data || size == 0 || !ReadWithLibrary(nullptr, data, size, &header)) return false;
+  *width = header.width;
+  *height = header.height;
+  return true;
+}
