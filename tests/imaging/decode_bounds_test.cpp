@@ -106,7 +106,7 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
-    const Bytes bytes = ReadAll(path);
+    const Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     for (const bool fromMemory : {false, true}) {
       const vrtest::PeakMemory peak;
@@ -121,8 +121,8 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
       }
-      EXPECT_LT(SecondsSince(start), 1.0) << fromMemory;
-      EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes) << fromMemory;
+      EXPECT_LT(vrtest::SecondsSince(start), 1.0) << fromMemory;
+      EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
 }
@@ -200,7 +200,7 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
   const Bytes baseline = Encode(flat, FIF_JPEG, JPEG_QUALITYNORMAL);
   const Bytes progressive = Encode(flat, FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYNORMAL);
   FreeImage_Unload(flat);
-  const Bytes huge = ReadAll(VR_TEST_DATA_DIR "/imaging/picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg");
+  const Bytes huge = vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg");
   const Bytes thumbnail = ClaimingSize(progressive, 16384, 16384);
   ASSERT_FALSE(baseline.empty() || progressive.empty() || huge.empty());
   Bytes trailing = ClaimingSize(baseline, 16384, 16384);
@@ -230,8 +230,8 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
       EXPECT_EQ(picture.width, kWidth);
       EXPECT_EQ(picture.height, kHeight);
     }
-    EXPECT_LT(SecondsSince(start), 1.0);
-    EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes);
+    EXPECT_LT(vrtest::SecondsSince(start), 1.0);
+    EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
   }
 }
 

@@ -237,7 +237,7 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
-    const testimg::Bytes bytes = testmedia::ReadAll(path);
+    const testimg::Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const std::string project = Path("thumbnails.vxp");
     WriteEmbeddingProject(project, bytes, c.format);
