@@ -1,7 +1,20 @@
 #include "platform/temp_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr mode_t kOwnerOnly = S_IRWXU;
+constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+constexpr char kUniqueSuffix[] = "-XXXXXX";
+
+}  // namespace
 
 std::string VrTempFolder() {
   const char* dir = std::getenv("TMPDIR");
@@ -16,4 +29,31 @@ DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer) {
   if (!buffer || bufferLength < folder.size() + 1) return static_cast<DWORD>(folder.size() + 1);
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);
   return static_cast<DWORD>(folder.size());
+}
+
+bool VrIsPrivateFolder(const char* path) {
+  if (!path || !*path) return false;
+  // Opened without following a link, and asked through the descriptor, so
+  // the answer is about the entry itself.
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool ok = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                  (info.st_mode & kOwnerOnly) == kOwnerOnly && (info.st_mode & kOthersBits) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string VrMakePrivateFolder(const std::string& parent, const std::string& name) {
+  std::string base = parent;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string fixed = base + "/" + name;
+  if (VrIsPrivateFolder(fixed.c_str())) return fixed;
+  if (::mkdir(fixed.c_str(), kOwnerOnly) == 0 && VrIsPrivateFolder(fixed.c_str())) return fixed;
+  // The name is taken by something that is not ours alone: a fresh folder
+  // (made owner-only) that nobody can have prepared.
+  std::vector<char> unique(fixed.begin(), fixed.end());
+  unique.insert(unique.end(), kUniqueSuffix, kUniqueSuffix + sizeof kUniqueSuffix);
+  if (!::mkdtemp(unique.data()) || !VrIsPrivateFolder(unique.data())) return std::string();
+  return std::string(unique.data());
 }
