@@ -95,8 +95,8 @@ void ClResourceManager::MakeTempFile(const char* extension, char* buffer) {
   const int fd = CreateFirstFree(
       m_tempCounter,
       [extension](const char* folder, int n, char* path) {
-        return Fits(std::snprintf(path, MAX_PATH, "%s%c%s%d%s", folder, PathSeparatorOf(folder), kTempPrefix, n,
-                                  extension));
+        return Fits(
+            std::snprintf(path, MAX_PATH, "%s%c%s%d%s", folder, PathSeparatorOf(folder), kTempPrefix, n, extension));
       },
       buffer, &m_tempCounter);
   close(fd);
@@ -111,10 +111,10 @@ int ClResourceManager::MakeTempFileLike(const char* fileName, char* buffer) {
       0,
       [&](const char* folder, int n, char* path) {
         const char separator = PathSeparatorOf(folder);
-        return Fits(n == 0 ? std::snprintf(path, MAX_PATH, "%s%c%.*s%s", folder, separator, baseLength, fileName,
-                                           extension)
-                           : std::snprintf(path, MAX_PATH, "%s%c%.*s_%d%s", folder, separator, baseLength, fileName,
-                                           n, extension));
+        return Fits(
+            n == 0 ? std::snprintf(path, MAX_PATH, "%s%c%.*s%s", folder, separator, baseLength, fileName, extension)
+                   : std::snprintf(path, MAX_PATH, "%s%c%.*s_%d%s", folder, separator, baseLength, fileName, n,
+                                   extension));
       },
       buffer, nullptr);
 }
