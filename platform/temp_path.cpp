@@ -12,7 +12,21 @@ namespace {
 
 constexpr mode_t kOwnerOnly = S_IRWXU;
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 constexpr char kUniqueSuffix[] = "-XXXXXX";
+
+// A folder of ours (not a link) that nobody else could ever write in, as
+// earlier runs made it with the usual mode, is closed to readers as well.
+// Whether it was.
+bool CloseOwnFolder(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool closed = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                      (info.st_mode & kOthersWrite) == 0 && fchmod(fd, kOwnerOnly) == 0;
+  ::close(fd);
+  return closed;
+}
 
 }  // namespace
 
@@ -45,10 +59,12 @@ bool VrIsPrivateFolder(const char* path) {
 }
 
 std::string VrMakePrivateFolder(const std::string& parent, const std::string& name) {
+  if (parent.empty() || name.empty()) return std::string();
   std::string base = parent;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  while (!base.empty() && base.back() == '/') base.pop_back();
   const std::string fixed = base + "/" + name;
   if (VrIsPrivateFolder(fixed.c_str())) return fixed;
+  if (CloseOwnFolder(fixed.c_str()) && VrIsPrivateFolder(fixed.c_str())) return fixed;
   if (::mkdir(fixed.c_str(), kOwnerOnly) == 0 && VrIsPrivateFolder(fixed.c_str())) return fixed;
   // The name is taken by something that is not ours alone: a fresh folder
   // (made owner-only) that nobody can have prepared.

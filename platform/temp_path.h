@@ -20,8 +20,9 @@ std::string VrTempFolder();
 bool VrIsPrivateFolder(const char* path);
 
 // A folder of this user's own in `parent` for files nobody else may read or
-// replace: `parent/name` when it is private (see VrIsPrivateFolder) or is
-// missing and made so; otherwise (another user's, open to others, a link, a
-// file) a fresh folder "parent/name-XXXXXX" made for this call alone. Empty
-// when neither can be made (a missing or read-only parent).
+// replace: `parent/name` when it is private (see VrIsPrivateFolder), is
+// missing and made so, or is the user's folder that only others could read
+// (it is closed to them); otherwise (another user's, one others may write
+// in, a link, a file) a fresh folder "parent/name-XXXXXX" made for this call
+// alone. Empty when neither can be made (a missing or read-only parent).
 std::string VrMakePrivateFolder(const std::string& parent, const std::string& name);

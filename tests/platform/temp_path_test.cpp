@@ -47,8 +47,22 @@ TEST_F(PrivateFolderTest, AMissingFolderIsMadeForTheOwnerAloneAndKept) {
   EXPECT_EQ(VrMakePrivateFolder(m_root.string(), "store"), made);  // ours already: used as it is
   EXPECT_TRUE(fs::exists(made + "/kept.jpg"));
   EXPECT_EQ(VrMakePrivateFolder((m_root / "missing").string(), "store"), "");
+  EXPECT_EQ(VrMakePrivateFolder("", "store"), "");
   EXPECT_FALSE(VrIsPrivateFolder(nullptr));
   EXPECT_FALSE(VrIsPrivateFolder((m_root / "missing").c_str()));
+}
+
+// A folder of ours that others could read but never write in (as runs made
+// it before it was private) is closed to them and used.
+TEST_F(PrivateFolderTest, OurFolderThatOthersCouldOnlyReadIsClosedAndUsed) {
+  const std::string older = Folder("older", 0755);
+  std::ofstream(older + "/stale.jpg") << "photo";
+  EXPECT_FALSE(VrIsPrivateFolder(older.c_str()));
+  EXPECT_EQ(VrMakePrivateFolder(m_root.string(), "older"), older);
+  struct stat info;
+  ASSERT_EQ(stat(older.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(older + "/stale.jpg"));
 }
 
 // Whatever stands at the name and is not the user's alone is left as it is,
@@ -68,7 +82,8 @@ TEST_F(PrivateFolderTest, ANameTakenByAnythingNotOursAloneIsNotUsed) {
          }
        }},
       {"open to all", [&](const std::string& at) { Folder(fs::path(at).filename(), 0777); }},
-      {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0750); }},
+      {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0770); }},
+      {"others may write, not read", [&](const std::string& at) { Folder(fs::path(at).filename(), 0733); }},
       {"a link to a folder of ours", [&](const std::string& at) { fs::create_directory_symlink(own, at); }},
       {"a dangling link", [&](const std::string& at) { fs::create_directory_symlink(m_root / "nowhere", at); }},
       {"a file", [&](const std::string& at) { std::ofstream(at) << "not a folder"; }},
