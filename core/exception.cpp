@@ -41,7 +41,10 @@ ClException::ClException() : m_text(ClString::NoBlock{}) {}
 ClException::ClException(NoMessage) : m_text(ClString::NoBlock{}) {}
 
 ClException::ClException(const ClException& other)
-    : m_messageId(other.m_messageId), m_text(other.m_text), m_fixedText(other.m_fixedText) {}
+    : m_messageId(other.m_messageId),
+      m_text(other.m_text),
+      m_fixedText(other.m_fixedText),
+      m_reportMark(other.m_reportMark) {}
 
 ClException& ClException::operator=(const ClException& other) {
   if (this != &other) {
@@ -49,6 +52,7 @@ ClException& ClException::operator=(const ClException& other) {
     // Copied, then moved in: copying a text-less string takes no memory.
     m_text = ClString(other.m_text);
     m_fixedText = other.m_fixedText;
+    m_reportMark = other.m_reportMark;
   }
   return *this;
 }
@@ -82,6 +86,7 @@ ClException::SilentScope::~SilentScope() { --t_silentScopes; }
 
 void ClException::Report(HWND owner) const {
   if (t_silentScopes > 0) return;
+  if (m_reportMark && m_reportMark->exchange(true)) return;
   if (const ReportHandler handler = g_reportHandler.load())
     handler(owner, *this);
   else

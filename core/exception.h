@@ -47,7 +47,9 @@
 // exception.cpp, so only that file includes the table's generated header.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
+#include <memory>
 
 #include "core/string.h"
 #include "platform/types.h"
@@ -83,6 +85,18 @@ class ClException {
     SilentScope& operator=(const SilentScope&) = delete;
   };
 
+  // One failure met again and again (a picture that cannot be read, asked
+  // for by every frame, page and effect) is told once: the exceptions that
+  // stand for it share a mark, the first report made shows it and the
+  // others show nothing. A closed mark shows none of them (a file the user
+  // chose to go without).
+  using ReportMark = std::shared_ptr<std::atomic<bool>>;
+  static ReportMark NewReportMark() { return std::make_shared<std::atomic<bool>>(false); }
+  static void CloseReportMark(const ReportMark& mark) {
+    if (mark) mark->store(true);
+  }
+  void SetReportMark(const ReportMark& mark) { m_reportMark = mark; }
+
   UINT GetMessageId() const { return m_messageId; }
   const char* GetText() const { return m_fixedText ? m_fixedText : m_text.GetText(); }
 
@@ -97,6 +111,7 @@ class ClException {
   UINT m_messageId = 0;
   ClString m_text;
   const char* m_fixedText = nullptr;
+  ReportMark m_reportMark;
 };
 
 // A class whose message names no id: id 0.

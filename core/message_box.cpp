@@ -23,15 +23,20 @@ struct ButtonKind {
 // Display order: OK, Yes, Abort, Retry, Ignore, Cancel, No; then Help and
 // Details.
 constexpr ButtonKind kAnswerButtons[] = {
-    {1u << 20, IDOK, IDS_BUTTON_OK},         {1u << 22, IDYES, IDS_BUTTON_YES},
-    {1u << 24, IDABORT, IDS_BUTTON_ABORT},   {1u << 25, IDRETRY, IDS_BUTTON_RETRY},
-    {1u << 26, IDIGNORE, IDS_BUTTON_IGNORE}, {1u << 21, IDCANCEL, IDS_BUTTON_CANCEL},
-    {1u << 23, IDNO, IDS_BUTTON_NO},
+    {message_word::kOkButton, IDOK, IDS_BUTTON_OK},
+    {message_word::kYesButton, IDYES, IDS_BUTTON_YES},
+    {message_word::kAbortButton, IDABORT, IDS_BUTTON_ABORT},
+    {message_word::kRetryButton, IDRETRY, IDS_BUTTON_RETRY},
+    {message_word::kIgnoreButton, IDIGNORE, IDS_BUTTON_IGNORE},
+    {message_word::kCancelButton, IDCANCEL, IDS_BUTTON_CANCEL},
+    {message_word::kNoButton, IDNO, IDS_BUTTON_NO},
 };
-constexpr ButtonKind kExtraButtons[] = {{1u << 28, IDHELP, IDS_BUTTON_HELP}, {1u << 29, 1025, IDS_BUTTON_DETAILS}};
-constexpr UINT kOkBit = 1u << 20;
+constexpr WORD kDetailsId = 1025;
+constexpr ButtonKind kExtraButtons[] = {{message_word::kHelpButton, IDHELP, IDS_BUTTON_HELP},
+                                        {message_word::kDetailsButton, kDetailsId, IDS_BUTTON_DETAILS}};
 
-// The default buttons that bits 4 to 7 of the options name (0x10 to 0x70).
+// The default buttons that the options name (message_options::kDefaultOk
+// to kDefaultIgnore).
 constexpr int kOptionButtons[] = {0, IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE};
 
 // Category captions (filled with the title) and pictures.
@@ -82,42 +87,43 @@ ClMessageBox::~ClMessageBox() {
 }
 
 int ClMessageBox::ButtonOfOptions(UINT options) {
-  const UINT index = (options >> 4) & 0xF;
+  const UINT index = options >> message_options::kDefaultButtonShift & message_options::kDefaultButtonMask;
   return index < std::size(kOptionButtons) ? kOptionButtons[index] : 0;
 }
 
 UINT ClMessageBox::WordFromMessageBoxFlags(UINT flags) {
-  UINT category = 3;  // info
+  using namespace message_word;
+  UINT category = kInfo;
   switch (flags & MB_ICONMASK) {
     case MB_ICONHAND:
-      category = 2;
+      category = kError;
       break;
     case MB_ICONQUESTION:
-      category = 0;
+      category = kQuestion;
       break;
     case MB_ICONEXCLAMATION:
-      category = 1;
+      category = kWarning;
       break;
   }
-  UINT buttons = kOkBit;
+  UINT buttons = kOkButton;
   switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
-      buttons = (1u << 20) | (1u << 21);
+      buttons = kOkButton | kCancelButton;
       break;
     case MB_ABORTRETRYIGNORE:
-      buttons = (1u << 24) | (1u << 25) | (1u << 26);
+      buttons = kAbortButton | kRetryButton | kIgnoreButton;
       break;
     case MB_YESNOCANCEL:
-      buttons = (1u << 22) | (1u << 23) | (1u << 21);
+      buttons = kYesButton | kNoButton | kCancelButton;
       break;
     case MB_YESNO:
-      buttons = (1u << 22) | (1u << 23);
+      buttons = kYesButton | kNoButton;
       break;
     case MB_RETRYCANCEL:
-      buttons = (1u << 25) | (1u << 21);
+      buttons = kRetryButton | kCancelButton;
       break;
   }
-  return (category << 16) | buttons;
+  return category | buttons;
 }
 
 INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text) {
@@ -129,7 +135,7 @@ INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text)
   if (text)
     m_text = text;
   else
-    m_text.LoadString(word & 0xFFFF);
+    m_text.LoadString(message_word::TextId(word));
 
   // Without a nearer owner the program's main window owns the box.
   if (!owner)
@@ -143,6 +149,7 @@ INT_PTR ClMessageBox::Run(HWND owner, UINT word, UINT options, const char* text)
   }
   m_caption.Empty();
   m_defaultButton = IDOK;
+  m_dismissButton = 0;
   m_buttonTextCount = 0;
   return result;
 }
@@ -171,7 +178,7 @@ bool ClMessageBox::IsShown(int id) const {
 void ClMessageBox::SetUpContent(HWND window) {
   ClString title;
   if (ClModule* module = ClModule::GetModuleObject()) module->GetTitle(title);
-  const UINT category = (m_word >> 16) & 0xF;
+  const UINT category = message_word::Category(m_word);
   ClString caption = title;
   if (category < kCategoryCount) {
     ClString format;
@@ -187,8 +194,7 @@ void ClMessageBox::SetUpContent(HWND window) {
       if (LOWORD(m_buttonTexts[i]) == kind.id) textId = HIWORD(m_buttonTexts[i]);
     if (m_buttonCount < kMaxButtons) m_buttons[m_buttonCount++] = (textId << 16) | kind.id;
   };
-  const UINT answers =
-      m_word & ((1u << 20) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 25) | (1u << 26));
+  const UINT answers = m_word & message_word::kAnswerButtons;
   for (const ButtonKind& kind : kAnswerButtons)
     if (m_word & kind.bit) add(kind);
   if (!answers) add(kAnswerButtons[0]);
@@ -202,7 +208,8 @@ void ClMessageBox::SetUpContent(HWND window) {
 }
 
 bool ClMessageBox::IsClosable() const {
-  return IsShown(IDCANCEL) || (m_buttonCount == 1 && LOWORD(m_buttons[0]) == IDOK);
+  return IsShown(IDCANCEL) || (m_dismissButton && IsShown(m_dismissButton)) ||
+         (m_buttonCount == 1 && LOWORD(m_buttons[0]) == IDOK);
 }
 
 namespace {
@@ -257,7 +264,7 @@ void ClMessageBox::Layout(HWND window) {
   SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(systemFont), FALSE);
 
   // Widen to the row of buttons (and the check box) and grow the box to it.
-  const bool checkBox = (m_options & kNoCheckBox) == 0;
+  const bool checkBox = (m_options & message_options::kNoCheckBox) == 0;
   int needed = m_buttonCount * buttonWidth + (m_buttonCount + 1) * mx;
   if (checkBox) needed += checkWidth;
   if (text.right - text.left < needed) text.right = text.left + needed;
@@ -316,7 +323,10 @@ void ClMessageBox::Dismiss() {
   // The answer is not the user's choice: it is never remembered.
   if (!IsClosable()) return;
   m_dismissed = true;
-  EndDialog(m_window, IsShown(IDCANCEL) ? IDCANCEL : IDOK);
+  if (IsShown(IDCANCEL))
+    EndDialog(m_window, IDCANCEL);
+  else
+    EndDialog(m_window, m_dismissButton && IsShown(m_dismissButton) ? m_dismissButton : IDOK);
 }
 
 INT_PTR ClMessageBox::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

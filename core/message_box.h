@@ -1,20 +1,14 @@
 // The program's message box: a dialog made from an in-memory template and
-// laid out at run time with the skinned controls.
-//
-// The message word: bits 0-15 the string id of the text, bits 16-19 the
-// category (0 question, 1 warning, 2 error, 3 info, 4 guide; any other: the
-// application title as caption and no picture), then one bit per button:
-// 20 OK, 21 Cancel, 22 Yes, 23 No, 24 Abort, 25 Retry, 26 Ignore, 28 Help,
-// 29 Details. The options: bit 0 no check box (and no remembered answer),
-// bits 4-7 the default button (0x10 OK ... 0x70 Ignore).
+// laid out at run time with the skinned controls. Its message word and
+// options are in core/message_word.h.
 #pragma once
 
 #include "core/dialog.h"
+#include "core/message_word.h"
 #include "core/string.h"
 
 class ClMessageBox : public ClDialog {
  public:
-  static constexpr UINT kNoCheckBox = 0x1;
   static constexpr int kDontShowCheckBox = 1000;
   static constexpr int kMaxButtons = 4;
 
@@ -28,6 +22,9 @@ class ClMessageBox : public ClDialog {
   // A label (string id) in place of the button's own for the next run, for
   // a question whose answers are not yes and no.
   void SetButtonText(WORD id, UINT textId);
+  // The shown button that Esc and the close box answer with for the next
+  // run, in a box without Cancel (which they answer otherwise).
+  void SetDismissButton(WORD id) { m_dismissButton = id; }
 
   // Shows the box over the owner and returns the button id; the text is
   // the given one or string (word & 0xFFFF). -1 when the dialog cannot be
@@ -60,6 +57,7 @@ class ClMessageBox : public ClDialog {
   ClString m_caption;
   ClString m_text;
   WORD m_defaultButton = IDOK;
+  WORD m_dismissButton = 0;
   int m_dontShowTicked = 0;
   HBITMAP m_bitmap = nullptr;
   UINT m_buttons[kMaxButtons] = {};      // string id << 16 | button id, in display order

@@ -125,7 +125,8 @@ void ClModule::ShowError(HWND owner, const ClException& exception) {
 int ClModule::MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
   ClMessageBox box;
   box.SetCaption(caption);
-  return static_cast<int>(box.Run(owner, ClMessageBox::WordFromMessageBoxFlags(flags), 1, text));
+  return static_cast<int>(
+      box.Run(owner, ClMessageBox::WordFromMessageBoxFlags(flags), message_options::kNoCheckBox, text));
 }
 
 int ClModule::DefaultButton(UINT options, int pressed) {
@@ -134,12 +135,12 @@ int ClModule::DefaultButton(UINT options, int pressed) {
 }
 
 int ClModule::ShowRememberedMessage(HWND owner, UINT word, UINT options, ...) {
-  const UINT category = (word >> 16) & 0xF;
+  const UINT category = message_word::Category(word);
   char key[32];
   char valueName[8];
   std::snprintf(key, sizeof key, "GUI\\Messages\\%04x", category);
-  std::snprintf(valueName, sizeof valueName, "%04x", word & 0xFFFF);
-  const bool mayRemember = (options & ClMessageBox::kNoCheckBox) == 0;
+  std::snprintf(valueName, sizeof valueName, "%04x", message_word::TextId(word));
+  const bool mayRemember = (options & message_options::kNoCheckBox) == 0;
 
   DWORD silenced = 0;
   if (mayRemember && RegReadUser(REG_DWORD, key, nullptr, &silenced, sizeof silenced, nullptr))
@@ -150,7 +151,7 @@ int ClModule::ShowRememberedMessage(HWND owner, UINT word, UINT options, ...) {
   if (mayRemember && (stored & 0x80000000u)) return static_cast<int>(stored & 0xFFFF);
 
   ClString format;
-  format.LoadString(word & 0xFFFF);
+  format.LoadString(message_word::TextId(word));
   ClString text;
   va_list arguments;
   va_start(arguments, options);

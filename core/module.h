@@ -50,11 +50,11 @@ class ClModule {
   // the button flags the buttons; returns the button id.
   static int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
   // A confirmation box whose answer may be remembered under the user's
-  // "GUI\Messages" key (see message_box.h for the message word and the
-  // options); the text is string (word & 0xFFFF) formatted with the
+  // "GUI\Messages" key (see core/message_word.h for the message word and
+  // the options); the text is the word's string formatted with the
   // arguments. Returns the button id, -1 when the box could not be made.
   static int ShowRememberedMessage(HWND owner, UINT word, UINT options, ...);
-  // The button that bits 4 to 7 of the options name, else `pressed`.
+  // The default button the options name, else `pressed`.
   static int DefaultButton(UINT options, int pressed);
 
   static ClModule* GetModuleObject();

@@ -62,9 +62,7 @@ bool JpegCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
     if (end < start) return false;
     total = static_cast<uint64_t>(end - start);
   }
-  ClMemoryBlock block{head.data(), static_cast<long>(head.size())};
-  FreeImageIO blockIo = ClMemoryBlock::Io();
-  ClHandleStream inHead(&blockIo, &block);
+  ClHandleStream inHead(head.data(), head.size());
   ClJpegFrame frame;
   bool read = ReadJpegFrame(inHead, &frame);
   if (!read && total > head.size()) {

@@ -1,9 +1,9 @@
-// Sequential reads over FreeImage's handle, bounded by the stream's end: the
-// checks that read a picture's header before FreeImage's reader does.
+// Sequential reads over FreeImage's handle or over bytes in memory, bounded
+// by the stream's end: the checks that read a picture's header before
+// FreeImage's reader does.
 // Every read or skip past the end fails, and the stream stays failed.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,20 +21,27 @@ class ClHandleStream {
     m_end = static_cast<uint64_t>(end);
     m_ok = true;
   }
+  // Over bytes a check already holds.
+  ClHandleStream(const uint8_t* bytes, uint64_t size) : m_bytes(bytes), m_end(size), m_ok(true) {}
 
   bool ok() const { return m_ok; }
   uint64_t position() const { return m_position; }
   uint64_t left() const { return m_end - m_position; }
 
   bool Read(void* out, uint32_t bytes) {
-    if (!m_ok || bytes > left() || m_io->read_proc(out, 1, bytes, m_handle) != bytes) return m_ok = false;
+    if (!m_ok || bytes > left()) return m_ok = false;
+    if (!m_io) {
+      if (bytes > 0) memcpy(out, m_bytes + m_position, bytes);
+    } else if (m_io->read_proc(out, 1, bytes, m_handle) != bytes) {
+      return m_ok = false;
+    }
     m_position += bytes;
     return true;
   }
   bool Skip(uint64_t bytes) {
     if (!m_ok || bytes > left()) return m_ok = false;
     m_position += bytes;
-    if (m_io->seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) != 0) return m_ok = false;
+    if (m_io && m_io->seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) != 0) return m_ok = false;
     return true;
   }
   uint16_t Be16() {
@@ -54,38 +61,10 @@ class ClHandleStream {
   }
 
  private:
-  FreeImageIO* m_io;
-  fi_handle m_handle;
+  FreeImageIO* m_io = nullptr;  // none over bytes in memory
+  fi_handle m_handle = nullptr;
+  const uint8_t* m_bytes = nullptr;
   uint64_t m_position = 0;
   uint64_t m_end = 0;
   bool m_ok = false;
-};
-
-// Bytes in memory behind FreeImage's handle interface (read only), for the
-// checks that read a header already in a buffer.
-struct ClMemoryBlock {
-  const uint8_t* data;
-  long size;
-  long position = 0;
-
-  static FreeImageIO Io() { return FreeImageIO{Read, Write, Seek, Tell}; }
-
- private:
-  static unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    auto* block = static_cast<ClMemoryBlock*>(handle);
-    const unsigned n =
-        size == 0 ? 0 : std::min<unsigned>(count, static_cast<unsigned>((block->size - block->position) / size));
-    memcpy(buffer, block->data + block->position, size_t{n} * size);
-    block->position += static_cast<long>(n * size);
-    return n;
-  }
-  static unsigned Write(void*, unsigned, unsigned, fi_handle) { return 0; }
-  static int Seek(fi_handle handle, long offset, int origin) {
-    auto* block = static_cast<ClMemoryBlock*>(handle);
-    const long to = offset + (origin == SEEK_SET ? 0 : origin == SEEK_CUR ? block->position : block->size);
-    if (to < 0 || to > block->size) return -1;
-    block->position = to;
-    return 0;
-  }
-  static long Tell(fi_handle handle) { return static_cast<ClMemoryBlock*>(handle)->position; }
 };

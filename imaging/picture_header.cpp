@@ -173,9 +173,7 @@ bool JpegPixels(std::vector<uint8_t>& jpeg, uint64_t* pixels) {
   const bool isJpeg = FreeImage_GetFileTypeFromMemory(memory, 0) == FIF_JPEG;
   FreeImage_CloseMemory(memory);
   if (!isJpeg) return false;
-  ClMemoryBlock block{jpeg.data(), static_cast<long>(jpeg.size())};
-  FreeImageIO io = ClMemoryBlock::Io();
-  ClHandleStream in(&io, &block);
+  ClHandleStream in(jpeg.data(), jpeg.size());
   ClJpegFrame frame;
   if (!ReadJpegFrame(in, &frame)) return false;
   *pixels = Area(frame.width, frame.height);

@@ -127,10 +127,38 @@ void ClResImage::SetFromFile(const char* path, ClProgress*) {
 }
 
 void ClResImage::Relink(const char* path) {
+  if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
   m_sourceMode = IMAGE_SOURCE_LINKED;
   ForgetFailedDecode();
   SetFromFile(path, nullptr);
-  if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
+}
+
+void ClResImage::GiveUp() {
+  ClResource::GiveUp();
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  try {
+    ThrowPictureError();
+  } catch (ClErrBitmap& error) {
+    error.SetReportMark(FailureMark());  // closed: the user went without the picture
+    m_failedDecode = std::current_exception();
+    m_failedStamp = SourceStamp();
+  }
+}
+
+bool ClResImage::IsKnownUnloadable() {
+  std::unique_lock<VrRecursiveMutex> hold(m_imageLock, std::try_to_lock);
+  return hold.owns_lock() && CurrentFailure() != nullptr;
+}
+
+void ClResImage::ThrowIfKnownUnloadable() {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  if (std::exception_ptr failure = CurrentFailure()) std::rethrow_exception(failure);
+}
+
+std::exception_ptr ClResImage::CurrentFailure() {
+  if (m_failedDecode && SourceStamp() != m_failedStamp) m_failedDecode = nullptr;
+  if (m_failedDecode) FailureMark();  // closed, should the user have gone without the picture since
+  return m_failedDecode;
 }
 
 void ClResImage::EnsureTempStorePath(const char* extension) {
@@ -267,6 +295,14 @@ int ClResImage::PlaceInShow() {
 void ClResImage::ForgetFailedDecode() {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   m_failedDecode = nullptr;
+  m_failureMark = nullptr;
+  ClearGivenUp();
+}
+
+const ClException::ReportMark& ClResImage::FailureMark() {
+  if (!m_failureMark) m_failureMark = ClException::NewReportMark();
+  if (IsGivenUp()) ClException::CloseReportMark(m_failureMark);
+  return m_failureMark;
 }
 
 ClResImage::FileStamp ClResImage::SourceStamp() {
@@ -292,18 +328,19 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   // them changes (another file, or the same one rewritten). A store that
   // cannot be opened is tried again at the next decode: a card out for a
   // moment, a project file not in place yet.
-  if (m_failedDecode) {
-    if (SourceStamp() == m_failedStamp) std::rethrow_exception(m_failedDecode);
-    m_failedDecode = nullptr;
-  }
+  if (std::exception_ptr failure = CurrentFailure()) std::rethrow_exception(failure);
   // Taken first: a file that changes during the decode is tried again.
   const FileStamp stamp = SourceStamp();
   bool storeOpened = true;
   try {
     DecodeSource(target, progress, storeOpened);
-  } catch (const ClErrBitmap&) {
+  } catch (ClErrBitmap& error) {
     // A cancelled decode says nothing about the picture.
-    if (storeOpened && (!progress || !progress->IsCancelled())) {
+    if (progress && progress->IsCancelled()) throw;
+    // The same failure comes back at every frame, page and effect that asks
+    // for the picture: it is told once, wherever it is reported first.
+    error.SetReportMark(FailureMark());
+    if (storeOpened) {
       m_failedDecode = std::current_exception();
       m_failedStamp = stamp;
     }

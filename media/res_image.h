@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/buffer.h"
+#include "core/exception.h"
 #include "imaging/bitmap.h"
 #include "media/resource.h"
 #include "platform/serving_waits.h"
@@ -50,15 +51,28 @@ class ClResImage : public ClResource {
   virtual void SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory);
   // Links the file (the caller set mode 2 first).
   virtual void SetFromFile(const char* path, ClProgress* progress);
-  // Links the replacement file; ClErrBitmapLoadFile when it does not exist.
+  // Links the replacement file; ClErrBitmapLoadFile, with nothing changed,
+  // when it does not exist.
   void Relink(const char* path) override;
+  // Given up, the picture is one that cannot be read (its picture error
+  // remembered as a failed decode's) until its file is there again.
+  void GiveUp() override;
+  // A decode now would fail as the last one did: its picture error is
+  // remembered and the file that holds the bytes is as it was then. False,
+  // without waiting, while another thread decodes the picture.
+  bool IsKnownUnloadable() override;
+  // Throws the remembered picture error while IsKnownUnloadable().
+  void ThrowIfKnownUnloadable();
 
   // The decoded picture; ClErrBitmap when it has no pixels.
   ClBitmap* GetBitmap();
   // Decodes the source into the target descriptor (its format is kept for
   // file sources). Bytes that gave a picture error give the same error at
   // once, without another decode, until the source or the file that holds
-  // them changes; a store that could not be opened is tried again.
+  // them changes; a store that could not be opened is tried again. Every
+  // picture error of one source is told once, wherever it is reported (the
+  // errors share a report mark), and none is told of a picture the user
+  // went without (IsGivenUp).
   void DecodeInto(ClBitmap& target, ClProgress* progress);
   // A private full-size 32-bit B,G,R,A copy of the picture.
   void LoadCopy(ClBitmap& target);
@@ -117,8 +131,14 @@ class ClResImage : public ClResource {
   void EmbedStoredPicture(CTAFStoreNode* node);
   void EnsureTempStorePath(const char* extension);
   void ReadBufferSize(CTAFStoreNode* node);
-  // The source changed: a decode that failed is tried again.
+  // The source changed: a decode that failed is tried again, and told again.
   void ForgetFailedDecode();
+  // The remembered picture error while the file that holds the bytes is as
+  // it was when it was met, else null; under the image lock.
+  std::exception_ptr CurrentFailure();
+  // The mark the picture errors of this source share, closed for a picture
+  // the user went without; under the image lock.
+  const ClException::ReportMark& FailureMark();
   // storeOpened is cleared when the store that holds the bytes cannot be
   // opened (a failure not remembered).
   void DecodeSource(ClBitmap& target, ClProgress* progress, bool& storeOpened);
@@ -162,6 +182,7 @@ class ClResImage : public ClResource {
   // that holds its bytes was then; under the image lock.
   std::exception_ptr m_failedDecode;
   FileStamp m_failedStamp;
+  ClException::ReportMark m_failureMark;
   // The project file's entry of this picture held no picture bytes: a save
   // that finds none has lost nothing.
   bool m_entryWithoutBytes = false;

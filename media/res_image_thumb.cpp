@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/exception.h"
+#include "core/path_files.h"
 #include "core/progress.h"
 #include "core/store/store_node.h"
 #include "imaging/pixel_ops.h"
@@ -36,6 +37,8 @@ constexpr double kReducedHintMargin = 1.01;
 // A reduced decode is at least this many times the thumbnail's side, so
 // that scaling it down still averages several pixels into one.
 constexpr int kReducedDecodeFactor = 2;
+// What a picture without alpha is read over.
+const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
 // A new B,G,R,A picture of the size converted from the source.
 bool MakeScaledCopy(ClBitmap& out, const ClBitmap& source, int width, int height) {
@@ -153,6 +156,9 @@ void ClResImageThumb::LoadData(ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_dataLock);
   std::lock_guard<VrRecursiveMutex> image(ImageLock());
   if (OwnBitmap().HasPixels()) return;
+  // A picture known not to read (a file the user went without) fails at
+  // once, every frame that asks, without looking for its file again.
+  ThrowIfKnownUnloadable();
   if (!DecodeReducedForExport()) ClResImage::LoadData(nullptr);
   try {
     ReduceForExport();
@@ -195,6 +201,12 @@ bool ClResImageThumb::TryUnloadData() {
 void ClResImageThumb::MakeThumbnail(const ClBitmap& source, int fullWidth, int fullHeight, bool applyCorrection,
                                     ClProgress* progress) {
   if (m_thumbnail.HasPixels()) return;
+  m_thumbnail = ScaleThumbnail(source, fullWidth, fullHeight, applyCorrection, progress);
+  ThumbnailChanged();
+}
+
+ClBitmap ClResImageThumb::ScaleThumbnail(const ClBitmap& source, int fullWidth, int fullHeight, bool applyCorrection,
+                                         ClProgress* progress) {
   int w, h;
   ThumbnailSize(fullWidth, fullHeight, &w, &h);
   ClProgressSteps steps(progress);
@@ -203,18 +215,22 @@ void ClResImageThumb::MakeThumbnail(const ClBitmap& source, int fullWidth, int f
   if (TPLCreateImage(&thumbnail, w, h, TPL_FORMAT_BGRA) != TPL_OK || !thumbnail.HasPixels()) {
     throw ClErrOutOfMemory();
   }
-  steps.End();
-  steps.Begin(70);
-  if (source.HasPixels()) ThrowOnTplFailure(TPLConvertImage(&thumbnail, &source));
-  steps.End();
-  steps.Begin(15);
-  if (applyCorrection) {
-    m_correction->ApplyRotation(&thumbnail);
-    m_correction->Apply(&thumbnail);
+  try {
+    steps.End();
+    steps.Begin(70);
+    if (source.HasPixels()) ThrowOnTplFailure(TPLConvertImage(&thumbnail, &source));
+    steps.End();
+    steps.Begin(15);
+    if (applyCorrection) {
+      m_correction->ApplyRotation(&thumbnail);
+      m_correction->Apply(&thumbnail);
+    }
+    steps.End();
+  } catch (...) {
+    FreeBitmap(thumbnail);
+    throw;
   }
-  steps.End();
-  m_thumbnail = thumbnail;
-  ThumbnailChanged();
+  return thumbnail;
 }
 
 void ClResImageThumb::ThumbnailChanged() { m_thumbnailChange.store(NextThumbnailChange(), std::memory_order_release); }
@@ -357,6 +373,9 @@ ClBitmap* ClResImageThumb::GetBitmapForSize(int width, bool noLoad, int* usedThu
   try {
     if (noLoad) {
       if (GetLoadState() != RESOURCE_LOADED) {
+        // A picture that cannot be read is not drawn from its thumbnail:
+        // its scene shows everything but the picture, as when it loads.
+        if (IsKnownUnloadable()) ThrowIfKnownUnloadable();
         EnsureThumbnail(nullptr, false);
         *usedThumb = 1;
         return &m_thumbnail;
@@ -475,7 +494,40 @@ void ClResImageThumb::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress
 }
 
 void ClResImageThumb::Relink(const char* path) {
+  // The replacement's thumbnail is made before anything of the picture
+  // changes: a file that is no picture leaves the link, its time and the
+  // stored thumbnail as the project file gave them.
+  if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
+  ClBitmap copy;
+  int fullWidth = 0, fullHeight = 0;
+  if (DecodeReducedJpegFile(path, kThumbnailSide * kReducedDecodeFactor, copy, &fullWidth, &fullHeight)) {
+    CountDecode();
+  } else {
+    copy.Free();
+    copy.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+    copy.pixels = nullptr;
+    CountDecode();
+    if (!copy.LoadFile(path, BITMAP_FILE_UNKNOWN, nullptr, kOpaqueBlack) || !copy.HasPixels()) {
+      copy.Free();
+      throw ClErrBitmapLoadFile(path);
+    }
+    fullWidth = copy.width;
+    fullHeight = copy.height;
+  }
+  ClBitmap thumbnail;
+  try {
+    thumbnail = ScaleThumbnail(copy, fullWidth, fullHeight, true, nullptr);
+  } catch (...) {
+    copy.Free();
+    throw;
+  }
+  copy.Free();
   SetSourceMode(IMAGE_SOURCE_LINKED);
   ClResImage::SetFromFile(path, nullptr);
-  EnsureThumbnail(nullptr, true);
+  std::lock_guard<VrRecursiveMutex> hold(m_thumbLock);
+  std::lock_guard<VrRecursiveMutex> gate(m_borrowGate);
+  while (m_levelUses.load() != 0) Sleep(kViewWaitMs);
+  FreeBitmap(m_thumbnail);
+  m_thumbnail = thumbnail;
+  ThumbnailChanged();
 }

@@ -35,7 +35,9 @@ class ClResImageThumb : public ClResImage {
   bool TryUnloadData() override;
   void SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) override;
   void SetFromFile(const char* path, ClProgress* progress) override;
-  // Links the replacement file and remakes the thumbnail from it.
+  // Links the replacement file and remakes the thumbnail from it; a file
+  // that is missing or does not decode throws its picture error and
+  // changes nothing.
   void Relink(const char* path) override;
 
   // Decodes afresh with the current corrections and remakes the thumbnail.
@@ -83,6 +85,9 @@ class ClResImageThumb : public ClResImage {
   // The thumbnail of a picture of fullWidth x fullHeight from a source of
   // any size showing it.
   void MakeThumbnail(const ClBitmap& source, int fullWidth, int fullHeight, bool applyCorrection, ClProgress* progress);
+  // A new thumbnail made from such a source, with or without the corrections.
+  ClBitmap ScaleThumbnail(const ClBitmap& source, int fullWidth, int fullHeight, bool applyCorrection,
+                          ClProgress* progress);
   // A private copy to make the thumbnail from, reduced where the decoder can.
   bool DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fullHeight);
   void BuildPyramid(ClProgress* progress);

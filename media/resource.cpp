@@ -29,6 +29,7 @@ bool ClResource::LoadInfo(CTAFStoreNode* node) {
   node->GetGuid("ResID", &id, &none);
   if (!IsNullResID(id)) SetResID(id);
   node->GetDword("ResourceType", RESOURCE_TYPE_NONE);  // read for its own sake, ignored
+  ClearGivenUp();
   return true;
 }
 
@@ -86,19 +87,15 @@ void ClResource::AddLoad(ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_loadLock);
   if (m_loadCount++ != 0) return;
   try {
-    switch (GetLoadState()) {
-      case RESOURCE_NOT_LOADED:
-        LoadData(progress);
-        SetLoadState(RESOURCE_LOADED);
-        TellPictureLoaded();
-        break;
-      case RESOURCE_LOADING:
-        // The loader thread takes no resource lock, so waiting here with
-        // the load lock held keeps later holders behind this one.
-        while (GetLoadState() == RESOURCE_LOADING) Sleep(kLoadWaitMs);
-        break;
-      default:
-        break;
+    // The loader thread takes no resource lock, so waiting here with the
+    // load lock held keeps later holders behind this one. A background
+    // load that failed leaves the data unloaded: this holder loads it (and
+    // meets the failure) itself.
+    while (GetLoadState() == RESOURCE_LOADING) Sleep(kLoadWaitMs);
+    if (GetLoadState() == RESOURCE_NOT_LOADED) {
+      LoadData(progress);
+      SetLoadState(RESOURCE_LOADED);
+      TellPictureLoaded();
     }
   } catch (...) {
     --m_loadCount;
@@ -149,6 +146,8 @@ void ClResource::UnloadIfIdle() {
 bool ClResource::StartBackgroundLoad() {
   ClResourceManager* manager = GetManager();
   if (!manager || !manager->IsBackgroundLoading()) return false;
+  // A load known to fail is not started again for every frame that asks.
+  if (IsKnownUnloadable()) return false;
   {
     std::lock_guard<VrRecursiveMutex> hold(m_stateLock);
     if (m_loadState != RESOURCE_NOT_LOADED) return false;
@@ -197,7 +196,9 @@ void ClResource::RunBackgroundLoad() {
   } catch (...) {
     error = ClErrProgram();
   }
-  SetLoadState(RESOURCE_LOADED);
+  // Data that failed to load is not loaded: a holder that needs it loads
+  // it and meets the failure itself, never a picture without pixels.
+  SetLoadState(failed ? RESOURCE_NOT_LOADED : RESOURCE_LOADED);
   ClResourceManager* manager = GetManager();
   if (manager) {
     if (failed) manager->QueueLoadError(error);

@@ -65,6 +65,22 @@ class ClResource : public ClRefObject {
     UnloadData();
     return true;
   }
+  // True while loading the data now would fail as the last load did
+  // (nothing about its source changed since); the background loader is not
+  // started for it. Never waits.
+  virtual bool IsKnownUnloadable() { return false; }
+
+  // The user chose to go on without this resource's file when the project
+  // was loaded (Skip or Skip All at the relink question): the resource
+  // stays as the project file names it, missing, and keeps what the load
+  // read of it (link, times, stored thumbnail), which a save writes back.
+  // It stays given up until it is loaded again or gets a file (a relink
+  // that works, a new source); the file coming back by itself is read
+  // again, but the resource stays given up.
+  bool IsGivenUp() const { return m_givenUp.load() != 0; }
+  // The store marks the resource when the user gives it up; a kind may
+  // record more (a picture remembers that it cannot be read).
+  virtual void GiveUp() { m_givenUp.store(1); }
 
   void GetResID(ClResID& out) const;
   // Sets the identifier only while it is still null.
@@ -82,8 +98,8 @@ class ClResource : public ClRefObject {
   int IsInUse() const;
 
   // Load count + 1; the first holder loads the data (or waits for the
-  // background load to finish). When loading throws, the count is given
-  // back and the exception passes on.
+  // background load to finish, and loads it itself when that failed). When
+  // loading throws, the count is given back and the exception passes on.
   void AddLoad(ClProgress* progress);
   // Load count - 1; the data stays until the store trims it.
   void DropLoad();
@@ -106,6 +122,8 @@ class ClResource : public ClRefObject {
   // The lock that a kind may take around its own data; never held by the
   // base across a virtual call except LoadData in AddLoad.
   VrRecursiveMutex& LoadLock() { return m_loadLock; }
+  // The resource has a source again (loaded, relinked or given a new one).
+  void ClearGivenUp() { m_givenUp.store(0); }
 
  private:
   static DWORD BackgroundLoad(LPVOID parameter);
@@ -119,6 +137,7 @@ class ClResource : public ClRefObject {
   int m_loadState = RESOURCE_NOT_LOADED;
   std::atomic<int> m_embedded{0};
   std::atomic<int> m_private{0};
+  std::atomic<int> m_givenUp{0};
   mutable VrRecursiveMutex m_stateLock;
   VrRecursiveMutex m_loadLock;
   mutable VrRecursiveMutex m_useLock;

@@ -104,6 +104,10 @@ class ClResourceManager {
   // (the project's relink questions); one the user does not find stays in
   // the store as missing, under the name the file gives it.
   void LoadAll(const char* path, CTAFStoreNode* root, ClProgress* progress);
+  // The last LoadAll linked a missing file to one found elsewhere (chosen
+  // by the user or by a folder it learnt): the store no longer says what
+  // the file says, and the next save writes the new links.
+  bool RelinkedAtLoad() const { return m_relinkedAtLoad.load(); }
   // Writes every entry; an entry that cannot be written (a picture whose
   // bytes cannot be read) is reported and fails the save with
   // ClErrFileSave after the others are written. The project path stays:
@@ -155,9 +159,8 @@ class ClResourceManager {
   template <typename Kind, typename Setup>
   Kind* CreatePicture(Setup setup);
   // Asks the project for a missing file and links the answer; false when
-  // the user gave up, the resource then keeping its old name.
+  // the user gave up, the resource then given up and as the file names it.
   bool Relink(ClResource* resource);
-  void KeepLinkOf(ClResource* resource, const char* name);
   // SaveAll's entries, under the list lock; the first error is kept.
   void SaveEntries(CTAFStoreNode* root, ClProgress* progress, std::optional<ClException>& failure);
 
@@ -178,6 +181,7 @@ class ClResourceManager {
   std::atomic<int64_t> m_budget;
   int m_maxPictureSide = kDefaultMaxPictureSide;
   std::atomic<int> m_exportMode{0};
+  std::atomic<bool> m_relinkedAtLoad{false};
   VrMutex m_errorLock;
   std::deque<ClException> m_loadErrors;
 };

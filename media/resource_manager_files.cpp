@@ -122,6 +122,7 @@ int ClResourceManager::MakeTempFileLike(const char* fileName, char* buffer) {
 void ClResourceManager::ClearProjectPath() {
   std::lock_guard<VrMutex> hold(m_pathLock);
   m_projectPath[0] = 0;
+  m_relinkedAtLoad = false;
 }
 
 void ClResourceManager::GetProjectPath(char* buffer) {

@@ -218,15 +218,6 @@ bool ClResourceManager::LoadChildResource(ClResource** slot, CTAFStoreNode* pare
   return true;
 }
 
-void ClResourceManager::KeepLinkOf(ClResource* resource, const char* name) {
-  // A replacement that failed named the resource after itself: the link
-  // goes back to the file the project names, which stays missing.
-  try {
-    resource->Relink(name);
-  } catch (const ClErrNonFatal&) {
-  }
-}
-
 bool ClResourceManager::Relink(ClResource* resource) {
   ClResourceProject* project = m_project;
   if (!project) return false;
@@ -237,7 +228,9 @@ bool ClResourceManager::Relink(ClResource* resource) {
     ClString path(oldName);
     const int answer = audio ? project->LocateAudioFile(path, retry) : project->LocateImageFile(path, retry);
     if (answer == LOCATE_GAVE_UP) {
-      if (retry) KeepLinkOf(resource, oldName);
+      // A replacement that failed changed nothing: the resource stays as
+      // the project file names it.
+      resource->GiveUp();
       return false;
     }
     try {
@@ -248,6 +241,7 @@ bool ClResourceManager::Relink(ClResource* resource) {
       continue;
     }
     if (answer == LOCATE_CHOSEN) project->AddPathRelocation(oldName, path);
+    m_relinkedAtLoad = true;
     return true;
   }
 }
@@ -256,6 +250,7 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
   if (!root) throw ClErrProgram();
   std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   SetProjectPath(path);
+  m_relinkedAtLoad = false;
   CTAFNodeRef resources(root->CreateKey("Resources"));
   if (!resources) throw ClErrConfigKeyMissing();
   DWORD count = 0;

@@ -1,7 +1,7 @@
 // One export run of the plug-in list: progress display, exporter instance,
 // export source, and the exporter's failures.
 #include "core/exception.h"
-#include "core/message_box.h"
+#include "core/message_word.h"
 #include "core/module.h"
 #include "core/progress.h"
 #include "playback/export_project.h"
@@ -10,10 +10,6 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 
 namespace {
-
-// Error category, an OK button, no remembered answer.
-constexpr UINT kErrorCategory = 2u << 16;
-constexpr UINT kOkButton = 1u << 20;
 
 // The progress display held open for one export and its model started:
 // both end however the run ends, so the application is never left busy.
@@ -51,8 +47,8 @@ class ExportProgressScope {
 }  // namespace
 
 void ClPluginList::ReportExporterFailure() {
-  ClModule::ShowRememberedMessage(GetWindow(), IDS_EXPORTER_FAILED | kErrorCategory | kOkButton,
-                                  ClMessageBox::kNoCheckBox);
+  ClModule::ShowRememberedMessage(GetWindow(), IDS_EXPORTER_FAILED | message_word::kError | message_word::kOkButton,
+                                  message_options::kNoCheckBox);
 }
 
 void ClPluginList::ReportReleaseError(const ClException& error) { ClModule::ShowError(GetWindow(), error); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/buffer.h"
+#include "core/exception.h"
 #include "core/sample_block.h"
 #include "imaging/bitmap.h"
 #include "media/audio_track.h"
@@ -55,8 +56,14 @@ void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
     if (start >= to) break;
     if (start < from) continue;
     // Held only for the load: the picture stays loaded for the frames
-    // while the store's budget lets it.
-    if (ClResImageThumb* image = scene->GetImage()) ClResourceLock load(image, nullptr);
+    // while the store's budget lets it. A picture that cannot be read is
+    // met by its own frames; the later scenes' pictures still load.
+    ClResImageThumb* image = scene->GetImage();
+    if (!image) continue;
+    try {
+      ClResourceLock load(image, nullptr);
+    } catch (const ClErrBitmap&) {
+    }
   }
 }
 

@@ -45,8 +45,10 @@ constexpr const char* const kMessageTypes = "Info\0Important\0";
 // Skinned buttons: the picture list and the icon of the button.
 constexpr UINT kButtonImageListMessage = TUI_BM_SETIMAGELIST;
 constexpr UINT kButtonPictureMessage = TUI_BM_PREPAREIMAGES;
-constexpr DWORD kButtonAlignBits = 0x301;
-constexpr DWORD kButtonLeft = 0x100, kButtonRight = 0x200, kButtonBitmap = 0x80;
+// The strip's buttons carry pictures (BS_BITMAP) at one side, which keeps
+// their captions beside the pictures.
+constexpr DWORD kButtonAlignBits = BS_CENTER | BS_DEFPUSHBUTTON;
+constexpr DWORD kButtonLeft = BS_LEFT, kButtonRight = BS_RIGHT, kButtonBitmap = BS_BITMAP;
 
 RECT ChildRect(HWND dialog, int id) {
   RECT rect{};
@@ -220,8 +222,7 @@ BOOL CMainWizardDlg::OnInitDialog() {
     // The step changes only with the project loaded.
     if (LoadProject(m_openPath.c_str())) {
       SetActivePage(kImportStep, kLinkAbsolute);
-      m_modified = 0;
-      m_untitled = 0;
+      TakeLoadedProject();
     }
   }
   if (IsUpdateCheckEnabled())

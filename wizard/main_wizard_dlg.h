@@ -151,6 +151,9 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   // Loads the project under a progress scope; false after an error, shown
   // (the project is then empty, untitled and unchanged).
   bool LoadProject(const char* path);
+  // A project just loaded is the file's, named by it, and changed only when
+  // missing files were found elsewhere: the new links are the user's to save.
+  void TakeLoadedProject();
   // Tries the file before the project is given up for it; false after an
   // error, shown, with the project as it was.
   bool CheckProjectOpens(const char* path);

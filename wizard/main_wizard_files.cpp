@@ -2,7 +2,9 @@
 // question before a modified project goes, and the pause of the preview
 // around a save or an edit.
 #include "core/exception.h"
+#include "core/message_word.h"
 #include "core/module.h"
+#include "media/resource_manager.h"
 #include "platform/win/file_dialog.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/framework/progress_scope.h"
@@ -18,10 +20,21 @@ constexpr DWORD kSaveFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
 
 // "Save changes to the project?": a warning with Yes and No, whose answer
 // is never remembered.
-constexpr UINT kWarningCategory = 1 << 16;
-constexpr UINT kYesButton = 1 << 22, kNoButton = 1 << 23;
-constexpr UINT kSaveChangesWord = IDS_SAVE_CHANGES | kWarningCategory | kYesButton | kNoButton;
-constexpr UINT kSaveChangesOptions = 0x31;  // no check box, the first button by default
+constexpr UINT kSaveChangesWord =
+    IDS_SAVE_CHANGES | message_word::kWarning | message_word::kYesButton | message_word::kNoButton;
+constexpr UINT kSaveChangesOptions = message_options::kNoCheckBox | message_options::kDefaultYes;
+
+// The file dialog's request for a project file: the path it fills in.
+OPENFILENAMEA ProjectFileRequest(HWND owner, const char* filter, char (&path)[MAX_PATH], DWORD flags) {
+  OPENFILENAMEA request{};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = owner;
+  request.lpstrFilter = filter;
+  request.lpstrFile = path;
+  request.nMaxFile = sizeof path;
+  request.Flags = flags;
+  return request;
+}
 
 }  // namespace
 
@@ -105,20 +118,18 @@ void CMainWizardDlg::Open() {
   if (IsBusy() || !ConfirmSave()) return;
   char path[MAX_PATH] = "";
   const ClString filter(static_cast<UINT>(IDS_PROJECT_FILTER));
-  OPENFILENAMEA request{};
-  request.lStructSize = sizeof request;
-  request.hwndOwner = m_hWnd;
-  request.lpstrFilter = filter;
-  request.lpstrFile = path;
-  request.nMaxFile = sizeof path;
-  request.Flags = kOpenFlags;
+  OPENFILENAMEA request = ProjectFileRequest(m_hWnd, filter, path, kOpenFlags);
   if (!CSlideshowApp::Get()->RunFileDialog(&request, kProjectFolderKey, TRUE, TRUE)) return;
   // A file that cannot be opened is refused before the project is given up.
   if (!CheckProjectOpens(path)) return;
   if (auto* page = dynamic_cast<CWizardPage*>(GetPage(GetCurrentPage()))) page->OnProjectOpening();
   SetActivePage(kImportStep, kLinkAbsolute);
   if (!LoadProject(path)) return;
-  m_modified = 0;
+  TakeLoadedProject();
+}
+
+void CMainWizardDlg::TakeLoadedProject() {
+  m_modified = CSlideshowApp::Get()->GetResourceManager()->RelinkedAtLoad() ? 1 : 0;
   m_untitled = 0;
 }
 
@@ -139,14 +150,8 @@ BOOL CMainWizardDlg::SaveAs() {
   CPausePlayerScope pause(*this);
   char path[MAX_PATH] = "";
   const ClString filter(static_cast<UINT>(IDS_PROJECT_FILTER));
-  OPENFILENAMEA request{};
-  request.lStructSize = sizeof request;
-  request.hwndOwner = m_hWnd;
-  request.lpstrFilter = filter;
-  request.lpstrFile = path;
-  request.nMaxFile = sizeof path;
+  OPENFILENAMEA request = ProjectFileRequest(m_hWnd, filter, path, kSaveFlags);
   request.lpstrDefExt = kProjectExtension;
-  request.Flags = kSaveFlags;
   if (!CSlideshowApp::Get()->RunFileDialog(&request, kProjectFolderKey, FALSE, TRUE)) return FALSE;
   if (!SaveProject(path)) return FALSE;
   m_modified = 0;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
 #include "platform/regular_file.h"
+#include "tests/imaging/support/bitmap_psnr.h"
 
 namespace {
 
@@ -72,21 +72,6 @@ void BM_FullDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double Psnr(const ClBitmap& a, const ClBitmap& b) {
-  double sum = 0;
-  int64_t count = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const double d = a.pixels[y * a.stride + x * 4 + c] - b.pixels[y * b.stride + x * 4 + c];
-        sum += d * d;
-        ++count;
-      }
-    }
-  }
-  return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / (sum / count));
-}
-
 // The storyboard thumbnail of a photo that is not loaded: a linked photo's
 // whole setup (reduced decode and thumbnail). Reports the PSNR against the
 // thumbnail made from the full decode.
@@ -103,7 +88,7 @@ void BM_ThumbnailOfUnloadedPhoto(benchmark::State& state) {
       reference = ClBitmap(photo->GetThumbnail().width, photo->GetThumbnail().height, TPL_FORMAT_BGRA);
       ThrowOnTplFailure(TPLConvertImage(&reference, &full));
       full.Free();
-      state.counters["psnr_db"] = Psnr(photo->GetThumbnail(), reference);
+      state.counters["psnr_db"] = testimg::Psnr(photo->GetThumbnail(), reference);
     }
     photo->RemoveUser();
     store.PurgeUnused();

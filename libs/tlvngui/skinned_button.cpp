@@ -59,9 +59,6 @@ constexpr int kGreyedCover = 160;
 constexpr int kTickSize = 13;
 // The longest caption drawn, in bytes.
 constexpr int kMaxCaption = 512;
-// A caption of this many letters is words to read.
-constexpr int kLettersOfAWord = 2;
-constexpr unsigned char kOtherScriptLead = 0xC0;
 
 ButtonPictures* PicturesOf(HWND button) { return static_cast<ButtonPictures*>(GetPropA(button, kPicturesProperty)); }
 
@@ -298,19 +295,13 @@ HICON PlainIcon(HWND button, SIZE* size) {
   return icon;
 }
 
-// Whether a caption is words to read beside a picture rather than a stand-in
-// for it (symbols as "|<" or ">>", a single letter): it holds two letters or
-// more (a character of another script counts as a letter).
-bool CaptionIsWords(const char* caption) {
-  int letters = 0;
-  for (const char* c = caption; c && *c && letters < kLettersOfAWord; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
-    const bool latin = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-    // A character of another script starts with a byte of 0xC0 or above
-    // (bytes from 0x80 to 0xBF continue one).
-    letters += latin || byte >= kOtherScriptLead ? 1 : 0;
-  }
-  return letters >= kLettersOfAWord;
+// Whether a button with a picture shows it alone: a picture button
+// (BS_BITMAP, BS_ICON) does, unless its style puts the picture at one side
+// of the caption (BS_LEFT, BS_RIGHT). The style alone decides, never the
+// caption's length, so buttons of one kind look alike whatever their words.
+bool ShowsPictureAlone(LONG style) {
+  const LONG side = style & BS_CENTER;
+  return (style & (BS_BITMAP | BS_ICON)) != 0 && side != BS_LEFT && side != BS_RIGHT;
 }
 
 void PaintPushFace(HWND button, HDC dc, const RECT& r) {
@@ -331,17 +322,8 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
   if (pictures && pictures->list) ImageList_GetIconSize(pictures->list, &picture.cx, &picture.cy);
   HICON icon = picture.cx > 0 ? nullptr : PlainIcon(button, &picture);
   const bool pictureRight = (StyleOf(button) & BS_CENTER) == BS_RIGHT;
-  // A picture button (BS_BITMAP, BS_ICON) whose caption only stands for its
-  // picture ("|<") shows the picture instead; words stand beside it. A
-  // caption that cannot stand whole beside the picture is left out too: the
-  // picture alone says more than a cut word.
-  char text[kMaxCaption] = "";
-  GetWindowTextA(button, text, sizeof text);
-  const bool standIn = (StyleOf(button) & (BS_BITMAP | BS_ICON)) != 0 && !CaptionIsWords(text);
-  SIZE caption = CaptionSize(button, dc);
-  const bool pictureOnly =
-      picture.cx > 0 && (standIn || picture.cx + kMinPictureGap + caption.cx > content.right - content.left);
-  if (pictureOnly) caption = SIZE{0, 0};
+  const bool pictureOnly = picture.cx > 0 && ShowsPictureAlone(StyleOf(button));
+  const SIZE caption = pictureOnly ? SIZE{0, 0} : CaptionSize(button, dc);
   const ButtonContent placed = LayOutButtonContent(content, picture, caption, pictureRight);
   if (icon) {
     DrawIconEx(dc, placed.picture.left, placed.picture.top, icon, picture.cx, picture.cy, 0, nullptr, DI_NORMAL);
@@ -352,7 +334,7 @@ void PaintPushFace(HWND button, HDC dc, const RECT& r) {
     else
       ImageList_Draw(pictures->list, index, dc, placed.picture.left, placed.picture.top, ILD_TRANSPARENT);
   }
-  if (!pictureOnly)
+  if (!pictureOnly && placed.caption.right > placed.caption.left)
     DrawCaption(button, dc, placed.caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, look.disabled);
   if (oldFont) SelectObject(dc, oldFont);
   if (look.focused) {
@@ -470,6 +452,8 @@ ButtonContent LayOutButtonContent(const RECT& face, SIZE picture, SIZE caption, 
     content.picture = RECT{start, pictureTop, start + picture.cx, pictureTop + picture.cy};
     content.caption = RECT{start + picture.cx + gap, face.top, end, face.bottom};
   }
+  // A picture as wide as the face leaves the caption nothing.
+  content.caption.right = std::max(content.caption.right, content.caption.left);
   return content;
 }
 

@@ -76,16 +76,6 @@ int g_nextSlot = 1;
 thread_local int t_delivering = 0;
 QPointer<QWidget> g_hovered;
 
-bool InputAllowed(HWND target) {
-  WindowPtr w = FindWindowObject(target);
-  while (w) {
-    if (w->style & WS_DISABLED) return false;
-    if (!w->parent) return true;
-    w = FindWindowObject(w->parent);
-  }
-  return false;
-}
-
 WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM keys = 0;
   if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
@@ -186,7 +176,13 @@ class InputFilter : public QObject {
     if (!under) return true;
     const HWND capture = CaptureOfThread(under->thread);
     const HWND target = capture ? capture : window;
-    if (!InputAllowed(target)) return true;
+    if (!InputAllowed(target)) {
+      // A press on a window that waits under a modal window brings that one
+      // forward with the keyboard (the activation goes to the window on top).
+      if (mouse->type() == QEvent::MouseButtonPress && under->thread == CurrentThreadId())
+        SetActiveWindow(GetAncestor(target, GA_ROOT));
+      return true;
+    }
     WindowPtr w = FindWindowObject(target);
     if (!w) return true;
     NoteModifiers(mouse->modifiers());
@@ -264,6 +260,16 @@ class InputFilter : public QObject {
 };
 
 }  // namespace
+
+bool InputAllowed(HWND target) {
+  WindowPtr w = FindWindowObject(target);
+  while (w) {
+    if (w->style & WS_DISABLED) return false;
+    if (!w->parent) return true;
+    w = FindWindowObject(w->parent);
+  }
+  return false;
+}
 
 void InstallInputFilter() {
   QCoreApplication* app = QCoreApplication::instance();

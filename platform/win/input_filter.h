@@ -15,6 +15,10 @@ namespace vrwin {
 
 void InstallInputFilter();
 
+// Whether the window and each window it lies in are enabled: a window that
+// is not (or waits under a modal window) takes no input.
+bool InputAllowed(HWND target);
+
 // Marks a key message that goes to the window having the focus when it is
 // taken from the queue (keys typed ahead follow focus changes made by the
 // keys before them). Taken off before the message is handed out.

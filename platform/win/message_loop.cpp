@@ -64,6 +64,10 @@ DWORD QueueKinds(ThreadQueue& q, DWORD flags) {
   return kinds & flags;
 }
 
+bool IsMouseButtonMessage(UINT message) {
+  return (message > WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_NCLBUTTONDOWN;
+}
+
 MSG MakeMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return MSG{window, message, wParam, lParam, MessageTime(), LastCursorPos()};
 }
@@ -210,6 +214,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
   }
   WindowPtr w = FindWindowObject(msg->hwnd);
   if (!w) return 0;
+  // A click queued for a window that a modal window has disabled since (a
+  // box raised while the user clicks) is dropped, as one on a disabled
+  // window is: the control would take the focus and the mouse from the box.
+  if (IsMouseButtonMessage(msg->message) && !InputAllowed(msg->hwnd)) return 0;
   if (msg->message == WM_PAINT) return HandOverPaint(w);
   return CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

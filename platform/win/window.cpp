@@ -445,21 +445,27 @@ bool IsOwnedBy(const Window& w, HWND owner) {
   return false;
 }
 
+// The window on top of an owner that waits disabled under a modal window of
+// its own: the last made window it owns that is shown and enabled (other
+// than `except`); null when there is none.
+HWND TopOwnedWindow(HWND owner, DWORD thread, HWND except) {
+  HWND top = nullptr;
+  for (const WindowPtr& other : AllWindows())
+    if (other->handle != except && !other->destroying && other->thread == thread && IsTopLevel(*other) &&
+        (other->style & WS_VISIBLE) && !(other->style & WS_DISABLED) && IsOwnedBy(*other, owner))
+      top = other->handle;  // handles grow: the last made
+  return top;
+}
+
 // Where the activation goes when the active window hides: to its owner when
 // the owner can take it. An owner that waits disabled under a modal window
 // of its own (a box raised over another box, from a timer, a paint or a
-// page's activation) cannot: the last made window it owns that is shown and
-// enabled takes it, the one on top, so the keys reach a window again.
+// page's activation) cannot: the window on top of it takes it, so the keys
+// reach a window again.
 HWND NextActiveWindow(const Window& leaving) {
   if (!leaving.owner) return nullptr;
   if (IsWindowEnabled(leaving.owner)) return leaving.owner;
-  HWND next = nullptr;
-  for (const WindowPtr& other : AllWindows())
-    if (other->handle != leaving.handle && !other->destroying && other->thread == leaving.thread &&
-        IsTopLevel(*other) && (other->style & WS_VISIBLE) && !(other->style & WS_DISABLED) &&
-        IsOwnedBy(*other, leaving.owner))
-      next = other->handle;  // handles grow: the last made
-  return next;
+  return TopOwnedWindow(leaving.owner, leaving.thread, leaving.handle);
 }
 
 }  // namespace
@@ -797,7 +803,9 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     w->style |= WS_DISABLED;
   const InputState input = InputOf(w->thread);
   if (!enable && (input.focus == window || IsChild(window, input.focus)) && w->parent) SetFocus(nullptr);
-  if (!enable && input.capture == window) ReleaseCapture();
+  // The mouse held down in the window (or a control of it) is let go: a
+  // modal window raised over it takes the clicks.
+  if (!enable && (input.capture == window || IsChild(window, input.capture))) ReleaseCapture();
   if (w->embedded) {
     QPointer<QWidget> embedded = w->embedded;
     RunOnGui([&] {
@@ -1057,6 +1065,15 @@ BOOL BringWindowToTop(HWND window) {
 HWND SetActiveWindow(HWND window) {
   WindowPtr w = FindWindowObject(window);
   if (!w || !IsTopLevel(*w)) return GetActiveWindow();
+  if (w->style & WS_DISABLED) {
+    // A window that waits disabled under a modal window of its own is never
+    // made active: a click on it, or input queued for it before the modal
+    // window came (a control that takes the focus as it is pressed), brings
+    // the window on top forward instead, so that one keeps the keys.
+    window = TopOwnedWindow(window, w->thread, nullptr);
+    w = FindWindowObject(window);
+    if (!w) return GetActiveWindow();
+  }
   InputState& input = InputOf(w->thread);
   const HWND old = IsWindow(input.active) ? input.active : nullptr;
   QPointer<HostWidget> widget = w->widget;
@@ -1202,6 +1219,9 @@ HWND SetFocus(HWND window) {
   if (w) {
     const HWND root = GetAncestor(window, GA_ROOT);
     if (root != input.active) SetActiveWindow(root);
+    // A window that cannot be made active (disabled under a modal window)
+    // takes no focus either: the focus stays in the window on top.
+    if (input.active != root) return original;
   }
   const HWND previous = input.focus;
   if (previous == window) return original;

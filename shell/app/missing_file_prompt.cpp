@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "core/message_box.h"
+#include "core/message_word.h"
 #include "core/string.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 
 namespace {
 
-constexpr UINT kQuestionCategory = 0;
-constexpr UINT kButtonBits = (1u << 22) | (1u << 23) | (1u << 26);  // Yes, No, Ignore
+constexpr UINT kQuestionWord =
+    message_word::kQuestion | message_word::kYesButton | message_word::kNoButton | message_word::kIgnoreButton;
 static_assert(CMissingFilePrompt::kFindButton == IDYES && CMissingFilePrompt::kSkipAllButton == IDNO &&
               CMissingFilePrompt::kSkipButton == IDIGNORE);
 
@@ -27,7 +28,9 @@ int CMissingFilePrompt::Ask(HWND owner, Kind kind, const char* path, char* repla
     box.SetButtonText(kSkipButton, IDS_SKIP_MISSING_FILE);
     box.SetButtonText(kSkipAllButton, IDS_SKIP_ALL_MISSING_FILES);
     box.SetDefaultButton(kFindButton);
-    const INT_PTR answer = box.Run(owner, (kQuestionCategory << 16) | kButtonBits, ClMessageBox::kNoCheckBox, text);
+    // Esc and the close box go on without the file, as Skip does.
+    box.SetDismissButton(kSkipButton);
+    const INT_PTR answer = box.Run(owner, kQuestionWord, message_options::kNoCheckBox, text);
     if (answer == kSkipAllButton) m_skipAll = true;
     if (answer != kFindButton) return 0;
     char chosen[MAX_PATH] = "";

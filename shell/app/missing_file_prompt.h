@@ -2,7 +2,7 @@
 // there: the message names the file and offers to find it (the picture or
 // sound Open dialog), to go on without it, or to go on without every
 // missing file of the same load, so that a moved folder of many photos
-// does not ask for each. A file found teaches the project the move, so
+// does not ask for each; Esc and the close box go on without it. A file found teaches the project the move, so
 // the rest of the folder is found without asking.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/exception.h"
+#include "core/message_word.h"
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "effects/scene_effect_base.h"
@@ -40,9 +41,9 @@ constexpr const char kRecentSection[] = "Recent File List";
 // several files when the caller gave a size.
 constexpr DWORD kOpenFlags = 0x81804;
 constexpr DWORD kOpenManyFlags = 0x81A04;
-// Message 305 as an error with Abort and Retry.
-constexpr UINT kTooManyFilesWord = 0x03020131;  // error, Abort and Retry
-constexpr UINT kNoRememberOptions = 0x61;       // no check box, Retry by default
+constexpr UINT kTooManyFilesWord =
+    IDS_TOO_MANY_FILES | message_word::kError | message_word::kAbortButton | message_word::kRetryButton;
+constexpr UINT kNoRememberOptions = message_options::kNoCheckBox | message_options::kDefaultRetry;
 constexpr UINT kWhiteOpaque = 0xFFFFFFFF;
 
 constexpr const char kDocumentType[] = "Vistrelle.Document";

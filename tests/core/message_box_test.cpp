@@ -106,7 +106,7 @@ TEST_F(MessageBoxTest, APlainAnswerBecomesTheNextDefaultAndNoCheckBoxAlwaysShows
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDNO);
     ClickItem(box, IDYES);
   });
-  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, ClMessageBox::kNoCheckBox), IDYES);
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, message_options::kNoCheckBox), IDYES);
   EXPECT_EQ(shown, 3);
 }
 
@@ -258,7 +258,7 @@ TEST_F(MessageBoxTest, ADefaultThatIsNotShownFallsBackToTheFirstButton) {
     ClickItem(box, IDNO);
   });
   // The options name Retry, which this box does not show.
-  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, 0x60 | ClMessageBox::kNoCheckBox), IDNO);
+  EXPECT_EQ(ClModule::ShowRememberedMessage(nullptr, kSaveChanges, 0x60 | message_options::kNoCheckBox), IDNO);
   EXPECT_EQ(focused, IDYES);
 }
 

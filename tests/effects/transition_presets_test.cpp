@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/store/xml_store.h"
 #include "effects/page_roll.h"
+#include "support/file_contents.h"
 #include "support/transition_fixture.h"
 
 using namespace testtrans;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TransitionPresets : public TransitionTest {
  protected:
@@ -31,7 +23,7 @@ class TransitionPresets : public TransitionTest {
     transition->Save(out.get());
     const std::string path = Path(name);
     EXPECT_TRUE(out.get()->Save(path.c_str()));
-    return ReadText(path);
+    return vrtest::ReadFileText(path);
   }
 };
 

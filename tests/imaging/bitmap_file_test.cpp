@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,8 +10,10 @@
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/isolated_load.h"
+#include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
+#include "support/seconds_since.h"
 
 using namespace testimg;
 
@@ -63,14 +63,6 @@ int OpaqueMismatches(const TPLImage& picture, const Decoded& reference) {
     }
   }
   return mismatches;
-}
-
-// A load that grew this process or its reader past this decoded a picture
-// it should have refused.
-constexpr long kSmallKilobytes = 256 * 1024;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A Photoshop file of an RGB picture, 8 bits per channel, whose composite
@@ -418,7 +410,7 @@ TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
   // program's load sends the picture to the reader process, which refuses
   // its cut-short header; cancelled or not, the load ends without a
   // picture and well before any time limit.
-  const Bytes wbmp = ReadFile(VR_TEST_DATA_DIR "/imaging/picture-wbmp-cancel-hang.wbmp");
+  const Bytes wbmp = vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-wbmp-cancel-hang.wbmp");
   ASSERT_EQ(wbmp.size(), 2u);
   const uint64_t timedOut = IsolatedLoadCounts().timedOut;
   for (const int cancelAfter : {-1, 0, 1, 2}) {
@@ -522,7 +514,7 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
   const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
   for (const auto& c : kCases) {
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
-    const Bytes bytes = ReadFile(path);
+    const Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty()) << c.name;
     for (const bool fromMemory : {false, true}) {
       const ClIsolatedLoadCounts before = IsolatedLoadCounts();
@@ -534,17 +526,18 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
                                                  ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
                             : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
       });
-      const double seconds = SecondsSince(start);
+      const double seconds = vrtest::SecondsSince(start);
       EXPECT_FALSE(loaded) << c.name;
       EXPECT_FALSE(picture.HasPixels()) << c.name;
       EXPECT_GE(programKilobytes, 0);
-      EXPECT_LT(programKilobytes, kSmallKilobytes) << c.name << " " << fromMemory;
+      EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromMemory;
       // The old reader of the IFF picture ran until its 30-s silence limit.
       EXPECT_EQ(IsolatedLoadCounts().timedOut, before.timedOut) << c.name << " " << fromMemory;
       EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromMemory;
       if (c.reachesReader) {
         EXPECT_EQ(IsolatedLoadCounts().started, before.started + 1) << c.name << " " << fromMemory;
-        EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes) << c.name << " " << fromMemory;
+        EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes)
+            << c.name << " " << fromMemory;
       }
     }
   }

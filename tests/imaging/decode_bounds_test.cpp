@@ -3,32 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
+#include "support/seconds_since.h"
 
 using namespace testimg;
 
 namespace {
 
-constexpr uint64_t kMiB = uint64_t{1} << 20;
-// What a refused picture may cost at most: its header and the file.
-constexpr uint64_t kRefusedPeakBytes = 256 * kMiB;
-
 struct Owned : ClBitmap {
   ~Owned() { Free(); }
 };
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 ClDecodeCost CostOf(const Bytes& bytes, int format) {
   ClBitmapMemoryHandle handle(bytes.data(), uint32_t(bytes.size()), nullptr);
@@ -36,10 +27,6 @@ ClDecodeCost CostOf(const Bytes& bytes, int format) {
   ClDecodeCost cost;
   EXPECT_TRUE(ReadDecodeCost(io, &handle, format, &cost)) << format;
   return cost;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A flat picture: the most any encoder compresses.
@@ -75,7 +62,7 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
-    const Bytes bytes = ReadAll(path);
+    const Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const ClDecodeCost cost = CostOf(bytes, c.format);
     EXPECT_EQ(cost.pixels, c.claimed);
@@ -89,8 +76,8 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
                                                    ClRgb(0, 0, 0, 255))
                               : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)))
           << fromMemory;
-      EXPECT_LT(SecondsSince(start), 1.0) << fromMemory;
-      EXPECT_LT(peak.BytesAboveStart(), kRefusedPeakBytes) << fromMemory;
+      EXPECT_LT(vrtest::SecondsSince(start), 1.0) << fromMemory;
+      EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
 }

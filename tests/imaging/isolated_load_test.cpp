@@ -9,14 +9,18 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "core/exception.h"
 #include "core/progress.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
+#include "support/pump_until.h"
 #include "support/rare_pictures.h"
+#include "support/seconds_since.h"
 
 using namespace testimg;
 using vrtest::PeakGrowthKilobytes;
@@ -78,15 +82,7 @@ std::string ReaderProgram() {
   return folder.substr(0, folder.rfind('/') + 1) + "picture_reader";
 }
 
-// A reader or this program that grew past this decoded a picture it should
-// have refused.
-constexpr long kSmallKilobytes = 256 * 1024;
-
-Bytes DataFile(const char* name) { return ReadFile(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+Bytes DataFile(const char* name) { return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
 
 }  // namespace
 
@@ -322,15 +318,15 @@ TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
       FIBITMAP* bitmap = nullptr;
       const long programKilobytes = PeakGrowthKilobytes(
           [&] { bitmap = fromFile ? FromFile(Load(c.format, {}), path) : FromMemory(Load(c.format, {}), c.bytes); });
-      const double seconds = SecondsSince(start);
+      const double seconds = vrtest::SecondsSince(start);
       const ClIsolatedLoadCounts after = IsolatedLoadCounts();
       EXPECT_EQ(bitmap, nullptr) << c.name;
       if (bitmap) FreeImage_Unload(bitmap);
       EXPECT_EQ(after.started, before.started + 1) << c.name;
       EXPECT_EQ(after.timedOut, before.timedOut) << c.name << " " << fromFile;
-      EXPECT_LT(after.lastReaderKilobytes, kSmallKilobytes) << c.name << " " << fromFile;
+      EXPECT_LT(after.lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromFile;
       EXPECT_GE(programKilobytes, 0);
-      EXPECT_LT(programKilobytes, kSmallKilobytes) << c.name << " " << fromFile;
+      EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromFile;
       // Within the silence limit: the refusal is the reader's own.
       EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromFile;
     }
@@ -344,7 +340,7 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   const uint64_t timedOut = IsolatedLoadCounts().timedOut;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), input), nullptr);
-  EXPECT_LT(SecondsSince(start), 3 * kIsolatedSilenceWithoutProgressMs / 1000.0);
+  EXPECT_LT(vrtest::SecondsSince(start), 3 * kIsolatedSilenceWithoutProgressMs / 1000.0);
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   // ... a reader whose header claims more than the bound is stopped there...
   const std::string claims = Script("claims-too-much", Record(3, "\\0\\0\\0\\0", "\\1\\0\\0\\0") + "; exec sleep 600");
@@ -352,15 +348,30 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   // ... and a header's claim of 48 million pixels buys no silence, while
   // the work of 48 million pixels reported does (a decode from memory, a
-  // conversion). Each reader is silent for longer than the short limit.
+  // conversion). Each reader stays silent until the test releases it: the
+  // one that reported work is released once the one that only claimed was
+  // given up for its silence, so it was silent for longer than the short
+  // limit too.
   const std::string size = Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0");
   const std::string work = Record(1, "\\0\\0\\0\\0", "\\0\\100\\334\\2");
   const std::string picture = Record(2, "\\1\\0\\0\\0", "\\1\\0\\0\\0") + "; printf 'abcd'";
-  constexpr int kLongerSilenceSeconds = kIsolatedSilenceWithoutProgressMs / 1000 + 2;
-  const std::string wait = "; sleep " + std::to_string(kLongerSilenceSeconds) + "; ";
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("claims", size + wait + picture)), input), nullptr);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
-  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, Script("works", size + "; " + work + wait + picture)), input);
+  const std::string worked = TempPath("reader-works-reported"), release = TempPath("reader-release");
+  std::remove(worked.c_str());
+  std::remove(release.c_str());
+  const std::string awaitRelease = "; while [ ! -e '" + release + "' ]; do sleep 0.05; done; ";
+  FIBITMAP* bitmap = nullptr;
+  std::thread working([&] {
+    const std::string works = Script("works", size + "; " + work + "; touch '" + worked + "'" + awaitRelease + picture);
+    bitmap = FromMemory(Load(FIF_TARGA, works), input);
+  });
+  const bool reported = vrtest::WaitUntil([&] { return access(worked.c_str(), F_OK) == 0; });
+  if (reported) {
+    EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("claims", size + awaitRelease + picture)), input), nullptr);
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
+  }
+  WriteFile(release, {});
+  working.join();
+  ASSERT_TRUE(reported) << "the reader reported no work";
   ASSERT_NE(bitmap, nullptr);
   FreeImage_Unload(bitmap);
   // The real reader's largest silence is its decode of an MNG picture from

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/file_contents.h"
 #include "support/media_fixture.h"
 #include "support/not_files.h"
 #include "support/peak_memory.h"
+#include "support/seconds_since.h"
 
 using testimg::Bytes;
 using testmedia::MediaTest;
@@ -103,8 +103,7 @@ TEST_F(MediaTest, ReducedDecodeRefusesJpegsClaimingMoreThanTheirBytesHold) {
        {"picture-jpeg-222-bytes-claims-16384x16384.jpg", "picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg"}) {
     SCOPED_TRACE(name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + name;
-    std::ifstream in(path, std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const vrtest::PeakMemory peak;
     const auto start = std::chrono::steady_clock::now();
@@ -112,8 +111,8 @@ TEST_F(MediaTest, ReducedDecodeRefusesJpegsClaimingMoreThanTheirBytesHold) {
     ClBitmap picture;
     int width = 0, height = 0;
     EXPECT_FALSE(DecodeReducedJpegMemory(bytes.data(), uint32_t(bytes.size()), 16, picture, &width, &height));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
-    EXPECT_LT(peak.BytesAboveStart(), uint64_t{256} << 20);
+    EXPECT_LT(vrtest::SecondsSince(start), 1.0);
+    EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
     picture.Free();
   }
 }

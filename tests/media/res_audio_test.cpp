@@ -13,6 +13,7 @@
 #include "core/ref_ptr.h"
 #include "core/sample_block.h"
 #include "media/support/media_fixture.h"
+#include "support/file_contents.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -228,7 +229,7 @@ TEST_F(ResAudioTest, EmbeddedSoundIsRecreatedInATemporaryFile) {
   testmedia::Document document(Path("project.vxp"));
   CTAFStoreNode* node = document.Root()->OpenOrCreateChild("Entry");
   audio->Save(node);
-  EXPECT_EQ(node->GetDword("OrigSize", 0), testmedia::ReadAll(path).size());
+  EXPECT_EQ(node->GetDword("OrigSize", 0), vrtest::ReadFileBytes(path).size());
 
   ClResAudio* loaded = ClResAudio::CreateFromNode(m_manager.get(), node);
   node->Release();

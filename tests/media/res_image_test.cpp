@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/store/base64.h"
 #include "core/store/store_node.h"
@@ -13,8 +15,10 @@
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "support/fake_project.h"
+#include "support/file_contents.h"
 #include "support/media_fixture.h"
 #include "support/peak_memory.h"
+#include "support/pump_until.h"
 
 using testmedia::Document;
 using testmedia::FakeProject;
@@ -143,7 +147,6 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
   // to decode gigabytes from them. Linked, made a thumbnail of and
   // embedded in a project, each gives the load error naming the file, and
   // neither this program nor the reader grows.
-  constexpr long kSmallKilobytes = 256 * 1024;
   const struct {
     const char* name;
     int format;
@@ -154,7 +157,7 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
-    const testimg::Bytes bytes = testmedia::ReadAll(path);
+    const testimg::Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const std::string project = Path("zeros.vxp");
     {
@@ -178,14 +181,14 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
       } catch (const ClErrBitmapLoadFile& e) {
         EXPECT_NE(std::strstr(e.GetText(), c.name), nullptr) << e.GetText();
       }
-      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
       try {
         store.GetThumbImageByFile(path.c_str(), nullptr);
         ADD_FAILURE() << "made a thumbnail";
       } catch (const ClErrBitmapLoadFile& e) {
         EXPECT_NE(std::strstr(e.GetText(), c.name), nullptr) << e.GetText();
       }
-      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
 
       Store embedded;
       Document document(project, false);
@@ -198,10 +201,10 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
       } catch (const ClErrBitmapLoadFile& e) {
         EXPECT_NE(std::strstr(e.GetText(), "zeros.vxp"), nullptr) << e.GetText();
       }
-      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, kSmallKilobytes);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
     });
     EXPECT_GE(grown, 0);
-    EXPECT_LT(grown, kSmallKilobytes);
+    EXPECT_LT(grown, vrtest::kRefusedLoadKilobytes);
     // Each was refused by the reader at its header, not stopped for its silence.
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
   }
@@ -261,7 +264,7 @@ TEST_F(MediaTest, InMemoryPictureIsKeptAsGiven) {
 TEST_F(MediaTest, OriginalBytesAreExactlyTheFile) {
   Store store;
   const std::string path = WriteJpeg("exact.jpg", 90, 60);
-  const testimg::Bytes file = testmedia::ReadAll(path);
+  const testimg::Bytes file = vrtest::ReadFileBytes(path);
   ClResImage* linked = LinkImage(store, path);
   ClDataBuffer bytes;
   ASSERT_TRUE(linked->ReadOriginalBytes(bytes));
@@ -287,7 +290,7 @@ TEST_F(MediaTest, OriginalBytesAreExactlyTheFile) {
 
 TEST_F(MediaTest, EmbeddedPictureRoundTripsThroughAProjectFile) {
   const std::string path = WriteJpeg("holiday.jpg", 320, 240);
-  const testimg::Bytes file = testmedia::ReadAll(path);
+  const testimg::Bytes file = vrtest::ReadFileBytes(path);
   const std::string project = Path("show.vxp");
   ClBitmap before;
   ClResID id;
@@ -385,14 +388,14 @@ TEST_F(MediaTest, SavedLinkWritesOnlyItsDescription) {
 
 TEST_F(MediaTest, StoringAnEditedLinkedPictureKeepsTheOriginal) {
   const std::string path = WriteJpeg("original.jpg", 80, 60);
-  const testimg::Bytes file = testmedia::ReadAll(path);
+  const testimg::Bytes file = vrtest::ReadFileBytes(path);
   Store store;
   ClResImage* image = LinkImage(store, path);
   ClResourceLock hold(image, nullptr);
   ClBitmap* picture = image->GetBitmap();
   picture->Fill(ClRgb(0, 0, 255, 255).GetValue(), TPL_COLOR_RGBA);
   ASSERT_TRUE(image->StoreBitmap());
-  EXPECT_EQ(testmedia::ReadAll(path), file) << "the user's file is never overwritten";
+  EXPECT_EQ(vrtest::ReadFileBytes(path), file) << "the user's file is never overwritten";
   EXPECT_EQ(image->GetSourceMode(), IMAGE_SOURCE_TEMP);
   EXPECT_TRUE(image->IsEmbedded());
   ClBitmap copy;
@@ -437,6 +440,7 @@ TEST_F(MediaTest, ProjectLoadAsksForMovedFiles) {
       char name[MAX_PATH];
       resource->GetFileName(name);
       EXPECT_EQ(std::string(name), moved);
+      EXPECT_FALSE(resource->IsGivenUp()) << list;
     }
     EXPECT_EQ(static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, 0))->GetThumbnail().width, 200);
   }
@@ -457,8 +461,73 @@ TEST_F(MediaTest, ProjectLoadAsksForMovedFiles) {
       char name[MAX_PATH];
       resource->GetFileName(name);
       EXPECT_EQ(std::string(name), path) << list << " " << triedAnother;
+      // The user went without it: its failures are told no more.
+      EXPECT_TRUE(resource->IsGivenUp()) << list << " " << triedAnother;
     }
   }
+}
+
+// A picture that fails is met again by every holder, frame and background
+// load that asks for it: its failure is told once, naming the file, however
+// often it is reported; a picture the user went without is told nothing.
+TEST_F(MediaTest, APictureThatFailsIsToldOnceAndOneGivenUpNever) {
+  static std::vector<std::string> told;
+  told.clear();
+  ClException::SetReportHandler([](HWND, const ClException& error) { told.push_back(error.GetText()); });
+  const std::string damaged = Path("damaged.jpg");
+  std::ofstream(damaged) << "these bytes are no picture";
+  constexpr int kRounds = 3;
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp);
+    told.clear();
+    Store store;
+    store.SetBackgroundLoading(true);
+    ClResImage* picture = LinkImage(store, damaged);
+    if (givenUp) picture->GiveUp();
+    for (int round = 0; round < kRounds; ++round) {
+      // A holder on this thread (an effect, a page) reports what it catches...
+      try {
+        ClResourceLock hold(picture, nullptr);
+        ADD_FAILURE() << "the bytes decoded";
+      } catch (const ClErrBitmap& error) {
+        error.Report(nullptr);
+      }
+      // ...and a background load queues its failure for the window's turn.
+      store.RequestBackgroundLoad(picture);
+      ASSERT_TRUE(vrtest::WaitUntil([&] { return !store.IsBusy(); }));
+      picture->UnloadIfIdle();
+    }
+    // Whatever the loads queued (a load known to fail is not started again).
+    store.ReportLoadErrors(nullptr);
+    if (givenUp) {
+      EXPECT_TRUE(told.empty()) << told.size() << ": " << told[0];
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(damaged), std::string::npos) << told[0];
+    }
+    picture->RemoveUser();
+  }
+  // Another file in its place is a new source: its failure is told again.
+  told.clear();
+  Store store;
+  ClResImage* picture = LinkImage(store, damaged);
+  for (const char* name : {"damaged.jpg", "other.jpg"}) {
+    const std::string path = Path(name);
+    std::ofstream(path) << "no picture either";
+    picture->Relink(path.c_str());
+    for (int round = 0; round < kRounds; ++round) {
+      ClBitmap copy;
+      try {
+        picture->LoadCopy(copy);
+      } catch (const ClErrBitmap& error) {
+        error.Report(nullptr);
+      }
+      copy.Free();
+    }
+  }
+  EXPECT_EQ(told.size(), 2u);
+  picture->RemoveUser();
+  ClException::SetReportHandler(nullptr);
 }
 
 TEST_F(MediaTest, SaveGoesOnPastAFailedResource) {
@@ -486,7 +555,7 @@ TEST_F(MediaTest, SaveGoesOnPastAFailedResource) {
   CTAFNodeRef resources(document.Root()->OpenKey("Resources"));
   CTAFNodeRef entry(resources->OpenKey(name));
   ASSERT_TRUE(entry);
-  EXPECT_EQ(Binary(entry.get(), "OrigImgData"), testmedia::ReadAll(kept));
+  EXPECT_EQ(Binary(entry.get(), "OrigImgData"), vrtest::ReadFileBytes(kept));
 }
 
 TEST_F(MediaTest, OwnersFindTheirResourcesAgain) {

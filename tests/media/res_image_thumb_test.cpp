@@ -1,10 +1,12 @@
 #include "media/res_image_thumb.h"
+#include "imaging/support/bitmap_psnr.h"
 #include "media/res_image_prep.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "media/reduced_jpeg.h"
 #include "support/fake_project.h"
 #include "support/media_fixture.h"
+#include "support/pump_until.h"
 
 using testmedia::Document;
 using testmedia::FakeProject;
@@ -41,20 +44,6 @@ ClResImageThumb* InMemory(Store& store, int width, int height) {
   ClResImageThumb* thumb = store.CreateThumbImage(&picture, nullptr, true);
   picture.Free();
   return thumb;
-}
-
-double Psnr(const ClBitmap& a, const ClBitmap& b) {
-  double sum = 0;
-  int64_t count = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width * 4; ++x) {
-      if (x % 4 == 3) continue;
-      const double d = a.pixels[y * a.stride + x] - b.pixels[y * b.stride + x];
-      sum += d * d;
-      ++count;
-    }
-  }
-  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / count));
 }
 
 }  // namespace
@@ -98,7 +87,7 @@ TEST_F(MediaTest, ReducedDecodeMakesTheSameThumbnail) {
   ClBitmap a(200, 150, TPL_FORMAT_BGRA), b(200, 150, TPL_FORMAT_BGRA);
   ASSERT_EQ(TPLConvertImage(&a, &reduced), TPL_OK);
   ASSERT_EQ(TPLConvertImage(&b, &full), TPL_OK);
-  EXPECT_GE(Psnr(a, b), 35.0);
+  EXPECT_GE(testimg::Psnr(a, b), 35.0);
   for (ClBitmap* bitmap : {&reduced, &full, &a, &b}) bitmap->Free();
   // Not a JPEG: no reduced decode.
   testimg::WriteFile(Path("not.jpg"), {'B', 'M', 0, 0});
@@ -219,6 +208,50 @@ TEST_F(MediaTest, ThumbViewsDrawFromTheSmallestLevelWideEnough) {
   EXPECT_EQ(bitmap->width, 1000) << "a null resource leaves the pointer alone";
 }
 
+// A photo whose file turned into bytes that do not decode (its background
+// load fails), or one the user went on without: every holder meets its
+// picture error, loaded or not, never an empty picture nor its thumbnail,
+// and no background load starts again; the thumbnail stays for the
+// storyboard. Written anew, the file is read again.
+TEST_F(MediaTest, APictureThatCannotBeReadIsMissingForEveryHolder) {
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp ? "given up" : "does not decode");
+    Store store;
+    store.SetBackgroundLoading(true);
+    const std::string path = WriteJpeg("photo.jpg", 320, 240);
+    ClResImageThumb* thumb = store.GetThumbImageByFile(path.c_str(), nullptr);
+    if (givenUp) {
+      std::filesystem::remove(path);
+      thumb->GiveUp();
+    } else {
+      testimg::WriteFile(path, testimg::Bytes(600, 0x5A));
+      store.RequestBackgroundLoad(thumb);
+      ASSERT_TRUE(vrtest::WaitUntil([&] { return !store.IsBusy(); }));
+    }
+    EXPECT_EQ(thumb->IsGivenUp(), givenUp);
+    EXPECT_EQ(thumb->GetLoadState(), RESOURCE_NOT_LOADED);
+    EXPECT_TRUE(thumb->IsKnownUnloadable());
+    EXPECT_FALSE(thumb->StartBackgroundLoad());
+    ClException error;
+    EXPECT_EQ(store.TakeLoadError(error), !givenUp) << "only a load that ran reports";
+    ClBitmap* bitmap = nullptr;
+    for (const bool noLoad : {true, false}) {
+      EXPECT_THROW(ClResThumbView(thumb, &bitmap, 100, noLoad), ClErrBitmap) << noLoad;
+    }
+    EXPECT_TRUE(thumb->GetThumbnail().HasPixels());
+    EXPECT_FALSE(store.TakeLoadError(error));
+
+    WriteJpeg("photo.jpg", 320, 240);
+    EXPECT_FALSE(thumb->IsKnownUnloadable());
+    {
+      ClResThumbView view(thumb, &bitmap, 320, false);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(bitmap->width, 320);
+    }
+    thumb->RemoveUser();
+  }
+}
+
 TEST_F(MediaTest, ExportDecodesOnlyAsWideAsTheKeyframesNeed) {
   const struct {
     int width, height;
@@ -288,7 +321,7 @@ TEST_F(MediaTest, ExportDecodesJpegsReducedYetWideEnough) {
       }
       ClBitmap scaled(picture->width, picture->height, TPL_FORMAT_BGRA);
       ASSERT_EQ(TPLConvertImage(&scaled, &full), TPL_OK);
-      EXPECT_GE(Psnr(*picture, scaled), 35.0) << c.quarterTurns << " " << c.outputWidth;
+      EXPECT_GE(testimg::Psnr(*picture, scaled), 35.0) << c.quarterTurns << " " << c.outputWidth;
       scaled.Free();
     }
     store.EndExportMode();

@@ -13,6 +13,7 @@
 #include "media/res_image_thumb.h"
 #include "platform/temp_path.h"
 #include "support/fake_project.h"
+#include "support/file_contents.h"
 #include "support/media_fixture.h"
 
 using testmedia::MediaTest;
@@ -186,9 +187,9 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   EXPECT_EQ(write(fd, "new", 3), 3);  // written through the descriptor of the creation
   close(fd);
   EXPECT_EQ(std::string(name), TempFile("photo_2.jpg"));
-  EXPECT_EQ(testmedia::ReadAll(name).size(), 3u);
-  EXPECT_EQ(testmedia::ReadAll(TempFile("photo.jpg")), (testimg::Bytes{1, 2, 3})) << "the existing file is left alone";
-  EXPECT_EQ(testmedia::ReadAll(Path("outside.txt")), (testimg::Bytes{4, 5})) << "the link is not followed";
+  EXPECT_EQ(vrtest::ReadFileBytes(name).size(), 3u);
+  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("photo.jpg")), (testimg::Bytes{1, 2, 3})) << "the existing file is left alone";
+  EXPECT_EQ(vrtest::ReadFileBytes(Path("outside.txt")), (testimg::Bytes{4, 5})) << "the link is not followed";
   close(manager.MakeTempFileLike("photo.jpg", name));
   EXPECT_EQ(std::string(name), TempFile("photo_3.jpg"));
   close(manager.MakeTempFileLike("notes", name));

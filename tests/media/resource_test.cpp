@@ -248,15 +248,15 @@ TEST(BackgroundLoad, FailuresAreQueuedForTheUserInterface) {
     resource->m_foreign = foreign;
     manager.RequestBackgroundLoad(resource);
     EXPECT_TRUE(vrtest::WaitUntil([&] { return !manager.IsBusy(); }));
-    // A failed load leaves the state at "loaded" without data...
-    EXPECT_EQ(resource->GetLoadState(), RESOURCE_LOADED);
+    // A failed load leaves the data unloaded, never "loaded" without it...
+    EXPECT_EQ(resource->GetLoadState(), RESOURCE_NOT_LOADED);
     ClException error;
     ASSERT_TRUE(manager.TakeLoadError(error));
     EXPECT_EQ(error.GetMessageId(), foreign ? 0u : 6118u);
     EXPECT_FALSE(manager.TakeLoadError(error));
-    // ...until an unload lets the next holder try again.
-    resource->UnloadIfIdle();
+    // ...so the next holder loads it itself.
     resource->AddLoad(nullptr);
+    EXPECT_EQ(resource->GetLoadState(), RESOURCE_LOADED);
     EXPECT_EQ(resource->m_loadCalls.load(), 2);
     resource->DropLoad();
     resource->Release();

@@ -6,21 +6,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/resources.h"
+#include "support/file_contents.h"
 
 namespace {
 
 std::string TempPath(const char* name) {
   return (std::filesystem::temp_directory_path() / (std::string("riff_wave_") + name)).string();
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 void PutLe32(std::vector<uint8_t>& bytes, uint32_t value) {
@@ -57,7 +52,7 @@ TEST(RiffWaveFile, WritesTheChunksAndFixesTheirSizesOnCloseWithAPadAfterOddData)
   PutLe32(expected, 5);
   expected.insert(expected.end(), samples.begin(), samples.end());
   expected.push_back(0);
-  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), expected);
 
   ClRiffWaveFile reader;
   ASSERT_EQ(reader.Open(path.c_str(), nullptr, WAVE_FILE_READ), S_OK);
@@ -145,7 +140,7 @@ TEST(RiffWaveFile, ANameThatIsNoFileIsReadFromTheProgramsWaveResource) {
     ASSERT_EQ(file.Close(), S_OK);
   }
   static std::vector<uint8_t> bytes;
-  bytes = ReadAll(path);
+  bytes = vrtest::ReadFileBytes(path);
   std::remove(path.c_str());
   // Registered as a resource of this program (the test executable).
   static VrResourceEntry table[1] = {{"WAV", 0, "CHIME", 0, 0, nullptr, 0}};

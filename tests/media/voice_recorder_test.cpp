@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "media/riff_wave_file.h"
+#include "support/file_contents.h"
 #include "support/pump_until.h"
 #include "support/sound_sink.h"
 
@@ -23,11 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kRate = 22050;
 constexpr uint32_t kChunk = 5512;  // 1/8 s of 22,050 Hz mono 16-bit, whole frames
 constexpr size_t kHeaderBytes = 44;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
@@ -77,7 +71,7 @@ TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
   EXPECT_EQ(recorder.GetLevel(), 0.0);
   EXPECT_EQ(recorder.GetDeviceCount(), 0);  // spent
 
-  const std::vector<uint8_t> file = ReadAll(path);
+  const std::vector<uint8_t> file = vrtest::ReadFileBytes(path);
   ASSERT_GE(file.size(), kHeaderBytes);
   const uint32_t dataBytes = Le32(file.data() + 40);
   // Whole frames from the capture's start up to the stop, the last part of

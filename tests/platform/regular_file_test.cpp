@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/file_contents.h"
 #include "support/not_files.h"
 
 namespace fs = std::filesystem;
@@ -113,11 +114,6 @@ TEST_F(RegularFileTest, NothingButARegularFileIsEverOpened) {
   }
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // A copy goes through the gate, into the file just made for it: the file's
 // bytes; nothing from a FIFO, a device or a missing file.
 TEST_F(RegularFileTest, ACopyTakesOnlyARegularFile) {
@@ -128,7 +124,7 @@ TEST_F(RegularFileTest, ACopyTakesOnlyARegularFile) {
   ASSERT_GE(copy, 0);
   ASSERT_TRUE(VrCopyRegularFile(Path("photo.jpg").c_str(), copy));
   close(copy);
-  EXPECT_EQ(ReadAll(Path("copy.jpg")), bytes);
+  EXPECT_EQ(vrtest::ReadFileText(Path("copy.jpg")), bytes);
 
   ASSERT_EQ(mkfifo(Path("fifo.jpg").c_str(), 0600), 0);
   const int other = VrCreateNewFile(Path("other.jpg").c_str());
@@ -157,7 +153,7 @@ TEST_F(RegularFileTest, ANewFileIsNeverAnExistingNameNorALink) {
     EXPECT_EQ(VrCreateNewFile(Path(name).c_str()), -1);
     EXPECT_EQ(errno, EEXIST);
   }
-  EXPECT_EQ(ReadAll(Path("mine.txt")), "keep");
+  EXPECT_EQ(vrtest::ReadFileText(Path("mine.txt")), "keep");
   EXPECT_FALSE(fs::exists(Path("planted.txt")));
   EXPECT_EQ(VrCreateNewFile(Path("no-folder/new.jpg").c_str()), -1);
   const int fd = VrCreateNewFile(Path("new.jpg").c_str());

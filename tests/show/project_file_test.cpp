@@ -24,10 +24,12 @@
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
 #include "platform/regular_file.h"
+#include "support/file_contents.h"
 #include "support/loopback_listener.h"
 #include "support/not_files.h"
 #include "support/peak_memory.h"
 #include "support/pump_until.h"
+#include "support/seconds_since.h"
 #include "support/show_fixture.h"
 #include "support/sound_files.h"
 
@@ -104,7 +106,7 @@ class ProjectFile : public ShowTest {
     }
   }
   static std::string Head(const std::string& path) {
-    const auto bytes = testmedia::ReadAll(path);
+    const auto bytes = vrtest::ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.begin() + std::min<size_t>(4, bytes.size()));
   }
   static bool AnyTemporary(const std::string& folder) {
@@ -192,11 +194,11 @@ TEST_F(ProjectFile, AFailedSaveKeepsTheOldFile) {
   ClProject project;
   AddSolid(project, Seconds(3), 1, 2, 3);
   project.SaveFile(path.c_str(), nullptr);
-  const auto before = testmedia::ReadAll(path);
+  const auto before = vrtest::ReadFileBytes(path);
   // A folder in the temporary file's place makes the write fail.
   std::filesystem::create_directory(path + "tmp");
   EXPECT_THROW(project.SaveFile(path.c_str(), nullptr), ClErrFileSave);
-  EXPECT_EQ(testmedia::ReadAll(path), before);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), before);
 }
 
 TEST_F(ProjectFile, ExifOrientationTurnsThePictureOnce) {
@@ -362,7 +364,7 @@ TEST_F(ProjectFile, ACopiedPictureLivesInTheTemporaryFolderAndIsEmbedded) {
   EXPECT_EQ(std::string(name).find('/'), std::string::npos);  // an embedded picture shows its file name
   ClDataBuffer bytes;
   ASSERT_EQ(scene->GetOriginalImageData(bytes), 1);
-  EXPECT_EQ(bytes.GetCount(), testmedia::ReadAll(source).size());
+  EXPECT_EQ(bytes.GetCount(), vrtest::ReadFileBytes(source).size());
   EXPECT_THROW(project.InsertSceneCopy(Path("gone.jpg").c_str(), Seconds(2), 1, nullptr), ClErrFileLoad);
   EXPECT_EQ(project.GetSceneCount(), 1);
 }
@@ -477,9 +479,9 @@ TEST_F(ProjectFile, ACopyNeverWritesThroughALinkAtItsName) {
   ClProject project;
   project.InsertSceneCopy(source.c_str(), Seconds(2), 0, nullptr);
   ASSERT_EQ(project.GetSceneCount(), 1);
-  EXPECT_EQ(testmedia::ReadAll(victim), (testimg::Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(vrtest::ReadFileBytes(victim), (testimg::Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(std::filesystem::exists(Path("planted.jpg")));
-  EXPECT_EQ(testmedia::ReadAll(TempFile("card_2.jpg")), testmedia::ReadAll(source));
+  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("card_2.jpg")), vrtest::ReadFileBytes(source));
 }
 
 }  // namespace
@@ -507,8 +509,8 @@ TEST_F(ProjectFile, EmbeddedPicturesClaimingMoreThanTheirBytesHoldFailAtOnce) {
     const vrtest::PeakMemory peak;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(ClResourceLock hold(image, nullptr), ClErrBitmapLoad);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
-    EXPECT_LT(peak.BytesAboveStart(), uint64_t{256} << 20);
+    EXPECT_LT(vrtest::SecondsSince(start), 1.0);
+    EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
     EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED);
   }
 }
@@ -737,7 +739,7 @@ TEST_F(ProjectFile, LinkedFilesThatAreNoLocalFilesAreMissing) {
   vrtest::LoopbackListener listener;
   std::string urlText = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/probe.wav?from-project";
   {
-    const auto stored = testmedia::ReadAll(DamagedFile("project-sound-is-a-url.vxp"));
+    const auto stored = vrtest::ReadFileBytes(DamagedFile("project-sound-is-a-url.vxp"));
     std::string text(stored.begin(), stored.end());
     const size_t port = text.find("18765");
     ASSERT_NE(port, std::string::npos);
@@ -1081,14 +1083,14 @@ TEST_F(ProjectFile, ASaveThatCannotReadAPictureFailsNamingItAndKeepsTheOldFile) 
     Scene(*project, 0)->EmbedImage();
     project->SaveFile(path.c_str(), nullptr);
     c.breakPicture(project);
-    const auto before = testmedia::ReadAll(path);
+    const auto before = vrtest::ReadFileBytes(path);
     ReportedErrors reports;
     EXPECT_THROW(project->SaveFile(path.c_str(), nullptr), ClErrFileSave);
     EXPECT_NE(ReportedErrors::All().find("Could not load image file."), std::string::npos) << ReportedErrors::All();
     if (!c.named.empty()) {
       EXPECT_NE(ReportedErrors::All().find(c.named), std::string::npos) << ReportedErrors::All();
     }
-    EXPECT_EQ(testmedia::ReadAll(path), before);
+    EXPECT_EQ(vrtest::ReadFileBytes(path), before);
     EXPECT_FALSE(AnyTemporary(m_folder));
   }
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "core/exception.h"
+#include "imaging/support/bitmap_psnr.h"
 #include "imaging/tpl/image.h"
 #include "show/image_access.h"
 #include "support/show_fixture.h"
@@ -12,20 +11,6 @@ using testshow::Seconds;
 using testshow::ShowTest;
 
 namespace {
-
-double Psnr(const ClBitmap& a, const ClBitmap& b) {
-  double sum = 0;
-  int64_t count = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width * 4; ++x) {
-      if (x % 4 == 3) continue;
-      const double d = a.pixels[y * a.stride + x] - b.pixels[y * b.stride + x];
-      sum += d * d;
-      ++count;
-    }
-  }
-  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / count));
-}
 
 class SceneRender : public ShowTest {
  protected:
@@ -43,7 +28,7 @@ TEST_F(SceneRender, DefaultCameraShowsThePictureScaledToTheFrame) {
   testshow::ShowTest::Scene(m_project, 0)->LoadImageCopy(full);
   ClBitmap reference(640, 480, TPL_FORMAT_BGRA);
   ASSERT_EQ(TPLScalePixels(&reference, &full), 0);
-  EXPECT_GE(Psnr(frame.Picture(), reference), 30.0);
+  EXPECT_GE(testimg::Psnr(frame.Picture(), reference), 30.0);
   reference.Free();
   full.Free();
 }

@@ -1,6 +1,7 @@
 // One harness for window tests: run a modal window with a check, click a
 // control by id, find a control's rectangle in its dialog, and read back a
-// saved picture of what a window shows (and where its dark pixels lie).
+// saved picture of what a window shows (where its dark pixels lie, whether a
+// button draws its caption).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
@@ -147,6 +149,71 @@ class WindowShot {
   HDC m_dc = nullptr;
   HGDIOBJ m_old = nullptr;
 };
+
+// A memory DC with a control's font selected, and the control's caption as
+// that font draws it on one line: its text and size.
+class CaptionDC {
+ public:
+  explicit CaptionDC(HWND control) : m_dc(CreateCompatibleDC(nullptr)) {
+    GetWindowTextA(control, m_text, sizeof m_text);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));
+    m_oldFont = font ? SelectObject(m_dc, font) : nullptr;
+    DrawTextA(m_dc, m_text, -1, &m_size, DT_SINGLELINE | DT_CALCRECT);
+  }
+  ~CaptionDC() {
+    if (m_oldFont) SelectObject(m_dc, m_oldFont);
+    DeleteDC(m_dc);
+  }
+  CaptionDC(const CaptionDC&) = delete;
+  CaptionDC& operator=(const CaptionDC&) = delete;
+
+  HDC Dc() const { return m_dc; }
+  const char* Text() const { return m_text; }
+  // The caption's rectangle, from (0, 0).
+  RECT Size() const { return m_size; }
+
+ private:
+  HDC m_dc = nullptr;
+  HGDIOBJ m_oldFont = nullptr;
+  char m_text[256] = "";
+  RECT m_size{0, 0, 0, 0};
+};
+
+// Widens a button so that its caption would stand whole beside a picture
+// `picture` pixels wide, with room to spare; it moves left as far as it must
+// to stay inside its parent, whose background it shows.
+inline void WidenForCaption(HWND button, int picture) {
+  constexpr int kRoom = 40;  // the face's insets and the gap, and more
+  const RECT r = ChildRect(button);
+  RECT parent{};
+  GetClientRect(GetParent(button), &parent);
+  const int width = picture + CaptionDC(button).Size().right + kRoom;
+  const int left = std::max<int>(0, std::min<int>(r.left, parent.right - width));
+  SetWindowPos(button, nullptr, left, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Whether a button draws its caption: saved pictures of the button as it is
+// and with its caption taken away differ. The caption is put back.
+inline bool DrawsItsCaption(HWND button, const std::string& name) {
+  char caption[256] = "";
+  GetWindowTextA(button, caption, sizeof caption);
+  RECT client{};
+  GetClientRect(button, &client);
+  const auto pixels = [&](const std::string& shotName) {
+    InvalidateRect(button, nullptr, TRUE);
+    WindowShot shot(button, shotName.c_str());
+    std::vector<COLORREF> all;
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) all.push_back(shot.At(x, y));
+    return all;
+  };
+  const std::vector<COLORREF> with = pixels(name);
+  SetWindowTextA(button, "");
+  const std::vector<COLORREF> without = pixels(name + "_no_caption");
+  SetWindowTextA(button, caption);
+  InvalidateRect(button, nullptr, TRUE);
+  return with != without;
+}
 
 // The bounding box of the dark pixels (the sum of red, green and blue under
 // `darkBelow`: text, a picture's lines) of a control's client area, `inset`

@@ -12,6 +12,11 @@
 
 namespace vrtest {
 
+// The most a refused picture may grow this program or the picture reader:
+// a load that grew either past this decoded what it should have refused.
+inline constexpr uint64_t kRefusedLoadBytes = uint64_t{256} << 20;
+inline constexpr long kRefusedLoadKilobytes = static_cast<long>(kRefusedLoadBytes / 1024);
+
 class PeakMemory {
  public:
   PeakMemory() {

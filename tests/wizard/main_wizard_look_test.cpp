@@ -18,6 +18,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "support/gui_harness.h"
 #include "wizard/main_wizard_dlg.h"
+#include "wizard/pages/page_slots.h"
 #include "wizard/support/private_hives.h"
 
 namespace fs = std::filesystem;
@@ -92,13 +93,9 @@ int Brightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); 
 // its dark core, from the text's top left corner.
 std::vector<POINT> CaptionCore(HWND control) {
   constexpr int kCoreBelow = 200;  // brightness of a core pixel
-  char text[128] = "";
-  GetWindowTextA(control, text, sizeof text);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-  RECT size{0, 0, 0, 0};
-  DrawTextA(dc, text, -1, &size, DT_SINGLELINE | DT_CALCRECT);
+  const gui::CaptionDC caption(control);
+  HDC dc = caption.Dc();
+  RECT size = caption.Size();
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = size.right;
@@ -113,15 +110,13 @@ std::vector<POINT> CaptionCore(HWND control) {
   DeleteObject(white);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, text, -1, &size, DT_SINGLELINE);
+  DrawTextA(dc, caption.Text(), -1, &size, DT_SINGLELINE);
   std::vector<POINT> core;
   for (int y = 0; y < size.bottom; ++y)
     for (int x = 0; x < size.right; ++x)
       if (Brightness(GetPixel(dc, x, y)) < kCoreBelow) core.push_back(POINT{x, y});
   SelectObject(dc, oldCanvas);
-  if (oldFont) SelectObject(dc, oldFont);
   DeleteObject(canvas);
-  DeleteDC(dc);
   return core;
 }
 
@@ -216,6 +211,41 @@ TEST_F(MainWizardLook, StripButtonsShowTheirCaptionsBesideTheirIcons) {
             << "no icon right of the caption";
     }
   });
+}
+
+// The Welcome and Import Images pages' buttons show their pictures alone,
+// at their own size and widened so that their words would fit beside the
+// pictures; the strip's Advanced, Previous, Next and Close show their words.
+TEST_F(MainWizardLook, PagePictureButtonsShowNoWordsWhereTheStripsShowTheirs) {
+  constexpr int kPagePicture = 64;
+  CMainWizardDlg wizard;
+  gui::OnNextModalThen(
+      [&](HWND dialog) {
+        SetFocus(nullptr);
+        const struct {
+          int step;
+          int id;
+        } pageButtons[] = {{kWelcomeStep, ID_FILE_NEW},
+                           {kWelcomeStep, ID_FILE_OPEN},
+                           {kImportStep, ID_INSERT_SCENES},
+                           {kImportStep, IDC_IMPORT_CARD},
+                           {kImportStep, ID_DELETE_SCENES}};
+        for (const auto& b : pageButtons) {
+          ASSERT_TRUE(wizard.SetActivePage(b.step, kLinkAbsolute));
+          VrPumpMessages();
+          HWND button = GetDlgItem(gui::PageWith(dialog, b.id), b.id);
+          ASSERT_NE(button, nullptr) << b.id;
+          const std::string name = "page_button_" + std::to_string(b.id);
+          EXPECT_FALSE(gui::DrawsItsCaption(button, name)) << b.id;
+          gui::WidenForCaption(button, kPagePicture);
+          EXPECT_FALSE(gui::DrawsItsCaption(button, name + "_wide")) << b.id;
+        }
+        for (int id : {static_cast<int>(CMainWizardDlg::kAdvanced), static_cast<int>(kTabPrevious),
+                       static_cast<int>(kTabNext), IDCANCEL})
+          EXPECT_TRUE(gui::DrawsItsCaption(GetDlgItem(dialog, id), "strip_button_" + std::to_string(id))) << id;
+      },
+      IDCANCEL);
+  wizard.Run("");
 }
 
 // The Welcome page's texts stand on the page's gradient: in each row the

@@ -21,6 +21,7 @@
 #include "platform/win/win_test_util.h"
 #include "playback/preview_source.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/missing_file_prompt.h"
 #include "shell/update/update_check.h"
 #include "show/change_codes.h"
 #include "show/enhance_settings.h"
@@ -425,6 +426,56 @@ TEST_F(WizardSteps, FileCommandsKeepTheFlagsUnlessTheyWork) {
     VrSetModalLoopHook(nullptr);
   });
   EXPECT_EQ(m_questions.size(), 1u);
+}
+
+// A photo moved and found with Find... while a project opens: the project
+// differs from its file, so closing offers to save it; saved, the next
+// open asks nothing and leaves it unchanged.
+TEST_F(WizardSteps, APhotoFoundAtOpenLeavesTheProjectChangedAndTheSavedFileAsksNothing) {
+  fs::create_directories(m_root / "photos");
+  const std::string moved = (m_root / "photos" / "moved.jpg").string();
+  fs::copy_file(Photo(0), moved);
+  m_app.InsertScene(moved.c_str(), ClTime(3.0), 0, nullptr);
+  AddScenes(1);
+  const std::string path = (m_root / "show.vxp").string();
+  m_app.SaveFile(path.c_str(), nullptr);
+  m_app.Clear();
+  fs::rename(m_root / "photos", m_root / "sorted");
+  const std::string found = (m_root / "sorted" / "moved.jpg").string();
+
+  Run("", [&](CMainWizardDlg& wizard, HWND dialog) {
+    VrSetFileDialogHook([&](const VrFileDialogRequest& request, int*) {
+      const bool picture = !request.filters.empty() && request.filters[0].first == "Image Files";
+      return std::vector<std::string>{picture ? found : path};
+    });
+    int questions = 0;
+    VrSetModalLoopHook([&](HWND box) {
+      ++questions;
+      uitest::ClickItem(box, CMissingFilePrompt::kFindButton);
+    });
+    SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(m_app.GetSceneCount(), 2);
+    EXPECT_TRUE(wizard.IsModified());
+    EXPECT_FALSE(wizard.IsUntitled());
+    // Closing asks to save; Yes writes the new link into the file.
+    std::string asked;
+    VrSetModalLoopHook([&](HWND box) {
+      asked = uitest::BoxText(box);
+      EndDialog(box, IDYES);
+    });
+    EXPECT_TRUE(wizard.ConfirmSave());
+    VrSetModalLoopHook(nullptr);
+    EXPECT_NE(asked.find("Save changes to the project?"), std::string::npos) << asked;
+    EXPECT_FALSE(wizard.IsModified());
+  });
+  EXPECT_TRUE(m_questions.empty());
+  Run(path, [&](CMainWizardDlg& wizard, HWND) {
+    EXPECT_EQ(m_app.GetSceneCount(), 2);
+    EXPECT_FALSE(wizard.IsModified());
+  });
+  EXPECT_TRUE(m_boxTexts.empty()) << m_boxTexts[0];
+  EXPECT_TRUE(m_questions.empty());
 }
 
 TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {

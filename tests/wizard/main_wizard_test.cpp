@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/update/update_check.h"
 #include "show/change_listener.h"
+#include "support/file_contents.h"
 #include "support/http_test_server.h"
 #include "support/pump_until.h"
 
@@ -30,13 +30,6 @@ namespace {
 constexpr int kMessageText = 33030;
 constexpr int kMessageIcon = 33031;
 constexpr UINT kShowUpdateMessage = 33032;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 DWORD Today(int days) {
   std::time_t when = std::time(nullptr) + days * 24 * 3600;
@@ -176,7 +169,7 @@ TEST_F(MainWizard, TheUpdateMessageLineShowsAndOpensWebLinksOnly) {
     });
     EXPECT_EQ(WaitForOpened(c.opened), c.opened) << c.link.substr(0, 40);
     if (c.opened) {
-      EXPECT_EQ(ReadAll(m_opened), c.link);
+      EXPECT_EQ(vrtest::ReadFileText(m_opened), c.link);
     }
   }
 }
@@ -251,7 +244,7 @@ TEST_F(MainWizard, UpgradeOpensTheLinkOfTheMachine) {
   VrSetPopupMenuHook(nullptr);
   EXPECT_EQ(state, 0u);
   ASSERT_TRUE(WaitForOpened(true));
-  EXPECT_EQ(ReadAll(m_opened), "https://example.org/upgrade");
+  EXPECT_EQ(vrtest::ReadFileText(m_opened), "https://example.org/upgrade");
 }
 
 TEST_F(MainWizard, FollowsTheBusyLevelAndReportsProjectEdits) {

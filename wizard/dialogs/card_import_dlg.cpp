@@ -1,6 +1,7 @@
 #include "wizard/dialogs/card_import_dlg.h"
 
 #include "core/exception.h"
+#include "core/message_word.h"
 #include "core/module.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
@@ -17,13 +18,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Message words: bits 16-19 the category, then one bit per button.
-constexpr UINT kErrorCategory = 2u << 16;
-constexpr UINT kInfoCategory = 3u << 16;
-constexpr UINT kOkButton = 1u << 20;
-constexpr UINT kAbortButton = 1u << 24;
-constexpr UINT kIgnoreButton = 1u << 26;
-constexpr UINT kNoCheckBox = 0x1;
 constexpr int kOneSet = 1;
 
 }  // namespace
@@ -46,8 +40,9 @@ BOOL CCardImportDlg::OnInitDialog() {
     return TRUE;
   }
   HWND parent = ::GetParent(m_hWnd);
-  ClModule::ShowRememberedMessage(parent ? parent : m_hWnd, IDS_NO_MEMORY_CARD | kInfoCategory | kOkButton,
-                                  kNoCheckBox);
+  ClModule::ShowRememberedMessage(parent ? parent : m_hWnd,
+                                  IDS_NO_MEMORY_CARD | message_word::kInfo | message_word::kOkButton,
+                                  message_options::kNoCheckBox);
   EndDialog(IDCANCEL);
   return TRUE;
 }
@@ -121,8 +116,9 @@ void CCardImportDlg::ImportPictures(const std::vector<std::string>& pictures) {
         // unless Cancel was pressed: then nothing more is asked or imported.
         if (scope->IsCancelRequested()) break;
         const int answer = ClModule::ShowRememberedMessage(
-            m_hWnd, IDS_INSERT_IMAGES_FAILED | kErrorCategory | kAbortButton | kIgnoreButton, kNoCheckBox, path.c_str(),
-            error.GetText());
+            m_hWnd,
+            IDS_INSERT_IMAGES_FAILED | message_word::kError | message_word::kAbortButton | message_word::kIgnoreButton,
+            message_options::kNoCheckBox, path.c_str(), error.GetText());
         if (answer == IDABORT || !scope->ResumeAfterFailure()) break;
       }
       if (!scope->EndStep(true)) break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exception.h"
+#include "core/message_word.h"
 #include "core/module.h"
 #include "imaging/bitmap.h"
 #include "media/audio_track.h"
@@ -18,10 +19,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Message words: bits 16-19 the category, then one bit per button.
-constexpr UINT kErrorCategory = 2u << 16;
-constexpr UINT kOkButton = 1u << 20;
-constexpr UINT kNoCheckBox = 0x1;
 constexpr int kNumberWidth = 3;
 constexpr int kNumberPrecision = 0;
 
@@ -86,8 +83,9 @@ BOOL CClipToSceneDlg::OnInitDialog() {
   const SceneRange range = FindSceneRange(App(), *m_track, m_clip);
   if (range.last < range.first) {
     HWND parent = ::GetParent(m_hWnd);
-    ClModule::ShowRememberedMessage(parent ? parent : m_hWnd, IDS_AUDIO_OUT_OF_PROJECT | kErrorCategory | kOkButton,
-                                    kNoCheckBox);
+    ClModule::ShowRememberedMessage(parent ? parent : m_hWnd,
+                                    IDS_AUDIO_OUT_OF_PROJECT | message_word::kError | message_word::kOkButton,
+                                    message_options::kNoCheckBox);
     EndDialog(IDCANCEL);
     return TRUE;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/message_word.h"
 #include "core/module.h"
 #include "core/string.h"
 #include "media/capture_settings.h"
@@ -17,20 +18,15 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Message words: bits 16-19 the category, then one bit per button; the
-// options name the default button in bits 4-7 and drop the check box with bit 0.
-constexpr UINT kWarningCategory = 1u << 16;
-constexpr UINT kInfoCategory = 3u << 16;
-constexpr UINT kOkButton = 1u << 20;
-constexpr UINT kCancelButton = 1u << 21;
-constexpr UINT kRetryButton = 1u << 25;
-constexpr UINT kNoCheckBox = 0x1;
-constexpr UINT kDefaultOk = 0x10;
-
-constexpr UINT kPrefaceWord = IDS_MIC_CONFIGURE | kInfoCategory | kOkButton | kCancelButton;
-constexpr UINT kDetectedWord = IDS_MIC_DETECTED | kInfoCategory | kOkButton;
-constexpr UINT kSeveralWord = IDS_MIC_SEVERAL | kWarningCategory | kRetryButton | kCancelButton;
-constexpr UINT kNoneWord = IDS_MIC_NONE | kWarningCategory | kRetryButton | kCancelButton;
+constexpr UINT kPrefaceWord =
+    IDS_MIC_CONFIGURE | message_word::kInfo | message_word::kOkButton | message_word::kCancelButton;
+constexpr UINT kDetectedWord = IDS_MIC_DETECTED | message_word::kInfo | message_word::kOkButton;
+constexpr UINT kSeveralWord =
+    IDS_MIC_SEVERAL | message_word::kWarning | message_word::kRetryButton | message_word::kCancelButton;
+constexpr UINT kNoneWord =
+    IDS_MIC_NONE | message_word::kWarning | message_word::kRetryButton | message_word::kCancelButton;
+// The questions: OK by default, never remembered.
+constexpr UINT kQuestionOptions = message_options::kNoCheckBox | message_options::kDefaultOk;
 
 constexpr LONG kStatusFontHeight = 25;
 constexpr LONG kStatusFontWeight = 700;
@@ -46,7 +42,7 @@ CDetectMicDlg::~CDetectMicDlg() { StopDetection(); }
 
 INT_PTR CDetectMicDlg::DoModal() {
   HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  if (ClModule::ShowRememberedMessage(owner, kPrefaceWord, kNoCheckBox | kDefaultOk) != IDOK) return -1;
+  if (ClModule::ShowRememberedMessage(owner, kPrefaceWord, kQuestionOptions) != IDOK) return -1;
   return CBinderDialog::DoModal();
 }
 
@@ -124,7 +120,7 @@ void CDetectMicDlg::Decide() {
   SendDlgItemMessageA(m_hWnd, IDC_DETECT_PROGRESS, PBM_SETPOS, 0, 0);
   if (m_heardCount == 1) {
     const int device = static_cast<int>(std::find(std::begin(m_heard), std::end(m_heard), 1) - std::begin(m_heard));
-    ClModule::ShowRememberedMessage(m_hWnd, kDetectedWord, kDefaultOk);
+    ClModule::ShowRememberedMessage(m_hWnd, kDetectedWord, message_options::kDefaultOk);
     const double average = m_levelCount > 0 ? m_levelSum / m_levelCount : 0.0;
     if (m_level) *m_level = average;
     if (m_guid) *m_guid = m_guids[device];
@@ -133,7 +129,7 @@ void CDetectMicDlg::Decide() {
     return;
   }
   const UINT word = m_heardCount == 0 ? kNoneWord : kSeveralWord;
-  if (ClModule::ShowRememberedMessage(m_hWnd, word, kNoCheckBox | kDefaultOk) == IDRETRY)
+  if (ClModule::ShowRememberedMessage(m_hWnd, word, kQuestionOptions) == IDRETRY)
     StartDetection();
   else
     EndDialog(IDCANCEL);

@@ -1,5 +1,6 @@
 #include "wizard/dialogs/record_dlg.h"
 
+#include "core/message_word.h"
 #include "core/module.h"
 #include "core/time.h"
 #include "media/capture_settings.h"
@@ -21,18 +22,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Message words: bits 16-19 the category, then one bit per button; the
-// options name the default button in bits 4-7.
-constexpr UINT kInfoCategory = 3u << 16;
-constexpr UINT kCancelButton = 1u << 21;
-constexpr UINT kYesButton = 1u << 22;
-constexpr UINT kNoButton = 1u << 23;
-constexpr UINT kRetryButton = 1u << 25;
-constexpr UINT kDefaultYes = 0x30;
-constexpr UINT kDefaultNo = 0x40;
-
-constexpr UINT kQuietWord = IDS_RECORDING_QUIET | kInfoCategory | kYesButton | kRetryButton | kCancelButton | kNoButton;
-constexpr UINT kLongerWord = IDS_RECORDED_LONGER | kInfoCategory | kYesButton | kRetryButton | kNoButton;
+constexpr UINT kQuietWord = IDS_RECORDING_QUIET | message_word::kInfo | message_word::kYesButton |
+                            message_word::kRetryButton | message_word::kCancelButton | message_word::kNoButton;
+constexpr UINT kLongerWord = IDS_RECORDED_LONGER | message_word::kInfo | message_word::kYesButton |
+                             message_word::kRetryButton | message_word::kNoButton;
 
 // The elapsed time is shown in hundredths of a second.
 constexpr ClTime kHundredth(ClTime::kTicksPerSecond / 100);
@@ -163,7 +156,7 @@ void CRecordDlg::StopRecording(BOOL done) {
   m_recorder.reset();  // stops and joins its capture thread
 
   if (done && m_quiet) {
-    switch (ClModule::ShowRememberedMessage(m_hWnd, kQuietWord, kDefaultNo)) {
+    switch (ClModule::ShowRememberedMessage(m_hWnd, kQuietWord, message_options::kDefaultNo)) {
       case IDYES:
         ReconfigureMicrophone();
         EndDropped();
@@ -183,7 +176,7 @@ void CRecordDlg::StopRecording(BOOL done) {
       EndDropped();
       return;
     }
-    const int answer = ClModule::ShowRememberedMessage(m_hWnd, kLongerWord, kDefaultYes);
+    const int answer = ClModule::ShowRememberedMessage(m_hWnd, kLongerWord, message_options::kDefaultYes);
     if (answer == IDRETRY) {
       StartRecording();
       return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/message_word.h"
 #include "core/module.h"
 #include "core/string_list.h"
 #include "media/res_image_thumb.h"
@@ -45,12 +46,12 @@ constexpr int kMarkerSelected = 1, kMarkerNoOverlap = 2;
 constexpr int kStackColorIndex = 15, kStackFrameKind = 2;
 constexpr int kMultiSelectBuffer = 8192;
 // Message words: the string id, the category, the buttons.
-constexpr UINT kErrorCategory = 2 << 16, kInfoCategory = 3 << 16;
-constexpr UINT kOkButton = 1 << 20, kCancelButton = 1 << 21, kAbortButton = 1 << 24, kIgnoreButton = 1 << 26;
-constexpr UINT kInsertFailedWord = IDS_INSERT_IMAGES_FAILED | kErrorCategory | kAbortButton | kIgnoreButton;
-constexpr UINT kInsertFailedOptions = 0x51;  // no check box, Abort by default
-constexpr UINT kDeleteWord = IDS_DELETE_SELECTED | kInfoCategory | kOkButton | kCancelButton;
-constexpr UINT kDeleteOptions = 0x11;  // no check box, OK by default
+constexpr UINT kInsertFailedWord =
+    IDS_INSERT_IMAGES_FAILED | message_word::kError | message_word::kAbortButton | message_word::kIgnoreButton;
+constexpr UINT kInsertFailedOptions = message_options::kNoCheckBox | message_options::kDefaultAbort;
+constexpr UINT kDeleteWord =
+    IDS_DELETE_SELECTED | message_word::kInfo | message_word::kOkButton | message_word::kCancelButton;
+constexpr UINT kDeleteOptions = message_options::kNoCheckBox | message_options::kDefaultOk;
 
 HBITMAP LoadTinted(UINT id) {
   auto bitmap = static_cast<HBITMAP>(

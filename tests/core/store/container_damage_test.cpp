@@ -7,6 +7,7 @@
 
 #include "core/store/store_file.h"
 #include "store_test_util.h"
+#include "support/file_contents.h"
 
 using namespace storetest;
 
@@ -80,7 +81,7 @@ TEST(ContainerDamageTest, TruncatedFiles) {
   TempFolder folder;
   const std::string sample = folder.File("sample.taf"), damaged = folder.File("damaged.taf");
   WriteSample(sample);
-  const Bytes bytes = ReadBytes(sample);
+  const Bytes bytes = vrtest::ReadFileBytes(sample);
   ASSERT_GT(bytes.size(), 500u);
   for (size_t length = 0; length < bytes.size(); ++length) {
     WriteBytes(damaged, Bytes(bytes.begin(), bytes.begin() + long(length)));
@@ -92,7 +93,7 @@ TEST(ContainerDamageTest, FlippedBits) {
   TempFolder folder;
   const std::string sample = folder.File("sample.taf"), damaged = folder.File("damaged.taf");
   WriteSample(sample);
-  const Bytes bytes = ReadBytes(sample);
+  const Bytes bytes = vrtest::ReadFileBytes(sample);
   std::mt19937 random(20260101);
   for (int round = 0; round < 1500; ++round) {
     Bytes copy = bytes;

@@ -10,6 +10,7 @@
 
 #include "core/store/store_file.h"
 #include "store_test_util.h"
+#include "support/file_contents.h"
 
 using namespace storetest;
 
@@ -56,7 +57,7 @@ TEST_F(ContainerFileTest, EmptyNewContainerIsTheSixteenByteHeader) {
     ASSERT_TRUE(file);
   }
   const Bytes expected = {0x54, 0x43, 0x4C, 0x41, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0};
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), expected);
 
   CTAFContainerFilePtr readOnly = OpenContainer(path, 0);
   ASSERT_TRUE(readOnly);
@@ -79,7 +80,7 @@ TEST_F(ContainerFileTest, OneValueFilesHaveTheExpectedLayout) {
   }
   Bytes expected = FileWithOneValue('x', {6, 0, 111, 3}, {'a', 'b', 0});
   EXPECT_EQ(expected.size(), 162u);
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), expected);
 
   {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeNew);
@@ -88,7 +89,7 @@ TEST_F(ContainerFileTest, OneValueFilesHaveTheExpectedLayout) {
   }
   expected = FileWithOneValue('n', {2, 0, 5, 0}, {});
   EXPECT_EQ(expected.size(), 159u);
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), expected);
 }
 
 // A document with some of everything, written and closed.
@@ -110,13 +111,13 @@ void WriteSampleDocument(const std::string& path) {
 
 TEST_F(ContainerFileTest, ChangingOneDwordRewritesFourBytes) {
   WriteSampleDocument(path);
-  const Bytes before = ReadBytes(path);
+  const Bytes before = vrtest::ReadFileBytes(path);
   {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
     ASSERT_TRUE(root->SetDword("Count", 0x01020304));
   }
-  const Bytes after = ReadBytes(path);
+  const Bytes after = vrtest::ReadFileBytes(path);
   ASSERT_EQ(after.size(), before.size());
   size_t differing = 0;
   for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
@@ -125,7 +126,7 @@ TEST_F(ContainerFileTest, ChangingOneDwordRewritesFourBytes) {
 
 TEST_F(ContainerFileTest, AddingAndDeletingALargeValueGivesTheSameFile) {
   WriteSampleDocument(path);
-  const Bytes before = ReadBytes(path);
+  const Bytes before = vrtest::ReadFileBytes(path);
   Bytes large(1 << 20);
   for (size_t i = 0; i < large.size(); ++i) large[i] = uint8_t(i * 2654435761u >> 13);
   {
@@ -133,7 +134,7 @@ TEST_F(ContainerFileTest, AddingAndDeletingALargeValueGivesTheSameFile) {
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
     ASSERT_TRUE(root->SetBinary("Large", large.data(), DWORD(large.size())));
   }
-  EXPECT_GT(ReadBytes(path).size(), before.size() + large.size() - 1);
+  EXPECT_GT(vrtest::ReadFileBytes(path).size(), before.size() + large.size() - 1);
   {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
@@ -142,12 +143,12 @@ TEST_F(ContainerFileTest, AddingAndDeletingALargeValueGivesTheSameFile) {
     EXPECT_EQ(back, large);
     ASSERT_TRUE(root->DeleteValue("Large"));
   }
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), before);
 }
 
 TEST_F(ContainerFileTest, GrownValuesAreCompactedAtClose) {
   WriteSampleDocument(path);
-  const size_t before = ReadBytes(path).size();
+  const size_t before = vrtest::ReadFileBytes(path).size();
   {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
@@ -155,7 +156,7 @@ TEST_F(ContainerFileTest, GrownValuesAreCompactedAtClose) {
     for (int length = 10; length <= 200; length += 10)
       ASSERT_TRUE(root->SetString("Title", std::string(length, 'a').c_str()));
   }
-  EXPECT_EQ(ReadBytes(path).size(), before + 200 - 7);
+  EXPECT_EQ(vrtest::ReadFileBytes(path).size(), before + 200 - 7);
   CTAFContainerFilePtr file = OpenContainer(path, 0);
   CTAFNodeRef root(ContainerRoot(file.get(), 1));
   char text[256];
@@ -249,7 +250,7 @@ TEST_F(ContainerFileTest, FreedTrailingEntriesShortenTheTable) {
     ASSERT_TRUE(root->DeleteValue("drop1"));
     ASSERT_TRUE(root->DeleteValue("drop2"));
   }
-  const Bytes bytes = ReadBytes(path);
+  const Bytes bytes = vrtest::ReadFileBytes(path);
   EXPECT_EQ(container_format::LoadU32(bytes.data() + 8), 2u);
   EXPECT_EQ(container_format::LoadU32(bytes.data() + 12), 16u + 2 * 16);
 }
@@ -267,7 +268,7 @@ TEST_F(ContainerFileTest, FreedEntriesInsideTheTableAreZeroOnDisk) {
     CTAFNodeRef root(ContainerRoot(file.get(), 0));
     ASSERT_TRUE(root->DeleteValue("b"));
   }
-  const Bytes bytes = ReadBytes(path);
+  const Bytes bytes = vrtest::ReadFileBytes(path);
   ASSERT_EQ(container_format::LoadU32(bytes.data() + 8), 4u);
   EXPECT_EQ(Bytes(bytes.begin() + 16 + 2 * 16, bytes.begin() + 16 + 3 * 16), Bytes(16, 0));
   CTAFContainerFilePtr file = OpenContainer(path, 0);
@@ -286,7 +287,7 @@ TEST_F(ContainerFileTest, AFailedCompactionIsReported) {
     root->SetBinary("Blob", std::string(100, 'b').data(), 100);
     root->SetDword("Count", 3);
   }
-  Bytes bytes = ReadBytes(path);
+  Bytes bytes = vrtest::ReadFileBytes(path);
   container_format::StoreU32(bytes.data() + 16 + 2 * 16 + 8, 0x7FFFFFF0u);  // Blob's block lies beyond the file
   WriteBytes(path, bytes);
   {
@@ -333,7 +334,7 @@ TEST_F(ContainerFileTest, ABlockOutsideTheFileIsNotRewrittenInPlace) {
     root->SetString("Title", std::string(100, 't').c_str());
     root->SetDword("Count", 3);
   }
-  Bytes bytes = ReadBytes(path);
+  Bytes bytes = vrtest::ReadFileBytes(path);
   container_format::StoreU32(bytes.data() + 16 + 16 + 8, 0x7FFFFFF0u);
   WriteBytes(path, bytes);
   {
@@ -398,7 +399,7 @@ TEST_F(ContainerFileTest, DeletingASubtreeWithAHeldNodeIsRefused) {
 
 TEST_F(ContainerFileTest, ReadOnlyFilesRefuseChangesAndStayUnchanged) {
   WriteSampleDocument(path);
-  const Bytes before = ReadBytes(path);
+  const Bytes before = vrtest::ReadFileBytes(path);
   {
     CTAFContainerFilePtr file = OpenContainer(path, 0);
     CTAFNodeRef root(ContainerRoot(file.get(), 1));
@@ -410,7 +411,7 @@ TEST_F(ContainerFileTest, ReadOnlyFilesRefuseChangesAndStayUnchanged) {
     EXPECT_FALSE(writableView->RenameValue("Count", "Total"));
     EXPECT_TRUE(writableView->ValueExists("Count"));
   }
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(vrtest::ReadFileBytes(path), before);
 }
 
 TEST_F(ContainerFileTest, TwoWritersDoNotShareAFile) {
@@ -463,7 +464,7 @@ TEST_F(ContainerFileTest, WithoutACompactionFileTheTableIsStillWritten) {
     NoNewFiles limit;
     file.reset();
   }
-  const Bytes appended = ReadBytes(path);
+  const Bytes appended = vrtest::ReadFileBytes(path);
   EXPECT_GT(container_format::LoadU32(appended.data() + 4), container_format::LoadU32(appended.data() + 12));
   {
     CTAFContainerFilePtr file = OpenContainer(path, CTAFContainerFile::kModeWrite);
@@ -474,7 +475,7 @@ TEST_F(ContainerFileTest, WithoutACompactionFileTheTableIsStillWritten) {
     EXPECT_EQ(scene->GetQword("Start", 0), 54000000u);
   }
   // The next close with room for a compaction file makes the file minimal again.
-  const Bytes compact = ReadBytes(path);
+  const Bytes compact = vrtest::ReadFileBytes(path);
   EXPECT_EQ(container_format::LoadU32(compact.data() + 4), 16u);
   EXPECT_LT(compact.size(), appended.size());
 }

@@ -12,6 +12,7 @@
 #include "core/store/typed_values.h"
 #include "core/store/xml_store.h"
 #include "store_test_util.h"
+#include "support/file_contents.h"
 
 using namespace storetest;
 
@@ -73,8 +74,8 @@ TEST_F(StoreFileTest, ContainerAndXmlDocumentsReadTheSame) {
     WriteContent(file.GetRoot());
     EXPECT_TRUE(file.Close());
   }
-  EXPECT_EQ(std::memcmp(ReadBytes(container).data(), "TCLA", 4), 0);
-  EXPECT_NE(ReadText(xml).find("<Show"), std::string::npos);
+  EXPECT_EQ(std::memcmp(vrtest::ReadFileBytes(container).data(), "TCLA", 4), 0);
+  EXPECT_NE(vrtest::ReadFileText(xml).find("<Show"), std::string::npos);
 
   CTAFStoreFile fromContainer(container.c_str(), 1, nullptr);
   CTAFStoreFile fromXml(xml.c_str(), 1, "Show");
@@ -147,19 +148,19 @@ TEST_F(StoreFileTest, ReadOnlyDocumentsAreNotRewritten) {
   }
   const std::string hand = "<Settings   A = 'x' >  <Child/> </Settings>";
   WriteBytes(xml, Bytes(hand.begin(), hand.end()));
-  const Bytes containerBefore = ReadBytes(container);
+  const Bytes containerBefore = vrtest::ReadFileBytes(container);
   {
     CTAFStoreFile file(container.c_str(), 1, nullptr);
     EXPECT_FALSE(file.GetRoot()->SetDword("Version", 4));
     CTAFStoreFile text(xml.c_str(), 1, "Settings");
     EXPECT_FALSE(text.GetRoot()->SetString("A", "y"));
   }
-  EXPECT_EQ(ReadBytes(container), containerBefore);
-  EXPECT_EQ(ReadText(xml), hand);
+  EXPECT_EQ(vrtest::ReadFileBytes(container), containerBefore);
+  EXPECT_EQ(vrtest::ReadFileText(xml), hand);
   {
     CTAFStoreFile text(xml.c_str(), 0, "Settings");  // writable: saved at close even unchanged
   }
-  EXPECT_NE(ReadText(xml), hand);
+  EXPECT_NE(vrtest::ReadFileText(xml), hand);
   CTAFStoreFile again(xml.c_str(), 1, "Settings");
   char value[4];
   EXPECT_EQ(again.GetRoot()->GetString("A", value, sizeof(value), nullptr), 2);
@@ -182,13 +183,13 @@ TEST_F(StoreFileTest, CreateKeepsOrReplaces) {
     ASSERT_TRUE(file.Create(path.c_str(), kStoreTagXML, 0, "Other"));
     EXPECT_FALSE(file.GetRoot()->ValueExists("Keep"));
   }
-  EXPECT_NE(ReadText(path).find("<Other"), std::string::npos);
+  EXPECT_NE(vrtest::ReadFileText(path).find("<Other"), std::string::npos);
   {
     CTAFStoreFile file;
     ASSERT_TRUE(file.Create(path.c_str(), kStoreTagTAF, 1, nullptr));
     file.GetRoot()->SetDword("n", 1);
   }
-  EXPECT_EQ(std::memcmp(ReadBytes(path).data(), "TCLA", 4), 0);
+  EXPECT_EQ(std::memcmp(vrtest::ReadFileBytes(path).data(), "TCLA", 4), 0);
   CTAFStoreFile file;
   EXPECT_FALSE(file.Create(path.c_str(), 0x12345, 1, nullptr));
   EXPECT_EQ(file.GetRoot(), nullptr);

@@ -8,6 +8,7 @@
 
 #include "core/store/store_node.h"
 #include "store_test_util.h"
+#include "support/file_contents.h"
 
 using namespace storetest;
 
@@ -189,7 +190,7 @@ TEST_P(StoreNodeTest, Guids) {
 }
 
 TEST_P(StoreNodeTest, CompressedValues) {
-  const Bytes jpeg = ReadBytes(VR_TEST_DATA_DIR "/store/landscape.jpg");
+  const Bytes jpeg = vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/store/landscape.jpg");
   ASSERT_GT(jpeg.size(), 150000u);
   ASSERT_TRUE(root->SetCompressed("photo", jpeg.data(), DWORD(jpeg.size())));
   EXPECT_TRUE(root->IsCompressed("photo"));

@@ -7,6 +7,7 @@
 #include "core/store/xml_name.h"
 #include "store_test_util.h"
 #include "support/comma_locale.h"
+#include "support/file_contents.h"
 
 using namespace storetest;
 
@@ -61,7 +62,7 @@ class XmlStoreTest : public ::testing::Test {
  protected:
   std::string SaveAndRead() {
     EXPECT_TRUE(store.Save(path.c_str()));
-    return ReadText(path);
+    return vrtest::ReadFileText(path);
   }
 
   TempFolder folder;

@@ -173,16 +173,6 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
   fclose(f);
 }
 
-inline Bytes ReadFile(const std::string& path) {
-  Bytes bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t block[4096];
-  for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
-  fclose(f);
-  return bytes;
-}
-
 inline std::string TempPath(const std::string& name) {
   const char* dir = getenv("TMPDIR");
   return std::string(dir && *dir ? dir : "/tmp") + "/" + name;

@@ -70,17 +70,6 @@ class Store : public ClResourceManager {
   }
 };
 
-inline Bytes ReadAll(const std::string& path) {
-  Bytes bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  fclose(file);
-  return bytes;
-}
-
 // A writable container document; the root stays the document's.
 class Document {
  public:

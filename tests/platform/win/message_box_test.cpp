@@ -83,6 +83,72 @@ TEST_F(MessageBoxTest, ABoxRaisedOverAnotherGivesItTheKeysBackWhenItCloses) {
   DestroyWindow(owner);
 }
 
+// A box raised while the user works in its owner keeps the keyboard and
+// the mouse, whatever the owner's controls do meanwhile: a press queued for
+// a button before the box came (a button takes the focus and the mouse as it
+// is pressed), a button held down when it comes, a control of the owner
+// asking for the focus, the owner asked to be active. Enter answers the
+// default button, Escape Cancel, a click the button clicked.
+TEST_F(MessageBoxTest, ABoxRaisedWhileItsOwnerIsClickedTakesTheKeys) {
+  HWND owner =
+      CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, owner,
+                                nullptr, nullptr, nullptr);
+  enum class Intrusion { QueuedPress, HeldPress, Focus, Activation };
+  enum class Answer { Enter, Escape, ClickOk };
+  const struct {
+    Intrusion intrusion;
+    Answer answer;
+    int expected;
+  } cases[] = {{Intrusion::QueuedPress, Answer::Enter, IDOK}, {Intrusion::QueuedPress, Answer::Escape, IDCANCEL},
+               {Intrusion::HeldPress, Answer::ClickOk, IDOK}, {Intrusion::HeldPress, Answer::Escape, IDCANCEL},
+               {Intrusion::Focus, Answer::Escape, IDCANCEL},  {Intrusion::Activation, Answer::Enter, IDOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.intrusion) * 10 + static_cast<int>(c.answer));
+    SetFocus(owner);
+    VrPumpMessages();
+    if (c.intrusion == Intrusion::QueuedPress || c.intrusion == Intrusion::HeldPress) {
+      VrPostMouse(button, VrMouse::Press, 20, 10, VK_LBUTTON);
+      if (c.intrusion == Intrusion::QueuedPress) {
+        // The press waits in the queue: the box comes before it is handled.
+        MSG queued;
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] { return PeekMessageA(&queued, button, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE) != FALSE; }));
+      } else {
+        ASSERT_TRUE(wintest::PumpUntil([&] { return GetCapture() == button; }));
+      }
+    }
+    HWND active = nullptr, focusRoot = nullptr, toolkit = nullptr;
+    // Shared with a late closing that may come after the case.
+    auto stuck = std::make_shared<bool>(false);
+    VrSetModalLoopHook([&](HWND box) {
+      if (c.intrusion == Intrusion::Focus) SetFocus(button);
+      if (c.intrusion == Intrusion::Activation) SetActiveWindow(owner);
+      VrPumpMessages();
+      active = GetActiveWindow();
+      focusRoot = GetAncestor(GetFocus(), GA_ROOT);
+      toolkit = VrToolkitActiveWindow();
+      if (c.answer == Answer::Enter) VrPostKey(VK_RETURN, "\r");
+      if (c.answer == Answer::Escape) VrPostKey(VK_ESCAPE, "\x1b");
+      if (c.answer == Answer::ClickOk) VrPostClick(GetDlgItem(box, IDOK), 5, 5);
+      gui::AfterDelay(static_cast<UINT>(vrtest::kPatience.count()), [stuck, box] {
+        if (!IsWindow(box)) return;
+        *stuck = true;
+        EndDialog(box, IDABORT);
+      });
+      EXPECT_EQ(active, box);
+      EXPECT_EQ(focusRoot, box);
+      EXPECT_EQ(toolkit, box);
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Raised while the owner is clicked.", "Box", MB_OKCANCEL), c.expected);
+    EXPECT_FALSE(*stuck);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    VrPostMouse(button, VrMouse::Release, 20, 10, VK_LBUTTON);
+    VrPumpMessages();
+  }
+  DestroyWindow(owner);
+}
+
 TEST_F(MessageBoxTest, YesNoBoxCannotBeClosedWithEscape) {
   int shown = 0;
   VrSetModalLoopHook([&](HWND box) {

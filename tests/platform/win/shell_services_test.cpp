@@ -7,14 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/win/win_test_util.h"
+#include "support/file_contents.h"
 
 namespace fs = std::filesystem;
 
@@ -25,13 +24,6 @@ fs::path Scratch(const char* name) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(ShellExecute, OpensWebLinksAndExistingFilesAndExploresFolders) {
@@ -63,8 +55,8 @@ TEST(ShellExecute, OpensWebLinksAndExistingFilesAndExploresFolders) {
     const auto result = reinterpret_cast<UINT_PTR>(ShellExecuteA(nullptr, c.verb, c.file.c_str(), nullptr, nullptr, 1));
     EXPECT_EQ(result > 32, c.accepted) << c.file;
     if (!c.accepted) continue;
-    vrtest::WaitUntil([&] { return !ReadAll(opened).empty(); });
-    EXPECT_EQ(ReadAll(opened), c.file);
+    vrtest::WaitUntil([&] { return !vrtest::ReadFileText(opened).empty(); });
+    EXPECT_EQ(vrtest::ReadFileText(opened), c.file);
   }
   unsetenv("VR_XDG_OPEN");
   fs::remove_all(folder);
@@ -246,8 +238,7 @@ TEST_F(HelpPane, TheWheelScrollsThePaneWithoutTheFocus) {
   const std::string path = wintest::TempPath("help-pane-wheel.png");
   auto picture = [&] {
     EXPECT_TRUE(VrSaveWindowPng(pane, path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return vrtest::ReadFileText(path);
   };
   const std::string before = picture();
   VrPostWheel(pane, 100, 100, -3 * WHEEL_DELTA);
@@ -271,8 +262,8 @@ TEST_F(HelpPane, LinksReachTheParentTheShellOrAnotherPage) {
   EXPECT_EQ(g_cards.size(), 1u);
 
   ClickLink(pane, "Web");
-  vrtest::WaitUntil([&] { return !ReadAll(opened).empty(); });
-  EXPECT_EQ(ReadAll(opened), "https://example.org/x?a=1");
+  vrtest::WaitUntil([&] { return !vrtest::ReadFileText(opened).empty(); });
+  EXPECT_EQ(vrtest::ReadFileText(opened), "https://example.org/x?a=1");
   EXPECT_EQ(Title(pane), "10.html");
 
   ClickLink(pane, "Twelve");

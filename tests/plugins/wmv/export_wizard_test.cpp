@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "plugins/wmv/wmv_test_support.h"
 #include "resources/Vidmarrow/resource_ids.h"
 #include "show/support/show_fixture.h"
+#include "support/file_contents.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
 #include "support/sound_files.h"
@@ -140,13 +140,6 @@ std::set<std::string> FolderNames(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.is_regular_file()) names.insert(entry.path().filename().string());
   return names;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The null output's bytes as 16-bit samples: where sound is, how long, and
@@ -388,7 +381,7 @@ TEST_F(ExportWizard, CancelAnsweredYesClosesTheWizardAndLeavesTheFolderAsItWas) 
   EXPECT_TRUE(cancelGreyed);
   EXPECT_STREQ(m_status.resultText, PluginString(IDS_WIZARD_CANCELLED).c_str());
   EXPECT_EQ(FolderNames(m_folder), before);
-  EXPECT_EQ(ReadText(path), "the earlier export");
+  EXPECT_EQ(vrtest::ReadFileText(path), "the earlier export");
 }
 
 // Typed keys: Enter presses Next (the default while there is a next page),
@@ -503,7 +496,7 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
       setenv("VR_XDG_EMAIL", c.program ? c.program : mailer.c_str(), 1);
       fs::remove(mailed);
       Click(page, IDC_WMV_SEND_MAIL);
-      mailRuns.push_back(ReadText(mailed));
+      mailRuns.push_back(vrtest::ReadFileText(mailed));
       boxCounts.push_back(m_host.Boxes().size());
       pageKept = pageKept && IsWindowVisible(page);
     }
@@ -525,11 +518,11 @@ TEST_F(ExportWizard, TheFinishedFileIsPlayedShownInItsFolderAndSentByMail) {
 
   // The opener is detached: its record may come a little later.
   auto lines = [&] {
-    const std::string text = ReadText(opened);
+    const std::string text = vrtest::ReadFileText(opened);
     return std::count(text.begin(), text.end(), '\n');
   };
   vrtest::WaitUntil([&] { return lines() >= 2; });
-  const std::string text = ReadText(opened);
+  const std::string text = vrtest::ReadFileText(opened);
   EXPECT_NE(text.find(path + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find(m_folder + "/\n"), std::string::npos) << text;
 

@@ -22,6 +22,7 @@
 #include "plugins/wmv/wmv_presets.h"
 #include "plugins/wmv/wmv_test_support.h"
 #include "show/support/show_fixture.h"
+#include "support/file_contents.h"
 #include "support/sound_files.h"
 
 using testshow::OwnedFrame;
@@ -215,7 +216,7 @@ TEST_F(ProjectExport, TheProjectInformationDescribesTheShowsScenesAndTheirPictur
 
   PLGBuffer original;
   ASSERT_EQ(info->GetSceneOriginalImage(3, &original), 1);
-  const testimg::Bytes file = testmedia::ReadAll(Path("photo3.jpg"));
+  const testimg::Bytes file = vrtest::ReadFileBytes(Path("photo3.jpg"));
   ASSERT_EQ(original.GetSize(), file.size());
   EXPECT_TRUE(std::equal(file.begin(), file.end(), static_cast<const uint8_t*>(original.GetData())));
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/module.h"
@@ -17,16 +19,20 @@
 #include "core/store/store_file.h"
 #include "core/store/xml_store.h"
 #include "core/ui_test_util.h"
+#include "effects/scene_effect_base.h"
 #include "imaging/support/image_files.h"
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
+#include "media/resource_manager.h"
 #include "platform/win/win.h"
 #include "shell/app/missing_file_prompt.h"
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
+#include "show/scene_part.h"
 #include "show/support/show_fixture.h"
 #include "support/gui_harness.h"
+#include "support/pump_until.h"
 #include "support/sound_files.h"
 #include "titles/register_titles.h"
 
@@ -104,6 +110,35 @@ std::map<std::string, std::string> Links(const std::string& project) {
   return links;
 }
 
+// Every value below a node, by its path from the node, as its stored bytes.
+void CollectValues(CTAFStoreNode* node, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>& out) {
+  char name[kStoreNameBufferSize];
+  for (DWORD i = 0; node->GetValueName(i, name, sizeof name); ++i) {
+    const int size = node->GetValueSize(name);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)));
+    if (size > 0) node->GetValue(node->GetValueType(name), name, bytes.data(), static_cast<DWORD>(size), nullptr);
+    out[prefix + name] = bytes;
+  }
+  for (DWORD i = 0; node->GetChildName(i, name, sizeof name); ++i) {
+    CTAFNodeRef child(node->OpenKey(name));
+    if (child) CollectValues(child.get(), prefix + name + "/", out);
+  }
+}
+
+// The stored values of the resource entry that links the file.
+std::map<std::string, std::vector<uint8_t>> EntryOf(const std::string& project, const std::string& link) {
+  std::map<std::string, std::vector<uint8_t>> values;
+  for (const auto& [entry, linked] : Links(project)) {
+    if (std::string(ExpandPath(linked.c_str()).GetText()) != link) continue;
+    CTAFStoreFile file;
+    if (!file.Open(project.c_str(), 1, nullptr)) break;
+    CTAFNodeRef node(file.GetRoot()->OpenKey(("Resources\\" + entry).c_str()));
+    if (node) CollectValues(node.get(), "", values);
+    file.Close();
+  }
+  return values;
+}
+
 void AddTitle(ClScene* scene, const char* text) {
   CTAFXmlStore* preset = new CTAFXmlStore(1);
   ASSERT_TRUE(preset->Open((std::string(VR_BIN_DIR) + "/Presets/Titles/GlowBlock.xml").c_str(), 0, nullptr));
@@ -126,6 +161,30 @@ std::string PictureNameOf(ClProject& project, int index) {
   scene->GetImageName(name);
   scene->Release();
   return name;
+}
+
+// The show played as the preview plays it: a draft frame in the middle of
+// each scene that never waits for its picture (a load is started in the
+// background instead), each background load left to end; then the failures
+// are told as the main window's idle turn tells them. Returns how many
+// failures were taken.
+int PlayAndTellFailures(CSlideshowApp& app) {
+  ClResourceManager* store = app.GetResourceManager();
+  store->SetBackgroundLoading(true);
+  for (int i = 0; i < app.GetSceneCount(); ++i) {
+    ClScene* scene = app.GetScene(i);
+    const ClTime middle(scene->GetStart().GetTicks() + scene->GetDuration().GetTicks() / 2);
+    scene->Release();
+    testshow::OwnedFrame frame(64, 48, middle);
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    request.draft = 1;
+    request.requester = 1;
+    EXPECT_NO_THROW(app.RenderFrame(&request)) << i;
+    EXPECT_TRUE(vrtest::PumpUntil([store] { return !store->IsBusy(); })) << i;
+  }
+  store->SetBackgroundLoading(false);
+  return store->ReportLoadErrors(nullptr);
 }
 
 bool Decodes(ClProject& project, int index) {
@@ -339,4 +398,215 @@ TEST_F(MissingFiles, TheQuestionShowsTheFilesName) {
   EXPECT_EQ(filters, std::vector<std::string>{"Sound Files"});
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_TRUE(Asked("/media/stick/music.mp3"));
+}
+
+// Photos and music moved to another folder and found with Find...: the
+// project differs from its file (the wizard offers to save it), a save
+// keeps the new links and the next open asks nothing.
+TEST_F(MissingFiles, FilesFoundElsewhereChangeTheProjectAndTheNextOpenAsksNothing) {
+  const std::string photo = Photo(m_root / "photos" / "beach.jpg");
+  const std::string music = (m_root / "music.wav").string();
+  testsound::WriteWav(music, testsound::Music(kMusicRate, kMusicRate * kMusicSeconds), 2, kMusicRate);
+  const std::string project = (m_root / "show.vxp").string();
+  CSlideshowApp app;
+  app.InsertScene(photo.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.GetSoundtrack()->AddClip(music.c_str(), 0, nullptr, -1.0, false);
+  app.SaveFile(project.c_str(), nullptr);
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_FALSE(app.GetResourceManager()->RelinkedAtLoad()) << "nothing was missing";
+
+  fs::create_directories(m_root / "sorted");
+  const std::string foundPhoto = (m_root / "sorted" / "beach.jpg").string();
+  const std::string foundMusic = (m_root / "sorted" / "music.wav").string();
+  fs::rename(photo, foundPhoto);
+  fs::rename(music, foundMusic);
+  AnswerBoxes(CMissingFilePrompt::kFindButton);
+  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) {
+    const bool picture = m_boxes.back().find("beach.jpg") != std::string::npos;
+    return std::vector<std::string>{picture ? foundPhoto : foundMusic};
+  });
+  app.LoadFile(project.c_str(), nullptr);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_TRUE(app.GetResourceManager()->RelinkedAtLoad());
+  EXPECT_EQ(PictureNameOf(app, 0), foundPhoto);
+  EXPECT_TRUE(Decodes(app, 0));
+
+  app.SaveFile(project.c_str(), nullptr);
+  std::vector<std::string> links;
+  for (const auto& [entry, link] : Links(project)) links.push_back(ExpandPath(link.c_str()).GetText());
+  EXPECT_NE(std::find(links.begin(), links.end(), foundPhoto), links.end());
+  EXPECT_NE(std::find(links.begin(), links.end(), foundMusic), links.end());
+  m_boxes.clear();
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  EXPECT_FALSE(app.GetResourceManager()->RelinkedAtLoad());
+  EXPECT_TRUE(Decodes(app, 0));
+  EXPECT_EQ(app.GetSoundtrack()->GetClipCount(), 1);
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
+}
+
+// Find... on a file that is no picture, then Skip: the photo is given up
+// as the project file held it, and a save writes its entry back as it was
+// loaded (link, the file's time, stored thumbnail), not the wrong file's.
+TEST_F(MissingFiles, AWrongFileThenSkipKeepsWhatTheProjectFileHeld) {
+  const std::string kept = Photo(m_root / "photos" / "kept.jpg");
+  const std::string moved = Photo(m_root / "photos" / "moved.jpg");
+  const std::string project = (m_root / "show.vxp").string();
+  CSlideshowApp app;
+  app.InsertScene(kept.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.InsertScene(moved.c_str(), testshow::Seconds(3), 1, nullptr);
+  app.SaveFile(project.c_str(), nullptr);
+  const auto entry = EntryOf(project, moved);
+  ASSERT_TRUE(std::any_of(entry.begin(), entry.end(),
+                          [](const auto& value) { return value.first.starts_with("ResImgThmb/"); }));
+  fs::remove(moved);
+  // Written a moment later, so that its time differs from the photo's.
+  const std::string wrong = (m_root / "notes.jpg").string();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testimg::WriteFile(wrong, testimg::Bytes(4000, 'x'));
+
+  int questions = 0;
+  VrSetModalLoopHook([&](HWND box) {
+    if (!GetDlgItem(box, CMissingFilePrompt::kFindButton)) {
+      m_otherBoxes.push_back(uitest::BoxText(box));
+      EndDialog(box, IDOK);
+      return;
+    }
+    ++questions;
+    uitest::ClickItem(box, questions == 1 ? CMissingFilePrompt::kFindButton : CMissingFilePrompt::kSkipButton);
+  });
+  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) { return std::vector<std::string>{wrong}; });
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_EQ(questions, 2) << "asked again after the wrong file";
+  EXPECT_FALSE(app.GetResourceManager()->RelinkedAtLoad());
+  ASSERT_EQ(app.GetSceneCount(), 2);
+  EXPECT_EQ(PictureNameOf(app, 1), moved);
+  for (int i = 0; i < 2; ++i) {
+    ClScene* scene = app.GetScene(i);
+    EXPECT_EQ(scene->GetImage()->IsGivenUp(), i == 1) << i;
+    EXPECT_TRUE(scene->GetImage()->GetThumbnail().HasPixels()) << i;
+    scene->Release();
+  }
+
+  const std::string again = (m_root / "again.vxp").string();
+  app.SaveFile(again.c_str(), nullptr);
+  EXPECT_EQ(EntryOf(again, moved), entry);
+}
+
+// Esc and the question's close box go on without the file, as Skip does:
+// each missing photo is asked for, and the project opens whole.
+TEST_F(MissingFiles, EscapeAndTheCloseBoxSkipTheFile) {
+  CSlideshowApp app;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 2; ++i) {
+    photos.push_back(Photo(m_root / "photos" / ("photo" + std::to_string(i) + ".jpg")));
+    app.InsertScene(photos.back().c_str(), testshow::Seconds(3), i, nullptr);
+  }
+  const std::string project = (m_root / "show.vxp").string();
+  app.SaveFile(project.c_str(), nullptr);
+  for (const std::string& photo : photos) fs::remove(photo);
+
+  enum class Dismissal { Escape, CloseBox };
+  for (const Dismissal dismissal : {Dismissal::Escape, Dismissal::CloseBox}) {
+    SCOPED_TRACE(static_cast<int>(dismissal));
+    m_boxes.clear();
+    VrSetModalLoopHook([this, dismissal](HWND box) {
+      m_boxes.push_back(uitest::BoxText(box));
+      if (dismissal == Dismissal::Escape)
+        VrPostKey(VK_ESCAPE, "\x1b");
+      else
+        PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // A question that stays is ended, so the test reports it.
+      gui::AfterDelay(static_cast<UINT>(vrtest::kPatience.count()), [box] {
+        if (IsWindow(box)) EndDialog(box, CMissingFilePrompt::kFindButton);
+      });
+    });
+    app.LoadFile(project.c_str(), nullptr);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_TRUE(Asked(photos[0]));
+    EXPECT_TRUE(Asked(photos[1]));
+    ASSERT_EQ(app.GetSceneCount(), 2);
+    EXPECT_EQ(PictureNameOf(app, 1), photos[1]);
+  }
+}
+
+// Every photo of six gone and Skip All answered: one question, and the show
+// plays without a box for any of them, though each picture fails again as
+// it is asked for. Put back and the project opened again, they draw.
+TEST_F(MissingFiles, SixPhotosGoneAskOnceAndPlayWithoutABox) {
+  constexpr int kPhotos = 6;
+  CSlideshowApp app;
+  std::vector<std::string> photos;
+  for (int i = 0; i < kPhotos; ++i) {
+    photos.push_back(Photo(m_root / "photos" / ("photo" + std::to_string(i) + ".jpg")));
+    app.InsertScene(photos.back().c_str(), testshow::Seconds(2), i, nullptr);
+  }
+  const std::string project = (m_root / "six.vxp").string();
+  app.SaveFile(project.c_str(), nullptr);
+  for (const std::string& photo : photos) fs::remove(photo);
+
+  AnswerBoxes(CMissingFilePrompt::kSkipAllButton);
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_EQ(m_boxes.size(), 1u);
+  ASSERT_EQ(app.GetSceneCount(), kPhotos);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(PlayAndTellFailures(app), kPhotos);
+    EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
+    // Trimmed, as the store trims pictures nothing holds: the next pass
+    // asks for each of them again.
+    for (int i = 0; i < kPhotos; ++i) {
+      ClScene* scene = app.GetScene(i);
+      scene->GetImage()->UnloadIfIdle();
+      scene->Release();
+    }
+  }
+  // Back in place, the next open draws them without a question.
+  for (const std::string& photo : photos) Photo(photo);
+  m_boxes.clear();
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(PlayAndTellFailures(app), 0);
+  for (int i = 0; i < kPhotos; ++i) EXPECT_TRUE(Decodes(app, i)) << i;
+}
+
+// Snow, clouds and a shimmering light take their scene's picture as the
+// project loads: a photo the user went without raises no box there either.
+TEST_F(MissingFiles, EffectsOverAPhotoTheUserWentWithoutRaiseNoBox) {
+  RegisterEffectClasses();
+  const struct {
+    const char* preset;
+    int typeId;
+  } effects[] = {{"LightSnow.xml", 1004}, {"CloudDrift.xml", 1003}, {"ShimmeringLight.xml", 1002}};
+  CSlideshowApp app;
+  app.Initialize(0);  // the temporary folder the effects keep their masks in
+  std::vector<std::string> photos;
+  for (const auto& effect : effects) {
+    const int i = static_cast<int>(photos.size());
+    photos.push_back(Photo(m_root / "photos" / ("photo" + std::to_string(i) + ".jpg")));
+    app.InsertScene(photos.back().c_str(), testshow::Seconds(3), i, nullptr);
+    CTAFPresetFile preset((std::string(VR_BIN_DIR) + "/Presets/Effects/" + effect.preset).c_str());
+    ASSERT_TRUE(preset.GetRoot()) << effect.preset;
+    ClScene* scene = app.GetScene(i);
+    scene->SetEffect(preset.GetRoot());
+    ASSERT_NE(scene->GetEffect(), nullptr) << effect.preset;
+    scene->Release();
+  }
+  const std::string project = (m_root / "weather.vxp").string();
+  app.SaveFile(project.c_str(), nullptr);
+  for (const std::string& photo : photos) fs::remove(photo);
+
+  AnswerBoxes(CMissingFilePrompt::kSkipButton);
+  app.LoadFile(project.c_str(), nullptr);
+  EXPECT_EQ(m_boxes.size(), photos.size());
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
+  ASSERT_EQ(app.GetSceneCount(), static_cast<int>(photos.size()));
+  for (int i = 0; i < app.GetSceneCount(); ++i) {
+    ClScene* scene = app.GetScene(i);
+    ClSceneEffect* effect = scene->GetEffect();
+    EXPECT_EQ(effect ? effect->GetTypeId() : -1, effects[i].typeId) << i;
+    scene->Release();
+  }
+  EXPECT_EQ(PlayAndTellFailures(app), static_cast<int>(photos.size()));
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
 }

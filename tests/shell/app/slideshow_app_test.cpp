@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/splash/splash_wnd.h"
+#include "support/file_contents.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
 #include "ui/tui/tui_entry_points.h"
@@ -26,13 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A private user hive, classes hive and XDG folders per test.
 class AppTest : public ::testing::Test {
@@ -175,11 +168,11 @@ TEST_F(AppTest, FileTypesLeaveAnotherProgramsAssociationAlone) {
     RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(command), &size);
     RegCloseKey(key);
     EXPECT_TRUE(std::string(command).ends_with(" \"%1\"")) << command;
-    const std::string entry = ReadAll(m_root / "data" / "applications" / "vistrelle-rizurez.desktop");
+    const std::string entry = vrtest::ReadFileText(m_root / "data" / "applications" / "vistrelle-rizurez.desktop");
     EXPECT_NE(entry.find("MimeType=application/x-vistrelle-project;"), std::string::npos) << entry;
-    const std::string mime = ReadAll(m_root / "data" / "mime" / "packages" / "vistrelle-rizurez.xml");
+    const std::string mime = vrtest::ReadFileText(m_root / "data" / "mime" / "packages" / "vistrelle-rizurez.xml");
     EXPECT_NE(mime.find("<glob pattern=\"*.vxp\""), std::string::npos) << mime;
-    const std::string defaults = ReadAll(m_root / "config" / "mimeapps.list");
+    const std::string defaults = vrtest::ReadFileText(m_root / "config" / "mimeapps.list");
     EXPECT_EQ(defaults.find("vistrelle-rizurez.desktop") == std::string::npos, taken) << defaults;
   }
 }
@@ -198,7 +191,7 @@ TEST_F(AppTest, ExportsRunOverTheProjectUnderTheProgressDialog) {
   for (int i = 0; i < 2; ++i) app.InsertScene(photo.c_str(), ClTime(3.0), i, nullptr);
   ASSERT_EQ(app.GetPluginList().AddFile((fs::path(VR_TEST_FIXTURE_DIR) / "TestPlugin.PLG").c_str(), 0), 1);
   EXPECT_EQ(app.GetPluginList().RunExport(0), 1);
-  EXPECT_EQ(ReadAll(log), std::to_string(app.GetDuration().GetTicks()) + "\n");
+  EXPECT_EQ(vrtest::ReadFileText(log), std::to_string(app.GetDuration().GetTicks()) + "\n");
   EXPECT_EQ(app.GetBusy(), CAppBusyState::kIdle);
   ClProgress* open = app.BeginProgress();
   EXPECT_THROW(app.GetPluginList().RunExport(0), ClErrBusy);
@@ -211,7 +204,7 @@ TEST_F(AppTest, ExportsRunOverTheProjectUnderTheProgressDialog) {
   EXPECT_EQ(app.GetBusy(), CAppBusyState::kIdle);
   EXPECT_EQ(app.GetPluginList().RunExport(0), 1);
   const std::string exported = std::to_string(app.GetDuration().GetTicks()) + "\n";
-  EXPECT_EQ(ReadAll(log), exported + exported);
+  EXPECT_EQ(vrtest::ReadFileText(log), exported + exported);
   unsetenv("VR_TEST_EXPORT_LOG");
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/path_aliases.h"
@@ -12,6 +11,7 @@
 #include "platform/native_path.h"
 #include "shell/update/http_session.h"
 #include "shell/update/update_check.h"
+#include "support/file_contents.h"
 #include "support/http_test_server.h"
 #include "support/pump_until.h"
 
@@ -29,13 +29,6 @@ class CountingChecker : public ClWorkerThread {
  private:
   std::atomic<int> m_done{0};
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string MessageAnswer(const std::string& link) {
   return "<Answer><Message Link=\"" + link + "\" Short=\"A newer release is out\" Type=\"Important\"/></Answer>";
@@ -124,7 +117,7 @@ TEST_F(UpdateCheck, StoresTheMessageDirectOrBehindARedirect) {
 TEST_F(UpdateCheck, BadAnswersLeaveTheStoredMessageAlone) {
   m_server.Push({200, MessageAnswer("http://example.org/old")});
   RunCheck();
-  const std::string before = ReadAll(m_messages);
+  const std::string before = vrtest::ReadFileText(m_messages);
   ASSERT_FALSE(before.empty());
   const std::string full = MessageAnswer("http://example.org/new");
   HttpTestServer::Answer cases[] = {
@@ -138,7 +131,7 @@ TEST_F(UpdateCheck, BadAnswersLeaveTheStoredMessageAlone) {
   for (const auto& answer : cases) {
     m_server.Push(answer);
     RunCheck();
-    EXPECT_EQ(ReadAll(m_messages), before) << answer.status << " " << answer.body.substr(0, 40);
+    EXPECT_EQ(vrtest::ReadFileText(m_messages), before) << answer.status << " " << answer.body.substr(0, 40);
   }
 }
 

@@ -1,7 +1,7 @@
 // The skinned-UI library's buttons, as the program's dialogs and bars use
 // them: faces over the parent's background, pictures beside the caption,
-// picture buttons whose caption stands for the picture showing it alone,
-// toggles with pictures, greyed pictures and the focus rectangle.
+// picture buttons showing their picture alone unless their style puts it at
+// one side, toggles with pictures, greyed pictures and the focus rectangle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,12 +106,14 @@ TEST_F(SkinnedButton, TheFaceLiesOverTheParentsBackground) {
 TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
   const COLORREF red = RGB(255, 0, 0);
   HIMAGELIST list = MakePictures({red});
+  // A picture button's style names the picture's side; a plain button's
+  // picture goes on the left.
   struct {
     DWORD align;
     bool pictureRight;
-  } const cases[] = {{BS_LEFT, false}, {BS_RIGHT, true}, {0, false}};
+  } const cases[] = {{BS_BITMAP | BS_LEFT, false}, {BS_BITMAP | BS_RIGHT, true}, {0, false}};
   for (const auto& c : cases) {
-    HWND button = MakeButton("Next", BS_PUSHBUTTON | BS_BITMAP | c.align);
+    HWND button = MakeButton("Next", BS_PUSHBUTTON | c.align);
     SendMessageA(button, TUI_BM_PREPAREIMAGES, 1, 0);
     SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
     SetFocus(nullptr);
@@ -139,23 +141,27 @@ TEST_F(SkinnedButton, PicturesSitBesideTheCaptionOnTheSideTheStyleNames) {
     EXPECT_NEAR(left + right, 120, 8) << c.align;
     DestroyWindow(button);
   }
-  // A caption that cannot stand whole beside the picture is left out; the
-  // picture sits in the middle.
-  HWND button = MakeButton("Start a new project", BS_PUSHBUTTON | BS_BITMAP);
+  // A caption longer than the face keeps the picture at its side and is cut
+  // short beside it, inside the face.
+  HWND button = MakeButton("Start a new project from these pictures", BS_PUSHBUTTON | BS_BITMAP | BS_LEFT);
   SendMessageA(button, TUI_BM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
-  gui::WindowShot shot(m_parent, "skinned_button_picture_only");
-  int dark = 0, pictureLeft = 1000, pictureRight = -1;
-  for (int x = 4; x < 116; ++x)
+  SetFocus(nullptr);
+  gui::WindowShot shot(m_parent, "skinned_button_caption_cut");
+  int pictureLeft = 1000, pictureRight = -1, textLeft = 1000, textRight = -1;
+  for (int x = 0; x < 120; ++x)
     for (int y = 6; y < 24; ++y) {
       const COLORREF p = shot.At(button, x, y);
       if (p == red) {
         pictureLeft = std::min(pictureLeft, x);
         pictureRight = std::max(pictureRight, x);
+      } else if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 250) {
+        textLeft = std::min(textLeft, x);
+        textRight = std::max(textRight, x);
       }
-      dark += p != red && GetRValue(p) + GetGValue(p) + GetBValue(p) < 250;
     }
-  EXPECT_EQ(dark, 0);
-  EXPECT_NEAR(pictureLeft + pictureRight, 120, 2);
+  EXPECT_LE(pictureLeft, 4) << "the picture keeps its side";
+  EXPECT_GT(textLeft, pictureRight);
+  EXPECT_LT(textRight, 118) << "the caption stays inside the face";
   DestroyWindow(button);
   ImageList_Destroy(list);
 }
@@ -168,10 +174,10 @@ HICON MakeIcon(COLORREF colour) {
   return icon;
 }
 
-// A picture button's caption that only stands for its picture (symbols, a
-// letter) gives way to the picture, alone in the middle; words stand beside
-// the picture as on any button, when they fit.
-TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneWhereTheCaptionStandsForIt) {
+// A picture button shows its picture alone, in the middle, whatever its
+// caption and however wide it is; only a style that puts the picture at one
+// side brings the caption beside it, as on a plain button.
+TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneUnlessItsStylePutsItAtOneSide) {
   const COLORREF red = RGB(255, 0, 0);
   HIMAGELIST list = MakePictures({red});
   HICON icon = MakeIcon(red);
@@ -187,10 +193,18 @@ TEST_F(SkinnedButton, APictureButtonShowsItsPictureAloneWhereTheCaptionStandsFor
       {">>", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, kList, 60, false},
       {"R", BS_PUSHBUTTON | BS_ICON, kList, 60, false},
       {"R", BS_PUSHBUTTON | BS_ICON, kIcon, 60, false},
-      {"Close", BS_PUSHBUTTON | BS_BITMAP, kList, 100, true},
-      {"Next", BS_PUSHBUTTON | BS_ICON, kIcon, 100, true},
-      // Words that do not fit beside the picture are left out.
+      // Words that would fit beside the picture are left out just the same.
+      {"Next", BS_PUSHBUTTON | BS_BITMAP, kList, 200, false},
+      {"Previous", BS_PUSHBUTTON | BS_BITMAP, kList, 200, false},
+      {"Hotspot", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP | BS_TOP, kList, 200, false},
+      {"Next", BS_PUSHBUTTON | BS_ICON, kIcon, 200, false},
       {"Loop", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP, kList, 30, false},
+      // At one side the caption stands beside the picture, however short.
+      {"Close", BS_PUSHBUTTON | BS_BITMAP | BS_RIGHT, kList, 100, true},
+      {"Next", BS_PUSHBUTTON | BS_ICON | BS_LEFT, kIcon, 100, true},
+      {"Go", BS_PUSHBUTTON | BS_BITMAP | BS_LEFT, kList, 60, true},
+      // A plain button shows its caption beside its picture.
+      {"Loop", BS_AUTOCHECKBOX | BS_PUSHLIKE, kList, 100, true},
       // Without its picture the caption says what the button does.
       {"Files", BS_PUSHBUTTON | BS_BITMAP, kNone, 60, true},
   };

@@ -15,6 +15,7 @@
 #include "media/voice_recorder.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "support/gui_harness.h"
+#include "support/seconds_since.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
 
@@ -38,8 +39,6 @@ LRESULT CALLBACK CountTicks(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (message == PBM_SETPOS) g_mostTicks = std::max(g_mostTicks, static_cast<int>(wParam));
   return CallWindowProcA(g_progressProc, window, message, wParam, lParam);
 }
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The capture devices, in order: true for one that hears the user.
 using Devices = std::vector<bool>;
@@ -104,7 +103,7 @@ class DetectMic : public PrivateHivesTest {
     m_listening = Clock::now();
     g_mostTicks = 0;
     gui::OnNextModal([this, next, &detection](HWND box) {
-      detection.boxes.push_back({uitest::BoxText(box), SecondsSince(m_listening), g_mostTicks});
+      detection.boxes.push_back({uitest::BoxText(box), vrtest::SecondsSince(m_listening), g_mostTicks});
       const int answer = next < m_answers.size() ? m_answers[next] : IDCANCEL;
       if (answer == IDRETRY) AnswerBoxes(next + 1, detection);
       gui::ClickControl(box, answer);

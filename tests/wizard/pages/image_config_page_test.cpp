@@ -275,6 +275,24 @@ TEST_F(ImageConfigPage, ShowsTheFittedPictureItsNumberAndTheGradientUnderTheTitl
   });
 }
 
+// Previous and Next show their arrows alone, alike: at their own size and
+// widened so that their words would fit beside the arrows.
+TEST_F(ImageConfigPage, PreviousAndNextShowTheirArrowsWithoutWords) {
+  constexpr int kArrow = 40;
+  AddScenes(3);
+  RunOnPage(1, [&](CMainWizardDlg&, CImageConfigPage& page) {
+    SetFocus(nullptr);
+    for (int id : {IDC_IMAGE_PREVIOUS, IDC_IMAGE_NEXT}) {
+      HWND button = GetDlgItem(page.m_hWnd, id);
+      ASSERT_TRUE(IsWindowEnabled(button)) << id;
+      const std::string name = "image_config_arrow_" + std::to_string(id);
+      EXPECT_FALSE(gui::DrawsItsCaption(button, name)) << id;
+      gui::WidenForCaption(button, kArrow);
+      EXPECT_FALSE(gui::DrawsItsCaption(button, name + "_wide")) << id;
+    }
+  });
+}
+
 TEST_F(ImageConfigPage, TabShiftTabPreviousAndNextStepThroughThePictures) {
   AddScenes(3);
   RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {

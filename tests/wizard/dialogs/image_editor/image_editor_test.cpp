@@ -208,6 +208,25 @@ TEST_F(ImageEditorTest, ResetAndRemoveAllShowTheResetIconAlone) {
   });
 }
 
+// The tool, zoom, undo and redo buttons show their pictures alone, as their
+// template's style says, whether or not their words would fit.
+TEST_F(ImageEditorTest, PictureButtonsShowNoWords) {
+  ClEnhanceSettings settings;
+  RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {
+    gui::ClickControl(window, IDC_EDITOR_RED_EYE_TOOL);
+    Pump(window, [&] { return editor.GetPageIndex() == CEnhancePage::kRedEye && editor.GetPage(); });
+    ASSERT_NE(editor.GetPage(), nullptr);
+    SetFocus(nullptr);
+    for (int id : {IDC_EDITOR_BRIGHTNESS_TOOL, IDC_EDITOR_COLOR_TOOL, IDC_EDITOR_RED_EYE_TOOL, IDC_EDITOR_ZOOM_IN,
+                   IDC_EDITOR_ZOOM_OUT, IDC_EDITOR_FIT, IDC_EDITOR_FULL_SIZE, IDC_RED_EYE_UNDO, IDC_RED_EYE_REDO}) {
+      HWND button = GetDlgItem(window, id);
+      if (!button) button = GetDlgItem(editor.GetPage()->m_hWnd, id);
+      ASSERT_NE(button, nullptr) << id;
+      EXPECT_FALSE(gui::DrawsItsCaption(button, "image_editor_button_" + std::to_string(id))) << id;
+    }
+  });
+}
+
 TEST_F(ImageEditorTest, BrightnessByKeysMatchesTheSettingsOwnProcessing) {
   ClEnhanceSettings settings;  // automatic levels on, as a new picture has them
   RunEditor(settings, [&](CImageEditorDlg& editor, HWND window) {

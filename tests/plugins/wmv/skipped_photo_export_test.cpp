@@ -1,0 +1,230 @@
+// A show of six linked photos saved, one photo deleted, the project opened
+// through the application's own host with the photo skipped: the preview
+// and the export draw that scene without its picture (the background and
+// its title) and every other scene with its photo. The export runs as the
+// Output page runs it: an export source over the application's project
+// under its progress display, into the exporter's engine, with background
+// loading on as the program has it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/path_aliases.h"
+#include "core/progress.h"
+#include "core/store/xml_store.h"
+#include "core/ui_test_util.h"
+#include "effects/scene_effect_base.h"
+#include "imaging/support/image_files.h"
+#include "media/res_image_thumb.h"
+#include "media/resource_manager.h"
+#include "platform/media_probe.h"
+#include "platform/win/win.h"
+#include "playback/export_source.h"
+#include "playback/project_export.h"
+#include "plugins/wmv/wmv_exporter.h"
+#include "plugins/wmv/wmv_presets.h"
+#include "plugins/wmv/wmv_test_support.h"
+#include "shell/app/app_export_progress.h"
+#include "shell/app/missing_file_prompt.h"
+#include "shell/app/slideshow_app.h"
+#include "show/scene.h"
+#include "show/support/show_fixture.h"
+#include "support/pump_until.h"
+#include "titles/register_titles.h"
+
+using testshow::OwnedFrame;
+using testshow::Seconds;
+
+namespace {
+
+constexpr int kPhotos = 6;
+constexpr int kGone = 2;
+constexpr double kSceneSeconds = 2.0;
+constexpr double kOverlapSeconds = 0.5;
+// The 4:3 preset of 320 x 240 at 15 frames a second.
+constexpr int kSmallConstantRate = 2;
+constexpr int kWidth = 320, kHeight = 240;
+// B, G, R of the photos (solid, one colour each) and of the background.
+constexpr uint8_t kPhotoColours[kPhotos][3] = {{40, 200, 40},  {200, 60, 40},  {40, 60, 200},
+                                               {200, 200, 40}, {40, 200, 200}, {200, 40, 200}};
+constexpr uint8_t kBackground[3] = {120, 30, 20};
+// What the codec may change of a flat colour.
+constexpr int kFlatTolerance = 16;
+// A pixel this far from the background (sum over B, G, R) is the title's.
+constexpr int kTitleDistance = 120;
+
+testimg::Bytes SolidJpeg(const uint8_t bgr[3]) {
+  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = bgr[c];
+  }
+  testimg::Bytes jpeg = testimg::Encode(bitmap, FIF_JPEG, 95);
+  FreeImage_Unload(bitmap);
+  return jpeg;
+}
+
+int Distance(const uint8_t* pixel, const uint8_t bgr[3]) {
+  return std::abs(pixel[0] - bgr[0]) + std::abs(pixel[1] - bgr[1]) + std::abs(pixel[2] - bgr[2]);
+}
+
+// How a picture of B,G,R,A rows divides between the colour and the rest.
+struct Shares {
+  double near = 0;  // within the codec's tolerance of the colour (per channel)
+  double far = 0;   // far from it
+};
+Shares SharesOf(const uint8_t* pixels, int width, int height, int stride, const uint8_t bgr[3]) {
+  int64_t near = 0, far = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + x * 4;
+      const int d = Distance(p, bgr);
+      if (d <= 3 * kFlatTolerance) ++near;
+      if (d >= kTitleDistance) ++far;
+    }
+  const double all = static_cast<double>(width) * height;
+  return {near / all, far / all};
+}
+
+// The gap scene's frame: the background around its title, no photo.
+void ExpectBackgroundAndTitle(const Shares& shares) {
+  EXPECT_GT(shares.near, 0.5) << "the background fills the frame around the title";
+  EXPECT_GT(shares.far, 0.005) << "the title is drawn";
+}
+
+class SkippedPhotoExport : public testshow::ShowTest {
+ protected:
+  void SetUp() override {
+    ShowTest::SetUp();
+    setenv("VR_REGISTRY_USER", Path("user.reg").c_str(), 1);
+    RegisterEffectClasses();
+    RegisterTitleClasses();
+    m_module.SetHost(&m_host);
+    ASSERT_TRUE(
+        WmvLoadPresets((std::string(VR_BIN_DIR) + "/Plugins/WMProfiles/wmprofile.wpp").c_str(), "43", m_presets));
+  }
+  void TearDown() override {
+    VrSetModalLoopHook(nullptr);
+    WmvFreePresets(m_presets);
+    unsetenv("VR_REGISTRY_USER");
+    ShowTest::TearDown();
+  }
+
+  // The middle of a scene's time alone.
+  static double MiddleOf(ClProject& project, int index) {
+    ClScene* scene = project.GetScene(index);
+    const double start = static_cast<double>(scene->GetStart().GetTicks()) / testshow::kTicksPerSecond;
+    const double length = static_cast<double>(scene->GetDuration().GetTicks()) / testshow::kTicksPerSecond;
+    scene->Release();
+    return start + length / 2;
+  }
+
+  wmvtest::RecordingHost m_host;
+  wmvtest::TestModule m_module;
+  CWmvExporter m_exporter;
+  WmvPreset* m_presets[kWmvMaxPresets] = {};
+};
+
+}  // namespace
+
+TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndTheVideo) {
+  CSlideshowApp app;
+  std::vector<std::string> photos;
+  for (int i = 0; i < kPhotos; ++i) {
+    photos.push_back(Path("photo" + std::to_string(i) + ".jpg"));
+    testimg::WriteFile(photos.back(), SolidJpeg(kPhotoColours[i]));
+    app.InsertScene(photos.back().c_str(), Seconds(kSceneSeconds), i, nullptr);
+  }
+  for (int i = 0; i + 1 < kPhotos; ++i) Scene(app, i)->SetOverlapLength(Seconds(kOverlapSeconds));
+  {
+    CTAFXmlStore* preset = new CTAFXmlStore(1);
+    ASSERT_TRUE(preset->Open((std::string(VR_BIN_DIR) + "/Presets/Titles/GlowBlock.xml").c_str(), 0, nullptr));
+    Scene(app, kGone)->SetTitle(preset);
+    preset->Release();
+    Scene(app, kGone)->SetTitleText("Harbour at dusk");
+  }
+  app.SetBackgroundColor(ClRgb(kBackground[2], kBackground[1], kBackground[0], 255));
+  const std::string project = Path("six.vxp");
+  app.SaveFile(project.c_str(), nullptr);
+  ASSERT_EQ(std::remove(photos[kGone].c_str()), 0);
+
+  // Opened as the user opens it: the question for the photo is answered
+  // Skip; any other box is an error.
+  std::vector<std::string> questions, errors;
+  VrSetModalLoopHook([&](HWND box) {
+    if (!GetDlgItem(box, CMissingFilePrompt::kSkipButton)) {
+      errors.push_back(uitest::BoxText(box));
+      EndDialog(box, IDOK);
+      return;
+    }
+    questions.push_back(uitest::BoxText(box));
+    uitest::ClickItem(box, CMissingFilePrompt::kSkipButton);
+  });
+  app.LoadFile(project.c_str(), nullptr);
+  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_EQ(app.GetSceneCount(), kPhotos);
+  EXPECT_TRUE(Scene(app, kGone)->GetImage()->IsGivenUp());
+  ClResourceManager* store = app.GetResourceManager();
+  store->SetBackgroundLoading(true);
+
+  // The preview: its frames load pictures behind and never wait for them.
+  // The scenes before the gap, then the gap, as playback reaches it.
+  auto preview = [&](double seconds) {
+    OwnedFrame frame(kWidth, kHeight, Seconds(seconds));
+    ClSceneRenderRequest request;
+    request.frame = &frame.Frame();
+    request.requester = 1;
+    EXPECT_NO_THROW(app.RenderFrame(&request)) << seconds;
+    EXPECT_TRUE(vrtest::WaitUntil([&] { return !store->IsBusy(); }));
+    return SharesOf(frame.Picture().pixels, kWidth, kHeight, frame.Picture().stride, kBackground);
+  };
+  for (int i = 0; i < kGone; ++i) preview(MiddleOf(app, i));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ExpectBackgroundAndTitle(preview(MiddleOf(app, kGone)));
+  }
+  ClException queued;
+  EXPECT_FALSE(store->TakeLoadError(queued)) << "a photo the user went without is not reported again";
+
+  // The export, as the plug-in list runs it.
+  const std::string video = Path("six.wmv");
+  {
+    CAppExportProgress display(app);
+    ClProgress* progress = display.Open();
+    ASSERT_NE(progress, nullptr);
+    progress->Start(nullptr);
+    int exported = 0;
+    {
+      ClProjectExport adapter(app);
+      CExportSource source(adapter, progress);
+      exported = wmvtest::RunExportTo(m_exporter, source, m_presets[kSmallConstantRate], video);
+    }
+    progress->Stop();
+    display.Close();
+    for (const auto& box : m_host.boxes) ADD_FAILURE() << box.text;
+    ASSERT_EQ(exported, 1);
+  }
+  EXPECT_TRUE(errors.empty()) << errors[0];
+
+  VrMediaFileInfo info;
+  ASSERT_TRUE(VrProbeMediaFile(video.c_str(), &info));
+  EXPECT_NEAR(info.durationSeconds, static_cast<double>(app.GetDuration().GetTicks()) / testshow::kTicksPerSecond, 0.2);
+  std::vector<double> times;
+  for (int i = 0; i < kPhotos; ++i) times.push_back(MiddleOf(app, i));
+  std::vector<std::vector<uint8_t>> pictures;
+  ASSERT_TRUE(VrDecodeVideoPictures(video.c_str(), times, &pictures));
+  ASSERT_EQ(pictures.size(), times.size());
+  for (int i = 0; i < kPhotos; ++i) {
+    SCOPED_TRACE(i);
+    const uint8_t* pixels = pictures[static_cast<size_t>(i)].data();
+    if (i == kGone) {
+      ExpectBackgroundAndTitle(SharesOf(pixels, kWidth, kHeight, kWidth * 4, kBackground));
+    } else {
+      EXPECT_GT(SharesOf(pixels, kWidth, kHeight, kWidth * 4, kPhotoColours[i]).near, 0.95) << "its photo";
+    }
+  }
+}
