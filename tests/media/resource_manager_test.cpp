@@ -188,7 +188,8 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   close(fd);
   EXPECT_EQ(std::string(name), TempFile("photo_2.jpg"));
   EXPECT_EQ(vrtest::ReadFileBytes(name).size(), 3u);
-  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("photo.jpg")), (testimg::Bytes{1, 2, 3})) << "the existing file is left alone";
+  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("photo.jpg")), (testimg::Bytes{1, 2, 3}))
+      << "the existing file is left alone";
   EXPECT_EQ(vrtest::ReadFileBytes(Path("outside.txt")), (testimg::Bytes{4, 5})) << "the link is not followed";
   close(manager.MakeTempFileLike("photo.jpg", name));
   EXPECT_EQ(std::string(name), TempFile("photo_3.jpg"));
