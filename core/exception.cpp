@@ -12,7 +12,6 @@ namespace {
 constexpr char kOutOfMemoryText[] = "Memory allocation failed.";
 
 std::atomic<ClException::ReportHandler> g_reportHandler{nullptr};
-thread_local int t_silentScopes = 0;
 
 }  // namespace
 
@@ -81,11 +80,7 @@ void ClException::SetFixedMessage(UINT id, const char* text) {
   m_fixedText = text;
 }
 
-ClException::SilentScope::SilentScope() { ++t_silentScopes; }
-ClException::SilentScope::~SilentScope() { --t_silentScopes; }
-
 void ClException::Report(HWND owner) const {
-  if (t_silentScopes > 0) return;
   if (m_reportMark && m_reportMark->exchange(true)) return;
   if (const ReportHandler handler = g_reportHandler.load())
     handler(owner, *this);

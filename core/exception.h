@@ -75,15 +75,6 @@ class ClException {
   void Report(HWND owner) const;
   using ReportHandler = void (*)(HWND owner, const ClException& exception);
   static void SetReportHandler(ReportHandler handler);
-  // While one lives on a thread, reports made on that thread show nothing
-  // (a trial run that the real one repeats, whose errors it reports).
-  class SilentScope {
-   public:
-    SilentScope();
-    ~SilentScope();
-    SilentScope(const SilentScope&) = delete;
-    SilentScope& operator=(const SilentScope&) = delete;
-  };
 
   // One failure met again and again (a picture that cannot be read, asked
   // for by every frame, page and effect) is told once: the exceptions that

@@ -44,6 +44,8 @@ class ClAudioScene : public ClRefObject {
   void OpenNode(CTAFStoreNode* node, ClProgress* progress, double peak);
   // Makes the clip the voice-over of a scene (null: a soundtrack clip).
   void SetOwnerScene(ClAudioSceneOwner* owner) { m_owner = owner; }
+  // The project the clip tells of its changes, when another takes its show.
+  void SetProject(ClAudioProject* project) { m_project = project; }
   void SetEmbedded();
   ClResAudio* GetAudio() const { return m_audio; }
   // The source file's path into a buffer of MAX_PATH; nothing without one.

@@ -87,6 +87,19 @@ void ClAudioTrack::RemoveAll() {
   for (int i = GetClipCount(); i > 0; --i) RemoveClip(0, true);
 }
 
+void ClAudioTrack::TakeClipsOf(ClAudioTrack& loaded) {
+  Stop();  // no thread mixes the clips while they change
+  loaded.Stop();
+  for (ClAudioScene* clip : m_clips) clip->Release();
+  m_clips.clear();
+  m_clips.swap(loaded.m_clips);
+  m_current = nullptr;
+  loaded.m_current = nullptr;
+  m_manager = loaded.m_manager;
+  for (ClAudioScene* clip : m_clips) clip->SetProject(m_project);
+  FindCurrentClip(false);
+}
+
 void ClAudioTrack::GetClipFileName(int index, char* buffer) const {
   if (IsValid(index)) m_clips[index]->GetFileName(buffer);
 }

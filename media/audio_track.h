@@ -41,6 +41,11 @@ class ClAudioTrack : public ClRefObject {
   void AddClip(const char* path, int index, ClProgress* progress, double peak, bool seek);
   void RemoveClip(int index, bool update);
   void RemoveAll();
+  // The loaded track's clips replace this track's, together with the store
+  // they were made in, which this track uses from now on; the loaded track
+  // is left empty and must be given a store of its own (SetStore).
+  void TakeClipsOf(ClAudioTrack& loaded);
+  void SetStore(ClResourceManager* manager) { m_manager = manager; }
   int GetClipCount() const { return static_cast<int>(m_clips.size()); }
   ClAudioScene* GetClip(int index) const;
   void GetClipFileName(int index, char* buffer) const;

@@ -32,11 +32,11 @@ bool ReadNumber(CTAFStoreNode* node, const char* name, int64_t& value) {
   return true;
 }
 
-// Up to `capacity` bytes of the data value, also when a container holds
-// them as their Base64 text; the count read, or -1.
-int ReadData(CTAFStoreNode* node, BYTE* out, DWORD capacity) {
-  if (node->GetTypeTag() != kStoreTagXML && node->GetValueType(kDataName) == kStoreString) {
-    const int textSize = node->GetValueSize(kDataName);
+}  // namespace
+
+int ReadStoredBytes(CTAFStoreNode* node, const char* name, BYTE* out, DWORD capacity) {
+  if (node->GetTypeTag() != kStoreTagXML && node->GetValueType(name) == kStoreString) {
+    const int textSize = node->GetValueSize(name);
     if (textSize <= 0) return -1;
     std::vector<char> text;
     try {
@@ -44,16 +44,14 @@ int ReadData(CTAFStoreNode* node, BYTE* out, DWORD capacity) {
     } catch (const std::bad_alloc&) {
       throw ClErrOutOfMemory();
     }
-    if (node->GetString(kDataName, text.data(), static_cast<DWORD>(text.size()), nullptr) < 0) return -1;
+    if (node->GetString(name, text.data(), static_cast<DWORD>(text.size()), nullptr) < 0) return -1;
     ClBase64 codec;
     DWORD decoded = capacity;
     if (!codec.Decode(text.data(), out, &decoded)) return -1;
     return static_cast<int>(decoded);
   }
-  return node->GetBinary(kDataName, out, capacity, nullptr);
+  return node->GetBinary(name, out, capacity, nullptr);
 }
-
-}  // namespace
 
 bool ClEmbeddedPicture::Read(CTAFStoreNode* node, DWORD padding) {
   block.clear();
@@ -73,7 +71,7 @@ bool ClEmbeddedPicture::Read(CTAFStoreNode* node, DWORD padding) {
   } catch (const std::bad_alloc&) {
     throw ClErrOutOfMemory();
   }
-  const int read = ReadData(node, bytes.data(), capacity);
+  const int read = ReadStoredBytes(node, kDataName, bytes.data(), capacity);
   if (read <= 0) return false;
   bytes.resize(static_cast<size_t>(read) + padding);
   int64_t storedFormat = 0;

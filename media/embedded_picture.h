@@ -12,6 +12,10 @@
 
 class CTAFStoreNode;
 
+// Up to `capacity` bytes of a bytes value of the node, also when a container
+// holds them as their Base64 text; the count read, or -1.
+int ReadStoredBytes(CTAFStoreNode* node, const char* name, BYTE* out, DWORD capacity);
+
 struct ClEmbeddedPicture {
   // The file's bytes, then `padding` zero bytes a decoder may read past them.
   std::vector<BYTE> block;

@@ -1,5 +1,7 @@
 #include "media/res_audio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "core/exception.h"
 #include "core/sample_block.h"
 #include "core/store/store_node.h"
+#include "media/embedded_picture.h"
 #include "media/resource_manager.h"
 #include "platform/native_path.h"
 #include "platform/regular_file.h"
@@ -52,7 +55,10 @@ ClResAudio::ClResAudio(ClResourceManager* manager) : ClResource(manager), m_cach
   (void)g_registered;
 }
 
-ClResAudio::~ClResAudio() { CloseDecoder(); }
+ClResAudio::~ClResAudio() {
+  CloseDecoder();
+  if (!m_ownCopy.empty()) std::remove(m_ownCopy.c_str());
+}
 
 ClResAudio* ClResAudio::GetByFile(ClResourceManager* manager, const char* path, bool measure) {
   if (ClResource* found = manager->FindByFile(ClResourceManager::kAudioList, path)) {
@@ -291,41 +297,77 @@ void ClResAudio::Load(CTAFStoreNode* node) {
 }
 
 void ClResAudio::LoadEmbedded(CTAFStoreNode* node, const char* name) {
-  const DWORD size = node->GetDword("OrigSize", 0);
+  // Until the bytes turn out to be a sound, the resource is the entry as
+  // stored, named as the file names it: a missing, silent sound.
+  {
+    std::lock_guard<VrRecursiveMutex> hold(m_lock);
+    std::snprintf(m_fileName, MAX_PATH, "%s", name);
+  }
+  m_kept = KeptEntry{};
+  m_kept.loaded = true;
+  m_kept.hadPeak = node->ValueExists("PeakVol") != 0;
+  m_kept.claimedSize = node->GetDword("OrigSize", 0);
   // The stored value's size bounds the bytes it holds in every form (text
   // is longer than the bytes it stands for): a larger claim is damage, and
-  // is refused before anything is allocated for it.
+  // nothing is allocated for it.
   const int stored = node->GetValueSize("OrigAudio");
-  if (size == 0 || stored <= 0 || size > static_cast<DWORD>(stored)) ThrowSoundError(name);
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(size);
-  } catch (const std::bad_alloc&) {
-    throw ClErrOutOfMemory();
+  if (stored > 0) {
+    try {
+      m_kept.bytes.resize(static_cast<size_t>(stored));
+    } catch (const std::bad_alloc&) {
+      throw ClErrOutOfMemory();
+    }
+    const int read = ReadStoredBytes(node, "OrigAudio", m_kept.bytes.data(), static_cast<DWORD>(stored));
+    m_kept.bytes.resize(static_cast<size_t>(std::max(read, 0)));
+    m_kept.unread = read < 0 && node->GetTypeTag() != kStoreTagXML;
   }
-  if (node->GetBinary("OrigAudio", bytes.data(), size, nullptr) != static_cast<int>(size)) ThrowSoundError(name);
+  const DWORD size = m_kept.claimedSize;
+  if (size == 0 || size > m_kept.bytes.size()) ThrowSoundError(name);
+  // The copy keeps the name's extension (MakeTempFile's own without one).
   const char* dot = name ? std::strrchr(name, '.') : nullptr;
-  if (!dot) throw ClErrConfiguration();
+  if (dot && std::strpbrk(dot, "/\\")) dot = nullptr;
   ClResourceManager* manager = GetManager();
   if (!manager) throw ClErrProgram();
   char path[MAX_PATH] = {};
   bool opened = false;
   size_t written = 0;
   for (int attempt = 0; attempt < kMaxEmbedAttempts; ++attempt) {
-    manager->MakeTempFile(dot, path);
-    FILE* file = std::fopen(path, "w+b");
-    if (!file) continue;
+    // Written through the descriptor that made the file.
+    const int fd = manager->MakeTempFile(dot, path);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+      close(fd);
+      std::remove(path);
+      continue;
+    }
     opened = true;
-    written = std::fwrite(bytes.data(), 1, size, file);
+    written = std::fwrite(m_kept.bytes.data(), 1, size, file);
     std::fclose(file);
     if (written == size) break;
+    std::remove(path);
   }
   if (!opened) throw ClErrProgram();
   if (written != size) throw ClErrConfiguration();
-  OpenDecoder(path, true);
+  try {
+    OpenDecoder(path, true);
+  } catch (...) {
+    std::remove(path);
+    {
+      std::lock_guard<VrRecursiveMutex> hold(m_lock);
+      std::snprintf(m_fileName, MAX_PATH, "%s", name);
+    }
+    throw;
+  }
+  m_ownCopy = path;
+  // A sound that opened is saved from its file, as any embedded sound.
+  m_kept = KeptEntry{};
 }
 
 void ClResAudio::Save(CTAFStoreNode* node) {
+  if (m_kept.loaded && IsEmbedded() && !IsOpen()) {
+    SaveKeptEntry(node);
+    return;
+  }
   SaveInfo(node);
   node->SetDouble("PeakVol", GetPeakLevel());
   char name[MAX_PATH];
@@ -337,6 +379,23 @@ void ClResAudio::Save(CTAFStoreNode* node) {
   } catch (const ClErrNonFatal& error) {
     // The project is saved without the sound's bytes.
     error.Report(nullptr);
+  }
+}
+
+void ClResAudio::SaveKeptEntry(CTAFStoreNode* node) {
+  char name[MAX_PATH];
+  GetFileName(name);
+  // Bytes a container holds that could not be read are not given up for
+  // an entry without them: the save fails and the old file stays.
+  if (m_kept.unread) throw ClErrSoundLoadFile(name);
+  SaveInfo(node);
+  if (m_kept.hadPeak) node->SetDouble("PeakVol", GetPeakLevel());
+  node->SetString("AudioName", name);
+  // An entry that held no bytes is marked as holding none.
+  const DWORD claimed = m_kept.bytes.empty() ? 0 : m_kept.claimedSize;
+  if (!node->SetBinary("OrigAudio", m_kept.bytes.data(), static_cast<DWORD>(m_kept.bytes.size())) ||
+      !node->SetDword("OrigSize", claimed)) {
+    throw ClErrSoundLoadFile(name);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/time.h"
@@ -85,6 +86,23 @@ class ClResAudio : public ClResource {
   bool DecodeWindow(int64_t start);
   void LoadEmbedded(CTAFStoreNode* node, const char* name);
   void EmbedFile(CTAFStoreNode* node);
+  // Writes the entry an embedded sound was loaded from as it came.
+  void SaveKeptEntry(CTAFStoreNode* node);
+
+  // An embedded sound's entry as the project file holds it: while the sound
+  // cannot be used (bytes that are not a sound, a claim they do not hold),
+  // a save writes this back, so nothing of the user's is lost.
+  struct KeptEntry {
+    bool loaded = false;
+    std::vector<uint8_t> bytes;
+    DWORD claimedSize = 0;
+    bool unread = false;  // bytes a container holds could not be read
+    bool hadPeak = false;
+  };
+  KeptEntry m_kept;
+  // The temporary copy of the embedded bytes the decoder reads; removed
+  // with the resource.
+  std::string m_ownCopy;
 
   mutable VrRecursiveMutex m_lock;
   std::unique_ptr<VrSoundDecoder> m_decoder;

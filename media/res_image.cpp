@@ -2,6 +2,8 @@
 // temporary store and the project file entry.
 #include "media/res_image.h"
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -165,7 +167,8 @@ void ClResImage::EnsureTempStorePath(const char* extension) {
   if (m_tempStorePath[0]) return;
   ClResourceManager* manager = GetManager();
   if (!manager) throw ClErrProgram();
-  manager->MakeTempFile(extension, m_tempStorePath);
+  // The store is written by name, in the user's own folder.
+  close(manager->MakeTempFile(extension, m_tempStorePath));
 }
 
 void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {

@@ -119,12 +119,12 @@ class ClResourceManager {
 
   // Temporary files: new empty files in the temporary folder, whose names
   // are returned in a buffer of MAX_PATH characters. Each is created
-  // exclusively (never an existing name, never through a link). Throw
-  // ClErrFileSave when no file can be made.
-  void MakeTempFile(const char* extension, char* buffer);
-  // A file named like `fileName` (its first free form "name_N.ext"); returns
-  // the descriptor of its creation, open for writing, which the caller
-  // writes through and closes.
+  // exclusively (never an existing name, never through a link), and the
+  // descriptor of that creation, open for writing, is returned for the
+  // caller to write through and close. Throw ClErrFileSave when no file can
+  // be made.
+  [[nodiscard]] int MakeTempFile(const char* extension, char* buffer);
+  // A file named like `fileName` (its first free form "name_N.ext").
   [[nodiscard]] int MakeTempFileLike(const char* fileName, char* buffer);
   // The user's own temporary folder "{TMP}/Vistrelle Rizurez", made
   // owner-only when missing; when that name is taken by anything not ours

@@ -89,17 +89,16 @@ void ClResourceManager::GetTempFolder(char* buffer) {
   CopyPath(buffer, folder.c_str());
 }
 
-void ClResourceManager::MakeTempFile(const char* extension, char* buffer) {
+int ClResourceManager::MakeTempFile(const char* extension, char* buffer) {
   if (!extension) extension = ".tmp";
   std::lock_guard<VrMutex> hold(m_tempLock);
-  const int fd = CreateFirstFree(
+  return CreateFirstFree(
       m_tempCounter,
       [extension](const char* folder, int n, char* path) {
         return Fits(
             std::snprintf(path, MAX_PATH, "%s%c%s%d%s", folder, PathSeparatorOf(folder), kTempPrefix, n, extension));
       },
       buffer, &m_tempCounter);
-  close(fd);
 }
 
 int ClResourceManager::MakeTempFileLike(const char* fileName, char* buffer) {

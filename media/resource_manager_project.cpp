@@ -263,15 +263,31 @@ void ClResourceManager::LoadAll(const char* path, CTAFStoreNode* root, ClProgres
     if (!resources->GetChildName(i, name, sizeof name)) throw ClErrProgram();
     CTAFNodeRef child(resources->OpenKey(name));
     if (!child) throw ClErrProgram();
-    ClResource* resource = GetOrCreate(child.get(), false);
+    ClResource* resource = nullptr;
+    try {
+      resource = GetOrCreate(child.get(), false);
+    } catch (const ClErrOutOfMemory&) {
+      throw;
+    } catch (const ClErrNonFatal&) {
+      // An entry of no kind the store knows.
+      throw DescribeEntry(child.get(), static_cast<int>(child->GetDword("ResourceType", RESOURCE_TYPE_NONE)),
+                          static_cast<int>(i) + 1);
+    }
     try {
       try {
         resource->Load(child.get());
+      } catch (const ClErrOutOfMemory&) {
+        throw;
       } catch (const ClErrNonFatal&) {
-        // An entry that holds its own bytes has no file to look for.
-        if (resource->IsEmbedded()) throw;
-        if (resource->GetType() == RESOURCE_TYPE_AUDIO || resource->GetType() == RESOURCE_TYPE_IMAGE ||
-            resource->GetType() == RESOURCE_TYPE_THUMB_IMAGE || resource->GetType() == RESOURCE_TYPE_PREP_IMAGE) {
+        // An entry that holds its own bytes has no file to look for. A
+        // sound whose bytes cannot be used is a missing, silent sound, told
+        // once, and its entry is saved as it came.
+        if (resource->IsEmbedded() && resource->GetType() != RESOURCE_TYPE_AUDIO) throw;
+        if (resource->IsEmbedded()) {
+          DescribeEntry(child.get(), resource->GetType(), static_cast<int>(i) + 1).Report(nullptr);
+        } else if (resource->GetType() == RESOURCE_TYPE_AUDIO || resource->GetType() == RESOURCE_TYPE_IMAGE ||
+                   resource->GetType() == RESOURCE_TYPE_THUMB_IMAGE ||
+                   resource->GetType() == RESOURCE_TYPE_PREP_IMAGE) {
           // Without a replacement the resource stays as the file names it,
           // a missing picture or a silent sound, and is saved unchanged.
           (void)Relink(resource);

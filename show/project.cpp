@@ -62,11 +62,11 @@ ClProjectEditGuard::~ClProjectEditGuard() {
   }
 }
 
-ClProject::ClProject() {
+ClProject::ClProject() : m_resources(new ClResourceManager) {
   // The hub is made first, so that it outlives a project made before main.
   ClChangeNotifier::Instance();
-  m_resources.SetProject(this);
-  m_soundtrack = new ClAudioTrack(&m_resources, this);
+  m_resources->SetProject(this);
+  m_soundtrack = new ClAudioTrack(m_resources, this);
   m_storeFileCache = new ClStoreFileCache(this);
 }
 
@@ -83,10 +83,12 @@ ClProject::~ClProject() {
   m_storeFileCache = nullptr;
   if (m_backgroundImage) m_backgroundImage->RemoveUser();
   m_backgroundImage = nullptr;
-  m_resources.PurgeUnused();
+  m_resources->PurgeUnused();
   ReleaseTempFolderLock();
   batch.Close();
-  m_resources.SetProject(nullptr);
+  m_resources->SetProject(nullptr);
+  delete m_resources;
+  for (ClResourceManager* store : m_retiredStores) delete store;
 }
 
 void ClProject::Initialize(int styleLeavesSoundtrack) {
@@ -158,7 +160,7 @@ void ClProject::CheckLength(ClTime extra) {
 }
 
 ClScene* ClProject::NewScene() {
-  auto* scene = new (std::nothrow) ClScene(this, &m_resources);
+  auto* scene = new (std::nothrow) ClScene(this, m_resources);
   if (!scene) throw ClErrOutOfMemory();
   return scene;
 }
@@ -207,7 +209,7 @@ void ClProject::InsertSceneCopy(const char* path, ClTime length, int index, ClPr
     ClString(path).GetFileName(name, 1);
     // Written through the descriptor that made it: nothing else can stand
     // in the copy's place while it is written.
-    const int target = m_resources.MakeTempFileLike(name, copy);
+    const int target = m_resources->MakeTempFileLike(name, copy);
     bool copied = VrCopyRegularFile(path, target);
     if (close(target) != 0) copied = false;
     // A copy that fell short of the card file (a read failed, the card was
@@ -250,7 +252,7 @@ void ClProject::InsertSceneFromBitmap(const ClBitmap* bitmap, ClTime length, int
 }
 
 void ClProject::ApplyExifOrientation(const char* path) {
-  ClResImageThumb* found = m_resources.FindThumbImageByFile(path);
+  ClResImageThumb* found = m_resources->FindThumbImageByFile(path);
   if (!found) return;
   // The scene that was just given the picture keeps it alive.
   ClResImageThumb* image = found;
@@ -345,7 +347,7 @@ void ClProject::SetBackgroundImage(const char* path, ClProgress* progress) {
   ClProjectEditGuard edit(*this);
   ClResImagePrep* image = nullptr;
   try {
-    image = m_resources.GetPrepImageByFile(path, progress);
+    image = m_resources->GetPrepImageByFile(path, progress);
     if (!image) throw ClErrProgram();
     { ClResourceLock load(image, progress); }
     // The store gave one more use of a picture found again: the project
@@ -380,8 +382,8 @@ void ClProject::Clear() {
   SetBackgroundColor(ClRgb(0, 0, 0, 255));
   m_storeFileCache = new ClStoreFileCache(this);
   m_flags = 0;
-  m_resources.PurgeUnused();
-  m_resources.ClearProjectPath();
+  m_resources->PurgeUnused();
+  m_resources->ClearProjectPath();
   SetPosition(ClTime(), 0);
   m_relocator.Clear();
   ForgetLocateAnswers();

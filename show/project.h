@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <shared_mutex>
 #include <thread>
 #include <vector>
@@ -165,14 +166,27 @@ class ClProject : public ClRefObject,
   // 4:3 or 16:9, as the camera code measures views.
   double GetOutputAspect() const;
   void Clear();
-  void GetFilePath(char* buffer) { m_resources.GetProjectPath(buffer); }
-  ClResourceManager* GetResourceManager() { return &m_resources; }
+  void GetFilePath(char* buffer) { m_resources->GetProjectPath(buffer); }
+  ClResourceManager* GetResourceManager() { return m_resources; }
   ClAudioTrack* GetSoundtrack() const { return m_soundtrack; }
   ClStoreFileCache* GetStoreFileCache() const { return m_storeFileCache; }
 
   // Project file.
   void SaveFile(const char* path, ClProgress* progress);
+  // Opens the file in place of the show, loading it once: ReadFile, then
+  // TakeLoaded. A refused file leaves the show, its store and its position
+  // as they were.
   void LoadFile(const char* path, ClProgress* progress);
+  // The file loaded into a project of its own, which tells nobody of its
+  // changes and asks this project's host what its load asks (a linked file
+  // to find); this show is untouched. Throws what the load throws.
+  std::unique_ptr<ClProject> ReadFile(const char* path, ClProgress* progress);
+  // Gives up the show for the one ReadFile of this project loaded: its
+  // scenes, soundtrack, background and store become this project's under
+  // the render lock, the file names the style this project's style loads,
+  // and the hub hears that a project loaded. The loaded project is left
+  // empty.
+  void TakeLoaded(ClProject& loaded);
   virtual int Save(CTAFStoreNode* node);
   virtual int Load(CTAFStoreNode* node);
   static void CheckVersion(uint32_t version);
@@ -226,6 +240,12 @@ class ClProject : public ClRefObject,
   int FindSceneAt(ClTime t, bool beyondEndIsFirst);
   void SaveContent(CTAFStoreNode* node);
   void LoadBackground(CTAFStoreNode* node);
+  // The load itself, into this project (the project ReadFile makes).
+  void LoadInPlace(const char* path, ClProgress* progress);
+  // Keeps a store the show gave up while a holder of its old scenes may
+  // still reach it; deletes the ones nothing reaches any more.
+  void RetireStore(ClResourceManager* store);
+  void DeleteIdleRetiredStores();
   void ReleaseTempFolderLock();
   int Locate(ClString& path, int retry, bool audio);
 
@@ -235,7 +255,11 @@ class ClProject : public ClRefObject,
   int m_editDepth = 0;
 
   std::vector<ClScene*> m_scenes;
-  ClResourceManager m_resources;
+  // Owned; replaced by the loaded project's store when a file opens.
+  ClResourceManager* m_resources;
+  std::vector<ClResourceManager*> m_retiredStores;
+  // The style the last loaded file names, read while no style is bound.
+  ClString m_storedStyle;
   ClAudioTrack* m_soundtrack = nullptr;
   ClStoreFileCache* m_storeFileCache = nullptr;
   ClStyle* m_style = nullptr;

@@ -161,7 +161,7 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
       Save(root);
       steps.End();
       steps.Begin(kResourceShare);
-      m_resources.SaveAll(path, root, progress);
+      m_resources->SaveAll(path, root, progress);
       steps.End();
     } catch (...) {
       document.Close();
@@ -183,7 +183,7 @@ void ClProject::SaveFile(const char* path, ClProgress* progress) {
   // Pictures kept in the project file read it from the saved file once it
   // is in place (set once: a decode never sees a file not there yet);
   // after a failure they read the old one.
-  m_resources.SetProjectPath(path);
+  m_resources->SetProjectPath(path);
   steps.End();
   Notify(CHANGE_PROJECT_SAVED, 0);
 }
@@ -233,7 +233,7 @@ int ClProject::Save(CTAFStoreNode* node) {
   return 1;
 }
 
-void ClProject::LoadFile(const char* path, ClProgress* progress) {
+void ClProject::LoadInPlace(const char* path, ClProgress* progress) {
   ClProjectUpdateGuard timing(*this, 1);
   if (progress) progress->EnableCancel(false);
   OpenDocument document;
@@ -250,7 +250,7 @@ void ClProject::LoadFile(const char* path, ClProgress* progress) {
     Clear();
     ClChangeBatch batch;
     try {
-      m_resources.LoadAll(path, root, progress);
+      m_resources->LoadAll(path, root, progress);
     } catch (const ClErrNonFatal&) {
       steps.End(false);
       document.Close();
@@ -275,10 +275,16 @@ int ClProject::Load(CTAFStoreNode* node) {
   ClProjectEditGuard edit(*this);
   ClProjectUpdateGuard timing(*this, 1);
   m_flags = node->GetDword("Flags", 0);
-  if (m_style) {
+  {
     Child style(node->OpenChild("Style"));
+    m_storedStyle = "";
     try {
-      if (style) (void)m_style->LoadRef(style.get());
+      if (style && m_style) {
+        (void)m_style->LoadRef(style.get());
+      } else if (style) {
+        // The project that takes this show loads it into its own style.
+        m_storedStyle.ReadValue(style.get(), "Style");
+      }
     } catch (const ClErrNonFatal& error) {
       error.Report(nullptr);
     }
@@ -329,7 +335,7 @@ void ClProject::LoadBackground(CTAFStoreNode* node) {
   background->GetString("BkgImageName", m_backgroundName, sizeof(m_backgroundName), "");
   if (m_backgroundType == BACKGROUND_PICTURE) {
     ClResource* picture = m_backgroundImage;
-    if (!m_resources.LoadChildResource(&picture, background.get(), "BkgImageRes")) throw ClErrConfiguration();
+    if (!m_resources->LoadChildResource(&picture, background.get(), "BkgImageRes")) throw ClErrConfiguration();
     m_backgroundImage = dynamic_cast<ClResImagePrep*>(picture);
     if (!m_backgroundImage) {
       if (picture) picture->RemoveUser();

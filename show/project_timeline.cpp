@@ -150,7 +150,7 @@ void ClProject::RenderFrame(ClSceneRenderRequest* request) {
     own.effectOption = request->effectOption;
     scene->RenderFrame(&own, 1);
     if (m_backgroundType == BACKGROUND_PICTURE && m_backgroundImage)
-      m_resources.RequestBackgroundLoad(m_backgroundImage);
+      m_resources->RequestBackgroundLoad(m_backgroundImage);
     if (own.degraded) request->degraded = 1;
   } catch (...) {
     scene->Release();
@@ -214,11 +214,11 @@ int ClProject::ServeFrameRequest(ClFieldFrame* frame) {
 }
 
 void ClProject::BeginExportMode(int width, int height) {
-  m_resources.BeginExportMode(width, height);
+  m_resources->BeginExportMode(width, height);
   if (m_soundtrack) m_soundtrack->ResetSampleCaches();
 }
 
-void ClProject::EndExportMode() { m_resources.EndExportMode(); }
+void ClProject::EndExportMode() { m_resources->EndExportMode(); }
 
 int ClProject::RenderBackground(TPLImage* target, double pixelAspect, int kind) {
   if (!target) throw ClErrProgram();

@@ -55,6 +55,11 @@ ClScene::~ClScene() {
   discard.Close();
 }
 
+void ClScene::MoveToProject(ClProject* project) {
+  m_project = project;
+  if (m_voiceOver) m_voiceOver->SetProject(project);
+}
+
 void ClScene::Post(int code) {
   if (m_project) m_project->Notify(code, 0);
 }

@@ -186,6 +186,9 @@ class ClScene : public ClRefObject, public ClSceneStage, public ClAudioSceneOwne
 
   ClProject* GetProject() const { return m_project; }
   ClResourceManager* GetResourceManager() const { return m_resources; }
+  // The scene and its voice-over now belong to the project, which took the
+  // show they were loaded into together with its store.
+  void MoveToProject(ClProject* project);
 
  private:
   void Post(int code);

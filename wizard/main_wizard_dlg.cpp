@@ -220,10 +220,7 @@ BOOL CMainWizardDlg::OnInitDialog() {
   if (!m_openPath.empty()) {
     ShowWindow(SW_SHOWNORMAL);
     // The step changes only with the project loaded.
-    if (LoadProject(m_openPath.c_str())) {
-      SetActivePage(kImportStep, kLinkAbsolute);
-      TakeLoadedProject();
-    }
+    if (LoadProject(m_openPath.c_str())) SetActivePage(kImportStep, kLinkAbsolute);
   }
   if (IsUpdateCheckEnabled())
     m_checker.Start();

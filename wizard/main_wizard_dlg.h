@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "core/string.h"
@@ -148,15 +149,12 @@ class CMainWizardDlg : public CMainWizardBase, public ClChangeListener {
   void ShowHelpTopic(UINT topic);
   void LeavePreviewMode(int mode);
   void EnterPreviewMode(int mode, const RECT* rect, CWnd* page);
-  // Loads the project under a progress scope; false after an error, shown
-  // (the project is then empty, untitled and unchanged).
-  bool LoadProject(const char* path);
-  // A project just loaded is the file's, named by it, and changed only when
-  // missing files were found elsewhere: the new links are the user's to save.
-  void TakeLoadedProject();
-  // Tries the file before the project is given up for it; false after an
-  // error, shown, with the project as it was.
-  bool CheckProjectOpens(const char* path);
+  // Loads the project file under a progress scope, once; only a file that
+  // loaded replaces the project, after `replacing` ran (the page that is
+  // left leaves its edits to the project it was made for). False after an
+  // error, shown, with the project, its page and its "changed" flag as
+  // they were.
+  bool LoadProject(const char* path, const std::function<void()>& replacing = {});
   bool SaveProject(const char* path);
   static std::string ReadUpgradeLink();
   static bool IsBusyLevel(int level);

@@ -1,6 +1,8 @@
 // The main wizard's project file commands: New, Open, Save and Save As, the
 // question before a modified project goes, and the pause of the preview
 // around a save or an edit.
+#include <memory>
+
 #include "core/exception.h"
 #include "core/message_word.h"
 #include "core/module.h"
@@ -71,19 +73,23 @@ bool RunWithProgress(HWND owner, UINT text, Command command) {
 
 }  // namespace
 
-bool CMainWizardDlg::LoadProject(const char* path) {
-  if (RunWithProgress(m_hWnd, IDS_LOADING_PROJECT,
-                      [path](ClProgress* progress) { CSlideshowApp::Get()->OpenProject(path, progress); }))
-    return true;
-  // What a failed load leaves is an empty project, none of the user's.
-  m_modified = 0;
-  m_untitled = 1;
-  return false;
-}
-
-bool CMainWizardDlg::CheckProjectOpens(const char* path) {
-  return RunWithProgress(m_hWnd, IDS_LOADING_PROJECT,
-                         [path](ClProgress* progress) { CSlideshowApp::Get()->CheckProjectOpens(path, progress); });
+bool CMainWizardDlg::LoadProject(const char* path, const std::function<void()>& replacing) {
+  CSlideshowApp* app = CSlideshowApp::Get();
+  std::unique_ptr<ClProject> loaded;
+  if (!RunWithProgress(m_hWnd, IDS_LOADING_PROJECT,
+                       [&](ClProgress* progress) { loaded = app->ReadProject(path, progress); }))
+    return false;
+  if (replacing) replacing();
+  try {
+    app->TakeLoaded(*loaded);
+  } catch (const ClException& error) {
+    error.Report(m_hWnd);  // the show is the loaded one, as far as it came
+  }
+  // Changed only when missing files were found elsewhere: the new links
+  // are the user's to save.
+  m_modified = app->GetResourceManager()->RelinkedAtLoad() ? 1 : 0;
+  m_untitled = 0;
+  return true;
 }
 
 bool CMainWizardDlg::SaveProject(const char* path) {
@@ -121,16 +127,10 @@ void CMainWizardDlg::Open() {
   OPENFILENAMEA request = ProjectFileRequest(m_hWnd, filter, path, kOpenFlags);
   if (!CSlideshowApp::Get()->RunFileDialog(&request, kProjectFolderKey, TRUE, TRUE)) return;
   // A file that cannot be opened is refused before the project is given up.
-  if (!CheckProjectOpens(path)) return;
-  if (auto* page = dynamic_cast<CWizardPage*>(GetPage(GetCurrentPage()))) page->OnProjectOpening();
-  SetActivePage(kImportStep, kLinkAbsolute);
-  if (!LoadProject(path)) return;
-  TakeLoadedProject();
-}
-
-void CMainWizardDlg::TakeLoadedProject() {
-  m_modified = CSlideshowApp::Get()->GetResourceManager()->RelinkedAtLoad() ? 1 : 0;
-  m_untitled = 0;
+  (void)LoadProject(path, [this] {
+    if (auto* page = dynamic_cast<CWizardPage*>(GetPage(GetCurrentPage()))) page->OnProjectOpening();
+    SetActivePage(kImportStep, kLinkAbsolute);
+  });
 }
 
 BOOL CMainWizardDlg::Save() {

@@ -21,7 +21,6 @@
 #include "show/change_codes.h"
 #include "show/change_notifier.h"
 #include "show/enhance_settings.h"
-#include "show/project_open_check.h"
 #include "show/scene.h"
 #include "titles/register_titles.h"
 
@@ -182,11 +181,12 @@ int CSlideshowApp::ExitInstance() {
 }
 
 void CSlideshowApp::OpenProject(const char* path, ClProgress* progress) {
-  WithProjectOpenError(path, [&] { LoadFile(path, progress); });
+  std::unique_ptr<ClProject> loaded = ReadProject(path, progress);
+  TakeLoaded(*loaded);
 }
 
-bool CSlideshowApp::CheckProjectOpens(const char* path, ClProgress* progress) {
-  return WithProjectOpenError(path, [&] { return ::CheckProjectOpens(path, progress) == ClProjectOpenCheck::kOpens; });
+std::unique_ptr<ClProject> CSlideshowApp::ReadProject(const char* path, ClProgress* progress) {
+  return WithProjectOpenError(path, [&] { return ReadFile(path, progress); });
 }
 
 BOOL CSlideshowApp::BrowseImageFiles(char* buffer, int size, HWND owner) {

@@ -80,13 +80,14 @@ class CSlideshowApp : public CTAFWinApp, public ClProject, public CAppBusyState 
   // otherwise, expanded. Returns 1.
   int GetDefaultFolder(const char* key, char* folder);
   void RememberFolder(const char* key, const char* folder);
-  // Opens a project file in place of the project. A file that cannot be
-  // opened throws ClErrProjectOpen, which names it and says what is wrong.
+  // Opens a project file in place of the project (ReadProject, then
+  // TakeLoaded).
   void OpenProject(const char* path, ClProgress* progress);
-  // Whether the file opens, tried before the project is given up for it:
-  // false when only the real load can tell (it would ask for linked files);
-  // ClErrProjectOpen when it cannot be opened, the project left as it is.
-  bool CheckProjectOpens(const char* path, ClProgress* progress);
+  // The project file loaded into a project of its own (ClProject::ReadFile),
+  // asking the user for linked files that moved; the project stays as it
+  // is. A file that cannot be opened throws ClErrProjectOpen, which names it
+  // and says what is wrong.
+  std::unique_ptr<ClProject> ReadProject(const char* path, ClProgress* progress);
   // The project's current scene with a reference, or null.
   ClScene* GetSelectedScene();
   // The project file type: the classes-hive keys and the desktop's

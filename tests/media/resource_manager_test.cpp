@@ -168,14 +168,14 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   testimg::WriteFile(TempFile("tlvtmp0.ivp"), {1});
   testimg::WriteFile(TempFile("tlvtmp1.ivp"), {1});
   char name[MAX_PATH];
-  manager.MakeTempFile(".ivp", name);
+  close(manager.MakeTempFile(".ivp", name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp2.ivp"));
   EXPECT_TRUE(std::filesystem::exists(name));
-  manager.MakeTempFile(nullptr, name);
+  close(manager.MakeTempFile(nullptr, name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp3.tmp"));
   // The counter belongs to the store: another store starts again at 0.
   testmedia::Store other;
-  other.MakeTempFile(".tmp", name);
+  close(other.MakeTempFile(".tmp", name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp0.tmp"));
 
   testimg::WriteFile(TempFile("photo.jpg"), {1, 2, 3});
@@ -201,7 +201,7 @@ TEST_F(MediaTest, TempFilesFailInAMissingFolder) {
   testmedia::Store manager;
   std::filesystem::remove_all(m_folder);
   char name[MAX_PATH];
-  EXPECT_THROW(manager.MakeTempFile(".ivp", name), ClErrFileSave);
+  EXPECT_THROW(close(manager.MakeTempFile(".ivp", name)), ClErrFileSave);
   EXPECT_THROW(close(manager.MakeTempFileLike("photo.jpg", name)), ClErrFileSave);
   EXPECT_FALSE(std::filesystem::exists(m_folder));
 }
@@ -244,7 +244,7 @@ TEST_F(MediaTest, TempFilesGoToAFolderOfTheUsersOwn) {
     EXPECT_TRUE(VrIsPrivateFolder(usual)) << usual;
     testmedia::Store manager;
     char first[MAX_PATH], second[MAX_PATH];
-    manager.MakeTempFile(".ivp", first);
+    close(manager.MakeTempFile(".ivp", first));
     close(manager.MakeTempFileLike("photo.jpg", second));
     EXPECT_EQ(std::filesystem::path(first).parent_path(), usual);
     EXPECT_EQ(std::filesystem::path(second).parent_path(), usual);

@@ -531,15 +531,14 @@ TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
   EXPECT_EQ(project.GetSoundtrack()->GetClipCount(), 0);
 }
 
-TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsRefusedAtOnce) {
-  // Three bytes stored, 4 GiB claimed: the entry is refused without the
-  // claim's memory, naming the sound; it holds its own bytes, so there is
-  // no file to look for.
+TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsMissingAtOnce) {
+  // Three bytes stored, 4 GiB claimed: the sound is missing without the
+  // claim's memory; it holds its own bytes, so there is no file to look for.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const int64_t peakKilobytes = usage.ru_maxrss;
   ClProject project;
-  EXPECT_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr), ClErrProjectEntry);
+  EXPECT_NO_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr));
   getrusage(RUSAGE_SELF, &usage);
   constexpr int64_t kFarBelowTheClaimKilobytes = int64_t{256} << 10;
   EXPECT_LT(usage.ru_maxrss - peakKilobytes, kFarBelowTheClaimKilobytes);

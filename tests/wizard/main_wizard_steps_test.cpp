@@ -13,6 +13,7 @@
 
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
+#include "core/store/store_file.h"
 #include "core/ui_test_util.h"
 #include "effects/scene_effect_base.h"
 #include "media/resource_manager.h"
@@ -27,6 +28,7 @@
 #include "show/enhance_settings.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
+#include "support/unknown_entry.h"
 #include "titles/register_titles.h"
 #include "ui/tui/tui_entry_points.h"
 #include "wizard/main_wizard_dlg.h"
@@ -479,14 +481,24 @@ TEST_F(WizardSteps, APhotoFoundAtOpenLeavesTheProjectChangedAndTheSavedFileAsksN
 }
 
 TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {
+  // A project whose first photo moved away and whose last entry is of no
+  // kind the program knows: the photo is asked for, then the file is
+  // refused.
+  const std::string moved = (m_root / "moved.jpg").string();
+  fs::copy_file(Photo(0), moved);
+  m_app.InsertScene(moved.c_str(), ClTime(3.0), 0, nullptr);
+  const std::string movedAndDamaged = SaveProjectFile("moved-and-damaged.vxp", 1);
+  ASSERT_TRUE(vrtest::AddEntryOfNoKnownKind(movedAndDamaged));
+  fs::remove(moved);
   const struct {
     std::string file;
     const char* reason;
+    size_t questions;
   } cases[] = {
-      {VR_TEST_DATA_DIR "/show/project-embedded-sound-4gib.vxp", "its sound a.wav cannot be read"},
-      {VR_TEST_DATA_DIR "/show/project-scene-count-huge.vxp", "holds none of the pictures it lists"},
-      {VR_TEST_DATA_DIR "/show/project-scene-count-2147483647.vxp", "holds none of the pictures it lists"},
-      {Photo(0), "cannot be read, or it is not a project file"},
+      {movedAndDamaged, "The file is damaged", 1},
+      {VR_TEST_DATA_DIR "/show/project-scene-count-huge.vxp", "holds none of the pictures it lists", 0},
+      {VR_TEST_DATA_DIR "/show/project-scene-count-2147483647.vxp", "holds none of the pictures it lists", 0},
+      {Photo(0), "cannot be read, or it is not a project file", 0},
   };
   const std::string saved = SaveProjectFile("kept.vxp", 2);
   Run(saved, [&](CMainWizardDlg& wizard, HWND dialog) {
@@ -498,12 +510,19 @@ TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {
       SCOPED_TRACE(c.file);
       m_chosen = c.file;
       std::vector<std::string> texts;
+      size_t questions = 0;
       VrSetModalLoopHook([&](HWND box) {
+        if (GetDlgItem(box, CMissingFilePrompt::kSkipButton)) {
+          ++questions;
+          uitest::ClickItem(box, CMissingFilePrompt::kSkipButton);
+          return;
+        }
         texts.push_back(uitest::BoxText(box));
         EndDialog(box, IDOK);
       });
       SendMessageA(dialog, WM_COMMAND, ID_FILE_OPEN, 0);
       VrSetModalLoopHook(nullptr);
+      EXPECT_EQ(questions, c.questions);
       ASSERT_EQ(texts.size(), 1u);
       EXPECT_NE(texts[0].find(c.file), std::string::npos) << texts[0];
       EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
@@ -523,11 +542,11 @@ TEST_F(WizardSteps, ARefusedOpenNamesTheFileAndWhatIsWrongAndKeepsTheProject) {
 }
 
 TEST_F(WizardSteps, AProjectRefusedAtTheStartIsNamedAndLeavesAnEmptyUnchangedProject) {
-  const std::string file = VR_TEST_DATA_DIR "/show/project-embedded-sound-4gib.vxp";
+  const std::string file = VR_TEST_DATA_DIR "/show/project-scene-count-huge.vxp";
   Run(file, [&](CMainWizardDlg& wizard, HWND) {
     ASSERT_EQ(m_boxTexts.size(), 1u);
     EXPECT_NE(m_boxTexts[0].find(file), std::string::npos) << m_boxTexts[0];
-    EXPECT_NE(m_boxTexts[0].find("its sound a.wav cannot be read"), std::string::npos) << m_boxTexts[0];
+    EXPECT_NE(m_boxTexts[0].find("holds none of the pictures it lists"), std::string::npos) << m_boxTexts[0];
     EXPECT_EQ(m_app.GetSceneCount(), 0);
     EXPECT_FALSE(wizard.IsModified());
     EXPECT_TRUE(wizard.IsUntitled());

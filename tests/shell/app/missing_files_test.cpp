@@ -34,6 +34,7 @@
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
 #include "support/sound_files.h"
+#include "support/unknown_entry.h"
 #include "titles/register_titles.h"
 
 namespace fs = std::filesystem;
@@ -285,6 +286,50 @@ TEST_F(MissingFiles, AMovedPhotoAndMusicOpenTheProjectWhole) {
   EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
 }
 
+// A project whose photo moved and one of whose entries is of no kind the
+// program knows: the photo is asked for, the open is refused, and the
+// project that was open stays whole, with its file.
+TEST_F(MissingFiles, ARefusedOpenAfterAQuestionKeepsTheProjectThatWasOpen) {
+  CSlideshowApp app;
+  const std::string moved = Photo(m_root / "photos" / "moved.jpg");
+  app.InsertScene(moved.c_str(), testshow::Seconds(3), 0, nullptr);
+  const std::string refused = (m_root / "refused.vxp").string();
+  app.SaveFile(refused.c_str(), nullptr);
+  ASSERT_TRUE(vrtest::AddEntryOfNoKnownKind(refused));
+  fs::remove(moved);
+
+  const std::string kept = Photo(m_root / "photos" / "kept.jpg");
+  app.Clear();
+  app.InsertScene(kept.c_str(), testshow::Seconds(3), 0, nullptr);
+  app.InsertScene(kept.c_str(), testshow::Seconds(4), 1, nullptr);
+  {
+    ClScene* scene = app.GetScene(1);
+    AddTitle(scene, "Kept");
+    scene->Release();
+  }
+  const std::string open = (m_root / "open.vxp").string();
+  app.SaveFile(open.c_str(), nullptr);
+  const ClTime duration = app.GetDuration();
+
+  AnswerBoxes(CMissingFilePrompt::kSkipButton);
+  try {
+    app.OpenProject(refused.c_str(), nullptr);
+    ADD_FAILURE() << "the file was taken";
+  } catch (const ClErrProjectOpen& error) {
+    EXPECT_NE(std::string(error.GetText()).find(refused), std::string::npos) << error.GetText();
+  }
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(Asked(moved)) << m_boxes[0];
+  ASSERT_EQ(app.GetSceneCount(), 2);
+  EXPECT_EQ(TitleOf(app, 1), "Kept");
+  EXPECT_EQ(app.GetDuration(), duration);
+  EXPECT_TRUE(Decodes(app, 0));
+  char path[MAX_PATH] = "";
+  app.GetFilePath(path);
+  EXPECT_EQ(std::string(path), open);
+  EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes[0];
+}
+
 // A folder of three photos renamed: the first is asked for and found with
 // the picture Open dialog, the other two follow without a question.
 TEST_F(MissingFiles, AMovedFolderOfPhotosAsksOnce) {
@@ -531,8 +576,8 @@ TEST_F(MissingFiles, EscapeAndTheCloseBoxSkipTheFile) {
 }
 
 // Every photo of six gone and Skip All answered: one question, and the show
-// plays without a box for any of them, though each picture fails again as
-// it is asked for. Put back and the project opened again, they draw.
+// plays without a box for any of them. Put back and the project opened
+// again, they draw.
 TEST_F(MissingFiles, SixPhotosGoneAskOnceAndPlayWithoutABox) {
   constexpr int kPhotos = 6;
   CSlideshowApp app;
@@ -551,7 +596,9 @@ TEST_F(MissingFiles, SixPhotosGoneAskOnceAndPlayWithoutABox) {
   ASSERT_EQ(app.GetSceneCount(), kPhotos);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(PlayAndTellFailures(app), kPhotos);
+    // Known not to read, a given-up picture is not loaded in the background
+    // again: nothing is queued, and the frames draw the background.
+    EXPECT_EQ(PlayAndTellFailures(app), 0);
     EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
     // Trimmed, as the store trims pictures nothing holds: the next pass
     // asks for each of them again.
@@ -607,6 +654,6 @@ TEST_F(MissingFiles, EffectsOverAPhotoTheUserWentWithoutRaiseNoBox) {
     EXPECT_EQ(effect ? effect->GetTypeId() : -1, effects[i].typeId) << i;
     scene->Release();
   }
-  EXPECT_EQ(PlayAndTellFailures(app), static_cast<int>(photos.size()));
+  EXPECT_EQ(PlayAndTellFailures(app), 0);
   EXPECT_TRUE(m_otherBoxes.empty()) << m_otherBoxes.size() << ": " << m_otherBoxes[0];
 }
