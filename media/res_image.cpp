@@ -2,9 +2,8 @@
 // temporary store and the project file entry.
 #include "media/res_image.h"
 
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
