@@ -1,5 +1,7 @@
 #include "media/res_audio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -330,9 +332,14 @@ void ClResAudio::LoadEmbedded(CTAFStoreNode* node, const char* name) {
   bool opened = false;
   size_t written = 0;
   for (int attempt = 0; attempt < kMaxEmbedAttempts; ++attempt) {
-    manager->MakeTempFile(dot, path);
-    FILE* file = std::fopen(path, "w+b");
-    if (!file) continue;
+    // Written through the descriptor that made the file.
+    const int fd = manager->MakeTempFile(dot, path);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+      close(fd);
+      std::remove(path);
+      continue;
+    }
     opened = true;
     written = std::fwrite(m_kept.bytes.data(), 1, size, file);
     std::fclose(file);

@@ -3,6 +3,7 @@
 #include "media/res_image.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -165,7 +166,8 @@ void ClResImage::EnsureTempStorePath(const char* extension) {
   if (m_tempStorePath[0]) return;
   ClResourceManager* manager = GetManager();
   if (!manager) throw ClErrProgram();
-  manager->MakeTempFile(extension, m_tempStorePath);
+  // The store is written by name, in the user's own folder.
+  close(manager->MakeTempFile(extension, m_tempStorePath));
 }
 
 void ClResImage::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory) {

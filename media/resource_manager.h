@@ -118,10 +118,17 @@ class ClResourceManager {
   void SetProjectPath(const char* path);
 
   // Temporary files: new empty files in the temporary folder, whose names
-  // are returned in a buffer of MAX_PATH characters. Throw ClErrFileSave
-  // when no file can be made.
-  void MakeTempFile(const char* extension, char* buffer);
-  void MakeTempFileLike(const char* fileName, char* buffer);
+  // are returned in a buffer of MAX_PATH characters. Each is created
+  // exclusively (never an existing name, never through a link), and the
+  // descriptor of that creation, open for writing, is returned for the
+  // caller to write through and close. Throw ClErrFileSave when no file can
+  // be made.
+  [[nodiscard]] int MakeTempFile(const char* extension, char* buffer);
+  // A file named like `fileName` (its first free form "name_N.ext").
+  [[nodiscard]] int MakeTempFileLike(const char* fileName, char* buffer);
+  // The user's own temporary folder "{TMP}/Vistrelle Rizurez", made
+  // owner-only when missing; when that name is taken by anything not ours
+  // alone, a fresh folder beside it, the same one for the whole run.
   static void GetTempFolder(char* buffer);
 
   // The budget the machine's physical memory gives.

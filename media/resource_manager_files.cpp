@@ -1,15 +1,19 @@
 // The store's temporary files and its project path.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "core/path_aliases.h"
 #include "core/path_compare.h"
 #include "media/resource_manager.h"
 #include "platform/native_path.h"
+#include "platform/regular_file.h"
+#include "platform/temp_path.h"
 
 namespace {
 
@@ -17,79 +21,101 @@ namespace {
 constexpr int kMaxTempNames = 100000;
 constexpr char kTempFolderName[] = "Vistrelle Rizurez";
 constexpr char kTempPrefix[] = "tlvtmp";
-constexpr mode_t kNewFileMode = 0600;
 
-// Creates the file only when no file of that name exists: 1 created, 0 the
-// name is taken, -1 it cannot be made (a missing folder, a full disk).
-int CreateNewFile(const char* path) {
-  const int fd = open(VrNativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd >= 0) {
-    close(fd);
-    return 1;
-  }
-  return errno == EEXIST ? 0 : -1;
+// The folder chosen in each {TMP} this run: a fresh folder, made because the
+// usual name was taken, must be the one every later file goes to.
+struct ChosenFolders {
+  std::mutex lock;
+  std::map<std::string, std::string> byParent;
+};
+ChosenFolders& Chosen() {
+  static ChosenFolders* chosen = new ChosenFolders;
+  return *chosen;
 }
 
 void CopyPath(char* destination, const char* source) {
   if (std::snprintf(destination, MAX_PATH, "%s", source) >= MAX_PATH) destination[MAX_PATH - 1] = 0;
 }
 
+// Creates the first free name of those `nameFor(folder, n, path)` writes for
+// n = first, first + 1, ... in the temporary folder, and returns the
+// descriptor of that creation with the name in `buffer` and the number after
+// it in `*next`. Nothing is made in a folder that is not the user's alone.
+template <typename NameFor>
+int CreateFirstFree(int first, NameFor nameFor, char* buffer, int* next) {
+  char folder[MAX_PATH];
+  ClResourceManager::GetTempFolder(folder);
+  char path[MAX_PATH] = {};
+  if (VrIsPrivateFolder(VrNativePath(folder).c_str())) {
+    for (int tries = 0, n = first; tries < kMaxTempNames; ++tries, ++n) {
+      if (!nameFor(folder, n, path)) break;
+      const int fd = VrCreateNewFile(VrNativePath(path).c_str());
+      if (fd >= 0) {
+        CopyPath(buffer, path);
+        if (next) *next = n + 1;
+        return fd;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  throw ClErrFileSave(path[0] ? path : folder);
+}
+
+// Whether the name fitted.
+bool Fits(int length) { return length >= 0 && length < MAX_PATH; }
+
 }  // namespace
 
 void ClResourceManager::GetTempFolder(char* buffer) {
   // The folder part of an expanded name in {TMP}, up to its last separator.
   const ClString probe = ExpandPath("{TMP}\\a.bcd");
-  ClString folder;
-  probe.Folder(folder);
-  folder.Append(kTempFolderName);
-  CopyPath(buffer, folder.GetText());
-}
-
-void ClResourceManager::MakeTempFile(const char* extension, char* buffer) {
-  if (!extension) extension = ".tmp";
-  char folder[MAX_PATH];
-  GetTempFolder(folder);
-  const char separator = PathSeparatorOf(folder);
-  char path[MAX_PATH] = {};
-  std::lock_guard<VrMutex> hold(m_tempLock);
-  for (int tries = 0; tries < kMaxTempNames; ++tries) {
-    const int n = m_tempCounter;
-    const int length = std::snprintf(path, sizeof path, "%s%c%s%d%s", folder, separator, kTempPrefix, n, extension);
-    if (length < 0 || length >= MAX_PATH) break;
-    const int made = CreateNewFile(path);
-    if (made < 0) break;
-    m_tempCounter = n + 1;
-    if (made > 0) {
-      CopyPath(buffer, path);
-      return;
-    }
+  ClString parent;
+  probe.Folder(parent);
+  const std::string native = VrNativePath(parent.GetText());
+  std::string folder;
+  if (!native.empty()) {
+    ChosenFolders& chosen = Chosen();
+    std::lock_guard<std::mutex> hold(chosen.lock);
+    std::string& kept = chosen.byParent[native];
+    if (kept.empty() || !VrIsPrivateFolder(kept.c_str())) kept = VrMakePrivateFolder(native, kTempFolderName);
+    folder = kept;
   }
-  throw ClErrFileSave(path);
+  if (folder.empty()) {
+    // None can be had (a missing {TMP}): the usual name, where no file is made.
+    ClString fixed(parent);
+    fixed.Append(kTempFolderName);
+    folder = fixed.GetText();
+  }
+  CopyPath(buffer, folder.c_str());
 }
 
-void ClResourceManager::MakeTempFileLike(const char* fileName, char* buffer) {
+int ClResourceManager::MakeTempFile(const char* extension, char* buffer) {
+  if (!extension) extension = ".tmp";
+  std::lock_guard<VrMutex> hold(m_tempLock);
+  return CreateFirstFree(
+      m_tempCounter,
+      [extension](const char* folder, int n, char* path) {
+        return Fits(
+            std::snprintf(path, MAX_PATH, "%s%c%s%d%s", folder, PathSeparatorOf(folder), kTempPrefix, n, extension));
+      },
+      buffer, &m_tempCounter);
+}
+
+int ClResourceManager::MakeTempFileLike(const char* fileName, char* buffer) {
   if (!fileName) fileName = "";
-  char folder[MAX_PATH];
-  GetTempFolder(folder);
-  const char separator = PathSeparatorOf(folder);
   const char* dot = std::strrchr(fileName, '.');
   const int baseLength = static_cast<int>(dot ? dot - fileName : std::strlen(fileName));
   const char* extension = dot ? dot : "";
-  char path[MAX_PATH] = {};
-  for (int n = 0; n < kMaxTempNames; ++n) {
-    const int length =
-        n == 0
-            ? std::snprintf(path, sizeof path, "%s%c%.*s%s", folder, separator, baseLength, fileName, extension)
-            : std::snprintf(path, sizeof path, "%s%c%.*s_%d%s", folder, separator, baseLength, fileName, n, extension);
-    if (length < 0 || length >= MAX_PATH) break;
-    const int made = CreateNewFile(path);
-    if (made < 0) break;
-    if (made > 0) {
-      CopyPath(buffer, path);
-      return;
-    }
-  }
-  throw ClErrFileSave(path);
+  return CreateFirstFree(
+      0,
+      [&](const char* folder, int n, char* path) {
+        const char separator = PathSeparatorOf(folder);
+        return Fits(
+            n == 0 ? std::snprintf(path, MAX_PATH, "%s%c%.*s%s", folder, separator, baseLength, fileName, extension)
+                   : std::snprintf(path, MAX_PATH, "%s%c%.*s_%d%s", folder, separator, baseLength, fileName, n,
+                                   extension));
+      },
+      buffer, nullptr);
 }
 
 void ClResourceManager::ClearProjectPath() {

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
 // The bytes a copy moves at a time.
 constexpr size_t kCopyChunk = 64 * 1024;
+constexpr mode_t kNewFileMode = 0600;
+
+std::atomic<VrCopyRead> g_copyRead{&::read};
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -61,23 +65,43 @@ FILE* VrOpenRegularFileStream(const char* path) {
   return file;
 }
 
-bool VrCopyRegularFile(const char* from, const char* to) {
+int VrCreateNewFile(const char* path) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+}
+
+bool VrCopyRegularFile(const char* from, int to) {
+  if (to < 0) {
+    errno = EBADF;
+    return false;
+  }
   const int source = VrOpenRegularFile(from, false);
   if (source < 0) return false;
-  bool ok = to && *to;
-  const int target = ok ? ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644) : -1;
-  ok = target >= 0;
+  // The size the file has now is what the copy must reach: a read that
+  // ends before it is a file cut short, never a smaller picture.
+  uint64_t size = 0;
+  bool ok = VrRegularFileSize(source, &size);
+  const VrCopyRead readChunk = g_copyRead.load();
   char buffer[kCopyChunk];
-  while (ok) {
-    const ssize_t n = ::read(source, buffer, sizeof buffer);
+  uint64_t copied = 0;
+  while (ok && copied < size) {
+    const size_t want = size - copied < sizeof buffer ? size_t(size - copied) : sizeof buffer;
+    const ssize_t n = readChunk(source, buffer, want);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) break;
-    ok = n > 0 && WriteAll(target, buffer, size_t(n));
+    if (n == 0) errno = EIO;  // the end came early
+    ok = n > 0 && WriteAll(to, buffer, size_t(n));
+    if (ok) copied += uint64_t(n);
   }
+  const int error = errno;
   ::close(source);
-  if (target >= 0 && ::close(target) != 0) ok = false;
+  errno = error;
   return ok;
 }
+
+void VrSetCopyReadForTests(VrCopyRead read) { g_copyRead.store(read ? read : &::read); }
 
 bool VrIsRegularFile(const char* path) {
   struct stat info;

@@ -143,11 +143,11 @@ std::string LockFilePath(const char* name, const char* suffix) {
 // Opens the files of a named mutex and takes the shared "open" lock. Sets
 // existedElsewhere when another process had it open.
 std::shared_ptr<Mutex> OpenNamedMutexFiles(const char* name, bool* existedElsewhere) {
-  const int exists = open(LockFilePath(name, ".mutex").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int exists = open(LockFilePath(name, ".mutex").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (exists < 0) return nullptr;
   *existedElsewhere = flock(exists, LOCK_EX | LOCK_NB) != 0;
   flock(exists, LOCK_SH);  // downgrades our exclusive probe, or waits out a probe of another process
-  const int owner = open(LockFilePath(name, ".owner").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int owner = open(LockFilePath(name, ".owner").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (owner < 0) {
     close(exists);
     return nullptr;

@@ -1,7 +1,34 @@
 #include "platform/temp_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr mode_t kOwnerOnly = S_IRWXU;
+constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr char kUniqueSuffix[] = "-XXXXXX";
+
+// A folder of ours (not a link) that nobody else could ever write in, as
+// earlier runs made it with the usual mode, is closed to readers as well.
+// Whether it was.
+bool CloseOwnFolder(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool closed = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                      (info.st_mode & kOthersWrite) == 0 && fchmod(fd, kOwnerOnly) == 0;
+  ::close(fd);
+  return closed;
+}
+
+}  // namespace
 
 std::string VrTempFolder() {
   const char* dir = std::getenv("TMPDIR");
@@ -16,4 +43,33 @@ DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer) {
   if (!buffer || bufferLength < folder.size() + 1) return static_cast<DWORD>(folder.size() + 1);
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);
   return static_cast<DWORD>(folder.size());
+}
+
+bool VrIsPrivateFolder(const char* path) {
+  if (!path || !*path) return false;
+  // Opened without following a link, and asked through the descriptor, so
+  // the answer is about the entry itself.
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool ok = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                  (info.st_mode & kOwnerOnly) == kOwnerOnly && (info.st_mode & kOthersBits) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string VrMakePrivateFolder(const std::string& parent, const std::string& name) {
+  if (parent.empty() || name.empty()) return std::string();
+  std::string base = parent;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  const std::string fixed = base + "/" + name;
+  if (VrIsPrivateFolder(fixed.c_str())) return fixed;
+  if (CloseOwnFolder(fixed.c_str()) && VrIsPrivateFolder(fixed.c_str())) return fixed;
+  if (::mkdir(fixed.c_str(), kOwnerOnly) == 0 && VrIsPrivateFolder(fixed.c_str())) return fixed;
+  // The name is taken by something that is not ours alone: a fresh folder
+  // (made owner-only) that nobody can have prepared.
+  std::vector<char> unique(fixed.begin(), fixed.end());
+  unique.insert(unique.end(), kUniqueSuffix, kUniqueSuffix + sizeof kUniqueSuffix);
+  if (!::mkdtemp(unique.data()) || !VrIsPrivateFolder(unique.data())) return std::string();
+  return std::string(unique.data());
 }

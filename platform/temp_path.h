@@ -1,4 +1,5 @@
-// The temporary folder: $TMPDIR, or /tmp when it is not set.
+// The temporary folder: $TMPDIR, or /tmp when it is not set, and the
+// private folders the program keeps its own files in.
 #pragma once
 
 #include <string>
@@ -12,3 +13,16 @@ DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer);
 
 // The temporary folder without a trailing separator.
 std::string VrTempFolder();
+
+// Whether the path names a folder itself (not a link to one) that belongs to
+// this user, who may read, write and enter it, and that is closed to every
+// other user (no group or other permission bits).
+bool VrIsPrivateFolder(const char* path);
+
+// A folder of this user's own in `parent` for files nobody else may read or
+// replace: `parent/name` when it is private (see VrIsPrivateFolder), is
+// missing and made so, or is the user's folder that only others could read
+// (it is closed to them); otherwise (another user's, one others may write
+// in, a link, a file) a fresh folder "parent/name-XXXXXX" made for this call
+// alone. Empty when neither can be made (a missing or read-only parent).
+std::string VrMakePrivateFolder(const std::string& parent, const std::string& name);

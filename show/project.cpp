@@ -1,5 +1,7 @@
 #include "show/project.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "media/resource.h"
+#include "platform/native_path.h"
 #include "platform/regular_file.h"
 #include "show/change_batch.h"
 #include "show/change_codes.h"
@@ -184,24 +187,44 @@ void ClProject::InsertScene(const char* path, ClTime length, int index, ClProgre
   Notify(CHANGE_SCENE_INSERTED, 0);
 }
 
+namespace {
+
+// A failed import leaves neither its scene nor its copy behind.
+void DropFailedCopy(ClScene* scene, const char* copy) {
+  scene->Release();
+  if (copy[0]) std::remove(VrNativePath(copy).c_str());
+}
+
+}  // namespace
+
 void ClProject::InsertSceneCopy(const char* path, ClTime length, int index, ClProgress* progress) {
   ClProjectEditGuard edit(*this);
   CheckSceneCount();
   CheckLength(length);
   if (index < 0 || index > GetSceneCount()) throw ClErrProgram();
   ClScene* scene = NewScene();
+  char copy[MAX_PATH] = "";
   try {
     ClString name;
     ClString(path).GetFileName(name, 1);
-    char copy[MAX_PATH] = "";
-    m_resources->MakeTempFileLike(name, copy);
-    if (!VrCopyRegularFile(path, copy)) throw ClErrFileLoad(path);
+    // Written through the descriptor that made it: nothing else can stand
+    // in the copy's place while it is written.
+    const int target = m_resources->MakeTempFileLike(name, copy);
+    bool copied = VrCopyRegularFile(path, target);
+    if (close(target) != 0) copied = false;
+    // A copy that fell short of the card file (a read failed, the card was
+    // pulled) is no picture to show.
+    if (!copied) throw ClErrFileLoad(path);
     scene->SetImageFile(copy, progress);
     ApplyExifOrientation(copy);
     scene->EmbedImage();
     scene->SetLength(length);
+  } catch (const ClErrBitmapLoadFile&) {
+    // Named by the card file: the copy it names goes now.
+    DropFailedCopy(scene, copy);
+    throw ClErrBitmapLoadFile(path);
   } catch (...) {
-    scene->Release();
+    DropFailedCopy(scene, copy);
     throw;
   }
   InsertMadeScene(scene, index);

@@ -1,13 +1,17 @@
 #include "media/resource_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "media/background_loading_pause.h"
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
+#include "platform/temp_path.h"
 #include "support/fake_project.h"
 #include "support/file_contents.h"
 #include "support/media_fixture.h"
@@ -164,33 +168,91 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   testimg::WriteFile(TempFile("tlvtmp0.ivp"), {1});
   testimg::WriteFile(TempFile("tlvtmp1.ivp"), {1});
   char name[MAX_PATH];
-  manager.MakeTempFile(".ivp", name);
+  close(manager.MakeTempFile(".ivp", name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp2.ivp"));
   EXPECT_TRUE(std::filesystem::exists(name));
-  manager.MakeTempFile(nullptr, name);
+  close(manager.MakeTempFile(nullptr, name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp3.tmp"));
   // The counter belongs to the store: another store starts again at 0.
   testmedia::Store other;
-  other.MakeTempFile(".tmp", name);
+  close(other.MakeTempFile(".tmp", name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp0.tmp"));
 
   testimg::WriteFile(TempFile("photo.jpg"), {1, 2, 3});
-  manager.MakeTempFileLike("photo.jpg", name);
-  EXPECT_EQ(std::string(name), TempFile("photo_1.jpg"));
-  EXPECT_EQ(std::filesystem::file_size(name), 0u);
-  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("photo.jpg")).size(), 3u) << "the existing file is left alone";
-  manager.MakeTempFileLike("photo.jpg", name);
+  // A link planted at the next name, to a file outside, is a taken name.
+  testimg::WriteFile(Path("outside.txt"), {4, 5});
+  std::filesystem::create_symlink(Path("outside.txt"), TempFile("photo_1.jpg"));
+  int fd = manager.MakeTempFileLike("photo.jpg", name);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "new", 3), 3);  // written through the descriptor of the creation
+  close(fd);
   EXPECT_EQ(std::string(name), TempFile("photo_2.jpg"));
-  manager.MakeTempFileLike("notes", name);
+  EXPECT_EQ(vrtest::ReadFileBytes(name).size(), 3u);
+  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("photo.jpg")), (testimg::Bytes{1, 2, 3}))
+      << "the existing file is left alone";
+  EXPECT_EQ(vrtest::ReadFileBytes(Path("outside.txt")), (testimg::Bytes{4, 5})) << "the link is not followed";
+  close(manager.MakeTempFileLike("photo.jpg", name));
+  EXPECT_EQ(std::string(name), TempFile("photo_3.jpg"));
+  close(manager.MakeTempFileLike("notes", name));
   EXPECT_EQ(std::string(name), TempFile("notes"));
 }
 
 TEST_F(MediaTest, TempFilesFailInAMissingFolder) {
   testmedia::Store manager;
-  std::filesystem::remove_all(m_tempFolder);
+  std::filesystem::remove_all(m_folder);
   char name[MAX_PATH];
-  EXPECT_THROW(manager.MakeTempFile(".ivp", name), ClErrFileSave);
-  EXPECT_THROW(manager.MakeTempFileLike("photo.jpg", name), ClErrFileSave);
+  EXPECT_THROW(close(manager.MakeTempFile(".ivp", name)), ClErrFileSave);
+  EXPECT_THROW(close(manager.MakeTempFileLike("photo.jpg", name)), ClErrFileSave);
+  EXPECT_FALSE(std::filesystem::exists(m_folder));
+}
+
+// The store's folder in a {TMP} shared with others: a folder of that name
+// made beforehand by another user, open to all, or a link to elsewhere
+// receives nothing; the store's files go to a fresh folder of the user's own,
+// the same one for every file of the run.
+TEST_F(MediaTest, TempFilesGoToAFolderOfTheUsersOwn) {
+  const bool root = geteuid() == 0;  // only root can give a folder to another user
+  const std::string elsewhere = Path("elsewhere");
+  std::filesystem::create_directories(elsewhere);
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"another user's",
+       [](const std::string& at) {
+         ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+         ASSERT_EQ(chown(at.c_str(), 4242, 4242), 0);
+       }},
+      {"open to all",
+       [](const std::string& at) {
+         ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(at.c_str(), 0777), 0);
+       }},
+      {"a link", [&](const std::string& at) { std::filesystem::create_directory_symlink(elsewhere, at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!root && std::string(c.name) == "another user's") continue;
+    const std::string shared = Path(std::string("shared-") + std::to_string(&c - cases));
+    std::filesystem::create_directories(shared);
+    char usual[MAX_PATH];
+    ClPathAliases::Get().Define("TMP", shared.c_str());
+    const std::string taken = shared + "/Vistrelle Rizurez";
+    c.make(taken);
+    ClResourceManager::GetTempFolder(usual);
+    EXPECT_NE(std::string(usual), taken);
+    EXPECT_TRUE(VrIsPrivateFolder(usual)) << usual;
+    testmedia::Store manager;
+    char first[MAX_PATH], second[MAX_PATH];
+    close(manager.MakeTempFile(".ivp", first));
+    close(manager.MakeTempFileLike("photo.jpg", second));
+    EXPECT_EQ(std::filesystem::path(first).parent_path(), usual);
+    EXPECT_EQ(std::filesystem::path(second).parent_path(), usual);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    if (!std::filesystem::is_symlink(taken)) {
+      EXPECT_TRUE(std::filesystem::is_empty(taken));
+    }
+  }
 }
 
 TEST(ResourceEffects, OnlyThreeKeepTheirCaches) {
@@ -238,8 +300,8 @@ TEST_F(MediaTest, CreationFailureLeavesTheListAsItWas) {
   EXPECT_EQ(manager.CreatePrepImage(nullptr, nullptr), nullptr);
   ClBitmap empty;
   EXPECT_EQ(manager.CreateThumbImage(&empty, nullptr, true), nullptr);
-  // Without its temporary folder, a picture cannot be stored.
-  std::filesystem::remove_all(m_tempFolder);
+  // Without {TMP} (where the temporary folder is made), a picture cannot be stored.
+  std::filesystem::remove_all(m_folder);
   ClBitmap picture = Grey(8, 8, 1);
   EXPECT_THROW(manager.CreatePrepImage(&picture, nullptr), ClErrFileSave);
   picture.Free();

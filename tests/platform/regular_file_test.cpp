@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
+#include "support/file_contents.h"
 #include "support/not_files.h"
 
 namespace fs = std::filesystem;
@@ -105,31 +107,118 @@ TEST_F(RegularFileTest, NothingButARegularFileIsEverOpened) {
       EXPECT_EQ(fd >= 0, c.opened);
       if (fd >= 0) close(fd);
     }
-    EXPECT_EQ(OpenedDuring(Path(c.target), [&] { VrCopyRegularFile(Path(c.name).c_str(), Path("copy").c_str()); }),
-              c.opened);
+    const int copy = VrCreateNewFile(Path((std::string("copy-of-") + c.name).c_str()).c_str());
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(OpenedDuring(Path(c.target), [&] { VrCopyRegularFile(Path(c.name).c_str(), copy); }), c.opened);
+    close(copy);
   }
 }
 
-// A copy goes through the gate: the file's bytes, replacing what was there;
-// nothing from a FIFO, a device or a missing file.
+// A copy goes through the gate, into the file just made for it: the file's
+// bytes; nothing from a FIFO, a device or a missing file.
 TEST_F(RegularFileTest, ACopyTakesOnlyARegularFile) {
   std::string bytes(200 * 1024, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
   std::ofstream(Path("photo.jpg"), std::ios::binary) << bytes;
-  std::ofstream(Path("copy.jpg")) << "an older, longer copy that must go entirely";
-  ASSERT_TRUE(VrCopyRegularFile(Path("photo.jpg").c_str(), Path("copy.jpg").c_str()));
-  std::ifstream copied(Path("copy.jpg"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), bytes);
+  const int copy = VrCreateNewFile(Path("copy.jpg").c_str());
+  ASSERT_GE(copy, 0);
+  ASSERT_TRUE(VrCopyRegularFile(Path("photo.jpg").c_str(), copy));
+  close(copy);
+  EXPECT_EQ(vrtest::ReadFileText(Path("copy.jpg")), bytes);
 
   ASSERT_EQ(mkfifo(Path("fifo.jpg").c_str(), 0600), 0);
+  const int other = VrCreateNewFile(Path("other.jpg").c_str());
+  ASSERT_GE(other, 0);
   for (const std::string& from : {Path("fifo.jpg"), std::string("/dev/zero"), Path("missing.jpg")}) {
     bool copied = true;
-    ASSERT_TRUE(vrtest::EndsInTime(
-        [from, to = Path("other.jpg")] { return VrCopyRegularFile(from.c_str(), to.c_str()); }, &copied))
+    ASSERT_TRUE(vrtest::EndsInTime([from, other] { return VrCopyRegularFile(from.c_str(), other); }, &copied))
         << from << " held the copy";
     EXPECT_FALSE(copied) << from;
   }
-  EXPECT_FALSE(VrCopyRegularFile(Path("photo.jpg").c_str(), Path("no-folder/copy.jpg").c_str()));
+  close(other);
+  EXPECT_EQ(fs::file_size(Path("other.jpg")), 0u);
+  EXPECT_FALSE(VrCopyRegularFile(Path("photo.jpg").c_str(), -1));
+}
+
+// A new file is made only where nothing stands: not over a file, nor through
+// a link (to a file, or dangling where the link would create one), and
+// readable by its owner alone.
+TEST_F(RegularFileTest, ANewFileIsNeverAnExistingNameNorALink) {
+  std::ofstream(Path("mine.txt")) << "keep";
+  fs::create_symlink(Path("mine.txt"), Path("link.jpg"));
+  fs::create_symlink(Path("planted.txt"), Path("dangling.jpg"));
+  for (const char* name : {"mine.txt", "link.jpg", "dangling.jpg"}) {
+    SCOPED_TRACE(name);
+    errno = 0;
+    EXPECT_EQ(VrCreateNewFile(Path(name).c_str()), -1);
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_EQ(vrtest::ReadFileText(Path("mine.txt")), "keep");
+  EXPECT_FALSE(fs::exists(Path("planted.txt")));
+  EXPECT_EQ(VrCreateNewFile(Path("no-folder/new.jpg").c_str()), -1);
+  const int fd = VrCreateNewFile(Path("new.jpg").c_str());
+  ASSERT_GE(fd, 0);
+  struct stat info;
+  ASSERT_EQ(fstat(fd, &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  close(fd);
+}
+
+// Sources that end early while they are copied: the copy fails, whatever
+// came before is for the caller to remove.
+std::string g_shrinking;
+int g_reads = 0;
+
+ssize_t ShrinkAfterFirstRead(int fd, void* buffer, size_t size) {
+  if (++g_reads == 2) {
+    EXPECT_EQ(truncate(g_shrinking.c_str(), 70 * 1024), 0);
+  }
+  return read(fd, buffer, size);
+}
+ssize_t ShrinkBeforeAnyRead(int fd, void* buffer, size_t size) {
+  if (++g_reads == 1) {
+    EXPECT_EQ(truncate(g_shrinking.c_str(), 0), 0);
+  }
+  return read(fd, buffer, size);
+}
+ssize_t FailSecondRead(int fd, void* buffer, size_t size) {
+  if (++g_reads == 2) {
+    errno = EIO;
+    return -1;
+  }
+  return read(fd, buffer, size);
+}
+
+TEST_F(RegularFileTest, ACopyThatFallsShortOfTheOpenedSizeFails) {
+  const std::string bytes(300 * 1024, 'p');
+  const struct {
+    const char* name;
+    VrCopyRead read;
+  } cases[] = {
+      {"shrinks mid-copy", ShrinkAfterFirstRead},
+      {"emptied before the first read", ShrinkBeforeAnyRead},
+      {"a read fails", FailSecondRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_shrinking = Path("card.jpg");
+    std::ofstream(g_shrinking, std::ios::binary) << bytes;
+    g_reads = 0;
+    const std::string target = Path((std::string(c.name) + ".jpg").c_str());
+    const int copy = VrCreateNewFile(target.c_str());
+    ASSERT_GE(copy, 0);
+    VrSetCopyReadForTests(c.read);
+    EXPECT_FALSE(VrCopyRegularFile(g_shrinking.c_str(), copy));
+    VrSetCopyReadForTests(nullptr);
+    close(copy);
+    EXPECT_LT(fs::file_size(target), bytes.size());
+  }
+  // The system's read again: a whole copy.
+  std::ofstream(g_shrinking, std::ios::binary) << bytes;
+  const int copy = VrCreateNewFile(Path("whole.jpg").c_str());
+  ASSERT_TRUE(VrCopyRegularFile(g_shrinking.c_str(), copy));
+  close(copy);
+  EXPECT_EQ(fs::file_size(Path("whole.jpg")), bytes.size());
 }
 
 }  // namespace

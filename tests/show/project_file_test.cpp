@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
+#include "platform/regular_file.h"
 #include "support/file_contents.h"
 #include "support/loopback_listener.h"
 #include "support/not_files.h"
@@ -390,6 +392,96 @@ TEST_F(ProjectFile, ACopyFromWhatIsNoFileIsRefusedWithoutBlocking) {
     EXPECT_TRUE(refused) << name;
   }
   EXPECT_EQ(project->GetSceneCount(), 0);
+}
+
+// Reads of a card picture that end early: the card is pulled (the file
+// shrinks after it was opened), or a read fails.
+std::string g_cardFile;
+int g_cardReads = 0;
+
+ssize_t CardPulledMidCopy(int fd, void* buffer, size_t size) {
+  if (++g_cardReads == 1) {
+    EXPECT_EQ(truncate(g_cardFile.c_str(), static_cast<off_t>(std::filesystem::file_size(g_cardFile) / 2)), 0);
+  }
+  return read(fd, buffer, size);
+}
+ssize_t CardReadFails(int, void*, size_t) {
+  errno = EIO;
+  return -1;
+}
+
+// The temporary folder's entries named like the card's pictures.
+std::vector<std::string> CopiesOf(const std::string& folder, const std::string& stem) {
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(stem, 0) == 0) copies.push_back(entry.path().filename().string());
+  }
+  return copies;
+}
+
+// Every import from a card that fails is refused with a message naming the
+// card file, and leaves no copy behind: a copy that falls short of the
+// file's size, a read that fails, bytes that are no picture, a FIFO. The
+// name is free again for the next import.
+TEST_F(ProjectFile, AFailedCopyIsRefusedAndLeavesNothingBehind) {
+  ClProject project;
+  const std::string fifo = Path("card.jpg.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    VrCopyRead read;
+    bool picture;
+    const char* source;
+  } cases[] = {
+      {"the card is pulled mid-copy", CardPulledMidCopy, true, nullptr},
+      {"a read fails", CardReadFails, true, nullptr},
+      {"no picture", nullptr, false, nullptr},
+      {"a FIFO", nullptr, false, "card.jpg.fifo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cardFile = c.source ? Path(c.source) : Path("card.jpg");
+    if (!c.source) {
+      if (c.picture) {
+        WriteJpeg("card.jpg", 640, 480);
+      } else {
+        testimg::WriteFile(g_cardFile, testimg::Bytes(4000, 0x5A));
+      }
+    }
+    g_cardReads = 0;
+    VrSetCopyReadForTests(c.read);
+    std::string message;
+    try {
+      project.InsertSceneCopy(g_cardFile.c_str(), Seconds(2), 0, nullptr);
+      ADD_FAILURE() << "imported";
+    } catch (const ClErrResource& error) {
+      message = error.GetText();
+    }
+    VrSetCopyReadForTests(nullptr);
+    EXPECT_NE(message.find(g_cardFile), std::string::npos) << message;
+    EXPECT_EQ(project.GetSceneCount(), 0);
+    EXPECT_EQ(CopiesOf(m_tempFolder, "card"), std::vector<std::string>());
+  }
+  WriteJpeg("card.jpg", 640, 480);
+  project.InsertSceneCopy(Path("card.jpg").c_str(), Seconds(2), 0, nullptr);
+  EXPECT_EQ(project.GetSceneCount(), 1);
+  EXPECT_EQ(CopiesOf(m_tempFolder, "card"), std::vector<std::string>{"card.jpg"});
+}
+
+// Links planted at a copy's names in the temporary folder, to a file of the
+// user's or where one would be made, are taken names: never followed.
+TEST_F(ProjectFile, ACopyNeverWritesThroughALinkAtItsName) {
+  const std::string victim = Path("notes.txt");
+  testimg::WriteFile(victim, testimg::Bytes{'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink(victim, TempFile("card.jpg"));
+  std::filesystem::create_symlink(Path("planted.jpg"), TempFile("card_1.jpg"));
+  const std::string source = WriteJpeg("card.jpg", 160, 120);
+  ClProject project;
+  project.InsertSceneCopy(source.c_str(), Seconds(2), 0, nullptr);
+  ASSERT_EQ(project.GetSceneCount(), 1);
+  EXPECT_EQ(vrtest::ReadFileBytes(victim), (testimg::Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_FALSE(std::filesystem::exists(Path("planted.jpg")));
+  EXPECT_EQ(vrtest::ReadFileBytes(TempFile("card_2.jpg")), vrtest::ReadFileBytes(source));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "imaging/support/image_files.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
+#include "platform/regular_file.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
@@ -208,6 +210,58 @@ TEST_F(CardImport, IgnoreWithoutCancelGoesOnWithTheNextPicture) {
   CCardImportDlg dialog(nullptr);
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(m_app.GetSceneCount(), 2);
+}
+
+// The second of three card pictures is cut short while it is copied (the
+// card pulled): its import is refused with a box naming it, Ignore goes on,
+// the other two are inserted, and no copy of it is left behind.
+std::string g_pulledPicture;
+
+ssize_t PullTheCardDuringTheSecondPicture(int fd, void* buffer, size_t size) {
+  struct stat opened, named;
+  if (fstat(fd, &opened) == 0 && stat(g_pulledPicture.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+      named.st_size > 0) {
+    EXPECT_EQ(truncate(g_pulledPicture.c_str(), named.st_size / 2), 0);
+  }
+  return read(fd, buffer, size);
+}
+
+// The names of the files in a folder.
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(CardImport, APictureCutShortIsRefusedAndTheOthersAreInserted) {
+  const fs::path card = m_root / "card";
+  for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) Jpeg(card / "DCIM" / name);
+  g_pulledPicture = (card / "DCIM" / "2.jpg").string();
+  UseVolumes(card, "CARD");
+  std::string box;
+  gui::OnNextModal([&](HWND dialog) {
+    gui::OnNextModal([&](HWND window) {
+      box = uitest::BoxText(window);
+      gui::ClickControl(window, IDIGNORE);
+    });
+    gui::ClickControl(dialog, IDC_CARD_IMPORT);
+  });
+  char copies[MAX_PATH];
+  m_app.GetResourceManager()->GetTempFolder(copies);
+  const std::set<std::string> before = FilesIn(copies);
+  VrSetCopyReadForTests(PullTheCardDuringTheSecondPicture);
+  CCardImportDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  VrSetCopyReadForTests(nullptr);
+  EXPECT_EQ(m_app.GetSceneCount(), 2);
+  EXPECT_NE(box.find(g_pulledPicture), std::string::npos) << box;
+  // Two copies more, of the first and the third picture.
+  std::vector<std::string> added;
+  for (const std::string& name : FilesIn(copies))
+    if (!before.count(name)) added.push_back(name);
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[0].front(), '1');
+  EXPECT_EQ(added[1].front(), '3');
 }
 
 // Volumes whose card folder leads off the volume: a linked DCIM, and a

@@ -1,0 +1,111 @@
+#include "platform/temp_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A user id that is not ours, for folders another user made.
+constexpr uid_t kOtherUser = 4242;
+
+class PrivateFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = fs::path(VR_BIN_DIR) / ".." / "test-tmp" / ("private-" + std::to_string(getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  // A folder with exactly these permissions (the process mask set aside).
+  std::string Folder(const std::string& name, mode_t mode) const {
+    const std::string path = (m_root / name).string();
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  fs::path m_root;
+};
+
+TEST_F(PrivateFolderTest, AMissingFolderIsMadeForTheOwnerAloneAndKept) {
+  const std::string made = VrMakePrivateFolder(m_root.string() + "/", "store");
+  EXPECT_EQ(made, (m_root / "store").string());
+  struct stat info;
+  ASSERT_EQ(lstat(made.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  std::ofstream(made + "/kept.jpg") << "photo";
+  EXPECT_EQ(VrMakePrivateFolder(m_root.string(), "store"), made);  // ours already: used as it is
+  EXPECT_TRUE(fs::exists(made + "/kept.jpg"));
+  EXPECT_EQ(VrMakePrivateFolder((m_root / "missing").string(), "store"), "");
+  EXPECT_EQ(VrMakePrivateFolder("", "store"), "");
+  EXPECT_FALSE(VrIsPrivateFolder(nullptr));
+  EXPECT_FALSE(VrIsPrivateFolder((m_root / "missing").c_str()));
+}
+
+// A folder of ours that others could read but never write in (as runs made
+// it before it was private) is closed to them and used.
+TEST_F(PrivateFolderTest, OurFolderThatOthersCouldOnlyReadIsClosedAndUsed) {
+  const std::string older = Folder("older", 0755);
+  std::ofstream(older + "/stale.jpg") << "photo";
+  EXPECT_FALSE(VrIsPrivateFolder(older.c_str()));
+  EXPECT_EQ(VrMakePrivateFolder(m_root.string(), "older"), older);
+  struct stat info;
+  ASSERT_EQ(stat(older.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(older + "/stale.jpg"));
+}
+
+// Whatever stands at the name and is not the user's alone is left as it is,
+// and a fresh folder of the user's own is made beside it, once per call.
+TEST_F(PrivateFolderTest, ANameTakenByAnythingNotOursAloneIsNotUsed) {
+  const bool root = geteuid() == 0;  // only root can give a folder to another user
+  const std::string own = Folder("own", 0700);
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"another user's",
+       [&](const std::string& at) {
+         Folder(fs::path(at).filename(), 0700);
+         if (root) {
+           ASSERT_EQ(chown(at.c_str(), kOtherUser, kOtherUser), 0);
+         }
+       }},
+      {"open to all", [&](const std::string& at) { Folder(fs::path(at).filename(), 0777); }},
+      {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0770); }},
+      {"others may write, not read", [&](const std::string& at) { Folder(fs::path(at).filename(), 0733); }},
+      {"a link to a folder of ours", [&](const std::string& at) { fs::create_directory_symlink(own, at); }},
+      {"a dangling link", [&](const std::string& at) { fs::create_directory_symlink(m_root / "nowhere", at); }},
+      {"a file", [&](const std::string& at) { std::ofstream(at) << "not a folder"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && !root) continue;
+    const std::string name = std::string("taken-") + std::to_string(&c - cases);
+    const std::string fixed = (m_root / name).string();
+    c.make(fixed);
+    EXPECT_FALSE(VrIsPrivateFolder(fixed.c_str()));
+    const std::string fresh = VrMakePrivateFolder(m_root.string(), name);
+    ASSERT_NE(fresh, "");
+    EXPECT_NE(fresh, fixed);
+    EXPECT_EQ(fresh.rfind(fixed + "-", 0), 0u) << fresh;
+    EXPECT_TRUE(VrIsPrivateFolder(fresh.c_str()));
+    const std::string again = VrMakePrivateFolder(m_root.string(), name);
+    EXPECT_TRUE(VrIsPrivateFolder(again.c_str()));
+    EXPECT_NE(again, fresh) << "a fresh folder is nobody else's";
+  }
+  EXPECT_TRUE(fs::is_empty(own)) << "the linked folder is left alone";
+  EXPECT_FALSE(fs::exists(m_root / "nowhere"));
+}
+
+}  // namespace
