@@ -200,7 +200,8 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
   const Bytes baseline = Encode(flat, FIF_JPEG, JPEG_QUALITYNORMAL);
   const Bytes progressive = Encode(flat, FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYNORMAL);
   FreeImage_Unload(flat);
-  const Bytes huge = vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg");
+  const Bytes huge =
+      vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg");
   const Bytes thumbnail = ClaimingSize(progressive, 16384, 16384);
   ASSERT_FALSE(baseline.empty() || progressive.empty() || huge.empty());
   Bytes trailing = ClaimingSize(baseline, 16384, 16384);
