@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/buffer.h"
+#include "imaging/picture_failure.h"
 #include "imaging/rgb.h"
 #include "imaging/tpl/image.h"
 #include "platform/dib.h"
@@ -82,10 +83,12 @@ class ClBitmap : public TPLImage {
   // buffer, fitted with the fill colour around it, when the descriptor has
   // one; else into a new buffer of the picture's size in the descriptor's format.
   bool FromFreeImage(FIBITMAP* bitmap, ClRgb fill);
-  // Loads an image file (format -1: by extension, else by signature).
-  bool LoadFile(const char* path, int format, ClProgress* progress, ClRgb fill);
+  // Loads an image file (format -1: by extension, else by signature). When
+  // it gives no picture, `failure` (when given) says why.
+  bool LoadFile(const char* path, int format, ClProgress* progress, ClRgb fill, ClPictureFailure* failure = nullptr);
   // Loads an image from a memory block (format -1: by signature).
-  bool LoadMemory(const void* data, uint32_t size, int format, ClProgress* progress, ClRgb fill);
+  bool LoadMemory(const void* data, uint32_t size, int format, ClProgress* progress, ClRgb fill,
+                  ClPictureFailure* failure = nullptr);
   // Encodes the picture (or the given FreeImage bitmap) into the buffer,
   // which ends up holding exactly the encoded file; FreeImage's result.
   BOOL SaveMemory(ClBuffer& buffer, int format, int flags, FIBITMAP* bitmap = nullptr) const;

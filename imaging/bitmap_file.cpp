@@ -139,18 +139,19 @@ FIBITMAP* LoadIsolated(ClBitmapMemoryHandle& handle, int format) {
 // progress object was cancelled; the file or block stays the caller's. An
 // unknown format is told from the first bytes when it is one read here (or
 // a Photoshop file); any other content goes to the picture reader process,
-// which identifies it among the formats it reads.
+// which identifies it among the formats it reads. Says why when it gives
+// no picture.
 template <typename Handle>
-bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
+ClPictureFailure LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
   FreeImageIO io = Handle::Procs();
   if (format == FIF_UNKNOWN) {
     format = PictureFormatFromHandle(io, &handle);
     if (handle.refused) {
       handle.RethrowPending();
-      return false;
+      return PICTURE_CANCELLED;
     }
   }
-  if (format != FIF_UNKNOWN && !IsDecodedFormat(format)) return false;
+  if (format != FIF_UNKNOWN && !IsDecodedFormat(format)) return PICTURE_NOT_DECODABLE;
   FIBITMAP* bitmap = nullptr;
   if (IsReadInProcess(format)) {
     // The header read reads up to the whole file: its reads are not the
@@ -175,9 +176,10 @@ bool LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progr
   }
   if (handle.refused || (progress && progress->IsCancelled())) {
     if (bitmap) FreeImage_Unload(bitmap);
-    return false;
+    return PICTURE_CANCELLED;
   }
-  return bitmap && target->FromFreeImage(bitmap, fill);
+  if (!bitmap) return PICTURE_NOT_DECODABLE;
+  return target->FromFreeImage(bitmap, fill) ? PICTURE_LOADED : PICTURE_NO_MEMORY;
 }
 
 // A FreeImage bitmap holding a copy of the picture, ready to encode in the
@@ -289,38 +291,40 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
   return true;
 }
 
-bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill) {
-  if (!path) return false;
+bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill,
+                        ClPictureFailure* failure) {
+  if (!path) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
   const ClString expanded = ExpandPath(path);
   // The extension names the format; without one the content tells it
   // through the same handle the picture is decoded from.
   if (fileFormat == BITMAP_FILE_UNKNOWN) fileFormat = FormatOfName(expanded);
   // A device, FIFO or socket named like a picture is refused unread.
   FILE* file = VrOpenRegularFileStream(VrNativePath(expanded).c_str());
-  if (!file) return false;
+  if (!file) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
   uint64_t size = 0;
   if (!VrRegularFileSize(fileno(file), &size) || size == 0) {
     fclose(file);
-    return false;
+    return ReportPictureOutcome(size == 0 ? PICTURE_NOT_DECODABLE : PICTURE_NOT_READABLE, failure);
   }
   if (progress) progress->SetScale(1.0 / static_cast<double>(size));
   ClBitmapFileHandle handle(file, progress);
-  bool loaded;
+  ClPictureFailure outcome;
   try {
-    loaded = LoadThrough(this, handle, fileFormat, progress, fill);
+    outcome = LoadThrough(this, handle, fileFormat, progress, fill);
   } catch (...) {
     fclose(file);
     throw;
   }
   fclose(file);
-  return loaded;
+  return ReportPictureOutcome(outcome, failure);
 }
 
-bool ClBitmap::LoadMemory(const void* data, uint32_t size, int fileFormat, ClProgress* progress, ClRgb fill) {
-  if (!data || size == 0) return false;
+bool ClBitmap::LoadMemory(const void* data, uint32_t size, int fileFormat, ClProgress* progress, ClRgb fill,
+                          ClPictureFailure* failure) {
+  if (!data || size == 0) return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
   ClBitmapMemoryHandle handle(data, size, progress);
   if (progress) progress->SetScale(1.0 / size);
-  return LoadThrough(this, handle, fileFormat, progress, fill);
+  return ReportPictureOutcome(LoadThrough(this, handle, fileFormat, progress, fill), failure);
 }
 
 BOOL ClBitmap::SaveMemory(ClBuffer& buffer, int fileFormat, int flags, FIBITMAP* bitmap) const {

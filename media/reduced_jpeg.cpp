@@ -40,33 +40,34 @@ FIBITMAP* LoadReduced(FreeImageIO& io, fi_handle handle, int minSide) {
   return LoadBoundedPicture(io, handle, FIF_JPEG, LoadFlags(minSide), kMaxBitmapPixels);
 }
 
-bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight) {
-  if (!bitmap) return false;
+bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight, ClPictureFailure* failure) {
+  if (!bitmap) return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
   *fullWidth = OriginalSide(bitmap, "OriginalJPEGWidth", static_cast<int>(FreeImage_GetWidth(bitmap)));
   *fullHeight = OriginalSide(bitmap, "OriginalJPEGHeight", static_cast<int>(FreeImage_GetHeight(bitmap)));
   out.Free();
   out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
   out.pixels = nullptr;
-  return out.FromFreeImage(bitmap, kOpaqueBlack);
+  return ReportPictureOutcome(out.FromFreeImage(bitmap, kOpaqueBlack) ? PICTURE_LOADED : PICTURE_NO_MEMORY, failure);
 }
 
 }  // namespace
 
-bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight) {
+bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight,
+                           ClPictureFailure* failure) {
   // A device, FIFO or socket named like a picture is refused unread.
   FILE* file = VrOpenRegularFileStream(VrNativePath(path).c_str());
-  if (!file) return false;
+  if (!file) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
   ClBitmapFileHandle handle(file, nullptr);
   FreeImageIO io = ClBitmapFileHandle::Procs();
   FIBITMAP* bitmap = LoadReduced(io, &handle, minSide);
   fclose(file);
-  return Finish(bitmap, out, fullWidth, fullHeight);
+  return Finish(bitmap, out, fullWidth, fullHeight, failure);
 }
 
 bool DecodeReducedJpegMemory(const void* data, uint32_t size, int minSide, ClBitmap& out, int* fullWidth,
-                             int* fullHeight) {
-  if (!data || size == 0) return false;
+                             int* fullHeight, ClPictureFailure* failure) {
+  if (!data || size == 0) return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
   ClBitmapMemoryHandle handle(data, size, nullptr);
   FreeImageIO io = ClBitmapMemoryHandle::Procs();
-  return Finish(LoadReduced(io, &handle, minSide), out, fullWidth, fullHeight);
+  return Finish(LoadReduced(io, &handle, minSide), out, fullWidth, fullHeight, failure);
 }

@@ -10,7 +10,7 @@ packages=(
   libfreeimage-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libpugixml-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
   libasound2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-droid-fallback
-  libcurl4-openssl-dev libpixman-1-dev libopencv-imgproc-dev locales
+  libcurl4-openssl-dev libpixman-1-dev libopencv-imgproc-dev libseccomp-dev locales
   sox lame xvfb xauth
   # The benchmark corpus's photos (../shared/bench/make_corpus.sh).
   imagemagick libimage-exiftool-perl
