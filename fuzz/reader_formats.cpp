@@ -1,10 +1,13 @@
-// Pictures of the rarer formats, read by the picture reader process from
-// memory as the program hands them over; the first byte of the input
-// chooses the format, the rest is the picture. Our header checks of those
-// formats run here as well. No picture may cost more than the format's
-// bound for the input's bytes (MostPixelsHeldBy): a check that accepts a
-// header claims no more, a picture the reader sends has no more pixels, and
-// the reader's memory stays within what such a picture needs.
+// Pictures of every format the program takes from outside, decoded by the
+// picture reader process with its limits and its system-call filter set, as
+// the program hands them over from memory; the first byte of the input
+// chooses the format, the rest is the picture. Our header checks of the
+// rarer formats run here as well. No picture may cost more than the
+// format's bound for the input's bytes (MostPixelsHeldBy): a check that
+// accepts a header claims no more, a picture the reader hands over has no
+// more pixels, and the reader's memory stays within what such a picture
+// needs. A reader that crashes on an input ends as a missing picture; one
+// that reports a sanitizer's finding fails the run (scripts/fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +24,8 @@ namespace {
 // A run of the fuzzer keeps its inputs below this (scripts/fuzz.sh), so an
 // honest decode stays far below its memory limit.
 constexpr uint32_t kMaxInput = 1 << 16;
-constexpr int kFormats[] = {FIF_TARGA, FIF_PSD,   FIF_CUT, FIF_WBMP, FIF_PCX, FIF_RAS,
-                            FIF_IFF,   FIF_KOALA, FIF_PCD, FIF_MNG,  FIF_JNG};
+constexpr int kFormats[] = {FIF_TARGA, FIF_PSD, FIF_CUT, FIF_WBMP, FIF_PCX, FIF_RAS, FIF_IFF, FIF_KOALA,
+                            FIF_PCD,   FIF_MNG, FIF_JNG, FIF_JPEG, FIF_PNG, FIF_BMP, FIF_TIFF};
 constexpr size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
 // The formats whose own checks hold a header's claim to the data it names.
 bool BoundsByItsData(int format) {
@@ -57,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (OwnHeaderPixels(io, &handle, format, &pixels) && BoundsByItsData(format) && pixels > bound) abort();
   }
 
-  ClBitmapMemoryHandle handle(picture, pictureSize, nullptr);
+  if (pictureSize == 0) return 0;
+  ClBitmapIoHandle handle(nullptr);
   const ClIsolatedLoad load{format, kMaxBitmapPixels, kSilenceMs, kDeadlineMs, {}};
-  FIBITMAP* bitmap = LoadIsolatedMemory(load, picture, pictureSize, handle);
-  if (bitmap) {
-    if (uint64_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap) > bound) abort();
-    FreeImage_Unload(bitmap);
-  }
+  ClReaderPicture decoded;
+  if (ReadIsolatedMemory(load, picture, pictureSize, handle, &decoded) == PICTURE_LOADED &&
+      uint64_t(decoded.Width()) * uint64_t(decoded.Height()) > bound)
+    abort();
   const auto boundKilobytes = static_cast<int64_t>(bound) * kReaderBytesPerPixel / 1024;
   if (IsolatedLoadCounts().lastReaderKilobytes > kReaderBaseKilobytes + boundKilobytes) abort();
   return 0;

@@ -83,6 +83,8 @@ class ClBitmap : public TPLImage {
   // buffer, fitted with the fill colour around it, when the descriptor has
   // one; else into a new buffer of the picture's size in the descriptor's format.
   bool FromFreeImage(FIBITMAP* bitmap, ClRgb fill);
+  // The same for a picture of 24-bit B,G,R or 32-bit B,G,R,A rows, copied.
+  bool FromPicture(const TPLImage& source, ClRgb fill);
   // Loads an image file (format -1: by extension, else by signature). When
   // it gives no picture, `failure` (when given) says why.
   bool LoadFile(const char* path, int format, ClProgress* progress, ClRgb fill, ClPictureFailure* failure = nullptr);

@@ -1,6 +1,5 @@
-// Image files and memory blocks through FreeImage.
-#include <tiffio.h>
-
+// Image files and memory blocks: decoded by the picture reader process
+// (imaging/isolated_load.h), encoded through FreeImage.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -16,42 +15,27 @@
 #include "imaging/free_image_read.h"
 #include "imaging/isolated_load.h"
 #include "imaging/picture_signature.h"
-#include "imaging/psd_check.h"
 #include "platform/native_path.h"
 #include "platform/regular_file.h"
 
 namespace {
 
-// The formats whose FreeImage readers run in the program: the common ones,
-// whose libraries are the most used and tried. The readers of the rarer
-// formats write past their buffers or never end on damaged files: they run
-// in the picture reader process. The program also writes only these.
-bool IsReadInProcess(int format) {
+// FreeImage starts with the module object's library start and ends with the
+// module object, for encoding: every picture from outside is decoded in the
+// picture reader process, which starts FreeImage for itself. Every plug-in
+// but those of the formats the program writes is disabled, so that nothing
+// in the program hands bytes to a decoder by mistake.
+bool IsWrittenFormat(int format) {
   return format == FIF_JPEG || format == FIF_PNG || format == FIF_BMP || format == FIF_TIFF;
 }
 
-// FreeImage starts with the module object's library start and ends with the
-// module object. Registered beside the loaders, so every program that reads
-// or writes pictures starts it. Every plug-in but those of the formats read
-// here is disabled, so that nothing in the program (a type check least of
-// all) hands outside bytes to the parsers of the rarer formats or of camera
-// raw files; the picture reader process starts FreeImage for itself.
 void StartFreeImage() {
   FreeImage_Initialise(FALSE);
-  // The TIFF library's warnings (a field it does not know, a tag out of
-  // order) go nowhere, as the picture library means them to.
-  TIFFSetWarningHandler(nullptr);
   const int count = FreeImage_GetFIFCount();
   for (int format = 0; format < count; ++format)
-    FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsReadInProcess(format) ? TRUE : FALSE);
+    FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsWrittenFormat(format) ? TRUE : FALSE);
 }
 [[maybe_unused]] const bool g_freeImageStartAdded = ClModule::AddLibraryStart(&StartFreeImage, &FreeImage_DeInitialise);
-
-// A reader run in the picture reader process that sends nothing for this
-// long is taken as hung; one that has not sent its picture by the deadline
-// is stopped (a picture of the largest size takes seconds).
-constexpr int kIsolatedSilenceMs = 30 * 1000;
-constexpr int kIsolatedDeadlineMs = 5 * 60 * 1000;
 
 // The first four characters of an extension count, the terminating NUL
 // included for three-letter extensions: "tiffx" is TIFF.
@@ -76,36 +60,6 @@ bool IsDecodedFormat(int format) {
   return false;
 }
 
-// A picture that is not a plain bitmap (16 bits per channel, grey or
-// floating-point samples) as a standard 8-bit one; null when FreeImage
-// cannot convert it. The source is released.
-FIBITMAP* ToStandardBitmap(FIBITMAP* bitmap) {
-  FIBITMAP* converted;
-  switch (FreeImage_GetImageType(bitmap)) {
-    case FIT_RGB16:
-    case FIT_RGBF:
-      converted = FreeImage_ConvertTo24Bits(bitmap);
-      break;
-    case FIT_RGBA16:
-    case FIT_RGBAF:
-      converted = FreeImage_ConvertTo32Bits(bitmap);
-      break;
-    default:
-      converted = FreeImage_ConvertToStandardType(bitmap, TRUE);
-      break;
-  }
-  FreeImage_Unload(bitmap);
-  return converted;
-}
-
-// Replaces the bitmap by its conversion (the old one released); null when
-// the conversion failed.
-FIBITMAP* ConvertDepth(FIBITMAP* bitmap, bool toBgr) {
-  FIBITMAP* converted = toBgr ? FreeImage_ConvertTo24Bits(bitmap) : FreeImage_ConvertTo32Bits(bitmap);
-  FreeImage_Unload(bitmap);
-  return converted;
-}
-
 // A top-row-first view of FreeImage's rows (stored bottom-up) in place.
 TPLImage ViewOf(FIBITMAP* bitmap, int format) {
   TPLImage view{};
@@ -122,64 +76,20 @@ TPLImage ViewOf(FIBITMAP* bitmap, int format) {
   return view;
 }
 
-ClIsolatedLoad IsolatedLoadOf(int format) {
-  return {format, kMaxBitmapPixels, kIsolatedSilenceMs, kIsolatedDeadlineMs, {}};
-}
-
-FIBITMAP* LoadIsolated(ClBitmapFileHandle& handle, int format) {
-  return LoadIsolatedFile(IsolatedLoadOf(format), handle.file, handle);
-}
-
-FIBITMAP* LoadIsolated(ClBitmapMemoryHandle& handle, int format) {
-  return LoadIsolatedMemory(IsolatedLoadOf(format), handle.data + handle.position, handle.size - handle.position,
-                            handle);
-}
-
-// Loads through a handle and hands the picture to the descriptor unless the
-// progress object was cancelled; the file or block stays the caller's. An
-// unknown format is told from the first bytes when it is one read here (or
-// a Photoshop file); any other content goes to the picture reader process,
-// which identifies it among the formats it reads. Says why when it gives
-// no picture.
-template <typename Handle>
-ClPictureFailure LoadThrough(ClBitmap* target, Handle& handle, int format, ClProgress* progress, ClRgb fill) {
-  FreeImageIO io = Handle::Procs();
-  if (format == FIF_UNKNOWN) {
-    format = PictureFormatFromHandle(io, &handle);
-    if (handle.refused) {
-      handle.RethrowPending();
-      return PICTURE_CANCELLED;
-    }
-  }
+// Decodes a picture in the picture reader through `read` (a file's or a
+// block's) and hands it to the descriptor unless the progress object was
+// cancelled; says why there is no picture. A format named is one of the
+// table's or none; an unknown one is told by the reader from the content.
+template <typename Read>
+ClPictureFailure LoadThroughReader(ClBitmap* target, int format, ClProgress* progress, ClRgb fill, Read read) {
   if (format != FIF_UNKNOWN && !IsDecodedFormat(format)) return PICTURE_NOT_DECODABLE;
-  FIBITMAP* bitmap = nullptr;
-  if (IsReadInProcess(format)) {
-    // The header read reads up to the whole file: its reads are not the
-    // load's progress.
-    ClProgress* const shown = std::exchange(handle.progress, nullptr);
-    ClDecodeCost cost;
-    const bool bounded = ReadBoundedCost(io, &handle, format, kMaxBitmapPixels, &cost);
-    handle.progress = shown;
-    if (bounded) bitmap = LoadCostedPicture(io, &handle, format, PictureLoadFlags(format), &cost);
-  } else {
-    bool checked = true;
-    if (format == FIF_PSD) {
-      // Damaged Photoshop files are refused before any reader sees them.
-      const long start = io.tell_proc(&handle);
-      checked = start >= 0 && IsSoundPsd(&io, &handle) && io.seek_proc(&handle, start, SEEK_SET) == 0;
-    }
-    if (checked) bitmap = LoadIsolated(handle, format);
-  }
-  if (handle.pending) {
-    if (bitmap) FreeImage_Unload(bitmap);
-    handle.RethrowPending();
-  }
-  if (handle.refused || (progress && progress->IsCancelled())) {
-    if (bitmap) FreeImage_Unload(bitmap);
-    return PICTURE_CANCELLED;
-  }
-  if (!bitmap) return PICTURE_NOT_DECODABLE;
-  return target->FromFreeImage(bitmap, fill) ? PICTURE_LOADED : PICTURE_NO_MEMORY;
+  ClBitmapIoHandle handle(progress);
+  ClReaderPicture picture;
+  const ClPictureFailure failure = read(OutsidePictureLoad(format), handle, &picture);
+  handle.RethrowPending();
+  if (handle.refused || (progress && progress->IsCancelled())) return PICTURE_CANCELLED;
+  if (failure != PICTURE_LOADED) return failure;
+  return target->FromPicture(picture.View(), fill) ? PICTURE_LOADED : PICTURE_NO_MEMORY;
 }
 
 // A FreeImage bitmap holding a copy of the picture, ready to encode in the
@@ -242,10 +152,16 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
     FreeImage_Unload(bitmap);
     return false;
   }
-  if (FreeImage_GetImageType(bitmap) != FIT_BITMAP && !(bitmap = ToStandardBitmap(bitmap))) return false;
-  if (FreeImage_GetBPP(bitmap) < 24 && !(bitmap = ConvertDepth(bitmap, format == TPL_FORMAT_BGR))) return false;
-  const TPLImage source = ViewOf(bitmap, FreeImage_GetBPP(bitmap) == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA);
+  if (!(bitmap = PictureToStandard(bitmap))) return false;
+  const bool placed =
+      FromPicture(ViewOf(bitmap, FreeImage_GetBPP(bitmap) == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA), fill);
+  FreeImage_Unload(bitmap);
+  return placed;
+}
 
+bool ClBitmap::FromPicture(const TPLImage& source, ClRgb fill) {
+  if (!source.pixels || uint64_t(std::max(source.width, 0)) * uint64_t(std::max(source.height, 0)) > kMaxBitmapPixels)
+    return false;
   const bool fit = HasPixels() && width != 0;
   TPLImage destination;
   if (fit) {
@@ -270,7 +186,6 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
     const bool bottomUp = stride < 0;
     if (TPLCreateImage(this, source.width, source.height, format) != TPL_OK) {
       pixels = nullptr;
-      FreeImage_Unload(bitmap);
       return false;
     }
     if (bottomUp) {
@@ -280,9 +195,7 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
     destination = *this;
   }
 
-  const int result = TPLConvertImage(&destination, &source);
-  FreeImage_Unload(bitmap);
-  if (result != TPL_OK) {
+  if (TPLConvertImage(&destination, &source) != TPL_OK) {
     if (!fit) Free();
     return false;
   }
@@ -291,12 +204,11 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
   return true;
 }
 
-bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill,
-                        ClPictureFailure* failure) {
+bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill, ClPictureFailure* failure) {
   if (!path) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
   const ClString expanded = ExpandPath(path);
-  // The extension names the format; without one the content tells it
-  // through the same handle the picture is decoded from.
+  // The extension names the format; without one the reader tells it by the
+  // content.
   if (fileFormat == BITMAP_FILE_UNKNOWN) fileFormat = FormatOfName(expanded);
   // A device, FIFO or socket named like a picture is refused unread.
   FILE* file = VrOpenRegularFileStream(VrNativePath(expanded).c_str());
@@ -307,10 +219,12 @@ bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, 
     return ReportPictureOutcome(size == 0 ? PICTURE_NOT_DECODABLE : PICTURE_NOT_READABLE, failure);
   }
   if (progress) progress->SetScale(1.0 / static_cast<double>(size));
-  ClBitmapFileHandle handle(file, progress);
   ClPictureFailure outcome;
   try {
-    outcome = LoadThrough(this, handle, fileFormat, progress, fill);
+    outcome = LoadThroughReader(this, fileFormat, progress, fill,
+                                [&](const ClIsolatedLoad& load, ClBitmapIoHandle& handle, ClReaderPicture* picture) {
+                                  return ReadIsolatedPicture(load, fileno(file), 0, size, handle, picture);
+                                });
   } catch (...) {
     fclose(file);
     throw;
@@ -322,9 +236,13 @@ bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, 
 bool ClBitmap::LoadMemory(const void* data, uint32_t size, int fileFormat, ClProgress* progress, ClRgb fill,
                           ClPictureFailure* failure) {
   if (!data || size == 0) return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
-  ClBitmapMemoryHandle handle(data, size, progress);
   if (progress) progress->SetScale(1.0 / size);
-  return ReportPictureOutcome(LoadThrough(this, handle, fileFormat, progress, fill), failure);
+  const ClPictureFailure outcome =
+      LoadThroughReader(this, fileFormat, progress, fill,
+                        [&](const ClIsolatedLoad& load, ClBitmapIoHandle& handle, ClReaderPicture* picture) {
+                          return ReadIsolatedMemory(load, data, size, handle, picture);
+                        });
+  return ReportPictureOutcome(outcome, failure);
 }
 
 BOOL ClBitmap::SaveMemory(ClBuffer& buffer, int fileFormat, int flags, FIBITMAP* bitmap) const {

@@ -70,23 +70,26 @@ FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int 
                                                                : nullptr;
 }
 
-FIBITMAP* PictureTo32Bits(FIBITMAP* bitmap) {
+FIBITMAP* PictureToStandard(FIBITMAP* bitmap) {
   FIBITMAP* standard = bitmap;
   switch (FreeImage_GetImageType(bitmap)) {
     case FIT_BITMAP:
-    case FIT_RGB16:
-    case FIT_RGBA16:
-    case FIT_RGBAF:
       break;
+    case FIT_RGB16:
     case FIT_RGBF:
       standard = FreeImage_ConvertTo24Bits(bitmap);
+      break;
+    case FIT_RGBA16:
+    case FIT_RGBAF:
+      standard = FreeImage_ConvertTo32Bits(bitmap);
       break;
     default:
       standard = FreeImage_ConvertToStandardType(bitmap, TRUE);
       break;
   }
-  FIBITMAP* converted = standard ? FreeImage_ConvertTo32Bits(standard) : nullptr;
-  if (standard && standard != bitmap) FreeImage_Unload(standard);
-  FreeImage_Unload(bitmap);
-  return converted;
+  if (standard != bitmap) FreeImage_Unload(bitmap);
+  if (!standard || FreeImage_GetBPP(standard) >= 24) return standard;
+  FIBITMAP* widened = FreeImage_ConvertTo32Bits(standard);
+  FreeImage_Unload(standard);
+  return widened;
 }

@@ -46,6 +46,8 @@ FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int 
 bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost);
 FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost);
 
-// Any picture FreeImage makes as a 32-bit bitmap; the source is released.
-// Null when FreeImage cannot convert it.
-FIBITMAP* PictureTo32Bits(FIBITMAP* bitmap);
+// Any picture FreeImage makes as a plain bitmap of 24 bits (B,G,R) or 32
+// bits (B,G,R,A): 16-bit, grey and floating-point samples scaled to 8 bits,
+// palettes and fewer bits a pixel widened to 32. The source is released;
+// null when FreeImage cannot convert it.
+FIBITMAP* PictureToStandard(FIBITMAP* bitmap);

@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,21 +17,20 @@
 
 #include "core/exception.h"
 #include "imaging/bitmap_io.h"
+#include "imaging/bitmap_limits.h"
+#include "imaging/descriptor_packets.h"
+#include "imaging/picture_reader_pool.h"
 #include "imaging/picture_reader_protocol.h"
 #include "platform/library.h"
 #include "platform/regular_file.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr char kReaderName[] = "picture_reader";
+constexpr int kOutsideSilenceMs = 30 * 1000;
+constexpr int kOutsideDeadlineMs = 5 * 60 * 1000;
 // The progress object is let run this often while the reader works.
 constexpr int kUpdateMs = 100;
-// Descriptors handed to the reader are first moved above the standard
-// three, so that making them its standard input and output overwrites
-// neither of them.
-constexpr int kFirstFreeDescriptor = 3;
 constexpr int kPathBytes = 4096;
 // A load without a progress object cannot be cancelled by the user: its
 // reader is taken as hung after a short silence. The reader reads its
@@ -42,28 +41,16 @@ constexpr int kPathBytes = 4096;
 // MNG picture takes about 5 s on a busy machine, and is given 48 s. What a
 // header merely claims buys no silence.
 constexpr uint64_t kSilentPixelsPerMs = 1000;
+// A reader stopped for its silence that was working all the while (its
+// processor time at least this share of the time it was given) was kept
+// busy by the bytes, not by a busy machine.
+constexpr double kBusyShare = 0.5;
+constexpr int kSealsNeeded = static_cast<int>(F_SEAL_SHRINK) | static_cast<int>(F_SEAL_WRITE);
 
-std::atomic<uint64_t> g_readersStarted{0};
+std::atomic<uint64_t> g_requests{0};
 std::atomic<uint64_t> g_sanitizerReports{0};
 std::atomic<uint64_t> g_readersTimedOut{0};
 std::atomic<int64_t> g_lastReaderKilobytes{0};
-
-// A descriptor closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : m_fd(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Close(); }
-  int Get() const { return m_fd; }
-  void Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd;
-};
 
 int64_t NowMs() {
   timespec now{};
@@ -92,57 +79,22 @@ void CheckReaderExists(const std::string& program) {
     throw ClErrPictureReaderMissing(program.c_str());
 }
 
-// Starts the reader on the picture at `offset` of `input`, writing to
-// `output`. Its error output goes nowhere (a reader's complaints about a
-// damaged file help nobody), but in a sanitized build to this program's,
-// where the tests and the fuzzing see the sanitizers' reports. -1 when it
-// could not be started.
-pid_t StartReader(const std::string& program, const ClIsolatedLoad& load, int input, long offset, int output) {
-  const std::string format = std::to_string(load.format);
-  const std::string start = std::to_string(offset);
-  const std::string maxPixels = std::to_string(load.maxPixels);
-  const std::string parent = std::to_string(getpid());
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(format.c_str()),
-                  const_cast<char*>(start.c_str()),   const_cast<char*>(maxPixels.c_str()),
-                  const_cast<char*>(parent.c_str()),  nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return -1;
-  }
-  // The reader starts with no signal blocked or ignored, whatever this
-  // thread has blocked and the program ignores.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  pid_t child = -1;
-#if defined(VR_PICTURE_READER_SANITIZED)
-  constexpr bool kQuiet = false;
-#else
-  constexpr bool kQuiet = true;
-#endif
-  const bool prepared =
-      posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-      (!kQuiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0) &&
-      posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFreeDescriptor) == 0 &&
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-      posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
-  if (prepared && posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
-  if (child > 0) g_readersStarted.fetch_add(1);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
+// How a request ended.
+enum class Ending {
+  kPicture,    // a picture arrived
+  kRefused,    // the reader refused it and ends
+  kBroken,     // the reader broke its protocol
+  kGone,       // the reader ended (or closed its channel) without an answer
+  kTimedOut,   // silent too long, or late
+  kCancelled,  // the progress object was cancelled
+};
 
-// The reader's output, read with the load's time limits while the progress
-// object is let run.
-class ReaderOutput {
+// The replies of one request, read with the load's time limits while the
+// progress object is let run.
+class RequestReplies {
  public:
-  ReaderOutput(int fd, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
-      : m_fd(fd),
+  RequestReplies(int channel, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
+      : m_channel(channel),
         m_silenceMs(progress.progress ? load.silenceMs : std::min(load.silenceMs, kIsolatedSilenceWithoutProgressMs)),
         m_deadline(NowMs() + load.deadlineMs),
         m_progress(progress) {}
@@ -154,178 +106,296 @@ class ReaderOutput {
     m_silenceMs = static_cast<int>(std::min<uint64_t>(INT_MAX, std::max<uint64_t>(m_silenceMs, allowance)));
   }
 
-  // Exactly `size` bytes; false at the end, on an error, when the reader
-  // was silent or late, or when the load was cancelled.
-  bool Read(void* data, size_t size) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-      const ssize_t n = Next(p, size);
-      if (n <= 0) return false;
-      p += n;
-      size -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // Whether the reader closed its output (it is ending) in time, after
-  // nothing but its largest size.
-  bool Ends() {
-    ClPictureReaderRecord record{};
-    const ssize_t n = Next(reinterpret_cast<char*>(&record), 1);
-    if (n == 0) return true;
-    if (n < 0 || !Read(reinterpret_cast<char*>(&record) + 1, sizeof record - 1)) return false;
-    if (record.magic != kPictureReaderMagic || record.kind != PICTURE_READER_PEAK) return false;
-    m_peakKilobytes = record.value;
-    char rest;
-    return Next(&rest, 1) == 0;
-  }
-
-  // The largest resident size the reader reported, in kilobytes; -1 when
-  // it reported none.
-  int64_t PeakKilobytes() const { return m_peakKilobytes; }
-  void SetPeakKilobytes(uint32_t kilobytes) { m_peakKilobytes = kilobytes; }
-
-  // Whether the reader was silent too long or late.
-  bool TimedOut() const { return m_timedOut; }
-
- private:
-  // What read() gives once something arrives; -1 when nothing came in time
-  // or the load was cancelled.
-  ssize_t Next(char* data, size_t size) {
+  // The next reply, with the descriptor it carries (-1 when none); how the
+  // wait ended when none came.
+  bool Next(ClPictureReply* reply, int* descriptor, Ending* ending) {
     const int64_t lastData = NowMs();
     for (;;) {
       const int64_t now = NowMs();
       const int64_t limit = std::min(m_deadline, lastData + m_silenceMs);
       if (now >= limit) {
-        m_timedOut = true;
-        return -1;
+        *ending = Ending::kTimedOut;
+        return false;
       }
       if (now - m_lastUpdate >= kUpdateMs) {
         m_lastUpdate = now;
-        if (!m_progress.Update()) return -1;
+        if (!m_progress.Update()) {
+          *ending = Ending::kCancelled;
+          return false;
+        }
       }
-      pollfd wait{m_fd, POLLIN, 0};
+      pollfd wait{m_channel, POLLIN, 0};
       const int ready = ::poll(&wait, 1, static_cast<int>(std::min<int64_t>(kUpdateMs, limit - now)));
-      if (ready < 0 && errno != EINTR) return -1;
+      if (ready < 0 && errno != EINTR) {
+        *ending = Ending::kGone;
+        return false;
+      }
       if (ready <= 0) continue;
-      const ssize_t n = ::read(m_fd, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
+      const ssize_t n = ReceivePacket(m_channel, reply, sizeof *reply, descriptor);
+      if (n == static_cast<ssize_t>(sizeof *reply) && reply->magic == kPictureReaderMagic) return true;
+      if (descriptor && *descriptor >= 0) close(*descriptor);
+      *ending = n == 0 ? Ending::kGone : Ending::kBroken;
+      return false;
     }
   }
 
-  int m_fd;
+ private:
+  int m_channel;
   int m_silenceMs;
   int64_t m_deadline;
   int64_t m_lastUpdate = 0;
-  bool m_timedOut = false;
-  int64_t m_peakKilobytes = -1;
   ClBitmapIoHandle& m_progress;
 };
 
-// The picture the reader sends, or null; its progress goes to the handle,
-// counted from `base`. The picture must be no larger than the size the
-// reader announced first.
-FIBITMAP* ReceivePicture(ReaderOutput& output, const ClIsolatedLoad& load, ClBitmapIoHandle& progress, uint32_t base) {
-  uint64_t announced = 0;
-  for (;;) {
-    ClPictureReaderRecord record{};
-    if (!output.Read(&record, sizeof record) || record.magic != kPictureReaderMagic) return nullptr;
-    if (record.kind == PICTURE_READER_SIZE) {
-      announced = uint64_t{record.extra} << 32 | record.value;
-      if (announced > load.maxPixels) return nullptr;
-      continue;
-    }
-    if (record.kind == PICTURE_READER_PEAK) {
-      output.SetPeakKilobytes(record.value);
-      continue;
-    }
-    if (record.kind == PICTURE_READER_PROGRESS) {
-      output.AllowFor(std::min<uint64_t>(record.extra, announced));
-      progress.byteCount = base + record.value;
-      if (!progress.CountRead(0)) return nullptr;
-      continue;
-    }
-    if (record.kind != PICTURE_READER_PICTURE) return nullptr;
-    const uint32_t width = record.value;
-    const uint32_t height = record.extra;
-    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || uint64_t{width} * height > announced)
-      return nullptr;
-    FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32);
-    if (!bitmap) return nullptr;
-    const size_t rowBytes = size_t{width} * kPictureReaderBytesPerPixel;
-    for (uint32_t y = 0; y < height; ++y) {
-      if (!output.Read(FreeImage_GetScanLine(bitmap, y), rowBytes)) {
-        FreeImage_Unload(bitmap);
-        return nullptr;
-      }
-    }
-    return bitmap;
-  }
+// Maps the memory file of a PICTURE reply when it holds what the reply
+// says and cannot change under the mapping; false otherwise.
+bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, const ClIsolatedLoad& load,
+                ClReaderPicture* picture) {
+  const uint32_t width = reply.width;
+  const uint32_t height = reply.height;
+  const uint64_t pixels = uint64_t{width} * height;
+  if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || pixels > announced || pixels > load.maxPixels)
+    return false;
+  if (reply.bitsPerPixel != 24 && reply.bitsPerPixel != 32) return false;
+  const uint64_t rowBytes = uint64_t{width} * (reply.bitsPerPixel / 8);
+  if (reply.pitch < rowBytes || reply.pitch > INT_MAX) return false;
+  if (load.reducedJpegSide > 0 &&
+      (reply.fullWidth == 0 || reply.fullHeight == 0 || reply.fullWidth > INT_MAX || reply.fullHeight > INT_MAX))
+    return false;
+  // The size and the rows are sealed: the reader cannot shrink the file
+  // under the mapping (a read past its end would kill this program).
+  const int seals = fcntl(memory, F_GET_SEALS);
+  if (seals < 0 || (seals & kSealsNeeded) != kSealsNeeded) return false;
+  struct stat status {};
+  const uint64_t bytes = uint64_t{reply.pitch} * height;
+  if (fstat(memory, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) return false;
+  void* rows = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, memory, 0);
+  if (rows == MAP_FAILED) return false;
+  const bool reduced = load.reducedJpegSide > 0;
+  picture->Adopt(rows, bytes, width, height, reply.pitch, reply.bitsPerPixel, reduced ? reply.fullWidth : width,
+                 reduced ? reply.fullHeight : height);
+  return true;
 }
 
-FIBITMAP* LoadFromDescriptor(const ClIsolatedLoad& load, int input, long offset, ClBitmapIoHandle& progress) {
-  const std::string program = ReaderPath(load);
-  CheckReaderExists(program);
-  if (offset < 0) return nullptr;
-  int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) return nullptr;
-  Descriptor readEnd(channel[0]);
-  Descriptor writeEnd(channel[1]);
-  Descriptor readerInput(fcntl(input, F_DUPFD_CLOEXEC, kFirstFreeDescriptor));
-  Descriptor readerOutput(fcntl(writeEnd.Get(), F_DUPFD_CLOEXEC, kFirstFreeDescriptor));
-  writeEnd.Close();
-  if (readerInput.Get() < 0 || readerOutput.Get() < 0) return nullptr;
-  const pid_t reader = StartReader(program, load, readerInput.Get(), offset, readerOutput.Get());
-  // Only the reader holds the channel's writing end now: its end is the
-  // channel's end.
-  readerOutput.Close();
-  readerInput.Close();
-  if (reader < 0) return nullptr;
+// What a reader that ended without a picture says of the bytes.
+ClPictureFailure FailureOf(Ending ending, uint64_t refusal, bool accepted, bool busy) {
+  switch (ending) {
+    case Ending::kPicture:
+      return PICTURE_LOADED;
+    case Ending::kCancelled:
+      return PICTURE_CANCELLED;
+    case Ending::kRefused:
+      if (refusal == PICTURE_REFUSAL_READ_ERROR) return PICTURE_NOT_READABLE;
+      if (refusal == PICTURE_REFUSAL_NO_MEMORY) return PICTURE_NO_MEMORY;
+      return PICTURE_NOT_DECODABLE;
+    case Ending::kTimedOut:
+      // Working all the while: the bytes keep it busy. Waiting for the
+      // processor: the machine does.
+      return accepted && busy ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
+    case Ending::kBroken:
+    case Ending::kGone:
+      // A reader that took the request and then broke or died did so on
+      // these bytes; one that never took it could not start.
+      return accepted ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
+  }
+  return PICTURE_NOT_DECODABLE;
+}
 
-  ReaderOutput output(readEnd.Get(), load, progress);
-  FIBITMAP* bitmap = ReceivePicture(output, load, progress, static_cast<uint32_t>(offset));
-  // A picture counts once the reader has ended well.
-  const bool ended = bitmap && output.Ends();
-  if (!ended) ::kill(reader, SIGKILL);
-  if (output.TimedOut()) g_readersTimedOut.fetch_add(1);
+// One request to one reader. `retry` is set when the reader, lent from the
+// pool, had ended before it took the request (a fresh one may serve it).
+ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderProcess> reader,
+                          const ClIsolatedLoad& load, int descriptor, uint64_t offset, uint64_t length,
+                          ClBitmapIoHandle& progress, ClReaderPicture* picture, bool* retry) {
+  *retry = false;
+  const bool reused = reader->served > 0;
+  ClPictureRequest request{};
+  request.magic = kPictureReaderMagic;
+  request.format = load.format;
+  request.flags = load.reducedJpegSide > 0 ? uint32_t{PICTURE_REQUEST_REDUCED_JPEG} : 0u;
+  request.minSide = static_cast<uint32_t>(std::max(load.reducedJpegSide, 0));
+  request.offset = offset;
+  request.length = length;
+  request.maxPixels = load.maxPixels;
+  g_requests.fetch_add(1);
+
+  RequestReplies replies(reader->channel, load, progress);
+  Ending ending = Ending::kGone;
+  bool accepted = false;
+  bool retiring = false;
+  uint64_t cpuAtAccept = 0;
+  int64_t acceptedAt = NowMs();
+  uint64_t announced = 0;
+  uint64_t refusal = 0;
+  int64_t peakKilobytes = -1;
+  if (SendPacket(reader->channel, &request, sizeof request, descriptor)) {
+    for (;;) {
+      ClPictureReply reply{};
+      int memory = -1;
+      if (!replies.Next(&reply, &memory, &ending)) break;
+      if (reply.kind == PICTURE_REPLY_PICTURE && memory >= 0) {
+        const bool mapped = MapPicture(reply, memory, announced, load, picture);
+        close(memory);
+        ending = mapped ? Ending::kPicture : Ending::kBroken;
+        peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
+        retiring = reply.b != 0;
+        break;
+      }
+      if (memory >= 0) close(memory);
+      if (reply.kind == PICTURE_REPLY_ACCEPTED && !accepted) {
+        accepted = true;
+        cpuAtAccept = reply.a;
+        acceptedAt = NowMs();
+      } else if (reply.kind == PICTURE_REPLY_SIZE && accepted && announced == 0) {
+        announced = reply.a;
+        if (announced == 0 || announced > load.maxPixels) {
+          ending = Ending::kBroken;
+          break;
+        }
+      } else if (reply.kind == PICTURE_REPLY_PROGRESS && accepted) {
+        replies.AllowFor(std::min<uint64_t>(reply.b, announced));
+        progress.byteCount = static_cast<uint32_t>(std::min<uint64_t>(offset + reply.a, UINT32_MAX));
+        if (!progress.CountRead(0)) {
+          ending = Ending::kCancelled;
+          break;
+        }
+      } else if (reply.kind == PICTURE_REPLY_REFUSED && accepted) {
+        ending = Ending::kRefused;
+        refusal = reply.a;
+        peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
+        break;
+      } else {
+        ending = Ending::kBroken;
+        break;
+      }
+    }
+  }
+
+  if (ending == Ending::kPicture) {
+    g_lastReaderKilobytes.store(peakKilobytes);
+    ++reader->served;
+    if (retiring) {
+      pool.Replace(std::move(reader));
+    } else {
+      pool.GiveBack(std::move(reader));
+    }
+    return PICTURE_LOADED;
+  }
+  picture->Release();
+  // A reader that refused ends by itself; any other is ended here.
+  if (ending != Ending::kRefused) kill(reader->pid, SIGKILL);
   int status = 0;
   rusage usage{};
-  while (::wait4(reader, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (wait4(reader->pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  // The kernel counts a child started from this program with this
-  // program's size at the start: the reader's own report is its size.
-  g_lastReaderKilobytes.store(output.PeakKilobytes() >= 0 ? output.PeakKilobytes() : usage.ru_maxrss);
+  reader->pid = -1;
+  const auto ms = [](const timeval& t) { return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_usec) / 1000; };
+  const uint64_t cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+  const int64_t givenMs = NowMs() - acceptedAt;
+  const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
+  if (ending == Ending::kTimedOut) g_readersTimedOut.fetch_add(1);
+  g_lastReaderKilobytes.store(peakKilobytes >= 0 ? peakKilobytes : usage.ru_maxrss);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
-  if (bitmap && !(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-    FreeImage_Unload(bitmap);
-    return nullptr;
+  *retry = reused && !accepted && ending != Ending::kCancelled;
+  pool.Replace(std::move(reader));
+  return FailureOf(ending, refusal, accepted, busy);
+}
+
+// A block in a memory file sealed as it is: the reader reads the block as
+// a file, and it cannot change.
+int SealedCopy(const void* data, size_t size) {
+  const int memory = memfd_create("picture-input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (memory < 0) return -1;
+  const auto* p = static_cast<const char*>(data);
+  for (size_t left = size; left > 0;) {
+    const ssize_t n = ::write(memory, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(memory);
+      return -1;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
   }
-  return bitmap;
+  if (fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(memory);
+    return -1;
+  }
+  return memory;
 }
 
 }  // namespace
 
+ClIsolatedLoad OutsidePictureLoad(int format, int reducedJpegSide) {
+  return {format, kMaxBitmapPixels, kOutsideSilenceMs, kOutsideDeadlineMs, {}, reducedJpegSide};
+}
+
+TPLImage ClReaderPicture::View() const {
+  TPLImage view{};
+  if (!m_rows) return view;
+  view.format = m_bitsPerPixel == 24 ? TPL_FORMAT_BGR : TPL_FORMAT_BGRA;
+  view.width = static_cast<int>(m_width);
+  view.height = static_cast<int>(m_height);
+  view.bitsPerPixel = static_cast<int>(m_bitsPerPixel);
+  // Bottom row first in the file: the top row is the last.
+  view.pixels = static_cast<uint8_t*>(m_rows) + static_cast<ptrdiff_t>(m_height - 1) * m_pitch;
+  view.stride = -static_cast<int>(m_pitch);
+  return view;
+}
+
+void ClReaderPicture::Adopt(void* rows, size_t bytes, uint32_t width, uint32_t height, uint32_t pitch,
+                            uint32_t bitsPerPixel, uint32_t fullWidth, uint32_t fullHeight) {
+  Release();
+  m_rows = rows;
+  m_bytes = bytes;
+  m_width = width;
+  m_height = height;
+  m_pitch = pitch;
+  m_bitsPerPixel = bitsPerPixel;
+  m_fullWidth = fullWidth;
+  m_fullHeight = fullHeight;
+}
+
+void ClReaderPicture::Release() {
+  if (m_rows) munmap(m_rows, m_bytes);
+  m_rows = nullptr;
+  m_bytes = 0;
+}
+
 ClIsolatedLoadCounts IsolatedLoadCounts() {
-  return {g_readersStarted.load(), g_sanitizerReports.load(), g_readersTimedOut.load(), g_lastReaderKilobytes.load()};
+  return {ClPictureReaderPool::Instance().Started(), g_requests.load(), g_sanitizerReports.load(),
+          g_readersTimedOut.load(), g_lastReaderKilobytes.load()};
 }
 
-FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress) {
-  const long offset = ftell(file);
-  return LoadFromDescriptor(load, fileno(file), offset, progress);
-}
-
-FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size, ClBitmapIoHandle& progress) {
-  // The reader reads the block as a file that lives in memory.
-  Descriptor block(memfd_create("picture", MFD_CLOEXEC));
-  if (block.Get() < 0) return nullptr;
-  const auto* p = static_cast<const char*>(data);
-  for (size_t left = size; left > 0;) {
-    const ssize_t n = ::write(block.Get(), p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return nullptr;
-    p += n;
-    left -= static_cast<size_t>(n);
+ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor, uint64_t offset, uint64_t length,
+                                     ClBitmapIoHandle& progress, ClReaderPicture* picture) {
+  const std::string program = ReaderPath(load);
+  CheckReaderExists(program);
+  if (length == 0 || offset > uint64_t{LLONG_MAX} - length) return PICTURE_NOT_DECODABLE;
+  ClPictureReaderPool& pool = ClPictureReaderPool::Instance();
+  // A reader lent from the pool may have ended while it waited (it
+  // retired, or was killed): a fresh one takes the request then.
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<ClReaderProcess> reader = pool.Borrow(program);
+    if (!reader) return PICTURE_READER_FAILED;
+    bool retry = false;
+    const ClPictureFailure failure =
+        Exchange(pool, std::move(reader), load, descriptor, offset, length, progress, picture, &retry);
+    if (!retry || attempt > 0) return failure;
   }
-  return LoadFromDescriptor(load, block.Get(), 0, progress);
+}
+
+ClPictureFailure ReadIsolatedMemory(const ClIsolatedLoad& load, const void* data, size_t size,
+                                    ClBitmapIoHandle& progress, ClReaderPicture* picture) {
+  if (!data || size == 0) return PICTURE_NOT_DECODABLE;
+  const int memory = SealedCopy(data, size);
+  if (memory < 0) return PICTURE_NO_MEMORY;
+  ClPictureFailure failure;
+  try {
+    failure = ReadIsolatedPicture(load, memory, 0, size, progress, picture);
+  } catch (...) {
+    close(memory);
+    throw;
+  }
+  close(memory);
+  return failure;
 }

@@ -1,20 +1,28 @@
-// Runs a picture reader that is not trusted with outside files in a process
-// of its own, the picture reader (imaging/picture_reader): if the reader
-// writes past its buffers, crashes or hangs on a damaged file, only that
-// process ends, and the load fails like any other unreadable picture.
+// Every picture the program takes from outside is decoded in the picture
+// reader (imaging/picture_reader), a process of its own: if a decoder
+// writes past its buffers, crashes, hangs or asks for the machine's memory
+// on a damaged or hostile file, only that process ends, and the load fails
+// like any other unreadable picture. The reader limits its memory and
+// processor time and filters its system calls before it reads a byte.
+//
+// Readers are kept running in a pool (imaging/picture_reader_pool.h), one
+// per concurrent load up to the processors the program may use. The input
+// goes to the reader as a descriptor (a file opened through the file gate,
+// or a sealed memory file holding a block), and the picture comes back in
+// a sealed memory file that the program maps: no pipe carries pixels.
 //
 // The reader is a fresh program started with posix_spawn, not a fork of
 // this one: the program runs threads, and a forked copy of a threaded
-// program may only make async-signal-safe calls (a decoder allocates, and
-// another thread may have held the allocator's or a library's lock at the
-// fork); a fresh program also starts under the sanitizers as any other.
+// program may only make async-signal-safe calls; a fresh program also
+// starts under the sanitizers as any other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "imaging/free_image.h"
+#include "imaging/picture_failure.h"
+#include "imaging/tpl/image.h"
 
 struct ClBitmapIoHandle;
 
@@ -23,35 +31,83 @@ struct ClBitmapIoHandle;
 constexpr int kIsolatedSilenceWithoutProgressMs = 5 * 1000;
 
 struct ClIsolatedLoad {
-  int format;           // FreeImage's number of the format; -1: the reader finds it by the content
-  uint64_t maxPixels;   // a picture of more pixels is refused
-  int silenceMs;        // the reader is taken as hung when it sends nothing for this long (at most
-                        // kIsolatedSilenceWithoutProgressMs for a handle without a progress object;
-                        // longer once the reader reports the work of a large picture)
-  int deadlineMs;       // and stopped when it has not finished by then
-  std::string program;  // the reader's path; empty: picture_reader beside this program
+  int format;               // FreeImage's number of the format; -1: the reader finds it by the content
+  uint64_t maxPixels;       // a picture of more pixels is refused
+  int silenceMs;            // the reader is taken as hung when it sends nothing for this long (at most
+                            // kIsolatedSilenceWithoutProgressMs for a handle without a progress object;
+                            // longer once the reader reports the work of a large picture)
+  int deadlineMs;           // and stopped when it has not finished by then
+  std::string program;      // the reader's path; empty: picture_reader beside this program
+  int reducedJpegSide = 0;  // above 0: a JPEG decoded at a reduced size no smaller than this
 };
 
-// The picture read from the file, from its current position, as a 32-bit
-// bitmap. Null when the reader failed, crashed, hung, sent a picture of
-// more than `maxPixels` pixels, or when the load was cancelled. The
-// reader's progress is passed to the handle's progress object (which is
-// also let run while the reader works); its cancel stops the reader.
-// Raises ClErrPictureReaderMissing, naming where it was looked for, when
-// the reader is not there.
-FIBITMAP* LoadIsolatedFile(const ClIsolatedLoad& load, FILE* file, ClBitmapIoHandle& progress);
-// The same for a picture in memory.
-FIBITMAP* LoadIsolatedMemory(const ClIsolatedLoad& load, const void* data, uint32_t size, ClBitmapIoHandle& progress);
+// The load of a picture from outside as the program makes it: any picture
+// within the pixel bound (imaging/bitmap_limits.h), the reader taken as
+// hung after 30 s of silence and stopped at 5 minutes (a picture of the
+// largest size takes seconds).
+ClIsolatedLoad OutsidePictureLoad(int format, int reducedJpegSide = 0);
 
-// What the reader processes did since the program started: how many were
-// started, how many ended on a sanitizer's report (a sanitized build's
-// readers end with a status of their own then), how many were stopped for
-// their silence or at the deadline, and the largest resident size the last
-// one to end reached, in kilobytes (as it reported it; for a reader that
-// was stopped, what the kernel counts, which includes this program's size
-// when the reader started).
+// A picture the reader handed over: its rows mapped read-only from the
+// memory file it made, unmapped with this object.
+class ClReaderPicture {
+ public:
+  ClReaderPicture() = default;
+  ClReaderPicture(const ClReaderPicture&) = delete;
+  ClReaderPicture& operator=(const ClReaderPicture&) = delete;
+  ~ClReaderPicture() { Release(); }
+
+  bool HasPixels() const { return m_rows != nullptr; }
+  // The rows, top row first: 24-bit B,G,R or 32-bit B,G,R,A.
+  TPLImage View() const;
+  int Width() const { return static_cast<int>(m_width); }
+  int Height() const { return static_cast<int>(m_height); }
+  // A reduced JPEG's own size; else the picture's.
+  int FullWidth() const { return static_cast<int>(m_fullWidth); }
+  int FullHeight() const { return static_cast<int>(m_fullHeight); }
+
+  // Takes over a mapping of `bytes` bytes holding the rows, bottom row
+  // first, `pitch` bytes apart.
+  void Adopt(void* rows, size_t bytes, uint32_t width, uint32_t height, uint32_t pitch, uint32_t bitsPerPixel,
+             uint32_t fullWidth, uint32_t fullHeight);
+  void Release();
+
+ private:
+  void* m_rows = nullptr;
+  size_t m_bytes = 0;
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint32_t m_pitch = 0;
+  uint32_t m_bitsPerPixel = 0;
+  uint32_t m_fullWidth = 0;
+  uint32_t m_fullHeight = 0;
+};
+
+// The picture held in `length` bytes of the descriptor from `offset` on,
+// decoded by a reader. The descriptor stays the caller's and its position
+// is not moved. The reader's progress goes to the handle's progress object
+// (which is also let run while the reader works), counted from `offset`;
+// its cancel stops the reader. Says why there is no picture: bytes that do
+// not decode (a reader that crashed, passed a limit or broke its protocol
+// on them among them), a file that could not be read to `length`, a reader
+// that could not start or answered too late, a cancel. Raises
+// ClErrPictureReaderMissing, naming where it was looked for, when the
+// reader is not there.
+ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor, uint64_t offset, uint64_t length,
+                                     ClBitmapIoHandle& progress, ClReaderPicture* picture);
+// The same for a block in memory.
+ClPictureFailure ReadIsolatedMemory(const ClIsolatedLoad& load, const void* data, size_t size,
+                                    ClBitmapIoHandle& progress, ClReaderPicture* picture);
+
+// What the readers did since the program started: how many processes were
+// started, how many requests they were sent, how many ended on a
+// sanitizer's report (a sanitized build's readers end with a status of
+// their own then), how many were stopped for their silence or at the
+// deadline, and the largest resident size the last request took in its
+// reader, in kilobytes (as the reader reported it; for a reader that was
+// stopped, what the kernel counted for that process).
 struct ClIsolatedLoadCounts {
   uint64_t started;
+  uint64_t requests;
   uint64_t sanitizerReports;
   uint64_t timedOut;
   int64_t lastReaderKilobytes;

@@ -1,53 +1,35 @@
 #include "media/reduced_jpeg.h"
 
-#include <cstdlib>
+#include <unistd.h>
 
 #include "imaging/bitmap_io.h"
-#include "imaging/bitmap_limits.h"
 #include "imaging/free_image.h"
-#include "imaging/free_image_read.h"
+#include "imaging/isolated_load.h"
 #include "imaging/picture_signature.h"
 #include "platform/native_path.h"
 #include "platform/regular_file.h"
 
 namespace {
 
-// The JPEG loader takes a wanted size in the upper 16 bits of its flags.
-constexpr int kSizeHintShift = 16;
-constexpr int kMaxSizeHint = 0xFFFF;
-
 const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
-int LoadFlags(int minSide) {
-  const int hint = minSide < kMaxSizeHint ? minSide : kMaxSizeHint;
-  return JPEG_ACCURATE | (hint << kSizeHintShift);
-}
+bool IsJpeg(const uint8_t* head, size_t size) { return PictureFormatFromSignature(head, size) == FIF_JPEG; }
 
-// The loader notes the picture's own size when it scaled while decoding.
-int OriginalSide(FIBITMAP* bitmap, const char* key, int fallback) {
-  FITAG* tag = nullptr;
-  if (!FreeImage_GetMetadata(FIMD_COMMENTS, bitmap, key, &tag) || !tag) return fallback;
-  const char* text = static_cast<const char*>(FreeImage_GetTagValue(tag));
-  const int value = text ? std::atoi(text) : 0;
-  return value > 0 ? value : fallback;
-}
-
-// The reduced picture read through the handle; null when it holds no JPEG
-// or one whose header claims more pixels than any picture may have (the
-// decoder would allocate its reduced size before it found the data short).
-FIBITMAP* LoadReduced(FreeImageIO& io, fi_handle handle, int minSide) {
-  if (PictureFormatFromHandle(io, handle) != FIF_JPEG) return nullptr;
-  return LoadBoundedPicture(io, handle, FIF_JPEG, LoadFlags(minSide), kMaxBitmapPixels);
-}
-
-bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight, ClPictureFailure* failure) {
-  if (!bitmap) return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
-  *fullWidth = OriginalSide(bitmap, "OriginalJPEGWidth", static_cast<int>(FreeImage_GetWidth(bitmap)));
-  *fullHeight = OriginalSide(bitmap, "OriginalJPEGHeight", static_cast<int>(FreeImage_GetHeight(bitmap)));
-  out.Free();
-  out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
-  out.pixels = nullptr;
-  return ReportPictureOutcome(out.FromFreeImage(bitmap, kOpaqueBlack) ? PICTURE_LOADED : PICTURE_NO_MEMORY, failure);
+// The reduced picture decoded by the picture reader through `read`.
+template <typename Read>
+bool DecodeReduced(int minSide, ClBitmap& out, int* fullWidth, int* fullHeight, ClPictureFailure* failure, Read read) {
+  ClBitmapIoHandle handle(nullptr);
+  ClReaderPicture picture;
+  ClPictureFailure outcome = read(OutsidePictureLoad(FIF_JPEG, minSide > 0 ? minSide : 1), handle, &picture);
+  if (outcome == PICTURE_LOADED) {
+    *fullWidth = picture.FullWidth();
+    *fullHeight = picture.FullHeight();
+    out.Free();
+    out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+    out.pixels = nullptr;
+    if (!out.FromPicture(picture.View(), kOpaqueBlack)) outcome = PICTURE_NO_MEMORY;
+  }
+  return ReportPictureOutcome(outcome, failure);
 }
 
 }  // namespace
@@ -55,19 +37,37 @@ bool Finish(FIBITMAP* bitmap, ClBitmap& out, int* fullWidth, int* fullHeight, Cl
 bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight,
                            ClPictureFailure* failure) {
   // A device, FIFO or socket named like a picture is refused unread.
-  FILE* file = VrOpenRegularFileStream(VrNativePath(path).c_str());
-  if (!file) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
-  ClBitmapFileHandle handle(file, nullptr);
-  FreeImageIO io = ClBitmapFileHandle::Procs();
-  FIBITMAP* bitmap = LoadReduced(io, &handle, minSide);
-  fclose(file);
-  return Finish(bitmap, out, fullWidth, fullHeight, failure);
+  const int file = VrOpenRegularFile(VrNativePath(path).c_str());
+  if (file < 0) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
+  uint64_t size = 0;
+  uint8_t head[kPictureSignatureBytes] = {};
+  const ssize_t headBytes = VrRegularFileSize(file, &size) ? pread(file, head, sizeof head, 0) : -1;
+  bool decoded;
+  if (headBytes < 0) {
+    decoded = ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
+  } else if (!IsJpeg(head, static_cast<size_t>(headBytes))) {
+    decoded = ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
+  } else {
+    try {
+      decoded = DecodeReduced(minSide, out, fullWidth, fullHeight, failure,
+                              [&](const ClIsolatedLoad& load, ClBitmapIoHandle& handle, ClReaderPicture* picture) {
+                                return ReadIsolatedPicture(load, file, 0, size, handle, picture);
+                              });
+    } catch (...) {
+      close(file);
+      throw;
+    }
+  }
+  close(file);
+  return decoded;
 }
 
 bool DecodeReducedJpegMemory(const void* data, uint32_t size, int minSide, ClBitmap& out, int* fullWidth,
                              int* fullHeight, ClPictureFailure* failure) {
-  if (!data || size == 0) return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
-  ClBitmapMemoryHandle handle(data, size, nullptr);
-  FreeImageIO io = ClBitmapMemoryHandle::Procs();
-  return Finish(LoadReduced(io, &handle, minSide), out, fullWidth, fullHeight, failure);
+  if (!data || !IsJpeg(static_cast<const uint8_t*>(data), size))
+    return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
+  return DecodeReduced(minSide, out, fullWidth, fullHeight, failure,
+                       [&](const ClIsolatedLoad& load, ClBitmapIoHandle& handle, ClReaderPicture* picture) {
+                         return ReadIsolatedMemory(load, data, size, handle, picture);
+                       });
 }

@@ -1,10 +1,15 @@
 #include "imaging/picture_reader/reader_limits.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/picture_reader_protocol.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define VR_READER_THREAD_SANITIZED 1
@@ -16,52 +21,139 @@
 
 namespace {
 
+constexpr uint64_t kMiB = uint64_t{1} << 20;
 // A reader holds the picture as decoded (up to 16 bytes a pixel for
-// floating-point samples), a converted copy and the 4-byte picture it sends.
+// floating-point samples), a converted copy and the copy it hands over.
 constexpr uint64_t kBytesPerPixel = 24;
-// Some readers hold the file's bytes, or two copies of them, in memory.
+// Some decoders hold the file's bytes, or two copies of them, in memory.
 constexpr uint64_t kCopiesOfData = 4;
-// For the libraries, the stack and what a sanitizer keeps aside.
-constexpr uint64_t kHeadroomBytes = uint64_t{768} << 20;
+// For the libraries, the stack, and what a sanitizer keeps aside.
+#if defined(VR_PICTURE_READER_SANITIZED)
+constexpr uint64_t kHeadroomBytes = 768 * kMiB;
+#else
+constexpr uint64_t kHeadroomBytes = 64 * kMiB;
+#endif
+// The most any picture the program takes can need: the largest decoder
+// picture and what its decoder holds beside it, a converted copy and the
+// copy handed over.
+constexpr uint64_t kCeilingBytes = uint64_t{6} << 30;
 // Decoding and converting take at most this long per pixel, even on a slow
 // or loaded machine, after a start of a few seconds.
 constexpr uint64_t kPixelsPerCpuSecond = 4 << 20;
 constexpr rlim_t kBaseCpuSeconds = 10;
+// The processor time of a reader's whole life; it retires at half of it,
+// so every request can be given its own share.
+constexpr rlim_t kLifetimeCpuSeconds = 20 * 60;
+// A reader that maps this much more than when it started retires: what
+// its allocator keeps would be counted against every later picture.
+constexpr uint64_t kRetireGrowthBytes = 512 * kMiB;
 
-// Sets the limit to `value` unless one at or below it is set.
-void Lower(int resource, rlim_t value) {
+uint64_t g_mappedAtStart = 0;
+
+// The address space the process has mapped now: a sanitizer maps terabytes
+// of shadow at the start, so the limits count from what is mapped.
+uint64_t MappedBytes(const ClReaderSelf& self) {
+  if (self.statm < 0) return 0;
+  char text[64] = {};
+  const ssize_t n = pread(self.statm, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  return strtoull(text, nullptr, 10) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+bool SetBoth(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  return setrlimit(resource, &limit) == 0;
+}
+
+// Sets the soft limit to `value`, never above the hard one.
+void LowerSoft(int resource, rlim_t value) {
   rlimit limit{};
   if (getrlimit(resource, &limit) != 0) return;
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= value) return;
-  limit.rlim_cur = std::min(limit.rlim_cur, value);
-  limit.rlim_max = value;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? value : std::min(limit.rlim_max, value);
   setrlimit(resource, &limit);
 }
 
-#if !defined(VR_READER_THREAD_SANITIZED)
-// The address space the process has mapped now: a sanitizer maps terabytes
-// of shadow at the start, so the limit counts from here.
-uint64_t MappedBytes() {
-  FILE* statm = fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  unsigned long pages = 0;
-  const bool read = fscanf(statm, "%lu", &pages) == 1;
-  fclose(statm);
-  return read ? uint64_t{pages} * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
-#endif
-
 }  // namespace
 
-void LimitReader(uint64_t pixels, [[maybe_unused]] uint64_t dataBytes) {
-  Lower(RLIMIT_CORE, 0);
-  Lower(RLIMIT_CPU, kBaseCpuSeconds + static_cast<rlim_t>(pixels / kPixelsPerCpuSecond));
+ClReaderSelf OpenReaderSelf() {
+  ClReaderSelf self;
+  self.statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  self.status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  self.clearRefs = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  return self;
+}
+
+bool SetReaderCeilings(const ClReaderSelf& self) {
+  if (!SetBoth(RLIMIT_CORE, 0)) return false;
+  rlimit cpu{};
+  if (getrlimit(RLIMIT_CPU, &cpu) != 0) return false;
+  if (cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max > kLifetimeCpuSeconds) {
+    cpu.rlim_max = kLifetimeCpuSeconds;
+    cpu.rlim_cur = std::min(cpu.rlim_cur, cpu.rlim_max);
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) return false;
+  }
+  g_mappedAtStart = MappedBytes(self);
 #if !defined(VR_READER_THREAD_SANITIZED)
   // The thread sanitizer maps shadow for every mapping the program makes
-  // (several times its size); the address and undefined-behaviour
-  // sanitizers map theirs at the start, which MappedBytes counts.
-  const uint64_t mapped = MappedBytes();
-  if (mapped == 0) return;
-  Lower(RLIMIT_AS, static_cast<rlim_t>(mapped + kHeadroomBytes + pixels * kBytesPerPixel + dataBytes * kCopiesOfData));
+  // (several times its size); the others map theirs at the start, which
+  // the count above holds.
+  if (g_mappedAtStart == 0) return false;
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) != 0) return false;
+  const rlim_t ceiling = g_mappedAtStart + kHeadroomBytes + kCeilingBytes;
+  if (space.rlim_max == RLIM_INFINITY || space.rlim_max > ceiling) {
+    space.rlim_max = ceiling;
+    space.rlim_cur = std::min(space.rlim_cur, ceiling);
+    if (setrlimit(RLIMIT_AS, &space) != 0) return false;
+  }
 #endif
+  return true;
+}
+
+void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes, uint64_t workBytes) {
+  // Every product saturates well below 2^64: pixels, bytes and work are
+  // each bounded by the request before they get here.
+  const uint64_t seconds = ProcessorMilliseconds() / 1000 + kBaseCpuSeconds + pixels / kPixelsPerCpuSecond;
+  LowerSoft(RLIMIT_CPU, static_cast<rlim_t>(seconds));
+#if !defined(VR_READER_THREAD_SANITIZED)
+  const uint64_t mapped = MappedBytes(self);
+  if (mapped == 0) return;
+  const uint64_t need = std::min(pixels, kCeilingBytes) * kBytesPerPixel +
+                        std::min(dataBytes, kCeilingBytes) * kCopiesOfData + std::min(workBytes, kCeilingBytes);
+  LowerSoft(RLIMIT_AS, static_cast<rlim_t>(mapped + kHeadroomBytes + need));
+#else
+  (void)self;
+  (void)dataBytes;
+  (void)workBytes;
+#endif
+}
+
+bool ShouldRetire(const ClReaderSelf& self) {
+  if (ProcessorMilliseconds() / 1000 > kLifetimeCpuSeconds / 2) return true;
+  const uint64_t mapped = MappedBytes(self);
+  return mapped > g_mappedAtStart + kRetireGrowthBytes;
+}
+
+uint64_t PeakKilobytes(const ClReaderSelf& self) {
+  if (self.status < 0) return 0;
+  char text[4096];
+  const ssize_t n = pread(self.status, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  const char* line = strstr(text, "VmHWM:");
+  return line ? strtoull(line + strlen("VmHWM:"), nullptr, 10) : 0;
+}
+
+void ResetPeak(const ClReaderSelf& self) {
+  // "5" resets the largest resident size to the present one.
+  if (self.clearRefs >= 0 && write(self.clearRefs, "5", 1) < 0) {
+    // A kernel without the reset: the peak is the reader's whole life's.
+  }
+}
+
+uint64_t ProcessorMilliseconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  const auto ms = [](const timeval& t) { return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_usec) / 1000; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }

@@ -1,13 +1,44 @@
 // The picture reader's own limits on memory and processor time, so that no
-// picture, whatever its header says and however its reader errs, takes the
-// machine's memory or runs on for ever. Set from the most pixels a picture
-// may have at the start, and lowered once the header says how many this
-// one has.
+// picture, whatever its header says and however its decoder errs, takes the
+// machine's memory or runs on for ever. The reader serves one request after
+// another: its hard limits are fixed ceilings set once, before it reads
+// anything, and each request lowers its soft limits to what that picture
+// needs, first from the most pixels the request allows, then from the size
+// its header gives.
 #pragma once
 
 #include <cstdint>
 
-// Limits the process to what decoding a picture of `pixels` pixels held
-// in `dataBytes` bytes needs, with room for the reader's copies; never
-// raises a limit already set. No core files either.
-void LimitReader(uint64_t pixels, uint64_t dataBytes);
+// The reader's view of its own process, opened before its system-call
+// filter closes the way to any file.
+struct ClReaderSelf {
+  int statm = -1;      // /proc/self/statm: the address space mapped
+  int status = -1;     // /proc/self/status: the largest resident size
+  int clearRefs = -1;  // /proc/self/clear_refs: resets that largest size
+};
+
+// Opens the files above (any that cannot be opened stays -1).
+ClReaderSelf OpenReaderSelf();
+
+// Sets the ceilings: no core files, the address space at most a fixed
+// amount above what the reader maps now, the processor time of its whole
+// life. False when they could not be set.
+bool SetReaderCeilings(const ClReaderSelf& self);
+
+// Lowers the soft limits to what decoding a picture of `pixels` pixels,
+// held in `dataBytes` bytes, needs (with `workBytes` its decoder holds
+// beside it, when known), counted from what the reader maps and has used
+// now. The hard ceilings stay, so the next request may be given more.
+void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes, uint64_t workBytes);
+
+// Whether the reader has grown or run so long that a fresh process should
+// serve the next request.
+bool ShouldRetire(const ClReaderSelf& self);
+
+// The largest resident size since the last reset, in kilobytes (0 when
+// unknown), and the reset.
+uint64_t PeakKilobytes(const ClReaderSelf& self);
+void ResetPeak(const ClReaderSelf& self);
+
+// The processor time the reader has used, in milliseconds.
+uint64_t ProcessorMilliseconds();

@@ -1,29 +1,35 @@
 #include "imaging/isolated_load.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/progress.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "imaging/picture_reader_protocol.h"
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
 #include "support/pump_until.h"
 #include "support/rare_pictures.h"
-#include "support/seconds_since.h"
 
 using namespace testimg;
 using vrtest::PeakGrowthKilobytes;
+
+extern char** environ;
 
 namespace {
 
@@ -41,149 +47,193 @@ class CancellingProgress : public ClProgress {
   int cancelAfter = 0;
 };
 
-// A stand-in for the picture reader: a shell script.
-std::string Script(const std::string& name, const std::string& body) {
-  const std::string path = TempPath("reader-" + name + ".sh");
-  const std::string text = "#!/bin/sh\n" + body + "\n";
-  WriteFile(path, Bytes(text.begin(), text.end()));
-  chmod(path.c_str(), 0755);
-  return path;
+// The stand-in reader, started under a name that says how it misbehaves.
+std::string Fake(const std::string& behaviour) {
+  const std::string link = TempPath("fake-" + behaviour);
+  std::remove(link.c_str());
+  EXPECT_EQ(symlink(VR_TEST_FIXTURE_DIR "/fake_picture_reader", link.c_str()), 0) << link;
+  return link;
 }
 
-// printf arguments for a record: magic "VRIP", kind, value, extra (little-endian).
-std::string Record(int kind, const char* value, const char* extra) {
-  return std::string("printf 'VRIP\\") + std::to_string(kind) + "\\0\\0\\0" + value + extra + "'";
-}
-
-ClIsolatedLoad Load(int format, const std::string& program, int silenceMs = kGenerousMs, int deadlineMs = kGenerousMs) {
+ClIsolatedLoad Load(int format, const std::string& program = {}, int silenceMs = kGenerousMs,
+                    int deadlineMs = kGenerousMs) {
   return {format, kMaxBitmapPixels, silenceMs, deadlineMs, program};
 }
 
-FIBITMAP* FromMemory(const ClIsolatedLoad& load, const Bytes& bytes, ClProgress* progress = nullptr) {
-  ClBitmapMemoryHandle handle(bytes.data(), uint32_t(bytes.size()), progress);
-  return LoadIsolatedMemory(load, bytes.data(), uint32_t(bytes.size()), handle);
+ClPictureFailure FromMemory(const ClIsolatedLoad& load, const Bytes& bytes, ClReaderPicture* picture,
+                            ClProgress* progress = nullptr) {
+  ClBitmapIoHandle handle(progress);
+  return ReadIsolatedMemory(load, bytes.data(), bytes.size(), handle, picture);
 }
 
-FIBITMAP* FromFile(const ClIsolatedLoad& load, const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
-  ClBitmapFileHandle handle(file, nullptr);
-  FIBITMAP* bitmap = LoadIsolatedFile(load, file, handle);
-  fclose(file);
-  return bitmap;
+ClPictureFailure FromFile(const ClIsolatedLoad& load, const std::string& path, ClReaderPicture* picture,
+                          uint64_t offset = 0) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return PICTURE_NOT_READABLE;
+  struct stat status {};
+  fstat(file, &status);
+  ClBitmapIoHandle handle(nullptr);
+  const ClPictureFailure failure =
+      ReadIsolatedPicture(load, file, offset, uint64_t(status.st_size) - offset, handle, picture);
+  close(file);
+  return failure;
 }
 
 // The real reader, beside the test program.
-std::string ReaderProgram() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  std::string folder(path, size_t(length));
-  return folder.substr(0, folder.rfind('/') + 1) + "picture_reader";
-}
+std::string ReaderProgram() { return VR_BIN_DIR "/picture_reader"; }
 
 Bytes DataFile(const char* name) { return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
 
+// B,G,R of pixel (x, y) of a picture the reader handed over.
+const uint8_t* PixelAt(const ClReaderPicture& picture, int x, int y) {
+  const TPLImage view = picture.View();
+  return view.pixels + static_cast<ptrdiff_t>(y) * view.stride + x * (view.bitsPerPixel / 8);
+}
+
 }  // namespace
 
-TEST(IsolatedLoad, TheReaderProcessSendsThePictureFromMemoryOrAFile) {
+TEST(IsolatedLoad, TheReaderHandsThePictureOverFromMemoryOrAFileLeavingTheFilePositionAlone) {
   FIBITMAP* pattern = MakePattern(37, 23);
   const Bytes targa = Encode(pattern, FIF_TARGA);
+  const Bytes jpeg = Encode(pattern, FIF_JPEG, JPEG_QUALITYSUPERB);
   FreeImage_Unload(pattern);
-  const Decoded reference(targa, FIF_TARGA);
-
-  FIBITMAP* fromMemory = FromMemory(Load(FIF_TARGA, {}), targa);
-  ASSERT_NE(fromMemory, nullptr);
-  // A file is read from its current position.
-  const std::string path = TempPath("isolated.tga");
-  Bytes shifted(5, 0xEE);
-  shifted.insert(shifted.end(), targa.begin(), targa.end());
-  WriteFile(path, shifted);
-  FILE* file = fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  fseek(file, 5, SEEK_SET);
-  ClBitmapFileHandle handle(file, nullptr);
-  FIBITMAP* fromFile = LoadIsolatedFile(Load(FIF_TARGA, {}), file, handle);
-  fclose(file);
-  ASSERT_NE(fromFile, nullptr);
-
-  for (FIBITMAP* bitmap : {fromMemory, fromFile}) {
-    ASSERT_EQ(FreeImage_GetWidth(bitmap), 37u);
-    ASSERT_EQ(FreeImage_GetHeight(bitmap), 23u);
-    ASSERT_EQ(FreeImage_GetBPP(bitmap), 32u);
-    int mismatches = 0;
-    for (int y = 0; y < 23; ++y) {
-      const uint8_t* row = FreeImage_GetScanLine(bitmap, 22 - y);
-      for (int x = 0; x < 37; ++x) mismatches += memcmp(row + x * 4, reference.At(x, y), 3) != 0;
+  for (const auto& [bytes, format] : {std::pair{targa, FIF_TARGA}, std::pair{jpeg, FIF_JPEG}}) {
+    const Decoded reference(bytes, format, format == FIF_JPEG ? JPEG_ACCURATE : 0);
+    ClReaderPicture fromMemory;
+    ASSERT_EQ(FromMemory(Load(format), bytes, &fromMemory), PICTURE_LOADED) << format;
+    // A picture within a file: read from its offset, the file's own
+    // position untouched.
+    const std::string path = TempPath("isolated.bin");
+    Bytes shifted(5, 0xEE);
+    shifted.insert(shifted.end(), bytes.begin(), bytes.end());
+    WriteFile(path, shifted);
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    lseek(file, 2, SEEK_SET);
+    ClBitmapIoHandle handle(nullptr);
+    ClReaderPicture fromFile;
+    ASSERT_EQ(ReadIsolatedPicture(Load(FIF_UNKNOWN), file, 5, bytes.size(), handle, &fromFile), PICTURE_LOADED);
+    EXPECT_EQ(lseek(file, 0, SEEK_CUR), 2);
+    close(file);
+    for (const ClReaderPicture* picture : {&fromMemory, &fromFile}) {
+      ASSERT_EQ(picture->Width(), 37);
+      ASSERT_EQ(picture->Height(), 23);
+      int mismatches = 0;
+      for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) mismatches += memcmp(PixelAt(*picture, x, y), reference.At(x, y), 3) != 0;
+      }
+      EXPECT_EQ(mismatches, 0) << format;
     }
-    EXPECT_EQ(mismatches, 0);
-    FreeImage_Unload(bitmap);
   }
 }
 
-TEST(IsolatedLoad, AReaderThatFailsCrashesHangsOrClaimsTooMuchGivesNoPicture) {
-  const std::string size = Record(3, "\\4\\0\\0\\0", "\\0\\0\\0\\0");     // 4 pixels announced
-  const std::string picture = Record(2, "\\2\\0\\0\\0", "\\2\\0\\0\\0");  // 2 x 2 pixels
-  const std::string progress = Record(1, "\\0\\50\\0\\0", "\\0\\0\\0\\0");
-  const std::string announcesLess = Record(3, "\\3\\0\\0\\0", "\\0\\0\\0\\0");
+TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreToBlame) {
   const struct {
-    const char* name;
-    std::string body;
+    const char* behaviour;
+    ClPictureFailure failure;
     int silenceMs;
     int deadlineMs;
   } kCases[] = {
-      {"fails", "exit 1", kGenerousMs, kGenerousMs},
-      {"crashes", "kill -SEGV $$", kGenerousMs, kGenerousMs},
-      {"garbage", "printf 'not a record at all'", kGenerousMs, kGenerousMs},
-      {"huge", Record(2, "\\377\\377\\0\\0", "\\377\\377\\0\\0"), kGenerousMs, kGenerousMs},
-      {"short", size + "; " + picture + "; printf '12345678'", kGenerousMs, kGenerousMs},
-      {"ends-badly", size + "; " + picture + "; printf '12345678abcdefgh'; exit 3", kGenerousMs, kGenerousMs},
-      {"unannounced", picture + "; printf '12345678abcdefgh'", kGenerousMs, kGenerousMs},
-      {"larger-than-announced", announcesLess + "; " + picture + "; printf '12345678abcdefgh'", kGenerousMs,
-       kGenerousMs},
-      {"silent", "exec sleep 600", 300, kGenerousMs},
-      {"never-done", "while :; do " + progress + "; sleep 0.05; done", kGenerousMs, 500},
-      {"after-the-picture", size + "; " + picture + "; printf '12345678abcdefgh'; exec sleep 600", 300, kGenerousMs},
+      // Never took the request: it could not start.
+      {"fails", PICTURE_READER_FAILED, kGenerousMs, kGenerousMs},
+      // Took it, then broke on the bytes.
+      {"crashes", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"garbage", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"huge", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"short", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"unsealed", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"unannounced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"larger-than-announced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      // Waited without working: a busy machine, tried again next time.
+      {"silent", PICTURE_READER_FAILED, 300, kGenerousMs},
+      {"never-done", PICTURE_READER_FAILED, kGenerousMs, 500},
+      {"refuses-read", PICTURE_NOT_READABLE, kGenerousMs, kGenerousMs},
   };
   const Bytes input(100, 1);
   for (const auto& c : kCases) {
-    const std::string program = c.body.empty() ? TempPath("no-such-reader") : Script(c.name, c.body);
-    FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, program, c.silenceMs, c.deadlineMs), input);
-    EXPECT_EQ(bitmap, nullptr) << c.name;
-    if (bitmap) FreeImage_Unload(bitmap);
+    ClReaderPicture picture;
+    const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+    EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake(c.behaviour), c.silenceMs, c.deadlineMs), input, &picture), c.failure)
+        << c.behaviour;
+    EXPECT_FALSE(picture.HasPixels()) << c.behaviour;
+    const bool late = c.silenceMs != kGenerousMs || c.deadlineMs != kGenerousMs;
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + (late ? 1 : 0)) << c.behaviour;
   }
   // A reader's sanitizer report is told apart from a picture it could not read.
   const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("reports", "exit 66")), input), nullptr);
+  ClReaderPicture none;
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("reports")), input, &none), PICTURE_NOT_DECODABLE);
   EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports + 1);
-  // The same reader ending well gives its picture.
-  const std::string good = Script("good", size + "; " + picture + "; printf '12345678abcdefgh'");
-  FIBITMAP* bitmap = FromMemory(Load(FIF_TARGA, good), input);
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(FreeImage_GetWidth(bitmap), 2u);
-  EXPECT_EQ(memcmp(FreeImage_GetScanLine(bitmap, 0), "12345678", 8), 0);
-  FreeImage_Unload(bitmap);
+  // The same reader behaving gives its picture.
+  ClReaderPicture picture;
+  ASSERT_EQ(FromMemory(Load(FIF_TARGA, Fake("good")), input, &picture), PICTURE_LOADED);
+  EXPECT_EQ(picture.Width(), 2);
+  EXPECT_EQ(memcmp(PixelAt(picture, 0, 1), "12345678", 8), 0);  // the bottom row comes first
+}
+
+TEST(IsolatedLoad, ReadersAreKeptForTheNextLoadAndOneThatEndedIsReplaced) {
+  const Bytes input(100, 1);
+  const std::string good = Fake("good");
+  ClReaderPicture first;
+  ASSERT_EQ(FromMemory(Load(FIF_TARGA, good), input, &first), PICTURE_LOADED);
+  const ClIsolatedLoadCounts before = IsolatedLoadCounts();
+  for (int i = 0; i < 3; ++i) {
+    ClReaderPicture picture;
+    ASSERT_EQ(FromMemory(Load(FIF_TARGA, good), input, &picture), PICTURE_LOADED);
+  }
+  EXPECT_EQ(IsolatedLoadCounts().started, before.started) << "each load started a reader";
+  EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 3);
+  // A reader that ends while it waits for the next request (killed, or
+  // gone for any reason) costs that request nothing: a fresh one serves it.
+  // So does one that said it retires.
+  for (const char* behaviour : {"good-once", "retires"}) {
+    const std::string program = Fake(behaviour);
+    for (int i = 0; i < 3; ++i) {
+      ClReaderPicture picture;
+      EXPECT_EQ(FromMemory(Load(FIF_TARGA, program), input, &picture), PICTURE_LOADED) << behaviour << " " << i;
+    }
+  }
+}
+
+TEST(IsolatedLoad, LoadsFromManyThreadsEachGetTheirOwnPicture) {
+  std::vector<Bytes> files;
+  for (int i = 0; i < 12; ++i) {
+    FIBITMAP* pattern = MakePattern(8 + i, 5 + i);
+    files.push_back(Encode(pattern, i % 2 ? FIF_PNG : FIF_TARGA));
+    FreeImage_Unload(pattern);
+  }
+  std::vector<int> widths(files.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < files.size(); ++i) {
+    threads.emplace_back([&, i] {
+      ClReaderPicture picture;
+      if (FromMemory(Load(FIF_UNKNOWN), files[i], &picture) == PICTURE_LOADED) widths[i] = picture.Width();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(widths[i], int(8 + i)) << i;
 }
 
 TEST(IsolatedLoad, ACancelStopsAReaderThatHangs) {
   // Nothing arrives and no time limit is near: only the cancel ends the
   // load (the progress object is let run while the reader works).
-  const std::string hangs = Script("hangs", "exec sleep 600");
   CancellingProgress progress;
   progress.cancelAfter = 2;
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, hangs), Bytes(100, 1), &progress), nullptr);
+  ClReaderPicture picture;
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("silent")), Bytes(100, 1), &picture, &progress), PICTURE_CANCELLED);
   EXPECT_GT(progress.updates, 2);
 }
 
 TEST(IsolatedLoad, AMissingReaderIsNamedInTheError) {
-  // A program copied without its reader: every load of a rarer format says
-  // so, with the place it was looked for, a file that is no program as well.
+  // A program copied without its reader: every load says so, with the
+  // place it was looked for, a file that is no program as well.
   const std::string notAProgram = TempPath("reader-not-a-program");
   WriteFile(notAProgram, Bytes(10, 'x'));
   chmod(notAProgram.c_str(), 0644);
   for (const std::string& program : {TempPath("no-such-reader"), notAProgram, TempPath("")}) {
     try {
-      FromMemory(Load(FIF_TARGA, program), Bytes(100, 1));
+      ClReaderPicture picture;
+      FromMemory(Load(FIF_TARGA, program), Bytes(100, 1), &picture);
       ADD_FAILURE() << program << " gave no error";
     } catch (const ClErrPictureReaderMissing& error) {
       EXPECT_NE(std::string(error.GetText()).find("picture reader is missing"), std::string::npos);
@@ -192,16 +242,20 @@ TEST(IsolatedLoad, AMissingReaderIsNamedInTheError) {
   }
 }
 
-TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
+TEST(IsolatedLoad, TheReaderFindsEveryFormatByContent) {
   FIBITMAP* pattern = MakePattern(6, 4);
   const Bytes png = Encode(pattern, FIF_PNG);
   const Bytes targa = Encode(pattern, FIF_TARGA);
   const Bytes runs = Encode(pattern, FIF_TARGA, TARGA_SAVE_RLE);
   const Bytes bmp = Encode(pattern, FIF_BMP);
+  const Bytes tiff = Encode(pattern, FIF_TIFF);
   const Bytes jpeg = Encode(pattern, FIF_JPEG, JPEG_QUALITYSUPERB);
   FreeImage_Unload(pattern);
   const Decoded pngPixels(png, FIF_PNG);
-  const Decoded jpegPixels(jpeg, FIF_JPEG);
+  // JPEG files are decoded accurately; the JNG reader decodes its JPEG as
+  // its library does by default.
+  const Decoded jpegPixels(jpeg, FIF_JPEG, JPEG_ACCURATE);
+  const Decoded jngPixels(jpeg, FIF_JPEG);
   const Bytes iff = MakeIff(5, 3);
   const struct {
     const char* name;
@@ -213,39 +267,39 @@ TEST(IsolatedLoad, TheReaderFindsItsFormatsByContentAndRefusesTheOthers) {
       {"iff by content", iff, FIF_UNKNOWN, nullptr},
       {"mng", MakeMng(png, 6, 4), FIF_MNG, pngPixels.At(1, 2)},
       {"mng by content", MakeMng(png, 6, 4), FIF_UNKNOWN, pngPixels.At(1, 2)},
-      {"jng by content", MakeJng(jpeg, 6, 4), FIF_UNKNOWN, jpegPixels.At(1, 2)},
+      {"jng by content", MakeJng(jpeg, 6, 4), FIF_UNKNOWN, jngPixels.At(1, 2)},
       {"targa by content", targa, FIF_UNKNOWN, pngPixels.At(1, 2)},
       // Read to the file's last byte, and not one more.
       {"targa runs", runs, FIF_TARGA, pngPixels.At(1, 2)},
-      // Formats the program reads itself are none of the reader's.
-      {"png", png, FIF_UNKNOWN, nullptr},
-      {"png by name", png, FIF_PNG, nullptr},
-      {"bmp", bmp, FIF_UNKNOWN, nullptr},
+      {"png by content", png, FIF_UNKNOWN, pngPixels.At(1, 2)},
+      {"bmp by content", bmp, FIF_UNKNOWN, pngPixels.At(1, 2)},
+      {"tiff by content", tiff, FIF_UNKNOWN, pngPixels.At(1, 2)},
+      {"jpeg by content", jpeg, FIF_UNKNOWN, jpegPixels.At(1, 2)},
       {"nothing known", Bytes(200, 0x5A), FIF_UNKNOWN, nullptr},
   };
   for (const auto& c : kCases) {
-    FIBITMAP* bitmap = FromMemory(Load(c.format, {}), c.bytes);
+    ClReaderPicture picture;
+    const ClPictureFailure failure = FromMemory(Load(c.format), c.bytes, &picture);
     const bool isIff = std::string(c.name).rfind("iff", 0) == 0;
     if (!c.topLeft && !isIff) {
-      EXPECT_EQ(bitmap, nullptr) << c.name;
-    } else {
-      ASSERT_NE(bitmap, nullptr) << c.name;
-      const uint8_t* pixel = FreeImage_GetScanLine(bitmap, FreeImage_GetHeight(bitmap) - 1 - 2) + 1 * 4;
-      if (isIff) {
-        EXPECT_EQ(FreeImage_GetWidth(bitmap), 5u);
-        EXPECT_EQ(pixel[0], 1 * 16 + 2) << c.name;  // grey: value x * 16 + y
-        EXPECT_EQ(pixel[2], 1 * 16 + 2) << c.name;
-      } else {
-        EXPECT_EQ(FreeImage_GetWidth(bitmap), 6u) << c.name;
-        EXPECT_EQ(memcmp(pixel, c.topLeft, 3), 0) << c.name;
-      }
+      EXPECT_EQ(failure, PICTURE_NOT_DECODABLE) << c.name;
+      continue;
     }
-    if (bitmap) FreeImage_Unload(bitmap);
+    ASSERT_EQ(failure, PICTURE_LOADED) << c.name;
+    const uint8_t* pixel = PixelAt(picture, 1, 2);
+    if (isIff) {
+      EXPECT_EQ(picture.Width(), 5);
+      EXPECT_EQ(pixel[0], 1 * 16 + 2) << c.name;  // grey: value x * 16 + y
+      EXPECT_EQ(pixel[2], 1 * 16 + 2) << c.name;
+    } else {
+      EXPECT_EQ(picture.Width(), 6) << c.name;
+      EXPECT_EQ(memcmp(pixel, c.topLeft, 3), 0) << c.name;
+    }
   }
 }
 
 TEST(IsolatedLoad, RunLengthPicturesAreReadToTheirLastByte) {
-  // A read past the file's end ends the reader; readers that read blocks
+  // A read past the file's end ends the request; readers that read blocks
   // still load a picture whose runs end with the file: a PCX of 4 x 2
   // (8-bit runs, its palette at the end) and a Sun raster of 8 x 2 (1-bit
   // runs). One byte fewer of the raster's runs and there is no picture
@@ -267,19 +321,41 @@ TEST(IsolatedLoad, RunLengthPicturesAreReadToTheirLastByte) {
     const char* name;
     Bytes bytes;
     int format;
-    unsigned width;
+    int width;
     bool endsWithRuns;
   } kCases[] = {{"pcx", pcx, FIF_PCX, 4, false}, {"raster", raster, FIF_RAS, 8, true}};
   for (const auto& c : kCases) {
-    FIBITMAP* bitmap = FromMemory(Load(c.format, {}), c.bytes);
-    ASSERT_NE(bitmap, nullptr) << c.name;
-    EXPECT_EQ(FreeImage_GetWidth(bitmap), c.width) << c.name;
-    EXPECT_EQ(FreeImage_GetHeight(bitmap), 2u) << c.name;
-    FreeImage_Unload(bitmap);
+    ClReaderPicture picture;
+    ASSERT_EQ(FromMemory(Load(c.format), c.bytes, &picture), PICTURE_LOADED) << c.name;
+    EXPECT_EQ(picture.Width(), c.width) << c.name;
+    EXPECT_EQ(picture.Height(), 2) << c.name;
     if (!c.endsWithRuns) continue;
     const Bytes cut(c.bytes.begin(), c.bytes.end() - 1);
-    EXPECT_EQ(FromMemory(Load(c.format, {}), cut), nullptr) << c.name;
+    ClReaderPicture none;
+    EXPECT_EQ(FromMemory(Load(c.format), cut, &none), PICTURE_NOT_DECODABLE) << c.name;
   }
+}
+
+TEST(IsolatedLoad, AFileThatEndsBeforeTheRequestSaysIsNotReadableAndBytesThatEndEarlyDoNotDecode) {
+  FIBITMAP* pattern = MakePattern(40, 30);
+  const Bytes targa = Encode(pattern, FIF_TARGA);
+  FreeImage_Unload(pattern);
+  const std::string path = TempPath("isolated-shrunk.tga");
+  WriteFile(path, targa);
+  // The file was this long when it was opened; it has shrunk since.
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(truncate(path.c_str(), off_t(targa.size() / 2)), 0);
+  ClBitmapIoHandle handle(nullptr);
+  ClReaderPicture picture;
+  EXPECT_EQ(ReadIsolatedPicture(Load(FIF_TARGA), file, 0, targa.size(), handle, &picture), PICTURE_NOT_READABLE);
+  close(file);
+  // A picture cut short is no picture: its reader is never given zeros for
+  // the bytes that are not there.
+  const Bytes cut(targa.begin(), targa.begin() + long(targa.size() / 2));
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA), cut, &picture), PICTURE_NOT_DECODABLE);
+  EXPECT_EQ(FromMemory(Load(FIF_KOALA), DataFile("picture-koala-3-bytes-is-not-a-picture.koa"), &picture),
+            PICTURE_NOT_DECODABLE);
 }
 
 TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
@@ -314,66 +390,53 @@ TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
     WriteFile(path, c.bytes);
     for (const bool fromFile : {false, true}) {
       const ClIsolatedLoadCounts before = IsolatedLoadCounts();
-      const auto start = std::chrono::steady_clock::now();
-      FIBITMAP* bitmap = nullptr;
-      const long programKilobytes = PeakGrowthKilobytes(
-          [&] { bitmap = fromFile ? FromFile(Load(c.format, {}), path) : FromMemory(Load(c.format, {}), c.bytes); });
-      const double seconds = vrtest::SecondsSince(start);
+      ClReaderPicture picture;
+      ClPictureFailure failure = PICTURE_LOADED;
+      const long programKilobytes = PeakGrowthKilobytes([&] {
+        failure = fromFile ? FromFile(Load(c.format), path, &picture) : FromMemory(Load(c.format), c.bytes, &picture);
+      });
       const ClIsolatedLoadCounts after = IsolatedLoadCounts();
-      EXPECT_EQ(bitmap, nullptr) << c.name;
-      if (bitmap) FreeImage_Unload(bitmap);
-      EXPECT_EQ(after.started, before.started + 1) << c.name;
+      EXPECT_EQ(failure, PICTURE_NOT_DECODABLE) << c.name;
+      EXPECT_EQ(after.requests, before.requests + 1) << c.name;
+      // The refusal is the reader's own: it was never stopped for its silence.
       EXPECT_EQ(after.timedOut, before.timedOut) << c.name << " " << fromFile;
       EXPECT_LT(after.lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromFile;
       EXPECT_GE(programKilobytes, 0);
       EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromFile;
-      // Within the silence limit: the refusal is the reader's own.
-      EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromFile;
     }
   }
 }
 
 TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   // Nobody can cancel a load without a progress object: its reader is given
-  // a few seconds of silence, whatever the load allows...
+  // a few seconds of silence, whatever the load allows; a header's claim of
+  // 48 million pixels buys no silence, while the work of 48 million pixels
+  // reported does (a decode from memory, a conversion). Each reader stays
+  // silent until the test releases it: the one that reported work is
+  // released once the one that only claimed was given up for its silence,
+  // so it was silent for longer than the short limit too.
   const Bytes input(100, 1);
   const uint64_t timedOut = IsolatedLoadCounts().timedOut;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("silent-long", "exec sleep 600")), input), nullptr);
-  EXPECT_LT(vrtest::SecondsSince(start), 3 * kIsolatedSilenceWithoutProgressMs / 1000.0);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
-  // ... a reader whose header claims more than the bound is stopped there...
-  const std::string claims = Script("claims-too-much", Record(3, "\\0\\0\\0\\0", "\\1\\0\\0\\0") + "; exec sleep 600");
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), input), nullptr);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
-  // ... and a header's claim of 48 million pixels buys no silence, while
-  // the work of 48 million pixels reported does (a decode from memory, a
-  // conversion). Each reader stays silent until the test releases it: the
-  // one that reported work is released once the one that only claimed was
-  // given up for its silence, so it was silent for longer than the short
-  // limit too.
-  const std::string size = Record(3, "\\0\\100\\334\\2", "\\0\\0\\0\\0");
-  const std::string work = Record(1, "\\0\\0\\0\\0", "\\0\\100\\334\\2");
-  const std::string picture = Record(2, "\\1\\0\\0\\0", "\\1\\0\\0\\0") + "; printf 'abcd'";
-  const std::string worked = TempPath("reader-works-reported"), release = TempPath("reader-release");
-  std::remove(worked.c_str());
-  std::remove(release.c_str());
-  const std::string awaitRelease = "; while [ ! -e '" + release + "' ]; do sleep 0.05; done; ";
-  FIBITMAP* bitmap = nullptr;
-  std::thread working([&] {
-    const std::string works = Script("works", size + "; " + work + "; touch '" + worked + "'" + awaitRelease + picture);
-    bitmap = FromMemory(Load(FIF_TARGA, works), input);
-  });
-  const bool reported = vrtest::WaitUntil([&] { return access(worked.c_str(), F_OK) == 0; });
-  if (reported) {
-    EXPECT_EQ(FromMemory(Load(FIF_TARGA, Script("claims", size + awaitRelease + picture)), input), nullptr);
-    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
+  const std::string works = Fake("works"), claims = Fake("claims");
+  for (const std::string& program : {works, claims}) {
+    std::remove((program + ".reported").c_str());
+    std::remove((program + ".release").c_str());
   }
-  WriteFile(release, {});
+  ClPictureFailure worked = PICTURE_READER_FAILED;
+  std::thread working([&] {
+    ClReaderPicture picture;
+    worked = FromMemory(Load(FIF_TARGA, works), input, &picture);
+  });
+  const bool reported = vrtest::WaitUntil([&] { return access((works + ".reported").c_str(), F_OK) == 0; });
+  if (reported) {
+    ClReaderPicture picture;
+    EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), input, &picture), PICTURE_READER_FAILED);
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+  }
+  WriteFile(works + ".release", {});
   working.join();
   ASSERT_TRUE(reported) << "the reader reported no work";
-  ASSERT_NE(bitmap, nullptr);
-  FreeImage_Unload(bitmap);
+  EXPECT_EQ(worked, PICTURE_LOADED);
   // The real reader's largest silence is its decode of an MNG picture from
   // memory: one of 12 million pixels loads.
   const Bytes rows = [] {
@@ -382,30 +445,67 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
     FreeImage_Unload(grey);
     return png;
   }();
-  bitmap = FromMemory(Load(FIF_MNG, {}), MakeMng(rows, 4000, 3000));
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(FreeImage_GetWidth(bitmap), 4000u);
-  FreeImage_Unload(bitmap);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 2);
+  ClReaderPicture picture;
+  ASSERT_EQ(FromMemory(Load(FIF_MNG), MakeMng(rows, 4000, 3000), &picture), PICTURE_LOADED);
+  EXPECT_EQ(picture.Width(), 4000);
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+}
+
+namespace {
+
+// The real reader started by hand on a channel of its own, with the
+// arguments given; how it ended.
+int RunReader(const std::vector<std::string>& extra, bool closeChannel) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+  std::vector<std::string> arguments = {ReaderProgram(), std::to_string(getpid())};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (closeChannel) close(ends[0]);
+  int status = -1;
+  if (spawned == 0) waitpid(child, &status, 0);
+  if (!closeChannel) close(ends[0]);
+  return status;
+}
+
+}  // namespace
+
+TEST(IsolatedLoad, TheReaderIsKilledWhenItOpensAFileOrASocket) {
+  // Once its filter is set, a reader a hostile picture took over can open
+  // nothing: the call kills it.
+  for (const char* hook : {kPictureReaderHookOpenFile, kPictureReaderHookOpenSocket}) {
+    const int status = RunReader({hook}, true);
+    ASSERT_TRUE(WIFSIGNALED(status)) << hook << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSYS) << hook;
+  }
+  // Without a hook it ends well once its channel closes.
+  const int status = RunReader({}, true);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(IsolatedLoad, TheReaderWorksForTheProcessThatStartedItAlone) {
   // The program may itself be process 1 (in a container): the reader
   // compares its parent with the id it was given, and refuses a parent
   // that is not the one named (its starter ended before it).
-  FIBITMAP* pattern = MakePattern(4, 3);
-  const std::string path = TempPath("reader-parent.tga");
-  WriteFile(path, Encode(pattern, FIF_TARGA));
-  FreeImage_Unload(pattern);
   const std::string reader = ReaderProgram();
   const struct {
     const char* parent;
     int status;
   } kCases[] = {{"$$", 0}, {"1", 1}, {"0", 1}};
   for (const auto& c : kCases) {
-    // The shell starts the reader as its child; $$ is the shell.
-    const std::string command = "'" + reader + "' " + std::to_string(FIF_TARGA) + " 0 1000 " + c.parent + " < '" +
-                                path + "' > /dev/null; exit $?";
+    // The shell starts the reader as its child; $$ is the shell. Its
+    // channel is no socket: it serves nothing and ends.
+    const std::string command = "'" + reader + "' " + c.parent + " < /dev/null > /dev/null; exit $?";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.parent;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.parent;

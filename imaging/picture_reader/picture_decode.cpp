@@ -1,0 +1,135 @@
+#include "imaging/picture_reader/picture_decode.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "imaging/decode_bounds.h"
+#include "imaging/free_image_read.h"
+#include "imaging/picture_header.h"
+#include "imaging/picture_signature.h"
+#include "imaging/psd_check.h"
+
+namespace {
+
+// Every format the program takes from outside. JPEG, PNG, BMP and TIFF have
+// header reads of their own (imaging/decode_bounds.h); the others are read
+// as their FreeImage readers read them, after our checks of their headers.
+constexpr FREE_IMAGE_FORMAT kServedFormats[] = {FIF_JPEG, FIF_PNG,   FIF_BMP,  FIF_TIFF, FIF_TARGA,
+                                                FIF_PSD,  FIF_CUT,   FIF_WBMP, FIF_PCX,  FIF_RAS,
+                                                FIF_IFF,  FIF_KOALA, FIF_PCD,  FIF_MNG,  FIF_JNG};
+
+// The JPEG loader takes a wanted size in the upper 16 bits of its flags.
+constexpr int kSizeHintShift = 16;
+constexpr uint32_t kMaxSizeHint = 0xFFFF;
+
+bool IsServed(int format) {
+  return std::find(std::begin(kServedFormats), std::end(kServedFormats), format) != std::end(kServedFormats);
+}
+
+// The format by the content: the signatures of the common formats, else
+// FreeImage's look at the bytes among the formats served.
+int FormatOf(FreeImageIO& io, ClReaderInput& input) {
+  int format = PictureFormatFromHandle(io, &input);
+  if (format == FIF_UNKNOWN) format = FreeImage_GetFileTypeFromHandle(&io, &input, 0);
+  if (io.seek_proc(&input, 0, SEEK_SET) != 0) return FIF_UNKNOWN;
+  return format;
+}
+
+// The size the header of a rarer format claims, when it is at most
+// `maxPixels` and what the file's bytes can hold by the format's best
+// compression; 0 when the picture is refused.
+uint64_t CheckedRarePixels(FreeImageIO& io, ClReaderInput& input, int format, uint64_t maxPixels) {
+  // Damaged Photoshop files are refused before their reader sees them.
+  if (format == FIF_PSD && (!IsSoundPsd(&io, &input) || io.seek_proc(&input, 0, SEEK_SET) != 0)) return 0;
+  uint64_t pixels = 0;
+  if (!PictureHeaderPixels(io, &input, format, &pixels)) return 0;
+  return pixels <= maxPixels && pixels <= MostPixelsHeldBy(format, input.length) ? std::max<uint64_t>(pixels, 1) : 0;
+}
+
+// The reduced JPEG loader notes the picture's own size when it scaled.
+uint32_t OriginalSide(FIBITMAP* bitmap, const char* key, uint32_t fallback) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_COMMENTS, bitmap, key, &tag) || !tag) return fallback;
+  const char* text = static_cast<const char*>(FreeImage_GetTagValue(tag));
+  const long value = text ? std::atol(text) : 0;
+  return value > 0 && value <= INT32_MAX ? static_cast<uint32_t>(value) : fallback;
+}
+
+FIBITMAP* LoadRare(FreeImageIO& io, ClReaderInput& input, int format) {
+  try {
+    return FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, &input, PictureLoadFlags(format));
+  } catch (...) {
+    // The picture library's readers raise on damage they do not expect.
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void StartReaderFormats() {
+  FreeImage_Initialise(FALSE);
+  // The TIFF library's warnings and errors (a field it does not know, a
+  // tag out of order) go nowhere: the decode's result says enough.
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  for (int format = 0; format < FreeImage_GetFIFCount(); ++format)
+    FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsServed(format) ? TRUE : FALSE);
+}
+
+ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& request) {
+  FreeImageIO io = ReaderInputIo();
+  const bool reduced = request.flags & PICTURE_REQUEST_REDUCED_JPEG;
+  const int format = request.format == FIF_UNKNOWN ? FormatOf(io, input) : request.format;
+  if (!IsServed(format) || (reduced && format != FIF_JPEG)) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+
+  ClDecodeCost cost;
+  uint64_t pixels;
+  if (HasDecodeCost(format)) {
+    if (!ReadBoundedCost(io, &input, format, request.maxPixels, &cost))
+      RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+    pixels = std::max<uint64_t>(cost.pixels, 1);
+    LimitRequest(*input.self, std::max(pixels, cost.decodedPixels), input.length, cost.pictureBytes + cost.workBytes);
+  } else {
+    pixels = CheckedRarePixels(io, input, format, request.maxPixels);
+    if (pixels == 0) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+    LimitRequest(*input.self, pixels, input.length, 0);
+  }
+  if (io.seek_proc(&input, 0, SEEK_SET) != 0) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  ClPictureReply size{};
+  size.kind = PICTURE_REPLY_SIZE;
+  size.a = pixels;
+  SendReply(input.channel, size);
+
+  // The progress counts the decoder's reads from here.
+  input.format = format;
+  input.pixels = pixels;
+  input.bytesRead = input.lastReport = input.lastWork = 0;
+  input.decoding = true;
+  FIBITMAP* bitmap;
+  if (HasDecodeCost(format)) {
+    const int flags = reduced
+                          ? JPEG_ACCURATE | static_cast<int>(std::min(request.minSide, kMaxSizeHint) << kSizeHintShift)
+                          : PictureLoadFlags(format);
+    bitmap = LoadCostedPicture(io, &input, format, flags, &cost);
+  } else {
+    bitmap = LoadRare(io, input, format);
+  }
+  // Counted before any conversion, which would make a copy of it.
+  if (!bitmap) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  const uint32_t width = FreeImage_GetWidth(bitmap);
+  const uint32_t height = FreeImage_GetHeight(bitmap);
+  const uint64_t decoded = uint64_t{width} * height;
+  if (decoded == 0 || decoded > pixels) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  ClDecodedPicture picture{nullptr, width, height};
+  if (reduced) {
+    picture.fullWidth = OriginalSide(bitmap, "OriginalJPEGWidth", width);
+    picture.fullHeight = OriginalSide(bitmap, "OriginalJPEGHeight", height);
+  }
+  // The conversion and the hand-over take time by the picture's size.
+  SendProgress(input, decoded);
+  picture.bitmap = PictureToStandard(bitmap);
+  if (!picture.bitmap) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  return picture;
+}

@@ -1,0 +1,93 @@
+#include "imaging/picture_reader/syscall_filter.h"
+
+#include <fcntl.h>
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "imaging/picture_reader_protocol.h"
+
+namespace {
+
+using Filter = std::unique_ptr<void, decltype(&seccomp_release)>;
+
+constexpr int kStandardError = 2;
+
+// Calls allowed with any arguments: reading what it holds, memory, time,
+// its own limits and signals, ending.
+constexpr int kPlainCalls[] = {
+    SCMP_SYS(read),
+    SCMP_SYS(pread64),
+    SCMP_SYS(readv),
+    SCMP_SYS(lseek),
+    SCMP_SYS(fstat),
+    SCMP_SYS(close),
+    SCMP_SYS(munmap),
+    SCMP_SYS(mremap),
+    SCMP_SYS(brk),
+    SCMP_SYS(madvise),
+    SCMP_SYS(memfd_create),
+    SCMP_SYS(ftruncate),
+    SCMP_SYS(fcntl),
+    SCMP_SYS(futex),
+    SCMP_SYS(clock_gettime),
+    SCMP_SYS(gettimeofday),
+    SCMP_SYS(getrusage),
+    SCMP_SYS(getrlimit),
+    SCMP_SYS(setrlimit),
+    SCMP_SYS(getpid),
+    SCMP_SYS(gettid),
+    SCMP_SYS(sched_yield),
+    SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(exit),
+    SCMP_SYS(exit_group),
+    // The TIFF library sizes its caches by the machine's memory.
+    SCMP_SYS(sysinfo),
+#if defined(VR_PICTURE_READER_SANITIZED)
+    // What a sanitizer's report and its end call on.
+    SCMP_SYS(sigaltstack),
+    SCMP_SYS(rt_sigaction),
+    SCMP_SYS(sched_getaffinity),
+    SCMP_SYS(prctl),
+    SCMP_SYS(nanosleep),
+    SCMP_SYS(clock_nanosleep),
+#endif
+};
+
+bool Allow(void* filter, int call) { return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; }
+
+template <typename... Conditions>
+bool AllowWhen(void* filter, int call, Conditions... conditions) {
+  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...) == 0;
+}
+
+}  // namespace
+
+bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
+  Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS), &seccomp_release);
+  if (!filter) return false;
+  bool ok = true;
+  for (const int call : kPlainCalls) ok = ok && Allow(filter.get(), call);
+  // Writes go to the error output and to the reset of its largest size;
+  // everything else it says goes through its channel.
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, kStandardError));
+  if (self.clearRefs >= 0)
+    ok =
+        ok && AllowWhen(filter.get(), SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(self.clearRefs)));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(sendmsg), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(channel)));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(channel)));
+  // Memory, never executable.
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  // fstat as the C library makes it: of a descriptor, never a path.
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+  // Its own limits only.
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0));
+  if (!ok) return false;
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  return seccomp_load(filter.get()) == 0;
+}

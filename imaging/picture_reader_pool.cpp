@@ -1,0 +1,163 @@
+#include "imaging/picture_reader_pool.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "imaging/picture_reader_protocol.h"
+#include "platform/processors.h"
+#include "platform/serving_waits.h"
+
+extern char** environ;
+
+namespace {
+
+std::atomic<uint64_t> g_started{0};
+
+// The readers of the program's pool, and the processors that many loads
+// may keep busy at once.
+size_t MostReaders() { return static_cast<size_t>(std::max(1, VrUsableProcessors())); }
+
+bool IsOf(const std::unique_ptr<ClReaderProcess>& reader, const std::string& program) {
+  return reader->program == program;
+}
+
+// Whether the process has ended (it is waited for then).
+bool HasEnded(ClReaderProcess& reader) {
+  int status = 0;
+  if (waitpid(reader.pid, &status, WNOHANG) != reader.pid) return false;
+  reader.pid = -1;
+  return true;
+}
+
+}  // namespace
+
+ClReaderProcess::~ClReaderProcess() {
+  if (channel >= 0) close(channel);
+}
+
+ClPictureReaderPool& ClPictureReaderPool::Instance() {
+  static ClPictureReaderPool pool;
+  return pool;
+}
+
+ClPictureReaderPool::~ClPictureReaderPool() {
+  for (auto& reader : m_idle) Stop(*reader);
+}
+
+uint64_t ClPictureReaderPool::Started() const { return g_started.load(); }
+
+std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Start(const std::string& program) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+  const std::string parent = std::to_string(getpid());
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  pid_t child = -1;
+  if (posix_spawn_file_actions_init(&actions) == 0) {
+    if (posix_spawnattr_init(&attributes) == 0) {
+      // The reader starts with no signal blocked or ignored, whatever this
+      // thread has blocked and the program ignores.
+      sigset_t none, all;
+      sigemptyset(&none);
+      sigfillset(&all);
+      // Its error output goes nowhere (a decoder's complaints about a
+      // damaged file help nobody), but in a sanitized build to this
+      // program's, where the tests and the fuzzing see the reports.
+#if defined(VR_PICTURE_READER_SANITIZED)
+      constexpr bool kQuiet = false;
+#else
+      constexpr bool kQuiet = true;
+#endif
+      constexpr int kFirstFree = 3;
+      const bool prepared =
+          posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO) == 0 &&
+          posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+          (!kQuiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0) &&
+          posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFree) == 0 &&
+          posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+          posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
+      if (prepared && posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
+      posix_spawnattr_destroy(&attributes);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  close(ends[1]);
+  if (child <= 0) {
+    close(ends[0]);
+    return nullptr;
+  }
+  g_started.fetch_add(1);
+  return std::make_unique<ClReaderProcess>(child, ends[0], program);
+}
+
+int ClPictureReaderPool::Stop(ClReaderProcess& reader) {
+  if (reader.pid <= 0) return 0;
+  kill(reader.pid, SIGKILL);
+  int status = 0;
+  while (waitpid(reader.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  reader.pid = -1;
+  return status;
+}
+
+std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& program) {
+  std::unique_ptr<ClReaderProcess> other;
+  {
+    std::unique_lock<std::mutex> guard(m_lock);
+    const auto idleOfProgram = [&] {
+      return std::find_if(m_idle.begin(), m_idle.end(), [&](auto& r) { return IsOf(r, program); });
+    };
+    VrWaitCondition(m_returned, guard, [&] {
+      return idleOfProgram() != m_idle.end() || m_lent + m_idle.size() < MostReaders() || !m_idle.empty();
+    });
+    ++m_lent;
+    // A reader that ended while it waited (killed from outside) serves no more.
+    m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(), [](auto& r) { return HasEnded(*r); }), m_idle.end());
+    const auto idle = idleOfProgram();
+    if (idle != m_idle.end()) {
+      std::unique_ptr<ClReaderProcess> reader = std::move(*idle);
+      m_idle.erase(idle);
+      return reader;
+    }
+    // Every reader allowed runs: an idle one of another program makes room.
+    if (m_lent + m_idle.size() > MostReaders()) {
+      other = std::move(m_idle.back());
+      m_idle.pop_back();
+    }
+  }
+  if (other) Stop(*other);
+  std::unique_ptr<ClReaderProcess> reader = Start(program);
+  if (!reader) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    --m_lent;
+    m_returned.notify_all();
+  }
+  return reader;
+}
+
+void ClPictureReaderPool::GiveBack(std::unique_ptr<ClReaderProcess> reader) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  --m_lent;
+  m_idle.push_back(std::move(reader));
+  m_returned.notify_all();
+}
+
+void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
+  const std::string program = reader->program;
+  Stop(*reader);
+  reader.reset();
+  std::unique_ptr<ClReaderProcess> fresh = Start(program);
+  std::lock_guard<std::mutex> guard(m_lock);
+  --m_lent;
+  if (fresh) m_idle.push_back(std::move(fresh));
+  m_returned.notify_all();
+}

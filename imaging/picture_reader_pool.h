@@ -1,0 +1,71 @@
+// The picture reader processes the program keeps running: one per load
+// under way, up to the processors the program may use, each waiting on its
+// channel for the next request. A load borrows one and gives it back when
+// the reader served it well; a reader that failed, was stopped or retires
+// is ended and a fresh one started in its place, so the next load does not
+// wait for a start.
+//
+// Threading: every member may be called from any thread. Borrow waits
+// (through the window layer's serving waits, platform/serving_waits.h)
+// while every reader allowed is busy; nothing else blocks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One reader process and the program's end of its channel (a Unix packet
+// socket).
+struct ClReaderProcess {
+  ClReaderProcess(pid_t processId, int channelEnd, std::string path)
+      : pid(processId), channel(channelEnd), program(std::move(path)) {}
+  ClReaderProcess(const ClReaderProcess&) = delete;
+  ClReaderProcess& operator=(const ClReaderProcess&) = delete;
+  // Closes the channel; the process must have been waited for.
+  ~ClReaderProcess();
+
+  pid_t pid;
+  int channel;
+  std::string program;
+  int served = 0;  // requests it answered with a picture
+};
+
+class ClPictureReaderPool {
+ public:
+  static ClPictureReaderPool& Instance();
+
+  ClPictureReaderPool() = default;
+  ClPictureReaderPool(const ClPictureReaderPool&) = delete;
+  ClPictureReaderPool& operator=(const ClPictureReaderPool&) = delete;
+  // Ends every reader it holds.
+  ~ClPictureReaderPool();
+
+  // A reader of `program` for one request: an idle one, else a new one
+  // while fewer than the processors run, else the first one given back.
+  // Null when none could be started.
+  std::unique_ptr<ClReaderProcess> Borrow(const std::string& program);
+  // Takes back a reader that served its request well, for the next one.
+  void GiveBack(std::unique_ptr<ClReaderProcess> reader);
+  // Takes back a reader that has ended (and was waited for) or must not
+  // serve again, and starts a fresh one of the same program in its place.
+  void Replace(std::unique_ptr<ClReaderProcess> reader);
+
+  // How many processes were started.
+  uint64_t Started() const;
+
+  // Starts a reader of `program`: null when it could not be started.
+  static std::unique_ptr<ClReaderProcess> Start(const std::string& program);
+  // Ends a reader at once and waits for it; the status it ended with.
+  static int Stop(ClReaderProcess& reader);
+
+ private:
+  // Readers waiting for a request; readers lent.
+  std::vector<std::unique_ptr<ClReaderProcess>> m_idle;
+  size_t m_lent = 0;
+  mutable std::mutex m_lock;
+  std::condition_variable m_returned;
+};
