@@ -49,8 +49,14 @@ build() {  # source folder: prints its benchmark program
 this_program=$(build "$root")
 peer_program=$(build "$peer_tree")
 
+# The programs run in a scratch folder outside the repository, with their
+# temporary files there too: a build may write into its working folder (an
+# older one put its lock file there), and nothing of a run may land in the
+# tree.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 once() {  # bench_show program: prints the open's time in ms
-  "$1" --benchmark_filter='^OpenProject' --benchmark_format=csv 2>/dev/null |
+  (cd "$scratch" && TMPDIR="$scratch" "$1" --benchmark_filter='^OpenProject' --benchmark_format=csv 2>/dev/null) |
     awk -F, '/^"?OpenProject/ { print $3 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

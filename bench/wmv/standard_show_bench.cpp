@@ -56,6 +56,7 @@
 #include "plugins/wmv/wmv_presets.h"
 #include "show/project.h"
 #include "show/scene.h"
+#include "tests/support/seconds_since.h"
 
 namespace {
 
@@ -274,10 +275,6 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 struct Run {
   bool ok = false;
   double seconds = 0;
@@ -316,7 +313,7 @@ Run Export(ClProject& show, const std::string& path, int frames, int encoders) {
     run.frameWait = timed.frameSeconds;
     run.firstFrame = timed.firstFrameSeconds;
   }
-  run.seconds = SecondsSince(start);
+  run.seconds = vrtest::SecondsSince(start);
   run.cpuSeconds = CpuSeconds() - cpu;
   run.peakMiB = PeakMiB();
   run.decodes = ClResImage::GetDecodeCount() - decodes;
@@ -375,7 +372,7 @@ Run Floor(ClProject& show, int frames, std::vector<int>* packetBytes, const std:
     const auto start = std::chrono::steady_clock::now();
     for (const std::vector<uint8_t>& planes : stretch) encoder.Encode(planes.data());
     if (first + kFloorStretch >= frames) encoder.Finish();
-    run.seconds += SecondsSince(start);
+    run.seconds += vrtest::SecondsSince(start);
     run.cpuSeconds += CpuSeconds() - cpu;
   }
   (void)TPLFreeImage(&picture);

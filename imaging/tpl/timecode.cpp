@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imaging/bound_math.h"
 #include "imaging/tpl/image.h"
 
 namespace {
-
-using u128 = unsigned __int128;
 
 constexpr uint64_t kDropFramesPerMinute = 1800;  // 30 frame numbers × 60
 
@@ -18,7 +17,11 @@ uint64_t FramesPerIntegerSecond(uint32_t numerator, uint32_t denominator) {
   return (uint64_t{numerator} + denominator - 1) / denominator;
 }
 
-uint64_t CeilDiv(u128 a, u128 b) { return static_cast<uint64_t>((a + b - 1) / b); }
+// seconds x numerator / denominator rounded up, without the product: the
+// whole denominators of seconds scale exactly, the rest stays below 2^64.
+uint64_t CeilScaled(uint64_t seconds, uint32_t numerator, uint32_t denominator) {
+  return seconds / denominator * numerator + CeilDiv(seconds % denominator * numerator, denominator);
+}
 
 // Drop-frame minutes skip frame numbers 0 and 1, except every tenth minute.
 uint64_t SkippedFrameNumbers(uint64_t minutes) { return 2 * (minutes - minutes / 10); }
@@ -95,7 +98,7 @@ extern "C" int TPLFramesToTimecode(uint32_t frames, TPLTimecode* out, uint32_t n
     }
     case TPL_TIMECODE_REALTIME: {
       uint64_t seconds = uint64_t{frames} * denominator / numerator;
-      uint64_t secondStart = CeilDiv(u128{seconds} * numerator, denominator);
+      uint64_t secondStart = CeilScaled(seconds, numerator, denominator);
       return FillFromSeconds(out, seconds, frames - secondStart, 1);
     }
     default:
@@ -165,7 +168,7 @@ extern "C" uint32_t TPLTimecodeToFrames(const TPLTimecode* tc, uint32_t numerato
       frames += seconds * FramesPerIntegerSecond(numerator, denominator);
       break;
     case TPL_TIMECODE_REALTIME:
-      frames += CeilDiv(u128{seconds} * numerator, denominator);
+      frames += CeilScaled(seconds, numerator, denominator);
       break;
     default: {
       uint64_t minutes = seconds / 60;

@@ -1,7 +1,6 @@
 #include "media/res_audio.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <random>
@@ -14,6 +13,7 @@
 #include "core/sample_block.h"
 #include "media/support/media_fixture.h"
 #include "support/file_contents.h"
+#include "support/peak_memory.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -175,18 +175,10 @@ TEST_F(ResAudioTest, RatesAndChannelCountsBeyondTheSoundPathAreRefused) {
   }
 }
 
-// The process's peak resident memory so far, in bytes.
-int64_t PeakResidentBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  constexpr int64_t kBytesPerKilobyte = 1024;
-  return static_cast<int64_t>(usage.ru_maxrss) * kBytesPerKilobyte;
-}
-
 TEST_F(ResAudioTest, AnEmbeddedSoundClaimingMoreThanItHoldsIsRefusedWithoutItsClaim) {
   // Three bytes stored, 4,294,967,295 claimed: refused with the sound's
   // error, and nothing near the claim is ever allocated.
-  const int64_t peak = PeakResidentBytes();
+  const vrtest::PeakMemory peak;
   const auto expectRefused = [&](CTAFStoreNode* node, const char* what) {
     ASSERT_NE(node, nullptr) << what;
     try {
@@ -215,8 +207,7 @@ TEST_F(ResAudioTest, AnEmbeddedSoundClaimingMoreThanItHoldsIsRefusedWithoutItsCl
     node->SetDword("OrigSize", claim);
     expectRefused(node.get(), std::to_string(claim).c_str());
   }
-  constexpr int64_t kFarBelowTheClaim = int64_t{256} << 20;
-  EXPECT_LT(PeakResidentBytes() - peak, kFarBelowTheClaim);
+  EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
 }
 
 TEST_F(ResAudioTest, EmbeddedSoundIsRecreatedInATemporaryFile) {

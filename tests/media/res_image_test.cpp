@@ -224,7 +224,6 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
   // sub-directory, Photoshop resources of a negative size, and a BigTIFF:
   // linked, made a thumbnail of and embedded in a project, each gives its
   // main picture, and nothing but that picture is decoded.
-  constexpr long kSmallKilobytes = 256 * 1024;
   const struct {
     const char* name;
     int format;
@@ -261,7 +260,7 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
       EXPECT_EQ(thumb->GetLoadState(), RESOURCE_LOADED);
     });
     EXPECT_GE(grown, 0);
-    EXPECT_LT(grown, kSmallKilobytes);
+    EXPECT_LT(grown, vrtest::kRefusedLoadKilobytes);
   }
 }
 
@@ -540,20 +539,23 @@ TEST_F(MediaTest, APictureThatFailsIsToldOnceAndOneGivenUpNever) {
     ClResImage* picture = LinkImage(store, damaged);
     if (givenUp) picture->GiveUp();
     for (int round = 0; round < kRounds; ++round) {
-      // A holder on this thread (an effect, a page) reports what it catches...
+      // A background load (the first asks before anyone holds the picture)
+      // queues its failure for the window's turn; a load known to fail is
+      // not started again...
+      store.RequestBackgroundLoad(picture);
+      ASSERT_TRUE(vrtest::WaitUntil([&] { return !store.IsBusy(); }));
+      // ...and a holder on this thread (an effect, a page) reports what it
+      // catches.
       try {
         ClResourceLock hold(picture, nullptr);
         ADD_FAILURE() << "the bytes decoded";
       } catch (const ClErrBitmap& error) {
         error.Report(nullptr);
       }
-      // ...and a background load queues its failure for the window's turn.
-      store.RequestBackgroundLoad(picture);
-      ASSERT_TRUE(vrtest::WaitUntil([&] { return !store.IsBusy(); }));
       picture->UnloadIfIdle();
     }
-    // Whatever the loads queued (a load known to fail is not started again).
-    store.ReportLoadErrors(nullptr);
+    // The queued failure is the one the holders told.
+    EXPECT_EQ(store.ReportLoadErrors(nullptr), givenUp ? 0 : 1);
     if (givenUp) {
       EXPECT_TRUE(told.empty()) << told.size() << ": " << told[0];
     } else {

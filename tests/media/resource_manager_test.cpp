@@ -170,7 +170,8 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   char name[MAX_PATH];
   close(manager.MakeTempFile(".ivp", name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp2.ivp"));
-  EXPECT_TRUE(std::filesystem::exists(name));
+  ASSERT_TRUE(std::filesystem::exists(name));
+  EXPECT_EQ(std::filesystem::file_size(name), 0u) << "a new file is made empty";
   close(manager.MakeTempFile(nullptr, name));
   EXPECT_EQ(std::string(name), TempFile("tlvtmp3.tmp"));
   // The counter belongs to the store: another store starts again at 0.
@@ -184,6 +185,7 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   std::filesystem::create_symlink(Path("outside.txt"), TempFile("photo_1.jpg"));
   int fd = manager.MakeTempFileLike("photo.jpg", name);
   ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::filesystem::file_size(name), 0u) << "a new file is made empty, nothing of the name's file";
   EXPECT_EQ(write(fd, "new", 3), 3);  // written through the descriptor of the creation
   close(fd);
   EXPECT_EQ(std::string(name), TempFile("photo_2.jpg"));
@@ -197,10 +199,24 @@ TEST_F(MediaTest, TempFilesTakeTheNextFreeNumber) {
   EXPECT_EQ(std::string(name), TempFile("notes"));
 }
 
-TEST_F(MediaTest, TempFilesFailInAMissingFolder) {
+// The store's folder removed while the program runs (a clean-up of {TMP}):
+// the next file makes it again, the user's own, at the same place. {TMP}
+// itself gone: no file can be made, and nothing is made.
+TEST_F(MediaTest, TempFilesAfterTheirFolderIsRemoved) {
   testmedia::Store manager;
-  std::filesystem::remove_all(m_folder);
   char name[MAX_PATH];
+  close(manager.MakeTempFile(".ivp", name));
+  std::filesystem::remove_all(m_tempFolder);
+  close(manager.MakeTempFile(".ivp", name));
+  EXPECT_EQ(std::filesystem::path(name).parent_path(), m_tempFolder);
+  EXPECT_TRUE(std::filesystem::exists(name));
+  std::filesystem::remove_all(m_tempFolder);
+  close(manager.MakeTempFileLike("photo.jpg", name));
+  EXPECT_EQ(std::string(name), TempFile("photo.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(name));
+  EXPECT_TRUE(VrIsPrivateFolder(m_tempFolder.c_str()));
+
+  std::filesystem::remove_all(m_folder);
   EXPECT_THROW(close(manager.MakeTempFile(".ivp", name)), ClErrFileSave);
   EXPECT_THROW(close(manager.MakeTempFileLike("photo.jpg", name)), ClErrFileSave);
   EXPECT_FALSE(std::filesystem::exists(m_folder));

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "imaging/free_image.h"
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
+#include "media/res_audio.h"
 #include "media/res_image_thumb.h"
 #include "platform/regular_file.h"
 #include "support/file_contents.h"
@@ -532,16 +532,23 @@ TEST_F(ProjectFile, AHugeSceneOrSoundCountWalksOnlyTheEntriesPresent) {
 }
 
 TEST_F(ProjectFile, AnEmbeddedSoundClaimingFourGigabytesIsMissingAtOnce) {
-  // Three bytes stored, 4 GiB claimed: the sound is missing without the
-  // claim's memory; it holds its own bytes, so there is no file to look for.
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const int64_t peakKilobytes = usage.ru_maxrss;
+  // Three bytes stored, 4 GiB claimed: the project opens with the sound
+  // missing (it holds its own bytes, so there is no file to look for), and
+  // the open never holds memory near the claim: the peak is the kernel's
+  // since the mark, not the whole process's.
   ClProject project;
+  const vrtest::PeakMemory peak;
   EXPECT_NO_THROW(project.LoadFile(DamagedFile("project-embedded-sound-4gib.vxp").c_str(), nullptr));
-  getrusage(RUSAGE_SELF, &usage);
-  constexpr int64_t kFarBelowTheClaimKilobytes = int64_t{256} << 10;
-  EXPECT_LT(usage.ru_maxrss - peakKilobytes, kFarBelowTheClaimKilobytes);
+  EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
+  EXPECT_EQ(project.GetSceneCount(), 0);
+  ClResourceManager* store = project.GetResourceManager();
+  ASSERT_EQ(store->GetCount(ClResourceManager::kAudioList), 1);
+  auto* sound = static_cast<ClResAudio*>(store->GetAt(ClResourceManager::kAudioList, 0));
+  EXPECT_TRUE(sound->IsEmbedded());
+  EXPECT_FALSE(sound->IsOpen());
+  char name[MAX_PATH] = "";
+  sound->GetFileName(name);
+  EXPECT_STREQ(name, "a.wav");
 }
 
 TEST_F(ProjectFile, StoredTimesGetTheRangesOfAnEditAndTheShowsLimitsHold) {

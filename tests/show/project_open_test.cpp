@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "media/res_id.h"
 #include "media/res_image_thumb.h"
 #include "show/change_listener.h"
+#include "support/file_contents.h"
 #include "support/show_fixture.h"
 #include "support/unknown_entry.h"
 
@@ -52,11 +52,6 @@ class Reports {
 };
 
 std::string DamagedFile(const char* name) { return std::string(VR_TEST_DATA_DIR "/show/") + name; }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -170,7 +165,7 @@ TEST_F(ProjectOpen, ARefusedFileLeavesTheShowItsStoreAndItsPathAsTheyWere) {
 
 // The file with a clip of two seconds that plays its sound entry.
 std::string WithClip(const std::string& file, const std::string& copy) {
-  std::string text = ReadText(file);
+  std::string text = vrtest::ReadFileText(file);
   const std::string clip = "<Audio NbAudioScenes=\"1\"><AudioScene0 OutPt=\"" + std::to_string(Seconds(2).GetTicks()) +
                            "\"><AudioRes ResID=\"{11EEF6EB-B8E7-40A7-98CD-F96AF9FD1785}\" ResourceType=\"3\"/>"
                            "</AudioScene0></Audio></Project>";

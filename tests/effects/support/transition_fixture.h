@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -14,12 +13,14 @@
 #include "effects/scene_effect_base.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame.h"
+#include "imaging/support/bitmap_psnr.h"
 #include "imaging/tpl/image.h"
 #include "show/scene_stage.h"
 #include "show/support/show_fixture.h"
 
 namespace testtrans {
 
+using testimg::Psnr;
 using testshow::OwnedFrame;
 
 // A scene that draws its picture scaled to the frame's picture.
@@ -114,24 +115,6 @@ inline bool SamePixels(const TPLImage& a, const TPLImage& b) {
     }
   }
   return true;
-}
-
-// PSNR over the colour bytes of a rectangle (99 when equal).
-inline double Psnr(const TPLImage& a, const TPLImage& b, int left = 0, int top = 0, int right = -1, int bottom = -1) {
-  if (right < 0) right = a.width;
-  if (bottom < 0) bottom = a.height;
-  double sum = 0;
-  int64_t count = 0;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const double d = a.pixels[y * a.stride + x * 4 + c] - b.pixels[y * b.stride + x * 4 + c];
-        sum += d * d;
-        ++count;
-      }
-    }
-  }
-  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / count));
 }
 
 class TransitionTest : public testshow::ShowTest {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/file_contents.h"
 #include "win_test_util.h"
 
 namespace {
@@ -152,8 +152,7 @@ TEST(PictureBytes, UnconvertibleIconsAndBitmapsAreRefused) {
   // decode it, whatever it claims) and a PNG claiming 16,384 x 16,384
   // pixels in 65 bytes.
   const auto fixture = [](const char* name) {
-    std::ifstream in(std::string(VR_TEST_DATA_DIR "/imaging/") + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name);
   };
   const RefusedPicture cases[] = {
       {"JPEG read as a bitmap", fixture("picture-jpeg-exif-thumbnail-claims-16384x16384.jpg"), IMAGE_BITMAP},

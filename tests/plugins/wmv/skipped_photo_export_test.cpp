@@ -1,7 +1,8 @@
-// A show of six linked photos saved, one photo deleted, the project opened
-// through the application's own host with the photo skipped: the preview
-// and the export draw that scene without its picture (the background and
-// its title) and every other scene with its photo. The export runs as the
+// A show of six linked photos saved and opened through the application's
+// own host, one photo unreadable (deleted and skipped at the open, or
+// damaged once the project is open): the preview and the export draw that
+// scene without its picture (the background and its title) and every other
+// scene with its photo. The export runs as the
 // Output page runs it: an export source over the application's project
 // under its progress display, into the exporter's engine, with background
 // loading on as the program has it.
@@ -123,19 +124,22 @@ class SkippedPhotoExport : public testshow::ShowTest {
     return start + length / 2;
   }
 
+  // Six photos saved, the gap's made unreadable (deleted before the open and
+  // skipped, or damaged after it), previewed and exported.
+  void ExportShowWithGap(bool skipped);
+
   wmvtest::RecordingHost m_host;
   wmvtest::TestModule m_module;
-  CWmvExporter m_exporter;
   WmvPreset* m_presets[kWmvMaxPresets] = {};
 };
 
-}  // namespace
-
-TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndTheVideo) {
+void SkippedPhotoExport::ExportShowWithGap(bool skipped) {
+  m_host.boxes.clear();
+  const std::string tag = skipped ? "skipped" : "damaged";
   CSlideshowApp app;
   std::vector<std::string> photos;
   for (int i = 0; i < kPhotos; ++i) {
-    photos.push_back(Path("photo" + std::to_string(i) + ".jpg"));
+    photos.push_back(Path(tag + "-photo" + std::to_string(i) + ".jpg"));
     testimg::WriteFile(photos.back(), SolidJpeg(kPhotoColours[i]));
     app.InsertScene(photos.back().c_str(), Seconds(kSceneSeconds), i, nullptr);
   }
@@ -148,12 +152,14 @@ TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndThe
     Scene(app, kGone)->SetTitleText("Harbour at dusk");
   }
   app.SetBackgroundColor(ClRgb(kBackground[2], kBackground[1], kBackground[0], 255));
-  const std::string project = Path("six.vxp");
+  const std::string project = Path(tag + ".vxp");
   app.SaveFile(project.c_str(), nullptr);
-  ASSERT_EQ(std::remove(photos[kGone].c_str()), 0);
+  if (skipped) {
+    ASSERT_EQ(std::remove(photos[kGone].c_str()), 0);
+  }
 
-  // Opened as the user opens it: the question for the photo is answered
-  // Skip; any other box is an error.
+  // Opened as the user opens it: the question for a missing photo is
+  // answered Skip; any other box is an error.
   std::vector<std::string> questions, errors;
   VrSetModalLoopHook([&](HWND box) {
     if (!GetDlgItem(box, CMissingFilePrompt::kSkipButton)) {
@@ -165,9 +171,10 @@ TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndThe
     uitest::ClickItem(box, CMissingFilePrompt::kSkipButton);
   });
   app.LoadFile(project.c_str(), nullptr);
-  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_EQ(questions.size(), skipped ? 1u : 0u);
   ASSERT_EQ(app.GetSceneCount(), kPhotos);
-  EXPECT_TRUE(Scene(app, kGone)->GetImage()->IsGivenUp());
+  if (!skipped) testimg::WriteFile(photos[kGone], testimg::Bytes(4000, 0x5A));
+  EXPECT_EQ(Scene(app, kGone)->GetImage()->IsGivenUp(), skipped);
   ClResourceManager* store = app.GetResourceManager();
   store->SetBackgroundLoading(true);
 
@@ -183,15 +190,22 @@ TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndThe
     return SharesOf(frame.Picture().pixels, kWidth, kHeight, frame.Picture().stride, kBackground);
   };
   for (int i = 0; i < kGone; ++i) preview(MiddleOf(app, i));
+  // The damaged photo's first frame starts its background load and may show
+  // the stored thumbnail meanwhile; the load fails.
+  if (!skipped) preview(MiddleOf(app, kGone));
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     ExpectBackgroundAndTitle(preview(MiddleOf(app, kGone)));
   }
   ClException queued;
-  EXPECT_FALSE(store->TakeLoadError(queued)) << "a photo the user went without is not reported again";
+  if (!skipped) {
+    ASSERT_TRUE(store->TakeLoadError(queued)) << "the failed load is told";
+    EXPECT_NE(std::string(queued.GetText()).find(photos[kGone]), std::string::npos) << queued.GetText();
+  }
+  EXPECT_FALSE(store->TakeLoadError(queued)) << "a photo is told once, one the user went without never";
 
   // The export, as the plug-in list runs it.
-  const std::string video = Path("six.wmv");
+  const std::string video = Path(tag + ".wmv");
   {
     CAppExportProgress display(app);
     ClProgress* progress = display.Open();
@@ -201,7 +215,8 @@ TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndThe
     {
       ClProjectExport adapter(app);
       CExportSource source(adapter, progress);
-      exported = wmvtest::RunExportTo(m_exporter, source, m_presets[kSmallConstantRate], video);
+      CWmvExporter exporter;
+      exported = wmvtest::RunExportTo(exporter, source, m_presets[kSmallConstantRate], video);
     }
     progress->Stop();
     display.Close();
@@ -226,5 +241,18 @@ TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndThe
     } else {
       EXPECT_GT(SharesOf(pixels, kWidth, kHeight, kWidth * 4, kPhotoColours[i]).near, 0.95) << "its photo";
     }
+  }
+}
+
+}  // namespace
+
+// The photo that cannot be read either went at the relink question (the
+// user skipped it: it is never loaded again) or turned into bytes that do
+// not decode once the project was open (its background load fails while
+// the user has not given it up).
+TEST_F(SkippedPhotoExport, TheGapShowsTheBackgroundAndItsTitleInThePreviewAndTheVideo) {
+  for (const bool skipped : {true, false}) {
+    SCOPED_TRACE(skipped ? "skipped at the question" : "damaged after the open");
+    ExportShowWithGap(skipped);
   }
 }

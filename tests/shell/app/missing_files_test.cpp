@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/module.h"
@@ -504,11 +503,12 @@ TEST_F(MissingFiles, AWrongFileThenSkipKeepsWhatTheProjectFileHeld) {
   const auto entry = EntryOf(project, moved);
   ASSERT_TRUE(std::any_of(entry.begin(), entry.end(),
                           [](const auto& value) { return value.first.starts_with("ResImgThmb/"); }));
-  fs::remove(moved);
-  // Written a moment later, so that its time differs from the photo's.
+  // The wrong file's time differs from the photo's, so that a save that
+  // took the wrong file's would show.
   const std::string wrong = (m_root / "notes.jpg").string();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   testimg::WriteFile(wrong, testimg::Bytes(4000, 'x'));
+  fs::last_write_time(wrong, fs::last_write_time(moved) + std::chrono::hours(1));
+  fs::remove(moved);
 
   int questions = 0;
   VrSetModalLoopHook([&](HWND box) {
