@@ -1,12 +1,14 @@
 // The header reads that bound every picture decode, alone over arbitrary
 // bytes: each returns, whatever the bytes say (no division by a size the
 // file sets, no product that wraps, no allocation the file asks for), for
-// every format read in the program and the rarer formats' own checks. The
-// first byte chooses the format, the rest is the file.
+// every format read in the program and the rarer formats' own checks; a
+// cost within the bounds claims no more than its format's bound for the
+// file's bytes. The first byte chooses the format, the rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "decode_bound_check.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/decode_bounds.h"
 #include "imaging/free_image.h"
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (edit.offset >= fileSize) abort();
       }
       // A cost within the bounds is one the file's bytes can hold.
-      if (IsDecodeWithinBounds(cost, UINT64_MAX) && cost.pixels > MostPixelsHeldBy(format, fileSize)) abort();
+      if (IsDecodeWithinBounds(cost, UINT64_MAX) && cost.pixels > fuzz::MostPixelsHeldByFile(format, file, fileSize))
+        abort();
     }
   } else {
     uint64_t pixels = 0;

@@ -36,7 +36,7 @@ bool WriteDocument(const std::string& path, DWORD kind) {
   return file.Close();
 }
 
-bool WritePicture(const std::string& path, int format, bool alpha) {
+bool WritePicture(const std::string& path, int format, bool alpha, int flags = 0) {
   ClBitmap picture(4, 3, alpha ? TPL_FORMAT_BGRA : TPL_FORMAT_BGR);
   if (!picture.HasPixels()) return false;
   for (int y = 0; y < picture.height; ++y)
@@ -48,7 +48,7 @@ bool WritePicture(const std::string& path, int format, bool alpha) {
       if (alpha) p[3] = uint8_t(255 - 40 * y);
     }
   ClBuffer buffer;
-  const bool saved = picture.SaveMemory(buffer, format, 0);
+  const bool saved = picture.SaveMemory(buffer, format, flags);
   picture.Free();
   if (!saved) return false;
   FILE* out = std::fopen(path.c_str(), "wb");
@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   ok = WriteDocument(corpus + "/store_xml/show.xml", kStoreTagXML) && ok;
   const std::string images = corpus + "/image_memory/";
   ok = WritePicture(images + "rgb.jpg", FIF_JPEG, false) && ok;
+  // Scans with blocks between them (fuzz/make_seeds.py).
+  ok = WritePicture(images + "rgb-progressive.jpg", FIF_JPEG, false, JPEG_PROGRESSIVE) && ok;
   ok = WritePicture(images + "rgba.png", FIF_PNG, true) && ok;
   ok = WritePicture(images + "rgb.bmp", FIF_BMP, false) && ok;
   ok = WritePicture(images + "rgba.tif", FIF_TIFF, true) && ok;

@@ -248,6 +248,25 @@ def write_picture_layouts(corpus, jpeg, progressive):
     out("jpeg-jfif-thumbnail.jpg", after_app0(jpeg, jpeg_segment(0xE0, b"JFXX\0\x10" + huge)))
     if progressive:
         out("jpeg-exif-thumbnail-between-scans.jpg", before_scan(progressive, 1, exif_with_thumbnail(huge)))
+        # Markers the walk refuses (the JPEG library steps over them) before
+        # a thumbnail: a reserved one, a JPEG extension's, a block of length 0.
+        out("jpeg-reserved-marker-before-a-thumbnail.jpg",
+            before_scan(progressive, 1, b"\xff\x02" + exif_with_thumbnail(huge)))
+        out("jpeg-extension-marker-before-a-thumbnail.jpg",
+            before_scan(progressive, 1, b"\xff\xf0" + jpeg_segment(0xE0, b"JFXX\0\x10" + huge)))
+        out("jpeg-zero-length-block-before-a-thumbnail.jpg",
+            before_scan(progressive, 1, b"\xff\xfe\0\0" + exif_with_thumbnail(huge)))
+    # A comment whose length runs past the end of the file.
+    out("jpeg-block-past-the-end.jpg", jpeg_claiming(jpeg, 8192, 8192)[:-2] + b"\xff\xfe\xff\xff\0\0")
+    # Compressed texts of 1 MB each before and after the picture data, and a
+    # text chunk claiming 1.3 GB.
+    rows = b"".join(b"\0" + bytes((x * 9 + y) & 0xFF for x in range(3 * 16)) for y in range(12))
+    header = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 12, 8, 2, 0, 0, 0))
+    text = b"".join(png_chunk(b"zTXt", b"t%d\0\0" % i + zlib.compress(b"\0" * (1 << 20), 9)) for i in range(2))
+    out("png-compressed-texts-around-the-picture.png", b"\x89PNG\r\n\x1a\n" + header + text +
+        png_chunk(b"IDAT", zlib.compress(rows)) + text + png_chunk(b"IEND", b""))
+    out("png-text-claiming-1300mb.png", b"\x89PNG\r\n\x1a\n" + header + struct.pack(">I", 1300000000) +
+        b"tEXtComment\0" + b"x" * 64)
 
     pixels = bytes(range(64))
     out("tiff-byte-typed-fields.tif", tiff_layout(
@@ -297,9 +316,8 @@ def main():
     jpeg[frame + 5:frame + 9] = struct.pack(">HH", 65000, 65000)
     write(corpus, "image_memory", "jpeg-claims-65000x65000.jpg", bytes(jpeg))
     write(corpus, "image_memory", "raw-like-signature.raf", b"FUJIFILMCCD-RAW 0201FF393501" + b"\x5a" * 100)
-    progressive_path = os.path.join("tests", "data", "imaging", "picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg")
-    with open(progressive_path, "rb") as f:
-        progressive = jpeg_claiming(f.read(), 64, 48)
+    with open(os.path.join(corpus, "image_memory", "rgb-progressive.jpg"), "rb") as f:
+        progressive = f.read()
     with open(os.path.join(corpus, "image_memory", "rgb.jpg"), "rb") as f:
         original = f.read()
     write_picture_layouts(corpus, original, progressive)

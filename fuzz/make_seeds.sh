@@ -43,10 +43,14 @@ cp tests/data/imaging/*.psd tests/data/imaging/*.tga tests/data/imaging/*.cut te
 cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp tests/data/imaging/*.iff \
   fuzz/corpus/win_picture/
 # Pictures of the formats read in the program whose headers claim more
-# than their bytes hold.
-bounded="tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg tests/data/imaging/picture-png-*.png
-  tests/data/imaging/picture-tiff-*.tif tests/data/imaging/picture-bigtiff-*.tif"
+# than their bytes hold, or that the bounds once read unlike the decoder.
+# The PNG of sixteen compressed texts (125 KB) goes to the window layer's
+# target only; a small one of the same layout is among the layouts below.
+bounded=$(ls tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg \
+  tests/data/imaging/picture-png-*.png tests/data/imaging/picture-tiff-*.tif tests/data/imaging/picture-bigtiff-*.tif |
+  grep -v texts)
 for t in image_memory win_picture; do cp $bounded fuzz/corpus/$t/; done
+cp tests/data/imaging/picture-png-*texts*.png fuzz/corpus/win_picture/
 # The layouts that made the bounds read another picture than the decoder
 # (fuzz/make_seeds.py writes them among image_memory's seeds): to every
 # other picture target as well.
@@ -134,7 +138,10 @@ python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/cor
   tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff:5 \
   tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng:3 \
   tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp:19
+# A flat arithmetic-coded photo codes 12 megapixels in 208 bytes: a real
+# picture, whose frames take longer than the target allows an input in the
+# instrumented build.
 for f in $bounded $layouts; do
-  case $f in *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
+  case $f in *arithmetic*) continue ;; *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
   python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures "$f:$n"
 done

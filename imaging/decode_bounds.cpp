@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/bound_math.h"
 #include "imaging/handle_stream.h"
 #include "imaging/jpeg_header.h"
 #include "imaging/picture_header.h"
 #include "imaging/tiff_layout.h"
+#include "platform/bound_math.h"
+#include "platform/png_read_limits.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr uint64_t kFloatSampleBits = 32;
 constexpr uint64_t kLogLuvBits = 96;
 // The TIFF reader holds two strips at once for pictures of separate planes.
 constexpr uint64_t kTiffBlockBuffers = 2;
+constexpr uint64_t kChromaSamples = 2;
 
 // JPEG: the library's header, and the coded data up to the end of the
 // image.
@@ -38,7 +40,8 @@ bool JpegCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   ClJpegHeader header;
   if (!ReadJpegHeader(io, handle, &header)) return false;
   cost->pixels = uint64_t{header.width} * header.height;
-  cost->heldPixels = SaturatingProduct(header.scanEnd - header.scanStart, kJpegPixelsPerScanByte);
+  cost->heldPixels =
+      header.arithmetic ? UINT64_MAX : SaturatingProduct(header.scanEnd - header.scanStart, kJpegPixelsPerScanByte);
   // Grey pictures decode to 8 bits, all others to 24.
   cost->pictureBytes = SaturatingProduct(cost->pixels, header.components == 1 ? 1 : 3);
   cost->workBytes = header.coefficientBytes;
@@ -73,6 +76,7 @@ void PngWarn(png_structp, png_const_charp) {}
 bool ReadPngHeader(FreeImageIO& io, fi_handle handle, PngHeader* header) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
   if (!png) return false;
+  LimitPngRead(png);
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -120,20 +124,14 @@ bool PngCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   if (header.width == 0 || header.height == 0 || header.rowBytes == 0) return false;
   ClHandleStream in(&io, handle);
   const uint64_t data = PngImageDataBytes(in);
-  // Each row holds a filter byte and its samples.
-  const uint64_t rowBytes = 1 + header.rowBytes;
   cost->pixels = uint64_t{header.width} * header.height;
-  cost->heldPixels = SaturatingProduct(
-      SaturatingSum(SaturatingProduct(data, kDeflateBytesPerByte), kDeflateSlackBytes) / rowBytes, header.width);
+  cost->heldPixels = PngPixelsIn(data, header.width, header.rowBytes);
   // 16-bit samples decode to 16 bits a grey pixel or up to 64 a colour one;
   // 8 bits and less to at most 32 (alpha added by transparency).
   const uint64_t decodedBits = header.depth == 16 ? (header.colour == PNG_COLOR_TYPE_GRAY ? 16 : 64) : 32;
   cost->pictureBytes = SaturatingProduct(cost->pixels, decodedBits) / kBitsPerByte;
   return true;
 }
-
-// The most pixels run-length coded BMP data of that many bytes holds.
-uint64_t BmpRunPixelsIn(uint64_t bytes) { return SaturatingProduct(CeilDiv(bytes, kBmpRunBytes), kBmpRunPixels); }
 
 uint32_t Le(const uint8_t* p, int bytes) {
   uint32_t value = 0;
@@ -230,9 +228,16 @@ bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   const uint64_t bitsPerPixel = uint64_t{layout.samplesPerPixel} * layout.bitsPerSample;
   cost->pixels = uint64_t{layout.width} * layout.height;
   cost->decodedPixels = layout.decodedPixels;
+  // A subsampled YCbCr block stores a luma sample a pixel and two chroma
+  // samples.
+  const uint64_t blockPixels = layout.subsampledBlockPixels;
+  const uint64_t blockBits =
+      blockPixels > 1 ? uint64_t{layout.bitsPerSample} * (blockPixels + kChromaSamples) : bitsPerPixel;
   cost->heldPixels =
-      SaturatingProduct(SaturatingProduct(layout.codedBytes, TiffRatio(layout.compression)), kBitsPerByte) /
-      bitsPerPixel;
+      SaturatingProduct(
+          SaturatingProduct(SaturatingProduct(layout.codedBytes, TiffRatio(layout.compression)), kBitsPerByte),
+          blockPixels) /
+      blockBits;
   uint64_t decodedBits = std::max<uint64_t>(bitsPerPixel, kBitsPerByte);
   if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP)
     decodedBits = uint64_t{layout.samplesPerPixel} * std::max<uint64_t>(layout.bitsPerSample, kFloatSampleBits);
@@ -279,11 +284,9 @@ bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels) {
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
   switch (format) {
     case FIF_JPEG:
-      return SaturatingProduct(bytes, kJpegPixelsPerScanByte);
+      return bytes > 0 ? UINT64_MAX : 0;
     case FIF_PNG:
-      // One-bit pixels, a row's filter byte left out.
-      return SaturatingProduct(SaturatingSum(SaturatingProduct(bytes, kDeflateBytesPerByte), kDeflateSlackBytes),
-                               kBitsPerByte);
+      return PngPixelsIn(bytes);
     case FIF_BMP:
       return BmpRunPixelsIn(bytes);
     case FIF_TIFF:

@@ -6,7 +6,7 @@
 // any size: a picture is decoded only when the file's coded bytes can hold
 // it, at the format's highest compression:
 //   JPEG  its scan bytes up to the end of the image, at most
-//         kJpegPixelsPerScanByte pixels a byte
+//         kJpegPixelsPerScanByte pixels a byte (unless arithmetic-coded)
 //   PNG   its image data at deflate's limit (kDeflateBytesPerByte,
 //         platform/picture_coding.h)
 //   BMP   its pixel data: exactly when uncompressed, kBmpRunPixels a run
@@ -31,7 +31,11 @@
 
 // A JPEG's coded byte: a flat progressive colour picture, the most a JPEG
 // encoder compresses, gives about 170 pixels and a grey one 255; photos
-// give 1 to 25.
+// give 1 to 25. That is Huffman coding's. Arithmetic coding puts off runs
+// of zero bytes and drops those left at the end: a flat picture of any
+// size codes in a few bytes (3 to 8 from 64 x 48 to 16,384 x 16,384), so
+// the bytes of an arithmetic-coded JPEG bound nothing; the pixel bound and
+// the decoder's memory bound it.
 constexpr uint64_t kJpegPixelsPerScanByte = 1024;
 // The decoder's picture: the pixel bound's pictures at 48 bits a pixel, so
 // 16,384 x 16,384 at 64 or 128 bits (2 or 4 GiB before it is converted) is
@@ -66,6 +70,7 @@ bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels);
 
 // The most pixels any file of the format of `bytes` bytes can decode to
 // under these bounds, whatever its header says: the formats read in the
-// program here, the picture reader's by ReaderPixelsHeldBy. 0 for a format
-// read by neither.
+// program here (all a JPEG's header may claim, for arithmetic coding),
+// the picture reader's by ReaderPixelsHeldBy. 0 for a format read by
+// neither.
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes);

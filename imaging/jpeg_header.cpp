@@ -9,7 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "imaging/bound_math.h"
+#include "platform/bound_math.h"
 
 namespace {
 
@@ -37,6 +37,8 @@ constexpr uint8_t kExifBlock = kFirstApplication + 1;
 // A JFIF extension block holding a thumbnail starts with this name.
 constexpr char kJfifExtension[] = "JFXX";
 constexpr size_t kJfifExtensionBytes = sizeof kJfifExtension;  // with its NUL
+// A block's length counts its own two bytes.
+constexpr uint64_t kLengthBytes = 2;
 
 // The picture library's source, over its handle: the same reads, a fake
 // end-of-image marker once the file ends, and where in the file it is.
@@ -97,24 +99,39 @@ uint8_t TakeByte(j_decompress_ptr info) {
   return *info->src->next_input_byte++;
 }
 
+// Whether a block makes the picture library decode another picture: an
+// Exif block, or a JFIF extension (an application block 0 whose data
+// starts with the name "JFXX"). `rest` is the block's length less its
+// own two bytes; the name, when read through `next`, is taken off it.
+template <typename NextByte>
+bool IsThumbnailBlock(int marker, uint64_t* rest, NextByte next) {
+  if (marker == kExifBlock) return true;
+  if (marker != kFirstApplication || *rest < kJfifExtensionBytes) return false;
+  char name[kJfifExtensionBytes] = {};
+  for (char& c : name) {
+    uint8_t byte = 0;
+    if (!next(&byte)) return false;
+    c = static_cast<char>(byte);
+  }
+  *rest -= kJfifExtensionBytes;
+  return memcmp(name, kJfifExtension, kJfifExtensionBytes) == 0;
+}
+
 // Notes an Exif block or a JFIF extension as the library meets it, then
-// skips it as the library skips a block nobody asked for.
+// skips it as the library skips a block nobody asked for (a length below
+// its own two bytes skips nothing).
 boolean NoteThumbnailBlock(j_decompress_ptr info) {
   Source* source = SourceOf(info);
   const uint64_t code = Position(*source) - 1;
-  const int marker = info->unread_marker;
-  long length = TakeByte(info) << 8;
+  uint64_t length = uint64_t{TakeByte(info)} << 8;
   length += TakeByte(info);
-  length -= 2;
-  bool hide = marker == kExifBlock;
-  if (marker == kFirstApplication && length >= static_cast<long>(kJfifExtensionBytes)) {
-    char name[kJfifExtensionBytes];
-    for (char& c : name) c = static_cast<char>(TakeByte(info));
-    length -= static_cast<long>(kJfifExtensionBytes);
-    hide = memcmp(name, kJfifExtension, kJfifExtensionBytes) == 0;
-  }
-  if (hide) source->header->thumbnailMarkers.push_back(code);
-  SkipInput(info, length);
+  uint64_t rest = length < kLengthBytes ? 0 : length - kLengthBytes;
+  if (IsThumbnailBlock(info->unread_marker, &rest, [info](uint8_t* byte) {
+        *byte = TakeByte(info);
+        return true;
+      }))
+    source->header->thumbnailMarkers.push_back(code);
+  SkipInput(info, static_cast<long>(rest));
   return TRUE;
 }
 
@@ -155,6 +172,7 @@ bool ReadWithLibrary(Source* source, const uint8_t* data, size_t size, ClJpegHea
   header->height = info.image_height;
   header->components = static_cast<uint32_t>(info.num_components);
   header->multiScan = jpeg_has_multiple_scans(&info);
+  header->arithmetic = info.arith_code;
   header->coefficientBytes = 0;
   if (header->multiScan) {
     for (int i = 0; i < info.num_components; ++i) {
@@ -170,15 +188,17 @@ bool ReadWithLibrary(Source* source, const uint8_t* data, size_t size, ClJpegHea
   return true;
 }
 
-// The file's bytes from a position on, in blocks.
+// The file's bytes from a position to its end, in blocks.
 class ByteWalk {
  public:
   ByteWalk(FreeImageIO& io, fi_handle handle, uint64_t position) : m_io(io), m_handle(handle), m_position(position) {
-    m_ok = io.seek_proc(handle, static_cast<long>(position), SEEK_SET) == 0;
+    const long end = io.seek_proc(handle, 0, SEEK_END) == 0 ? io.tell_proc(handle) : -1;
+    m_end = end < 0 ? 0 : static_cast<uint64_t>(end);
+    m_ok = m_position <= m_end && io.seek_proc(handle, static_cast<long>(position), SEEK_SET) == 0;
   }
   uint64_t position() const { return m_position; }
   bool Next(uint8_t* byte) {
-    if (m_next == m_end && !Fill()) return false;
+    if (m_next == m_buffered && !Fill()) return false;
     *byte = m_block[m_next++];
     ++m_position;
     return true;
@@ -186,27 +206,29 @@ class ByteWalk {
   // Moves to the next byte of the value; false at the end.
   bool Find(uint8_t value) {
     for (;;) {
-      if (m_next == m_end && !Fill()) return false;
-      const void* found = memchr(m_block.data() + m_next, value, m_end - m_next);
+      if (m_next == m_buffered && !Fill()) return false;
+      const void* found = memchr(m_block.data() + m_next, value, m_buffered - m_next);
       if (found) {
         const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - m_block.data());
         m_position += at - m_next;
         m_next = at;
         return true;
       }
-      m_position += m_end - m_next;
-      m_next = m_end;
+      m_position += m_buffered - m_next;
+      m_next = m_buffered;
     }
   }
+  // False when the file ends first: the walk then stands at its end.
   bool Skip(uint64_t bytes) {
-    if (bytes <= m_end - m_next) {
+    if (bytes <= m_buffered - m_next) {
       m_next += static_cast<size_t>(bytes);
       m_position += bytes;
       return true;
     }
-    m_position += bytes;
-    m_next = m_end = 0;
-    m_ok = m_ok && m_io.seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) == 0;
+    const bool whole = m_ok && bytes <= m_end - m_position;
+    m_position = whole ? m_position + bytes : std::max(m_position, m_end);
+    m_next = m_buffered = 0;
+    m_ok = whole && m_io.seek_proc(m_handle, static_cast<long>(m_position), SEEK_SET) == 0;
     return m_ok;
   }
 
@@ -214,21 +236,23 @@ class ByteWalk {
   bool Fill() {
     if (!m_ok) return false;
     m_next = 0;
-    m_end = m_io.read_proc(m_block.data(), 1, kWalkBytes, m_handle);
-    return m_end > 0;
+    m_buffered = m_io.read_proc(m_block.data(), 1, kWalkBytes, m_handle);
+    return m_buffered > 0;
   }
   FreeImageIO& m_io;
   fi_handle m_handle;
   uint64_t m_position;
-  bool m_ok;
+  uint64_t m_end = 0;
+  bool m_ok = false;
   size_t m_next = 0;
-  size_t m_end = 0;
+  size_t m_buffered = 0;
   std::vector<uint8_t> m_block = std::vector<uint8_t>(kWalkBytes);
 };
 
+bool IsRestart(uint8_t marker) { return marker >= kFirstRestart && marker <= kLastRestart; }
+
 // The blocks the library reads between scans, each with a length: those
-// it skips, tables, and further scans. Any other marker there ends the
-// decode with an error.
+// it skips, tables, and further scans.
 bool IsBlockBetweenScans(uint8_t marker) {
   return marker == kStartOfScan || marker == kDefineHuffman || marker == kDefineArithmetic ||
          marker == kDefineQuantization || marker == kDefineLines || marker == kDefineRestart ||
@@ -238,12 +262,20 @@ bool IsBlockBetweenScans(uint8_t marker) {
 // Walks the coded data as the library reads it after the first scan's
 // header: entropy-coded bytes, where a marker prefix followed by a zero is
 // a coded 0xFF and restart markers and fill bytes go by, then the blocks
-// between scans by their lengths, to the end-of-image marker. Notes the
-// thumbnail blocks among them, which the library reads before it decodes
-// a multi-scan picture.
-void WalkCodedData(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
+// between scans by their lengths, to the end-of-image marker or the end of
+// the file (the picture library's source ends every file with that
+// marker, so a block running past the end ends there). Notes the thumbnail
+// blocks among them, which the library reads before it decodes a
+// multi-scan picture.
+// False for a marker the library does not read between scans, or a block
+// whose length does not cover its own two bytes. The library goes on past
+// some of those (the picture library lets it step over a marker it does
+// not know, and it skips nothing of a short block) and stops with an error
+// at the others; no encoder writes either, so a file holding one is
+// refused rather than followed: what comes after it is then never read by
+// a decoder this walk might disagree with.
+bool WalkCodedData(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
   ByteWalk walk(io, handle, header->scanStart);
-  header->scanEnd = header->scanStart;
   uint8_t marker = 0;
   for (;;) {
     if (!walk.Find(kMarkerPrefix)) break;
@@ -251,36 +283,25 @@ void WalkCodedData(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
       if (!walk.Next(&marker)) break;
     } while (marker == kMarkerPrefix);
     if (marker == kMarkerPrefix) break;
-    if (marker == kStuffedZero || marker == kTemporary || (marker >= kFirstRestart && marker <= kLastRestart)) continue;
+    if (marker == kStuffedZero || marker == kTemporary || IsRestart(marker)) continue;
     const uint64_t code = walk.position() - 1;
-    if (!IsBlockBetweenScans(marker)) {
+    if (marker == kEndOfImage) {
       header->scanEnd = walk.position();
-      return;
+      return true;
     }
+    if (!IsBlockBetweenScans(marker)) return false;
     uint8_t length[2];
     if (!walk.Next(&length[0]) || !walk.Next(&length[1])) break;
     uint64_t rest = uint64_t{length[0]} << 8 | length[1];
-    if (rest < 2) {
-      header->scanEnd = walk.position();
-      return;
-    }
-    rest -= 2;
-    bool hide = marker == kExifBlock;
-    if (marker == kFirstApplication && rest >= kJfifExtensionBytes) {
-      char name[kJfifExtensionBytes] = {};
-      for (char& c : name) {
-        uint8_t byte = 0;
-        if (!walk.Next(&byte)) break;
-        c = static_cast<char>(byte);
-      }
-      rest -= kJfifExtensionBytes;
-      hide = memcmp(name, kJfifExtension, kJfifExtensionBytes) == 0;
-    }
-    if (hide) header->thumbnailMarkers.push_back(code);
+    if (rest < kLengthBytes) return false;
+    rest -= kLengthBytes;
+    if (IsThumbnailBlock(marker, &rest, [&walk](uint8_t* byte) { return walk.Next(byte); }))
+      header->thumbnailMarkers.push_back(code);
     if (!walk.Skip(rest)) break;
   }
-  // The file ended first: the library reads all of it.
-  header->scanEnd = std::max(header->scanEnd, walk.position());
+  // The file ended first: the library reads all of it, and nothing more.
+  header->scanEnd = walk.position();
+  return true;
 }
 
 }  // namespace
@@ -299,9 +320,7 @@ bool ReadJpegHeader(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
   source.handle = handle;
   source.start = static_cast<uint64_t>(start);
   source.header = header;
-  if (!ReadWithLibrary(&source, nullptr, 0, header)) return false;
-  WalkCodedData(io, handle, header);
-  return true;
+  return ReadWithLibrary(&source, nullptr, 0, header) && WalkCodedData(io, handle, header);
 }
 
 bool ReadJpegSize(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height) {

@@ -31,6 +31,9 @@ struct ClJpegHeader {
   // ... in this many bytes, as the library allocates them (each
   // component's blocks padded to whole MCUs); 0 for a single scan.
   uint64_t coefficientBytes = 0;
+  // Arithmetic-coded, which puts far more pixels in a byte than Huffman
+  // coding.
+  bool arithmetic = false;
   // The coded data, from the end of the first scan's header to the end
   // of the image (or of the file), as handle positions.
   uint64_t scanStart = 0;
@@ -41,8 +44,11 @@ struct ClJpegHeader {
 };
 
 // Reads the header of the JPEG at the handle's position, then walks its
-// coded data to the end of the image. False when the library refuses the
-// header (the decoder would too). The position is left anywhere.
+// coded data to the end of the image (or of the file). False when the
+// library refuses the header (the decoder would too), or the coded data
+// holds a marker the walk does not follow (one the library does not read
+// between scans, or a block shorter than its length field). The position
+// is left anywhere.
 bool ReadJpegHeader(FreeImageIO& io, fi_handle handle, ClJpegHeader* header);
 
 // The size the header of the JPEG in the bytes gives, read by the library;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/bound_math.h"
 #include "imaging/decode_bounds.h"
 #include "imaging/handle_stream.h"
 #include "imaging/jpeg_header.h"
+#include "platform/bound_math.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "imaging/bound_math.h"
+#include "platform/bound_math.h"
 
 namespace {
 
@@ -66,6 +66,20 @@ uint32_t Field16(TIFF* tiff, uint32_t tag) {
 }
 
 uint64_t FileSize(Client& client) { return SizeProc(&client); }
+
+// The pixels of a subsampled YCbCr block, by the library's field (2 x 2
+// when the file names none); 1 for another picture or a subsampling the
+// format does not allow (1, 2 or 4 across and down).
+uint32_t SubsampledBlockPixels(TIFF* tiff, uint32_t photometric, uint32_t samplesPerPixel) {
+  constexpr uint32_t kYCbCrSamples = 3;
+  uint16_t across = 1;
+  uint16_t down = 1;
+  if (photometric != PHOTOMETRIC_YCBCR || samplesPerPixel != kYCbCrSamples ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down))
+    return 1;
+  const auto allowed = [](uint16_t factor) { return factor == 1 || factor == 2 || factor == 4; };
+  return allowed(across) && allowed(down) ? uint32_t{across} * down : 1;
+}
 
 // A number of the file's byte order.
 uint64_t Number(const uint8_t* p, uint32_t bytes, bool bigEndian) {
@@ -135,6 +149,7 @@ bool ReadOpen(Client& client, TIFF* tiff, ClTiffLayout* layout) {
   if (width == 0 || height == 0 || layout->samplesPerPixel == 0 || layout->bitsPerSample == 0 ||
       layout->bitsPerSample > kMaxBitsPerSample)
     return false;
+  layout->subsampledBlockPixels = SubsampledBlockPixels(tiff, layout->photometric, layout->samplesPerPixel);
   layout->rowBytes = TIFFScanlineSize64(tiff);
   if (TIFFIsTiled(tiff)) {
     uint32_t tileWidth = 0;

@@ -25,6 +25,9 @@ struct ClTiffLayout {
   uint32_t sampleFormat = 1;  // unsigned integers
   uint32_t compression = 1;   // none
   uint32_t photometric = 0;
+  // Subsampled YCbCr: the pixels of a block, which store a luma sample
+  // each and two chroma samples between them; 1 for every other picture.
+  uint32_t subsampledBlockPixels = 1;
   // One decoded row, strip or tile, in bytes, as the library counts them.
   uint64_t rowBytes = 0;
   uint64_t blockBytes = 0;

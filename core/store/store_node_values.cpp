@@ -11,14 +11,12 @@
 #include "core/ascii.h"
 #include "core/store/container_format.h"
 #include "core/store/store_node.h"
+#include "platform/deflate_limit.h"
 
 namespace {
 
 const char kCompressedMagic[4] = {'T', 'a', 'd', 'C'};
 constexpr DWORD kCompressedHeaderSize = 8;
-// deflate never shrinks data by more than about 1032:1; a header promising
-// more than that for the stored stream is damaged.
-constexpr uint64_t kMaxInflateRatio = 1032;
 
 template <typename Char>
 size_t TextLength(const Char* text) {
@@ -175,7 +173,8 @@ int CTAFStoreNode::GetCompressed(LPCSTR name, void* buffer, DWORD size, const vo
     const int read = GetBinary(name, packed.data(), DWORD(stored), nullptr);
     if (read < int(kCompressedHeaderSize)) return fail();
     const uint64_t streamSize = uint64_t(read) - kCompressedHeaderSize;
-    if (uint64_t(expected) > streamSize * kMaxInflateRatio + 64 || expected > 0x7FFFFFFFu) return fail();
+    // A header promising more than deflate codes in the stream is damaged.
+    if (uint64_t(expected) > InflatedBytesAtMost(streamSize) || expected > 0x7FFFFFFFu) return fail();
     if (size >= expected) {
       uLongf produced = expected;
       if (uncompress(static_cast<Bytef*>(buffer), &produced, packed.data() + kCompressedHeaderSize,

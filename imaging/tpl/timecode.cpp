@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/bound_math.h"
 #include "imaging/tpl/image.h"
+#include "platform/bound_math.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/gui_thread.h"
 #include "platform/win/icon_object.h"
+#include "platform/win/png_image.h"
 #include "platform/win/ui_resources.h"
 
 namespace vrwin {
@@ -100,23 +101,25 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
     return nullptr;
   // So is one whose header runs past its bytes (the toolkit reads an
   // unknown header as the oldest kind), or any bitmap or PNG file whose
-  // picture, as the toolkit reads its size, is larger than its bytes can
-  // code (platform/picture_coding.h).
+  // picture is larger than its bytes can code (platform/picture_coding.h).
   if (dib && h.biSize > dibSize) return nullptr;
   // Bytes of any other kind (a JPEG named like a bitmap) are no bitmap.
   const bool bitmapFile = b.size() >= 2 && b[0] == 'B' && b[1] == 'M';
   if (!dib && !bitmapFile && !IsPng(b)) return nullptr;
-  if (bitmapFile || IsPng(b)) {
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    // One-bit pixels of deflated rows, or runs.
-    const uint64_t held = bitmapFile ? (uint64_t{b.size()} + kBmpRunBytes - 1) / kBmpRunBytes * kBmpRunPixels
-                                     : (uint64_t{b.size()} * kDeflateBytesPerByte + kDeflateSlackBytes) * 8;
-    if (!size.isValid() || uint64_t(size.width()) * uint64_t(size.height()) > held) return nullptr;
+  QImage image;
+  if (IsPng(b)) {
+    image = PngImage(b.data(), b.size());
+  } else {
+    if (bitmapFile) {
+      QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
+      QBuffer buffer(&data);
+      QImageReader reader(&buffer);
+      const QSize size = reader.size();
+      if (!size.isValid() || uint64_t(size.width()) * uint64_t(size.height()) > BmpRunPixelsIn(b.size()))
+        return nullptr;
+    }
+    image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   }
-  QImage image = QImage::fromData(b.data(), static_cast<int>(b.size()));
   if (image.isNull()) return nullptr;
   if (scaled)
     image = image.scaled(width > 0 ? width : image.width(), height > 0 ? height : image.height(), Qt::IgnoreAspectRatio,
@@ -156,7 +159,7 @@ HBITMAP BitmapFromBytes(const Bytes& b, int width, int height, UINT flags) {
 // (colours, then the 1-bit transparency mask).
 QImage IconImage(const unsigned char* data, size_t size) {
   if (size > 8 && std::memcmp(data, "\x89PNG", 4) == 0)
-    return QImage::fromData(data, static_cast<int>(size)).convertToFormat(QImage::Format_ARGB32);
+    return PngImage(data, size).convertToFormat(QImage::Format_ARGB32);
   if (size < sizeof(BITMAPINFOHEADER)) return QImage();
   BITMAPINFOHEADER h;
   std::memcpy(&h, data, sizeof h);
@@ -197,7 +200,7 @@ HICON IconFromBytes(const Bytes& b, int wanted, bool cursor) {
   auto* icon = new IconObject;
   icon->isCursor = cursor;
   if (IsPng(b)) {
-    icon->image = QImage::fromData(b.data(), static_cast<int>(b.size())).convertToFormat(QImage::Format_ARGB32);
+    icon->image = PngImage(b.data(), b.size()).convertToFormat(QImage::Format_ARGB32);
   } else if (b.size() >= 6) {
     WORD count;
     std::memcpy(&count, b.data() + 4, 2);

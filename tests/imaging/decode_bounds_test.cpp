@@ -8,6 +8,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "platform/png_read_limits.h"
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
@@ -80,6 +81,63 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
       EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
+}
+
+// Faults of the header bound, each read as the bound reads it: a real
+// subsampled YCbCr TIFF (counted at 24 bits a pixel where it stores 12)
+// and a real flat arithmetic-coded JPEG (4000 x 3000 in 208 bytes) pass
+// and load; JPEGs whose thumbnail lies behind a reserved marker between
+// scans (the JPEG library steps over it, the walk stopped there and left
+// the thumbnail to be decoded), and one whose comment runs past the end
+// of the file (the missing bytes were counted as coded data, letting
+// 8192 x 8192 through), are refused.
+TEST(DecodeBounds, FaultFilesAreBoundAsTheirBytesAllow) {
+  const struct {
+    const char* name;
+    int format;
+    int width = 0;  // 0: refused
+    int height = 0;
+  } kCases[] = {
+      {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
+      {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 4000, 3000},
+      {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG},
+      {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG},
+      {"picture-jpeg-165-bytes-segment-runs-past-the-end.jpg", FIF_JPEG},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + c.name);
+    ASSERT_FALSE(bytes.empty());
+    ClBitmapMemoryHandle handle(bytes.data(), uint32_t(bytes.size()), nullptr);
+    FreeImageIO io = ClBitmapMemoryHandle::Procs();
+    ClDecodeCost cost;
+    const bool bounded = ReadDecodeCost(io, &handle, c.format, &cost) && IsDecodeWithinBounds(cost, kMaxBitmapPixels);
+    EXPECT_EQ(bounded, c.width != 0);
+    if (bounded) {
+      EXPECT_EQ(cost.pixels, uint64_t(c.width) * uint64_t(c.height));
+    }
+    Owned picture;
+    EXPECT_EQ(
+        picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)),
+        c.width != 0);
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+  }
+}
+
+// A 64 x 48 PNG whose sixteen compressed texts inflate to 8 MB each: the
+// header read skips them unread, growing the process by less than one of
+// them.
+TEST(DecodeBounds, PngTextIsNotInflatedByTheHeaderRead) {
+  const Bytes bytes =
+      vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-png-125kb-sixteen-compressed-texts-of-8mb.png");
+  ASSERT_FALSE(bytes.empty());
+  ClDecodeCost cost;
+  const long grown = vrtest::PeakGrowthKilobytes([&] { cost = CostOf(bytes, FIF_PNG); });
+  EXPECT_EQ(cost.pixels, 64u * 48u);
+  EXPECT_TRUE(IsDecodeWithinBounds(cost, kMaxBitmapPixels));
+  ASSERT_GE(grown, 0) << "the peak cannot be told";
+  EXPECT_LT(uint64_t(grown) * 1024, kPngMostChunkBytes);
 }
 
 // Files the picture library reads unlike a second parser would, or reads
@@ -189,10 +247,12 @@ Bytes ClaimingSize(Bytes jpeg, uint16_t width, uint16_t height) {
 }  // namespace
 
 // The ways a JPEG's bytes were counted unlike the decoder reads them, made
-// from real files: bytes after the end of the image hold no pixels, and
-// thumbnails (in an Exif block or a JFIF extension, before the frame or
-// between the scans of a progressive file) are never decoded, whatever
-// they claim.
+// from real files: bytes after the end of the image, or past the end of
+// the file, hold no pixels; thumbnails (in an Exif block or a JFIF
+// extension, before the frame or between the scans of a progressive file)
+// are never decoded, whatever they claim; a file whose coded data holds a
+// marker the library does not read between scans, or a block shorter than
+// its length field, is refused (the library steps over them).
 TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
   constexpr int kWidth = 64;
   constexpr int kHeight = 48;
@@ -206,6 +266,15 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
   ASSERT_FALSE(baseline.empty() || progressive.empty() || huge.empty());
   Bytes trailing = ClaimingSize(baseline, 16384, 16384);
   trailing.resize(trailing.size() + 262144, 0);
+  // A comment whose length runs 64 KB past the end of the file: as many
+  // bytes more would hold 8192 x 8192 pixels.
+  Bytes pastTheEnd = ClaimingSize(baseline, 8192, 8192);
+  pastTheEnd.resize(pastTheEnd.size() - 2);
+  pastTheEnd.insert(pastTheEnd.end(), {0xFF, 0xFE, 0xFF, 0xFF, 0, 0});
+  const auto behind = [](Bytes marker, const Bytes& block) {
+    marker.insert(marker.end(), block.begin(), block.end());
+    return marker;
+  };
   const struct {
     const char* what;
     Bytes file;
@@ -217,6 +286,13 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
       {"a JFIF extension thumbnail", InsertAfterApp0(baseline, JfifThumbnail(thumbnail)), true},
       {"an Exif thumbnail between scans", InsertBeforeScan(progressive, 1, ExifWithThumbnail(thumbnail)), true},
       {"a JFIF extension thumbnail between scans", InsertBeforeScan(progressive, 2, JfifThumbnail(huge)), true},
+      {"a reserved marker, then an Exif thumbnail, between scans",
+       InsertBeforeScan(progressive, 1, behind({0xFF, 0x02}, ExifWithThumbnail(thumbnail))), false},
+      {"a marker of a JPEG extension, then a JFIF extension thumbnail, between scans",
+       InsertBeforeScan(progressive, 1, behind({0xFF, 0xF0}, JfifThumbnail(huge))), false},
+      {"a comment of length 0, then an Exif thumbnail, between scans",
+       InsertBeforeScan(progressive, 1, behind({0xFF, 0xFE, 0, 0}, ExifWithThumbnail(huge))), false},
+      {"a comment running past the end of a picture claiming 8192 x 8192", pastTheEnd, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/png_read_limits.h"
 #include "support/file_contents.h"
+#include "support/peak_memory.h"
 #include "win_test_util.h"
 
 namespace {
@@ -96,6 +98,8 @@ COLORREF IconPixel(HICON icon) {
   return pixel;
 }
 
+Bytes Fixture(const char* name) { return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
+
 struct RefusedPicture {
   const char* what;
   Bytes picture;
@@ -151,12 +155,9 @@ TEST(PictureBytes, UnconvertibleIconsAndBitmapsAreRefused) {
   // Pictures of other kinds read as bitmaps: a JPEG (the toolkit would
   // decode it, whatever it claims) and a PNG claiming 16,384 x 16,384
   // pixels in 65 bytes.
-  const auto fixture = [](const char* name) {
-    return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name);
-  };
   const RefusedPicture cases[] = {
-      {"JPEG read as a bitmap", fixture("picture-jpeg-exif-thumbnail-claims-16384x16384.jpg"), IMAGE_BITMAP},
-      {"PNG claiming more than its bytes code", fixture("picture-png-65-bytes-claims-16384x16384x64.png"),
+      {"JPEG read as a bitmap", Fixture("picture-jpeg-exif-thumbnail-claims-16384x16384.jpg"), IMAGE_BITMAP},
+      {"PNG claiming more than its bytes code", Fixture("picture-png-65-bytes-claims-16384x16384x64.png"),
        IMAGE_BITMAP},
       {"bitmap whose rows run past its end", tall, IMAGE_BITMAP},
       {"bitmap whose header runs past its end", overlong, IMAGE_BITMAP},
@@ -217,6 +218,55 @@ TEST(PictureBytes, BitfieldsMasksReachingTheTopBitExpand) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);
+  }
+}
+
+// A PNG's text is skipped unread, in a bitmap, an icon and a picture of an
+// icon file: a 64 x 48 picture with sixteen compressed texts of 8 MB each
+// loads (its pixels intact) without growing the process by one of them,
+// and a text chunk claiming 1.3 GB in a few bytes is refused before
+// anything is allocated for it.
+TEST(PictureBytes, PngTextIsNeverRead) {
+  const Bytes texts = Fixture("picture-png-125kb-sixteen-compressed-texts-of-8mb.png");
+  ASSERT_GT(texts.size(), 33u);
+  constexpr size_t kSignatureAndHeader = 8 + 12 + 13;
+  Bytes claiming(texts.begin(), texts.begin() + kSignatureAndHeader);
+  for (const unsigned char byte : {0x4D, 0x7C, 0x6D, 0x00}) claiming.push_back(byte);  // 1,300,000,000
+  for (const char c : std::string("tEXtComment")) claiming.push_back(static_cast<unsigned char>(c));
+  claiming.resize(claiming.size() + 64, 'x');
+  const struct {
+    const char* what;
+    Bytes file;
+    UINT type;
+    bool loads;
+  } cases[] = {
+      {"bitmap with sixteen texts", texts, IMAGE_BITMAP, true},
+      {"icon with sixteen texts", texts, IMAGE_ICON, true},
+      {"icon file holding a picture with sixteen texts", IconFile(texts, false), IMAGE_ICON, true},
+      {"bitmap with a text claiming 1.3 GB", claiming, IMAGE_BITMAP, false},
+      {"icon with a text claiming 1.3 GB", claiming, IMAGE_ICON, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE loaded = nullptr;
+    const long grown = vrtest::PeakGrowthKilobytes([&] { loaded = LoadFromBytes("texts.png", c.file, c.type); });
+    EXPECT_EQ(loaded != nullptr, c.loads);
+    ASSERT_GE(grown, 0) << "the peak cannot be told";
+    EXPECT_LT(uint64_t(grown) * 1024, kPngMostChunkBytes);
+    if (!loaded) continue;
+    if (c.type == IMAGE_BITMAP) {
+      BITMAP shape{};
+      ASSERT_TRUE(GetObjectA(loaded, sizeof shape, &shape));
+      EXPECT_EQ(shape.bmWidth, 64);
+      EXPECT_EQ(shape.bmHeight, 48);
+      // The picture's samples are 9 x + y, then 3 and 6 more, a pixel.
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, loaded);
+      EXPECT_EQ(GetPixel(dc, 1, 2), RGB(11, 14, 17));
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    Release(loaded, c.type);
   }
 }
 
