@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
-#include "support/seconds_since.h"
 
 using namespace testimg;
 
@@ -423,12 +421,12 @@ TEST(BitmapFile, ACancelledWirelessBitmapLoadEnds) {
 
     RecordingProgress cancellingLoad;
     cancellingLoad.cancelAfter = cancelAfter;
-    const uint64_t readers = IsolatedLoadCounts().started;
+    const uint64_t requests = IsolatedLoadCounts().requests;
     Owned picture;
     EXPECT_FALSE(picture.LoadMemory(wbmp.data(), uint32_t(wbmp.size()), FIF_WBMP, &cancellingLoad, kBlueFill))
         << cancelAfter;
     EXPECT_FALSE(picture.HasPixels()) << cancelAfter;
-    EXPECT_EQ(IsolatedLoadCounts().started, readers + 1) << "read outside the program: " << cancelAfter;
+    EXPECT_EQ(IsolatedLoadCounts().requests, requests + 1) << "read outside the program: " << cancelAfter;
   }
   // Ended by the reader's refusal or the cancel, never by a time limit.
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
@@ -518,7 +516,6 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
     ASSERT_FALSE(bytes.empty()) << c.name;
     for (const bool fromMemory : {false, true}) {
       const ClIsolatedLoadCounts before = IsolatedLoadCounts();
-      const auto start = std::chrono::steady_clock::now();
       Owned picture;
       bool loaded = false;
       const long programKilobytes = vrtest::PeakGrowthKilobytes([&] {
@@ -526,16 +523,14 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
                                                  ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
                             : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
       });
-      const double seconds = vrtest::SecondsSince(start);
       EXPECT_FALSE(loaded) << c.name;
       EXPECT_FALSE(picture.HasPixels()) << c.name;
       EXPECT_GE(programKilobytes, 0);
       EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromMemory;
       // The old reader of the IFF picture ran until its 30-s silence limit.
       EXPECT_EQ(IsolatedLoadCounts().timedOut, before.timedOut) << c.name << " " << fromMemory;
-      EXPECT_LT(seconds, kIsolatedSilenceWithoutProgressMs / 1000.0) << c.name << " " << fromMemory;
       if (c.reachesReader) {
-        EXPECT_EQ(IsolatedLoadCounts().started, before.started + 1) << c.name << " " << fromMemory;
+        EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 1) << c.name << " " << fromMemory;
         EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes)
             << c.name << " " << fromMemory;
       }

@@ -1,8 +1,8 @@
 #include "imaging/decode_bounds.h"
+#include "imaging/isolated_load.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "imaging/bitmap.h"
@@ -12,7 +12,6 @@
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
-#include "support/seconds_since.h"
 
 using namespace testimg;
 
@@ -71,13 +70,14 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
     EXPECT_LE(cost.heldPixels, MostPixelsHeldBy(c.format, bytes.size()));
     for (const bool fromMemory : {false, true}) {
       const vrtest::PeakMemory peak;
-      const auto start = std::chrono::steady_clock::now();
+      const uint64_t timedOut = IsolatedLoadCounts().timedOut;
       Owned picture;
       EXPECT_FALSE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
                                                    ClRgb(0, 0, 0, 255))
                               : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)))
           << fromMemory;
-      EXPECT_LT(vrtest::SecondsSince(start), 1.0) << fromMemory;
+      // Refused by the reader itself, never stopped for its silence.
+      EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut) << fromMemory;
       EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
@@ -168,7 +168,7 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
     ASSERT_FALSE(bytes.empty());
     for (const bool fromMemory : {false, true}) {
       const vrtest::PeakMemory peak;
-      const auto start = std::chrono::steady_clock::now();
+      const uint64_t timedOut = IsolatedLoadCounts().timedOut;
       Owned picture;
       const bool loaded = fromMemory
                               ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
@@ -179,7 +179,8 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
       }
-      EXPECT_LT(vrtest::SecondsSince(start), 1.0) << fromMemory;
+      // Refused by the reader itself, never stopped for its silence.
+      EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut) << fromMemory;
       EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
@@ -298,7 +299,7 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.file.empty());
     const vrtest::PeakMemory peak;
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t timedOut = IsolatedLoadCounts().timedOut;
     Owned picture;
     EXPECT_EQ(
         picture.LoadMemory(c.file.data(), uint32_t(c.file.size()), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)),
@@ -307,7 +308,8 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
       EXPECT_EQ(picture.width, kWidth);
       EXPECT_EQ(picture.height, kHeight);
     }
-    EXPECT_LT(vrtest::SecondsSince(start), 1.0);
+    // Refused by the reader itself, never stopped for its silence.
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
     EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
   }
 }

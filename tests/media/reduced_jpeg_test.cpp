@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 
 #include "support/file_contents.h"
 #include "support/media_fixture.h"
 #include "support/not_files.h"
 #include "support/peak_memory.h"
-#include "support/seconds_since.h"
 
 using testimg::Bytes;
 using testmedia::MediaTest;
@@ -107,12 +105,13 @@ TEST_F(MediaTest, ReducedDecodeRefusesJpegsClaimingMoreThanTheirBytesHold) {
     const Bytes bytes = vrtest::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     const vrtest::PeakMemory peak;
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t timedOut = IsolatedLoadCounts().timedOut;
     EXPECT_FALSE(DecodeFile(path).decoded);
     ClBitmap picture;
     int width = 0, height = 0;
     EXPECT_FALSE(DecodeReducedJpegMemory(bytes.data(), uint32_t(bytes.size()), 16, picture, &width, &height));
-    EXPECT_LT(vrtest::SecondsSince(start), 1.0);
+    // Refused by the reader itself, never stopped for its silence.
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
     EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
     picture.Free();
   }

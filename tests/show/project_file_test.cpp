@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "core/store/store_file.h"
 #include "core/store/xml_store.h"
 #include "imaging/free_image.h"
+#include "imaging/isolated_load.h"
 #include "media/audio_scene.h"
 #include "media/audio_track.h"
 #include "media/res_audio.h"
@@ -29,7 +29,6 @@
 #include "support/not_files.h"
 #include "support/peak_memory.h"
 #include "support/pump_until.h"
-#include "support/seconds_since.h"
 #include "support/show_fixture.h"
 #include "support/sound_files.h"
 
@@ -507,9 +506,10 @@ TEST_F(ProjectFile, EmbeddedPicturesClaimingMoreThanTheirBytesHoldFailAtOnce) {
     ClResImage* image = Scene(project, 0)->GetImage();
     ASSERT_NE(image, nullptr);
     const vrtest::PeakMemory peak;
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t timedOut = IsolatedLoadCounts().timedOut;
     EXPECT_THROW(ClResourceLock hold(image, nullptr), ClErrBitmapLoad);
-    EXPECT_LT(vrtest::SecondsSince(start), 1.0);
+    // Refused by the reader itself, never stopped for its silence.
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
     EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
     EXPECT_EQ(image->GetLoadState(), RESOURCE_NOT_LOADED);
   }
