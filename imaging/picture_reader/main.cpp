@@ -29,11 +29,12 @@
 // A sanitizer's report ends the reader with a status of its own, so the
 // program can tell it from a picture it could not read. An allocation
 // beyond the reader's memory limit fails as any other (the limit is there
-// for pictures that need more). The report is not symbolised: that would
-// start a program, which the filter forbids.
+// for pictures that need more), and the freed blocks it keeps aside are
+// few, so the reader's headroom holds them. The report is not symbolised:
+// that would start a program, which the filter forbids.
 static_assert(kPictureReaderSanitizerStatus == 66, "the status the options below name");
 extern "C" const char* __asan_default_options() {
-  return "exitcode=66:allocator_may_return_null=1:symbolize=0:detect_leaks=0";
+  return "exitcode=66:allocator_may_return_null=1:symbolize=0:detect_leaks=0:quarantine_size_mb=16";
 }
 extern "C" const char* __ubsan_default_options() { return "exitcode=66:halt_on_error=1:symbolize=0"; }
 #endif
@@ -97,8 +98,9 @@ bool Serve(const ClReaderSelf& self) {
   input.self = &self;
   input.offset = request.offset;
   input.length = request.length;
-  // The limits are set before a byte of the input is read.
-  LimitRequest(self, request.maxPixels, request.length, 0);
+  // The limits are set before a byte of the input is read, by what its
+  // bytes can hold; the header's size lowers them further.
+  LimitRequest(self, MostPixelsOfInput(request), request.length, 0);
   ResetPeak(self);
   ClPictureReply accepted{};
   accepted.kind = PICTURE_REPLY_ACCEPTED;

@@ -1,5 +1,6 @@
 #include "imaging/picture_reader/picture_decode.h"
 
+#include <errno.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -78,6 +79,17 @@ void StartReaderFormats() {
     FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsServed(format) ? TRUE : FALSE);
 }
 
+uint64_t MostPixelsOfInput(const ClPictureRequest& request) {
+  uint64_t most = 0;
+  if (request.format == FIF_UNKNOWN) {
+    for (const FREE_IMAGE_FORMAT format : kServedFormats)
+      most = std::max(most, MostPixelsHeldBy(format, request.length));
+  } else {
+    most = MostPixelsHeldBy(request.format, request.length);
+  }
+  return std::min(most, request.maxPixels);
+}
+
 ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& request) {
   FreeImageIO io = ReaderInputIo();
   const bool reduced = request.flags & PICTURE_REQUEST_REDUCED_JPEG;
@@ -107,6 +119,11 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   input.pixels = pixels;
   input.bytesRead = input.lastReport = input.lastWork = 0;
   input.decoding = true;
+  // A decoder that cannot allocate what the bytes ask for beside the
+  // picture (a text to inflate, a thumbnail) skips it and still gives the
+  // picture; its allocator says so only in errno. Bytes that ask for more
+  // than the reader's limit allows a picture of their size are refused.
+  errno = 0;
   FIBITMAP* bitmap;
   if (HasDecodeCost(format)) {
     const int flags = reduced
@@ -116,8 +133,10 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   } else {
     bitmap = LoadRare(io, input, format);
   }
+  const bool starved = errno == ENOMEM;
+  if (bitmap && starved) FreeImage_Unload(bitmap);
   // Counted before any conversion, which would make a copy of it.
-  if (!bitmap) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  if (!bitmap || starved) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
   const uint32_t width = FreeImage_GetWidth(bitmap);
   const uint32_t height = FreeImage_GetHeight(bitmap);
   const uint64_t decoded = uint64_t{width} * height;

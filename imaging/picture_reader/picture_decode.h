@@ -22,5 +22,10 @@ struct ClDecodedPicture {
 // Starts FreeImage with the readers of the formats served here alone.
 void StartReaderFormats();
 
+// The most pixels the request's input can decode to before its header is
+// read: what its bytes can hold in its format (in any format served, when
+// the request names none), at most what the request allows.
+uint64_t MostPixelsOfInput(const ClPictureRequest& request);
+
 // The picture, or the request refused (the reader ends).
 ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& request);

@@ -29,7 +29,9 @@ constexpr uint64_t kBytesPerPixel = 24;
 constexpr uint64_t kCopiesOfData = 4;
 // For the libraries, the stack, and what a sanitizer keeps aside.
 #if defined(VR_PICTURE_READER_SANITIZED)
-constexpr uint64_t kHeadroomBytes = 768 * kMiB;
+// The sanitizer's allocator puts its quarantine of freed blocks aside
+// (kept small in the reader: imaging/picture_reader/main.cpp).
+constexpr uint64_t kHeadroomBytes = 160 * kMiB;
 #else
 constexpr uint64_t kHeadroomBytes = 64 * kMiB;
 #endif
@@ -44,21 +46,28 @@ constexpr rlim_t kBaseCpuSeconds = 10;
 // The processor time of a reader's whole life; it retires at half of it,
 // so every request can be given its own share.
 constexpr rlim_t kLifetimeCpuSeconds = 20 * 60;
-// A reader that maps this much more than when it started retires: what
+// A reader that holds this much more than when it started retires: what
 // its allocator keeps would be counted against every later picture.
 constexpr uint64_t kRetireGrowthBytes = 512 * kMiB;
 
-uint64_t g_mappedAtStart = 0;
+uint64_t g_dataAtStart = 0;
 
-// The address space the process has mapped now: a sanitizer maps terabytes
-// of shadow at the start, so the limits count from what is mapped.
-uint64_t MappedBytes(const ClReaderSelf& self) {
-  if (self.statm < 0) return 0;
-  char text[64] = {};
-  const ssize_t n = pread(self.statm, text, sizeof text - 1, 0);
+// A field of /proc/self/status in kilobytes; 0 when unknown.
+uint64_t StatusKilobytes(const ClReaderSelf& self, const char* field) {
+  if (self.status < 0) return 0;
+  char text[4096];
+  const ssize_t n = pread(self.status, text, sizeof text - 1, 0);
   if (n <= 0) return 0;
-  return strtoull(text, nullptr, 10) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  text[n] = 0;
+  const char* line = strstr(text, field);
+  return line ? strtoull(line + strlen(field), nullptr, 10) : 0;
 }
+
+// The private writable memory the process has mapped now, what the data
+// limit counts: its heap and every block it allocates, whichever way the
+// allocator takes it from the system. A sanitizer maps terabytes of shadow
+// at the start, so the limits count from what is mapped.
+uint64_t DataBytes(const ClReaderSelf& self) { return StatusKilobytes(self, "VmData:") * 1024; }
 
 bool SetBoth(int resource, rlim_t value) {
   const rlimit limit{value, value};
@@ -77,7 +86,6 @@ void LowerSoft(int resource, rlim_t value) {
 
 ClReaderSelf OpenReaderSelf() {
   ClReaderSelf self;
-  self.statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   self.status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   self.clearRefs = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
   return self;
@@ -92,19 +100,19 @@ bool SetReaderCeilings(const ClReaderSelf& self) {
     cpu.rlim_cur = std::min(cpu.rlim_cur, cpu.rlim_max);
     if (setrlimit(RLIMIT_CPU, &cpu) != 0) return false;
   }
-  g_mappedAtStart = MappedBytes(self);
+  g_dataAtStart = DataBytes(self);
 #if !defined(VR_READER_THREAD_SANITIZED)
   // The thread sanitizer maps shadow for every mapping the program makes
   // (several times its size); the others map theirs at the start, which
   // the count above holds.
-  if (g_mappedAtStart == 0) return false;
-  rlimit space{};
-  if (getrlimit(RLIMIT_AS, &space) != 0) return false;
-  const rlim_t ceiling = g_mappedAtStart + kHeadroomBytes + kCeilingBytes;
-  if (space.rlim_max == RLIM_INFINITY || space.rlim_max > ceiling) {
-    space.rlim_max = ceiling;
-    space.rlim_cur = std::min(space.rlim_cur, ceiling);
-    if (setrlimit(RLIMIT_AS, &space) != 0) return false;
+  if (g_dataAtStart == 0) return false;
+  rlimit data{};
+  if (getrlimit(RLIMIT_DATA, &data) != 0) return false;
+  const rlim_t ceiling = g_dataAtStart + kHeadroomBytes + kCeilingBytes;
+  if (data.rlim_max == RLIM_INFINITY || data.rlim_max > ceiling) {
+    data.rlim_max = ceiling;
+    data.rlim_cur = std::min(data.rlim_cur, ceiling);
+    if (setrlimit(RLIMIT_DATA, &data) != 0) return false;
   }
 #endif
   return true;
@@ -116,11 +124,11 @@ void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes,
   const uint64_t seconds = ProcessorMilliseconds() / 1000 + kBaseCpuSeconds + pixels / kPixelsPerCpuSecond;
   LowerSoft(RLIMIT_CPU, static_cast<rlim_t>(seconds));
 #if !defined(VR_READER_THREAD_SANITIZED)
-  const uint64_t mapped = MappedBytes(self);
-  if (mapped == 0) return;
+  const uint64_t data = DataBytes(self);
+  if (data == 0) return;
   const uint64_t need = std::min(pixels, kCeilingBytes) * kBytesPerPixel +
                         std::min(dataBytes, kCeilingBytes) * kCopiesOfData + std::min(workBytes, kCeilingBytes);
-  LowerSoft(RLIMIT_AS, static_cast<rlim_t>(mapped + kHeadroomBytes + need));
+  LowerSoft(RLIMIT_DATA, static_cast<rlim_t>(data + kHeadroomBytes + need));
 #else
   (void)self;
   (void)dataBytes;
@@ -130,19 +138,10 @@ void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes,
 
 bool ShouldRetire(const ClReaderSelf& self) {
   if (ProcessorMilliseconds() / 1000 > kLifetimeCpuSeconds / 2) return true;
-  const uint64_t mapped = MappedBytes(self);
-  return mapped > g_mappedAtStart + kRetireGrowthBytes;
+  return DataBytes(self) > g_dataAtStart + kRetireGrowthBytes;
 }
 
-uint64_t PeakKilobytes(const ClReaderSelf& self) {
-  if (self.status < 0) return 0;
-  char text[4096];
-  const ssize_t n = pread(self.status, text, sizeof text - 1, 0);
-  if (n <= 0) return 0;
-  text[n] = 0;
-  const char* line = strstr(text, "VmHWM:");
-  return line ? strtoull(line + strlen("VmHWM:"), nullptr, 10) : 0;
-}
+uint64_t PeakKilobytes(const ClReaderSelf& self) { return StatusKilobytes(self, "VmHWM:"); }
 
 void ResetPeak(const ClReaderSelf& self) {
   // "5" resets the largest resident size to the present one.

@@ -12,22 +12,21 @@
 // The reader's view of its own process, opened before its system-call
 // filter closes the way to any file.
 struct ClReaderSelf {
-  int statm = -1;      // /proc/self/statm: the address space mapped
-  int status = -1;     // /proc/self/status: the largest resident size
+  int status = -1;     // /proc/self/status: the memory it holds, its largest resident size
   int clearRefs = -1;  // /proc/self/clear_refs: resets that largest size
 };
 
 // Opens the files above (any that cannot be opened stays -1).
 ClReaderSelf OpenReaderSelf();
 
-// Sets the ceilings: no core files, the address space at most a fixed
-// amount above what the reader maps now, the processor time of its whole
-// life. False when they could not be set.
+// Sets the ceilings: no core files, the data (every block it allocates)
+// at most a fixed amount above what the reader holds now, the processor
+// time of its whole life. False when they could not be set.
 bool SetReaderCeilings(const ClReaderSelf& self);
 
 // Lowers the soft limits to what decoding a picture of `pixels` pixels,
 // held in `dataBytes` bytes, needs (with `workBytes` its decoder holds
-// beside it, when known), counted from what the reader maps and has used
+// beside it, when known), counted from what the reader holds and has used
 // now. The hard ceilings stay, so the next request may be given more.
 void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes, uint64_t workBytes);
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "imaging/isolated_load.h"
 #include "support/file_contents.h"
 #include "support/media_fixture.h"
 #include "support/not_files.h"

@@ -172,7 +172,18 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
                 {"picture-tiff-138-bytes-row-size-wraps.tif", FIF_TIFF},
                 {"picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg", FIF_JPEG},
                 {"picture-tiff-byte-typed-fields-claims-16384x16384.tif", FIF_TIFF},
-                {"picture-tiff-64x64-with-16384-tiles.tif", FIF_TIFF}};
+                {"picture-tiff-64x64-with-16384-tiles.tif", FIF_TIFF},
+                // A thumbnail the picture library would decode behind a marker
+                // the walk does not know, or with a size that wraps past its
+                // block; a segment running past the end; compressed texts
+                // inflating to 128 MB; a Photoshop thumbnail claiming 16,384 x
+                // 16,384; three bytes of a fixed-size format.
+                {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG},
+                {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG},
+                {"picture-jpeg-165-bytes-segment-runs-past-the-end.jpg", FIF_JPEG},
+                {"picture-png-125kb-sixteen-compressed-texts-of-8mb.png", FIF_PNG},
+                {"picture-psd-thumbnail-resource-claims-16384x16384.psd", FIF_PSD},
+                {"picture-koala-3-bytes-is-not-a-picture.koa", FIF_KOALA}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
@@ -232,7 +243,11 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
   } kCases[] = {{"picture-jpeg-exif-thumbnail-claims-16384x16384.jpg", FIF_JPEG, 64, 48},
                 {"picture-tiff-sub-directory-claims-16384x16384.tif", FIF_TIFF, 1, 1},
                 {"picture-tiff-photoshop-resource-negative-size.tif", FIF_TIFF, 1, 1},
-                {"picture-bigtiff-64x48-loads.tif", FIF_TIFF, 64, 48}};
+                {"picture-bigtiff-64x48-loads.tif", FIF_TIFF, 64, 48},
+                // Real pictures coded tighter than a bound used to allow.
+                {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
+                // (kept at the store's largest side)
+                {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 2500, 1875}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
