@@ -30,19 +30,6 @@ bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t
   return io.seek_proc(handle, start, SEEK_SET) == 0 && read;
 }
 
-bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels) {
-  if (HasDecodeCost(format)) {
-    const long start = io.tell_proc(handle);
-    ClDecodeCost cost;
-    const bool read = start >= 0 && ReadDecodeCost(io, handle, format, &cost);
-    return io.seek_proc(handle, start, SEEK_SET) == 0 && read && IsDecodeWithinBounds(cost, maxPixels);
-  }
-  uint64_t pixels = 0;
-  if (PictureHeaderPixels(io, handle, format, &pixels)) return pixels <= maxPixels;
-  // Without a header the full load decides, unless our own check refused.
-  return !HasOwnHeaderCheck(format);
-}
-
 bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost) {
   const long start = io.tell_proc(handle);
   if (start < 0 || !HasDecodeCost(format)) return false;
@@ -62,12 +49,6 @@ FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int f
     // (an allocation a resource's size asks for): no picture.
     return nullptr;
   }
-}
-
-FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels) {
-  ClDecodeCost cost;
-  return ReadBoundedCost(io, handle, format, maxPixels, &cost) ? LoadCostedPicture(io, handle, format, flags, &cost)
-                                                               : nullptr;
 }
 
 FIBITMAP* PictureToStandard(FIBITMAP* bitmap) {

@@ -22,27 +22,14 @@ int PictureLoadFlags(int format);
 // back at its position afterwards.
 bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t* pixels);
 
-// Whether the picture's size, read from its header, is at most `maxPixels`,
-// and for JPEG, PNG, BMP and TIFF whether the file's bytes can hold it and
-// its decoder's memory stays bounded (imaging/decode_bounds.h). A header
-// that FreeImage's reader cannot read alone leaves the decision to the full
-// load (whose result is bounded too); one that our own checks cannot read
-// is refused. The handle is back at its position afterwards.
-bool PictureHeaderWithinBound(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels);
-
-// The picture of a format read in the program (JPEG, PNG, BMP, TIFF) at
-// the handle's position, decoded with the flags when its header is within
-// the bounds above, with what would make its reader decode more than the
-// picture (thumbnails, Photoshop resources) hidden from the reader. Null
-// when the picture is refused or its reader fails; an exception the
-// library raises ends in null too.
-FIBITMAP* LoadBoundedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, uint64_t maxPixels);
-
-// Its two halves, for a caller that reads the header otherwise than the
-// picture (without progress reports: the header read may read the whole
-// file). Whether the picture is within the bounds, its cost read; and the
-// picture decoded with what that cost hides. The handle is back at its
-// position after the first.
+// The picture of JPEG, PNG, BMP or TIFF at the handle's position, in two
+// halves (the header read without progress reports: it may read the whole
+// file): whether the picture is within the bounds of imaging/decode_bounds.h,
+// its cost read; and the picture decoded with the flags and with what
+// would make its reader decode more than the picture (thumbnails,
+// Photoshop resources) hidden from the reader. The handle is back at its
+// position after the first; the second gives null when the reader fails
+// (an exception the library raises ends in null too).
 bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost);
 FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost);
 

@@ -98,8 +98,8 @@ void BM_ThumbnailOfUnloadedPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailOfUnloadedPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The size check of a photo's header alone, opened through the file gate as
-// the reduced decode opens it before decoding at a side an export asks for.
+// The size check of a photo's header alone, as the picture reader makes it
+// before decoding at a side an export asks for.
 constexpr int kExportDecodeSide = 1280;
 
 void BM_JpegHeaderBound(benchmark::State& state) {
@@ -112,20 +112,22 @@ void BM_JpegHeaderBound(benchmark::State& state) {
     }
     ClBitmapFileHandle handle(file, nullptr);
     FreeImageIO io = ClBitmapFileHandle::Procs();
+    ClDecodeCost cost;
     const bool within = PictureFormatFromHandle(io, &handle) == FIF_JPEG &&
-                        PictureHeaderWithinBound(io, &handle, FIF_JPEG, kMaxBitmapPixels);
+                        ReadBoundedCost(io, &handle, FIF_JPEG, kMaxBitmapPixels, &cost);
     fclose(file);
     if (!within) state.SkipWithError("header refused");
   }
 }
 BENCHMARK(BM_JpegHeaderBound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the file gate and the picture checks cost a JPEG, in one run: the
-// program's reduced decode (regular-file open, signature, header bound,
-// decode) and its full load, each alternated with the library alone
-// decoding the same file by its name with the same flags into the same kind
-// of picture. The ratios are the whole price of the checks: they must stay
-// at 1 within the run's noise.
+// What the file gate, the picture reader and its checks cost a JPEG, in one
+// run: the program's reduced decode (regular-file open, signature, then in
+// a reader of the pool: header bound, decode, the picture handed back in
+// shared memory) and its full load, each alternated with the library alone
+// decoding the same file by its name in this process with the same flags
+// into the same kind of picture. The ratios are the whole price of the
+// checks and the reader.
 constexpr int kSizeHintShift = 16;
 const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
