@@ -169,7 +169,8 @@ bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, con
   struct stat status {};
   const uint64_t bytes = uint64_t{reply.pitch} * height;
   if (fstat(memory, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) return false;
-  void* rows = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, memory, 0);
+  // Mapped with its pages in one go: they are all read at once.
+  void* rows = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
   if (rows == MAP_FAILED) return false;
   const bool reduced = load.reducedJpegSide > 0;
   picture->Adopt(rows, bytes, width, height, reply.pitch, reply.bitsPerPixel, reduced ? reply.fullWidth : width,

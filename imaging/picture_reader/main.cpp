@@ -65,11 +65,15 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   const size_t bytes = size_t{reply.pitch} * reply.height;
   const int memory = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (memory < 0 || ftruncate(memory, static_cast<off_t>(bytes)) != 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
-  void* rows = mmap(nullptr, bytes, PROT_WRITE, MAP_SHARED, memory, 0);
-  if (rows == MAP_FAILED) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
-  // FreeImage keeps its rows in one block, bottom row first.
-  memcpy(rows, FreeImage_GetBits(bitmap), bytes);
-  munmap(rows, bytes);
+  // FreeImage keeps its rows in one block, bottom row first: written in
+  // one copy, without mapping the file here.
+  const auto* rows = reinterpret_cast<const char*>(FreeImage_GetBits(bitmap));
+  for (size_t written = 0; written < bytes;) {
+    const ssize_t n = pwrite(memory, rows + written, bytes - written, static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
+    written += static_cast<size_t>(n);
+  }
   FreeImage_Unload(bitmap);
   constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
   if (fcntl(memory, F_ADD_SEALS, kSeals) != 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);

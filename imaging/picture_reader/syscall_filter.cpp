@@ -58,6 +58,13 @@ constexpr int kPlainCalls[] = {
 #endif
 };
 
+// A condition on the call's argument `index`: equal to `value`, or equal to
+// it under `mask`.
+scmp_arg_cmp Equal(unsigned index, scmp_datum_t value) { return scmp_arg_cmp{index, SCMP_CMP_EQ, value, 0}; }
+scmp_arg_cmp MaskedEqual(unsigned index, scmp_datum_t mask, scmp_datum_t value) {
+  return scmp_arg_cmp{index, SCMP_CMP_MASKED_EQ, mask, value};
+}
+
 bool Allow(void* filter, int call) { return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; }
 
 template <typename... Conditions>
@@ -74,19 +81,18 @@ bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
   for (const int call : kPlainCalls) ok = ok && Allow(filter.get(), call);
   // Writes go to the error output and to the reset of its largest size;
   // everything else it says goes through its channel.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, kStandardError));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), Equal(0, kStandardError));
   if (self.clearRefs >= 0)
-    ok =
-        ok && AllowWhen(filter.get(), SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(self.clearRefs)));
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(sendmsg), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(channel)));
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(channel)));
+    ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), Equal(0, static_cast<scmp_datum_t>(self.clearRefs)));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(sendmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(recvmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
   // Memory, never executable.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), MaskedEqual(2, PROT_EXEC, 0));
   // fstat as the C library makes it: of a descriptor, never a path.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(newfstatat), Equal(3, AT_EMPTY_PATH));
   // Its own limits only.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(prlimit64), Equal(0, 0));
   if (!ok) return false;
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
   return seccomp_load(filter.get()) == 0;
