@@ -144,3 +144,7 @@ void ClErrPictureUnusable::Compose() {
   else
     SetMessage(IDS_ERR_PICTURE_UNUSABLE, m_name.GetText(), m_reasonText.GetText());
 }
+
+ClErrEditorNeedsPicture::ClErrEditorNeedsPicture(const char* name, const char* reason) : ClErrBitmap(NoMessage{}) {
+  SetMessage(IDS_ERR_EDITOR_NEEDS_PICTURE, name ? name : "", reason ? reason : "");
+}

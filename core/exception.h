@@ -253,6 +253,13 @@ class ClErrPictureUnusable : public ClErrBitmapLoadFile {
   ClString m_reasonText;
 };
 
+// The Image Editor cannot open a scene whose picture cannot be read: the
+// picture (its file or place) and why.
+class ClErrEditorNeedsPicture : public ClErrBitmap {
+ public:
+  ClErrEditorNeedsPicture(const char* name, const char* reason);
+};
+
 // A project file that cannot be opened: the file, then what is wrong with
 // it (the reason's own text).
 class ClErrProjectOpen : public ClErrFile {
