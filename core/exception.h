@@ -92,9 +92,7 @@ class ClException {
   // Whether a report would show it (no mark, or one not yet used).
   bool IsReportDue() const { return !m_reportMark || !m_reportMark->load(); }
   // Whether both stand for one failure (they share a mark).
-  bool SharesReportMark(const ClException& other) const {
-    return m_reportMark && m_reportMark == other.m_reportMark;
-  }
+  bool SharesReportMark(const ClException& other) const { return m_reportMark && m_reportMark == other.m_reportMark; }
 
   UINT GetMessageId() const { return m_messageId; }
   const char* GetText() const { return m_fixedText ? m_fixedText : m_text.GetText(); }

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,8 +348,8 @@ void ClResImage::DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgres
   target.Free();
   steps.Begin(45);
   ClPictureFailure failure = PICTURE_LOADED;
-  const bool loaded = target.LoadMemory(picture.block.data(), picture.size, picture.format, progress, kOpaqueBlack,
-                                        &failure);
+  const bool loaded =
+      target.LoadMemory(picture.block.data(), picture.size, picture.format, progress, kOpaqueBlack, &failure);
   steps.End();
   if (!loaded || !target.HasPixels()) {
     if (failure == PICTURE_CANCELLED) throw ClErrBitmapLoad();

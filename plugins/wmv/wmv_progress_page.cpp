@@ -10,8 +10,8 @@
 #include "platform/win/dispatch_guard.h"
 #include "platform/win/message_loop.h"
 #include "plugins/wmv/plg_module.h"
-#include "plugins/wmv/wmv_export_notices.h"
 #include "plugins/wmv/wmv_export_file.h"
+#include "plugins/wmv/wmv_export_notices.h"
 #include "resources/Vidmarrow/resource_ids.h"
 #include "ui/tui/tui_tab_dialog.h"
 

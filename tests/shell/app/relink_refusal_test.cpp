@@ -64,9 +64,8 @@ TEST_F(RelinkRefusal, AFileThatIsNoPictureIsRefusedSayingWhyAndTheQuestionComesB
     uitest::ClickItem(box, CMissingFilePrompt::kFindButton);
   });
   int chosen = 0;
-  VrSetFileDialogHook([&](const VrFileDialogRequest&, int*) {
-    return std::vector<std::string>{chosen++ == 0 ? letter : found};
-  });
+  VrSetFileDialogHook(
+      [&](const VrFileDialogRequest&, int*) { return std::vector<std::string>{chosen++ == 0 ? letter : found}; });
   CSlideshowApp app;
   app.LoadFile(project.c_str(), nullptr);
   ASSERT_EQ(events.size(), 3u);
