@@ -158,6 +158,7 @@ TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSay
   std::string notice;
   bool noticeShown = false;
   SIZE shown{};
+  int noticeInk = 0, picturePixels = 0, canvasPixels = 0;
   std::vector<std::string> reports;
   CMainWizardDlg dialog;
   gui::OnNextModalThen(
@@ -171,6 +172,21 @@ TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSay
         GetWindowTextA(line, text, sizeof text);
         notice = text;
         page->GetCanvas().GetImageSize(&shown);
+        {
+          // On the screen: the line's text, and the thumbnail in the canvas.
+          gui::WindowShot shot(page->m_hWnd, "missing_picture_page");
+          RECT box{};
+          GetClientRect(line, &box);
+          const COLORREF paper = shot.At(line, box.right - 1, box.bottom - 1);
+          for (int y = 0; y < box.bottom; ++y)
+            for (int x = 0; x < box.right; ++x) noticeInk += shot.At(line, x, y) != paper;
+          HWND canvas = page->GetCanvas().m_hWnd;
+          GetClientRect(canvas, &box);
+          for (int y = box.bottom / 4; y < box.bottom * 3 / 4; ++y)
+            for (int x = box.right / 4; x < box.right * 3 / 4; ++x)
+              picturePixels += shot.At(canvas, x, y) != RGB(0, 0, 0);
+          canvasPixels = (box.right / 2) * (box.bottom / 2);
+        }
         g_reports.clear();
         SendMessageA(page->m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_SCENE, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(page->m_hWnd, ID_EDIT_SCENE)));
@@ -182,7 +198,9 @@ TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSay
   EXPECT_TRUE(noticeShown);
   EXPECT_NE(notice.find(m_photos[kMissing]), std::string::npos) << notice;
   EXPECT_NE(notice.find("missing"), std::string::npos) << notice;
+  EXPECT_GT(noticeInk, 20) << "the line is drawn";
   // The stored thumbnail stands in for the picture.
+  EXPECT_GT(picturePixels, canvasPixels / 2) << "not a black canvas";
   const ClBitmap& thumbnail = Image(kMissing)->GetThumbnail();
   EXPECT_EQ(shown.cx, thumbnail.width);
   EXPECT_EQ(shown.cy, thumbnail.height);

@@ -323,7 +323,9 @@ void CImageConfigPage::ReloadPicture() {
       borrowed = access.Open(static_cast<int>(view.cx), &standIn);
     } catch (const ClErrPictureUnusable& error) {
       // A picture that cannot be read (missing, damaged) is named over the
-      // stored thumbnail, which stays what the scene looks like.
+      // stored thumbnail, which stays what the scene looks like; its error
+      // is told once, as anywhere else.
+      error.Report(m_hWnd);
       failure = error;
       borrowed = &m_scene->GetImage()->GetThumbnail();
     }
