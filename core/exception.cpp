@@ -104,3 +104,47 @@ ClErrProjectEntry::ClErrProjectEntry(Kind kind, const char* name, int number) : 
 ClErrProjectOpen::ClErrProjectOpen(const char* path, const char* reason) : ClErrFile(NoMessage{}) {
   SetMessage(kMessageId, path ? path : "", reason ? reason : "");
 }
+
+namespace {
+
+UINT ReasonTextId(ClErrPictureUnusable::Reason reason) {
+  switch (reason) {
+    case ClErrPictureUnusable::kMissing:
+      return IDS_PICTURE_MISSING;
+    case ClErrPictureUnusable::kNotDecodable:
+      return IDS_PICTURE_NOT_DECODABLE;
+    case ClErrPictureUnusable::kNotReadable:
+      return IDS_PICTURE_NOT_READABLE;
+    case ClErrPictureUnusable::kReaderFailed:
+      return IDS_PICTURE_READER_FAILED;
+    case ClErrPictureUnusable::kNoMemory:
+      return IDS_PICTURE_NO_MEMORY;
+  }
+  return IDS_PICTURE_NOT_DECODABLE;
+}
+
+}  // namespace
+
+ClErrPictureUnusable::ClErrPictureUnusable(Reason reason, const char* path)
+    : ClErrBitmapLoadFile(NoMessage{}), m_reason(reason), m_name(path ? path : "") {
+  Compose();
+}
+
+ClErrPictureUnusable::ClErrPictureUnusable(Reason reason, int place)
+    : ClErrBitmapLoadFile(NoMessage{}), m_reason(reason) {
+  ClString format;
+  if (format.LoadString(IDS_PICTURE_PLACE)) m_name.Format(format.GetText(), place);
+  Compose();
+}
+
+void ClErrPictureUnusable::Compose() {
+  m_reasonText.LoadString(ReasonTextId(m_reason));
+  if (m_reason == kMissing)
+    SetMessage(IDS_ERR_BITMAP_LOAD_FILE, m_name.GetText());
+  else
+    SetMessage(IDS_ERR_PICTURE_UNUSABLE, m_name.GetText(), m_reasonText.GetText());
+}
+
+ClErrEditorNeedsPicture::ClErrEditorNeedsPicture(const char* name, const char* reason) : ClErrBitmap(NoMessage{}) {
+  SetMessage(IDS_ERR_EDITOR_NEEDS_PICTURE, name ? name : "", reason ? reason : "");
+}

@@ -27,6 +27,8 @@
 //               ClErrBitmapLoadFile  IDS_ERR_BITMAP_LOAD_FILE (path)
 //               ClErrBitmapLoadNumber  IDS_ERR_BITMAP_LOAD_NUMBER (the picture's place in the show)
 //               ClErrPictureReaderMissing  IDS_ERR_PICTURE_READER_MISSING (the reader's path)
+//                 ClErrPictureUnusable  IDS_ERR_PICTURE_UNUSABLE (name, reason); IDS_ERR_BITMAP_LOAD_FILE
+//                                       for a missing file
 //           ClErrSound
 //             ClErrSoundLoad         IDS_ERR_SOUND_LOAD
 //               ClErrSoundLoadFile   IDS_ERR_SOUND_LOAD_FILE (path)
@@ -87,6 +89,10 @@ class ClException {
     if (mark) mark->store(true);
   }
   void SetReportMark(const ReportMark& mark) { m_reportMark = mark; }
+  // Whether a report would show it (no mark, or one not yet used).
+  bool IsReportDue() const { return !m_reportMark || !m_reportMark->load(); }
+  // Whether both stand for one failure (they share a mark).
+  bool SharesReportMark(const ClException& other) const { return m_reportMark && m_reportMark == other.m_reportMark; }
 
   UINT GetMessageId() const { return m_messageId; }
   const char* GetText() const { return m_fixedText ? m_fixedText : m_text.GetText(); }
@@ -213,6 +219,43 @@ class ClErrProjectEntry : public ClErrResource {
  public:
   enum Kind { kPicture, kSound, kOther };
   ClErrProjectEntry(Kind kind, const char* name, int number);
+};
+
+// A picture that gave no picture, named by its file (or by its place in
+// the show, from 1, when the project file keeps it) and saying why. A
+// missing file keeps the plain text of ClErrBitmapLoadFile.
+class ClErrPictureUnusable : public ClErrBitmapLoadFile {
+ public:
+  enum Reason {
+    kMissing,       // the linked file is not there
+    kNotDecodable,  // the bytes are no picture the program reads
+    kNotReadable,   // the file or store could not be opened or read
+    kReaderFailed,  // the picture reader did not start or answer in time
+    kNoMemory,      // no memory for the picture
+  };
+  ClErrPictureUnusable(Reason reason, const char* path);
+  ClErrPictureUnusable(Reason reason, int place);
+  Reason GetReason() const { return m_reason; }
+  // The file, or "picture N"; and the one sentence that says why.
+  const char* GetName() const { return m_name.GetText(); }
+  const char* GetReasonText() const { return m_reasonText.GetText(); }
+  // Whether the same bytes fail the same way again: only then is the
+  // failure worth remembering (a missing file until it is back).
+  bool IsLasting() const { return m_reason == kMissing || m_reason == kNotDecodable; }
+
+ private:
+  void Compose();
+
+  Reason m_reason;
+  ClString m_name;
+  ClString m_reasonText;
+};
+
+// The Image Editor cannot open a scene whose picture cannot be read: the
+// picture (its file or place) and why.
+class ClErrEditorNeedsPicture : public ClErrBitmap {
+ public:
+  ClErrEditorNeedsPicture(const char* name, const char* reason);
 };
 
 // A project file that cannot be opened: the file, then what is wrong with

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "core/store/store_node.h"
 #include "imaging/tpl_result.h"
 #include "media/embedded_picture.h"
+#include "media/picture_file_load.h"
 #include "media/reduced_jpeg.h"
 #include "media/resource_manager.h"
 #include "platform/files.h"
@@ -43,6 +45,29 @@ constexpr int64_t kNanosecondsPerUnit = 100;
 const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
 std::atomic<int> g_decodeCount{0};
+
+// What the user is told of a load that gave no picture.
+ClErrPictureUnusable::Reason ReasonOf(ClPictureFailure failure) {
+  switch (failure) {
+    case PICTURE_NOT_READABLE:
+      return ClErrPictureUnusable::kNotReadable;
+    case PICTURE_READER_FAILED:
+      return ClErrPictureUnusable::kReaderFailed;
+    case PICTURE_NO_MEMORY:
+      return ClErrPictureUnusable::kNoMemory;
+    default:
+      return ClErrPictureUnusable::kNotDecodable;
+  }
+}
+
+// A file that cannot be read because nothing is there under its name is a
+// missing picture.
+ClErrPictureUnusable::Reason ReasonOfFile(ClPictureFailure failure, const char* path) {
+  struct stat info;
+  if (failure == PICTURE_NOT_READABLE && stat(VrNativePath(path).c_str(), &info) != 0 && errno == ENOENT)
+    return ClErrPictureUnusable::kMissing;
+  return ReasonOf(failure);
+}
 
 void CopyName(char* destination, const char* source) {
   std::snprintf(destination, MAX_PATH, "%s", source ? source : "");
@@ -127,8 +152,39 @@ void ClResImage::SetFromFile(const char* path, ClProgress*) {
   CopyName(m_name, path);
 }
 
+void ClResImage::DecodeFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight) {
+  out.Free();
+  out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+  out.pixels = nullptr;
+  if (!path || !*path) throw ClErrPictureUnusable(ClErrPictureUnusable::kMissing, "");
+  const ClString expanded = ExpandPath(path);
+  // A JPEG decodes at a reduced size in a fraction of the time.
+  if (minSide > 0 && DecodeReducedJpegFile(expanded, minSide, out, fullWidth, fullHeight)) {
+    CountDecode();
+    return;
+  }
+  out.Free();
+  out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
+  out.pixels = nullptr;
+  CountDecode();
+  const ClPictureFailure failure = LoadPictureFile(out, expanded, nullptr);
+  if (failure != PICTURE_LOADED || !out.HasPixels()) {
+    out.Free();
+    if (failure == PICTURE_CANCELLED) throw ClErrBitmapLoadFile(path);
+    throw ClErrPictureUnusable(ReasonOfFile(failure, expanded), path);
+  }
+  *fullWidth = out.width;
+  *fullHeight = out.height;
+}
+
 void ClResImage::Relink(const char* path) {
-  if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
+  // The chosen file is decoded before anything of the link changes: a file
+  // that is no picture (text, sound, damaged bytes named like a photo) is
+  // refused, saying why, and the project keeps its link.
+  ClBitmap check;
+  int fullWidth = 0, fullHeight = 0;
+  DecodeFile(path, kRelinkCheckSide, check, &fullWidth, &fullHeight);
+  check.Free();
   m_sourceMode = IMAGE_SOURCE_LINKED;
   ForgetFailedDecode();
   SetFromFile(path, nullptr);
@@ -138,11 +194,11 @@ void ClResImage::GiveUp() {
   ClResource::GiveUp();
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   try {
-    ThrowPictureError();
+    ThrowPictureError(ClErrPictureUnusable::kMissing);
   } catch (ClErrBitmap& error) {
-    error.SetReportMark(FailureMark());  // closed: the user went without the picture
-    m_failedDecode = std::current_exception();
-    m_failedStamp = SourceStamp();
+    const FileStamp stamp = SourceStamp();
+    error.SetReportMark(FailureMark(stamp, ClErrPictureUnusable::kMissing));  // closed: the user went without it
+    RememberFailure(std::current_exception(), stamp, true);
   }
 }
 
@@ -151,14 +207,39 @@ bool ClResImage::IsKnownUnloadable() {
   return hold.owns_lock() && CurrentFailure() != nullptr;
 }
 
+bool ClResImage::IsKnownNotToRead() {
+  std::unique_lock<VrRecursiveMutex> hold(m_imageLock, std::try_to_lock);
+  return hold.owns_lock() && CurrentFailure() != nullptr && m_failureLasts;
+}
+
 void ClResImage::ThrowIfKnownUnloadable() {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   if (std::exception_ptr failure = CurrentFailure()) std::rethrow_exception(failure);
 }
 
+int ClResImage::PictureUse() const {
+  ClResourceManager* manager = GetManager();
+  return manager ? manager->GetPictureUse() : 0;
+}
+
+void ClResImage::RememberFailure(std::exception_ptr failure, const FileStamp& stamp, bool lasting) {
+  m_failedDecode = std::move(failure);
+  m_failedStamp = stamp;
+  m_failureLasts = lasting;
+  m_failedUse = PictureUse();
+}
+
 std::exception_ptr ClResImage::CurrentFailure() {
-  if (m_failedDecode && SourceStamp() != m_failedStamp) m_failedDecode = nullptr;
-  if (m_failedDecode) FailureMark();  // closed, should the user have gone without the picture since
+  if (!m_failedDecode) return nullptr;
+  // Another file, or the same one rewritten: tried again (and told again
+  // when it fails, the mark going with the old bytes).
+  if (SourceStamp() != m_failedStamp) m_failedDecode = nullptr;
+  // A failure that may pass is tried again in the next use of the
+  // pictures; meanwhile the frames that ask do not try (nor start a
+  // background load) each time.
+  if (m_failedDecode && !m_failureLasts && PictureUse() != m_failedUse) m_failedDecode = nullptr;
+  // Closed, should the user have gone without the picture since.
+  if (m_failedDecode && IsGivenUp() && m_failureMark) ClException::CloseReportMark(m_failureMark);
   return m_failedDecode;
 }
 
@@ -262,29 +343,35 @@ void ClResImage::DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgres
   // An entry that is missing or holds no bytes is a picture that cannot be
   // loaded, like a file that does not decode.
   ClEmbeddedPicture picture;
-  if (!picture.Read(node, kDecodePadding)) ThrowPictureError();
+  if (!picture.Read(node, kDecodePadding)) ThrowPictureError(ClErrPictureUnusable::kNotDecodable);
   steps.End();
   target.Free();
   steps.Begin(45);
-  target.LoadMemory(picture.block.data(), picture.size, picture.format, progress, kOpaqueBlack);
+  ClPictureFailure failure = PICTURE_LOADED;
+  const bool loaded =
+      target.LoadMemory(picture.block.data(), picture.size, picture.format, progress, kOpaqueBlack, &failure);
   steps.End();
+  if (!loaded || !target.HasPixels()) {
+    if (failure == PICTURE_CANCELLED) throw ClErrBitmapLoad();
+    ThrowPictureError(ReasonOf(failure));
+  }
 }
 
-void ClResImage::ThrowPictureError() {
+void ClResImage::ThrowPictureError(ClErrPictureUnusable::Reason reason) {
   // A linked picture is named by its file; one kept in the project file by
   // its place in the show, the name it was made from telling the user
   // nothing of where it is.
   if (m_sourceMode != IMAGE_SOURCE_LINKED) {
-    if (const int number = PlaceInShow()) throw ClErrBitmapLoadNumber(number);
+    if (const int number = PlaceInShow()) throw ClErrPictureUnusable(reason, number);
   }
-  if (m_name[0]) throw ClErrBitmapLoadFile(m_name);
+  if (m_name[0]) throw ClErrPictureUnusable(reason, m_name);
   // An unnamed picture of the project file that no scene shows (or an
   // entry without any data) is named by that file.
   char project[MAX_PATH] = "";
   if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_UNSET) {
     if (ClResourceManager* manager = GetManager()) manager->GetProjectPath(project);
   }
-  if (project[0]) throw ClErrBitmapLoadFile(project);
+  if (project[0]) throw ClErrPictureUnusable(reason, project);
   throw ClErrBitmapLoad();
 }
 
@@ -301,8 +388,15 @@ void ClResImage::ForgetFailedDecode() {
   ClearGivenUp();
 }
 
-const ClException::ReportMark& ClResImage::FailureMark() {
-  if (!m_failureMark) m_failureMark = ClException::NewReportMark();
+const ClException::ReportMark& ClResImage::FailureMark(const FileStamp& stamp, int reason) {
+  // One mark for one failure of the same bytes: the same failure met again
+  // (also after a retry) is told once; other bytes or another reason are
+  // told again.
+  if (!m_failureMark || stamp != m_markStamp || reason != m_markReason) {
+    m_failureMark = ClException::NewReportMark();
+    m_markStamp = stamp;
+    m_markReason = reason;
+  }
   if (IsGivenUp()) ClException::CloseReportMark(m_failureMark);
   return m_failureMark;
 }
@@ -326,31 +420,29 @@ ClResImage::FileStamp ClResImage::SourceStamp() {
 void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
   // Every frame drawn asks for the picture again: bytes that do not decode
-  // are not decoded again, the picture is missing until the file that holds
-  // them changes (another file, or the same one rewritten). A store that
-  // cannot be opened is tried again at the next decode: a card out for a
-  // moment, a project file not in place yet.
+  // (or a file that is not there) are not tried again until the file that
+  // holds them changes (another file, or the same one rewritten). A
+  // failure that may pass (a store or file that could not be read, a
+  // reader that did not answer, memory short) is tried again in the next
+  // use of the pictures.
   if (std::exception_ptr failure = CurrentFailure()) std::rethrow_exception(failure);
   // Taken first: a file that changes during the decode is tried again.
   const FileStamp stamp = SourceStamp();
-  bool storeOpened = true;
   try {
-    DecodeSource(target, progress, storeOpened);
+    DecodeSource(target, progress);
   } catch (ClErrBitmap& error) {
     // A cancelled decode says nothing about the picture.
     if (progress && progress->IsCancelled()) throw;
+    const auto* unusable = dynamic_cast<const ClErrPictureUnusable*>(&error);
     // The same failure comes back at every frame, page and effect that asks
     // for the picture: it is told once, wherever it is reported first.
-    error.SetReportMark(FailureMark());
-    if (storeOpened) {
-      m_failedDecode = std::current_exception();
-      m_failedStamp = stamp;
-    }
+    error.SetReportMark(FailureMark(stamp, unusable ? unusable->GetReason() : kOtherFailure));
+    RememberFailure(std::current_exception(), stamp, unusable && unusable->IsLasting());
     throw;
   }
 }
 
-void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress, bool& storeOpened) {
+void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress) {
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
@@ -372,16 +464,16 @@ void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress, bool& stor
     try {
       OpenStore(false);
     } catch (const ClErrConfiguration&) {
-      // The file that holds the bytes cannot be opened.
-      storeOpened = false;
-      ThrowPictureError();
+      // The file that holds the bytes cannot be opened: a card out for a
+      // moment, a project file not in place yet.
+      ThrowPictureError(ClErrPictureUnusable::kNotReadable);
     }
     try {
       DecodeFromNode(target, m_storeData, progress);
     } catch (const ClErrConfiguration&) {
       // The file that holds the bytes cannot be read.
       CloseStore();
-      ThrowPictureError();
+      ThrowPictureError(ClErrPictureUnusable::kNotReadable);
     } catch (...) {
       CloseStore();
       throw;
@@ -389,9 +481,12 @@ void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress, bool& stor
     CloseStore();
   } else if (m_sourceMode == IMAGE_SOURCE_LINKED) {
     target.Free();
-    if (!m_name[0] || !target.LoadFile(m_name, BITMAP_FILE_UNKNOWN, progress, kOpaqueBlack)) ThrowPictureError();
+    if (!m_name[0]) ThrowPictureError(ClErrPictureUnusable::kMissing);
+    const ClPictureFailure failure = LoadPictureFile(target, m_name, progress);
+    if (failure == PICTURE_CANCELLED) throw ClErrBitmapLoadFile(m_name);
+    if (failure != PICTURE_LOADED) ThrowPictureError(ReasonOfFile(failure, m_name));
   }
-  if (!target.HasPixels()) ThrowPictureError();
+  if (!target.HasPixels()) ThrowPictureError(ClErrPictureUnusable::kNotDecodable);
   if (own) {
     LimitSize(m_bitmap);
     m_bufferWidth = m_bitmap.width;
@@ -675,7 +770,7 @@ void ClResImage::EmbedStoredPicture(CTAFStoreNode* node) {
     if (!ClEmbeddedPicture::WriteWithoutBytes(node)) throw ClErrConfiguration();
     return;
   }
-  if (!read) ThrowPictureError();
+  if (!read) ThrowPictureError(ClErrPictureUnusable::kNotReadable);
   if (!picture.Write(node)) throw ClErrConfiguration();
 }
 

@@ -51,26 +51,33 @@ class ClResImage : public ClResource {
   virtual void SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress, bool keepInMemory);
   // Links the file (the caller set mode 2 first).
   virtual void SetFromFile(const char* path, ClProgress* progress);
-  // Links the replacement file; ClErrBitmapLoadFile, with nothing changed,
-  // when it does not exist.
+  // Links the replacement file once it decodes; its picture error (saying
+  // why), with nothing changed, when it is missing or no picture.
   void Relink(const char* path) override;
   // Given up, the picture is one that cannot be read (its picture error
   // remembered as a failed decode's) until its file is there again.
   void GiveUp() override;
   // A decode now would fail as the last one did: its picture error is
-  // remembered and the file that holds the bytes is as it was then. False,
+  // remembered and the file that holds the bytes is as it was then (for a
+  // failure that may pass, also in the same use of the pictures). False,
   // without waiting, while another thread decodes the picture.
   bool IsKnownUnloadable() override;
+  // The same, for a failure of the bytes themselves (or a missing file)
+  // only: the stored thumbnail shows nothing that can be had.
+  bool IsKnownNotToRead();
   // Throws the remembered picture error while IsKnownUnloadable().
   void ThrowIfKnownUnloadable();
 
   // The decoded picture; ClErrBitmap when it has no pixels.
   ClBitmap* GetBitmap();
   // Decodes the source into the target descriptor (its format is kept for
-  // file sources). Bytes that gave a picture error give the same error at
-  // once, without another decode, until the source or the file that holds
-  // them changes; a store that could not be opened is tried again. Every
-  // picture error of one source is told once, wherever it is reported (the
+  // file sources). Bytes that do not decode (or a missing file) give the
+  // same error at once, without another decode, until the source or the
+  // file that holds them changes; any other failure (a file or store that
+  // could not be read, a reader that did not answer, memory) the same way
+  // until the next use of the pictures (ClResourceManager::BeginPictureUse).
+  // The errors name the picture and say why (ClErrPictureUnusable). One
+  // failure of the same bytes is told once, wherever it is reported (the
   // errors share a report mark), and none is told of a picture the user
   // went without (IsGivenUp).
   void DecodeInto(ClBitmap& target, ClProgress* progress);
@@ -99,6 +106,14 @@ class ClResImage : public ClResource {
   static void CountDecode();
 
  protected:
+  // Decodes a picture file as a relink checks it: a JPEG at the decoder's
+  // reduced scale no smaller than minSide on its longer side (when minSide
+  // > 0), anything else whole, into a new B,G,R,A picture; the picture's
+  // full size comes back. Its picture error, naming the file and saying
+  // why, when it gives none.
+  static void DecodeFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight);
+  // The longer side a relink decodes a JPEG at to check it.
+  static constexpr int kRelinkCheckSide = 400;
   // Shrinks a decoded picture to the store's picture-side limit.
   void LimitSize(ClBitmap& picture);
   // Decodes a JPEG source into the own bitmap at the decoder's smallest
@@ -119,7 +134,7 @@ class ClResImage : public ClResource {
   void DecodeFromNode(ClBitmap& target, CTAFStoreNode* node, ClProgress* progress);
   // The picture error of this picture, named by its link, or by its place
   // in the show when the project file keeps it.
-  [[noreturn]] void ThrowPictureError();
+  [[noreturn]] void ThrowPictureError(ClErrPictureUnusable::Reason reason);
   // The number (from 1) of the first scene that shows this picture, else 0.
   int PlaceInShow();
   // Copies the node's picture bytes into a temporary store of their own
@@ -136,12 +151,17 @@ class ClResImage : public ClResource {
   // The remembered picture error while the file that holds the bytes is as
   // it was when it was met, else null; under the image lock.
   std::exception_ptr CurrentFailure();
-  // The mark the picture errors of this source share, closed for a picture
-  // the user went without; under the image lock.
-  const ClException::ReportMark& FailureMark();
-  // storeOpened is cleared when the store that holds the bytes cannot be
-  // opened (a failure not remembered).
-  void DecodeSource(ClBitmap& target, ClProgress* progress, bool& storeOpened);
+  // The mark the picture errors of these bytes and this reason share
+  // (kOtherFailure for an error of no reason), closed for a picture the
+  // user went without; under the image lock.
+  struct FileStamp;
+  static constexpr int kOtherFailure = -1;
+  const ClException::ReportMark& FailureMark(const FileStamp& stamp, int reason);
+  // Keeps the failure met with the bytes as the stamp says.
+  void RememberFailure(std::exception_ptr failure, const FileStamp& stamp, bool lasting);
+  // The store's use of the pictures now (0 without a store).
+  int PictureUse() const;
+  void DecodeSource(ClBitmap& target, ClProgress* progress);
 
   // What a file was when it was looked at: which file, its size and its
   // last-write time. An empty stamp for a file that cannot be read.
@@ -178,11 +198,17 @@ class ClResImage : public ClResource {
   // node: valid during one operation on the bytes.
   CTAFStoreFile* m_store = nullptr;
   CTAFStoreNode* m_storeData = nullptr;
-  // The picture error of the last decode of this source, and what the file
-  // that holds its bytes was then; under the image lock.
+  // The picture error of the last decode of this source, what the file
+  // that holds its bytes was then, whether it lasts as long as those bytes
+  // do, and the use of the pictures it was met in; under the image lock.
   std::exception_ptr m_failedDecode;
   FileStamp m_failedStamp;
+  bool m_failureLasts = false;
+  int m_failedUse = 0;
+  // The report mark, and the bytes and reason it stands for.
   ClException::ReportMark m_failureMark;
+  FileStamp m_markStamp;
+  int m_markReason = kOtherFailure;
   // The project file's entry of this picture held no picture bytes: a save
   // that finds none has lost nothing.
   bool m_entryWithoutBytes = false;

@@ -37,8 +37,6 @@ constexpr double kReducedHintMargin = 1.01;
 // A reduced decode is at least this many times the thumbnail's side, so
 // that scaling it down still averages several pixels into one.
 constexpr int kReducedDecodeFactor = 2;
-// What a picture without alpha is read over.
-const ClRgb kOpaqueBlack(0, 0, 0, 255);
 
 // A new B,G,R,A picture of the size converted from the source.
 bool MakeScaledCopy(ClBitmap& out, const ClBitmap& source, int width, int height) {
@@ -373,9 +371,11 @@ ClBitmap* ClResImageThumb::GetBitmapForSize(int width, bool noLoad, int* usedThu
   try {
     if (noLoad) {
       if (GetLoadState() != RESOURCE_LOADED) {
-        // A picture that cannot be read is not drawn from its thumbnail:
-        // its scene shows everything but the picture, as when it loads.
-        if (IsKnownUnloadable()) ThrowIfKnownUnloadable();
+        // A picture whose bytes cannot be read is not drawn from its
+        // thumbnail: its scene shows everything but the picture, as when
+        // it loads. One that failed for a passing cause shows its
+        // thumbnail until it is tried again.
+        if (IsKnownNotToRead()) ThrowIfKnownUnloadable();
         EnsureThumbnail(nullptr, false);
         *usedThumb = 1;
         return &m_thumbnail;
@@ -495,25 +495,12 @@ void ClResImageThumb::SetFromBitmap(const ClBitmap* bitmap, ClProgress* progress
 
 void ClResImageThumb::Relink(const char* path) {
   // The replacement's thumbnail is made before anything of the picture
-  // changes: a file that is no picture leaves the link, its time and the
-  // stored thumbnail as the project file gave them.
-  if (!FileExists(path)) throw ClErrBitmapLoadFile(path);
+  // changes: a file that is no picture is refused, saying why, and leaves
+  // the link, its time and the stored thumbnail as the project file gave
+  // them.
   ClBitmap copy;
   int fullWidth = 0, fullHeight = 0;
-  if (DecodeReducedJpegFile(path, kThumbnailSide * kReducedDecodeFactor, copy, &fullWidth, &fullHeight)) {
-    CountDecode();
-  } else {
-    copy.Free();
-    copy.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
-    copy.pixels = nullptr;
-    CountDecode();
-    if (!copy.LoadFile(path, BITMAP_FILE_UNKNOWN, nullptr, kOpaqueBlack) || !copy.HasPixels()) {
-      copy.Free();
-      throw ClErrBitmapLoadFile(path);
-    }
-    fullWidth = copy.width;
-    fullHeight = copy.height;
-  }
+  DecodeFile(path, kThumbnailSide * kReducedDecodeFactor, copy, &fullWidth, &fullHeight);
   ClBitmap thumbnail;
   try {
     thumbnail = ScaleThumbnail(copy, fullWidth, fullHeight, true, nullptr);

@@ -1,5 +1,6 @@
 #include "media/resource.h"
 
+#include <exception>
 #include <new>
 
 #include "core/exception.h"
@@ -185,23 +186,23 @@ void ClResource::RunBackgroundLoad() {
   // Every failure is caught here: a loader thread must never end the
   // process, and it hands errors on without waiting for anyone.
   bool failed = true;
-  ClException error;
+  std::exception_ptr error;
   try {
     LoadData(nullptr);
     failed = false;
-  } catch (const ClException& e) {
-    error = e;
+  } catch (const ClException&) {
+    error = std::current_exception();
   } catch (const std::bad_alloc&) {
-    error = ClErrOutOfMemory();
+    error = std::make_exception_ptr(ClErrOutOfMemory());
   } catch (...) {
-    error = ClErrProgram();
+    error = std::make_exception_ptr(ClErrProgram());
   }
   // Data that failed to load is not loaded: a holder that needs it loads
   // it and meets the failure itself, never a picture without pixels.
   SetLoadState(failed ? RESOURCE_NOT_LOADED : RESOURCE_LOADED);
   ClResourceManager* manager = GetManager();
   if (manager) {
-    if (failed) manager->QueueLoadError(error);
+    if (failed) manager->NoteLoadFailure(this, error);
     if (ClResourceProject* project = manager->GetProject()) {
       project->OnResourceChanged();
       if (failed) project->OnLoadErrorQueued();

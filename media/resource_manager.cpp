@@ -235,6 +235,11 @@ void ClResourceManager::PurgeUnused() {
 }
 
 void ClResourceManager::BeginExportMode(int outputWidth, int outputHeight) {
+  {
+    std::lock_guard<VrMutex> errors(m_errorLock);
+    m_exportFailures.clear();
+  }
+  BeginPictureUse();
   std::lock_guard<VrRecursiveMutex> hold(m_listLock);
   m_exportMode.store(1);
   SetBudget(MemoryBudget() * kExportBudgetPercent / 100);
@@ -283,8 +288,40 @@ void ClResourceManager::ForgetEffect(ClCachedEffect* effect) {
 }
 
 void ClResourceManager::QueueLoadError(const ClException& error) {
+  if (!error.IsReportDue()) return;
   std::lock_guard<VrMutex> hold(m_errorLock);
+  for (const ClException& waiting : m_loadErrors)
+    if (waiting.SharesReportMark(error)) return;
   m_loadErrors.push_back(error);
+}
+
+void ClResourceManager::NoteLoadFailure(ClResource* resource, const std::exception_ptr& failure) {
+  if (!resource || !failure || resource->IsGivenUp()) return;
+  FailedPicture picture;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ClErrPictureUnusable& error) {
+    if (!IsExportMode()) return QueueLoadError(error);
+    picture = {error.GetName(), error.GetReasonText()};
+  } catch (const ClException& error) {
+    if (!IsExportMode()) return QueueLoadError(error);
+    char name[MAX_PATH] = "";
+    resource->GetFileName(name);
+    picture = {name, error.GetText()};
+  } catch (...) {
+    return;
+  }
+  std::lock_guard<VrMutex> hold(m_errorLock);
+  for (const auto& listed : m_exportFailures)
+    if (listed.first == resource) return;
+  m_exportFailures.emplace_back(resource, std::move(picture));
+}
+
+std::vector<ClResourceManager::FailedPicture> ClResourceManager::GetExportFailures() {
+  std::lock_guard<VrMutex> hold(m_errorLock);
+  std::vector<FailedPicture> pictures;
+  for (const auto& listed : m_exportFailures) pictures.push_back(listed.second);
+  return pictures;
 }
 
 bool ClResourceManager::TakeLoadError(ClException& out) {

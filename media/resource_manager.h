@@ -10,8 +10,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/array.h"
 #include "core/exception.h"
@@ -86,14 +89,38 @@ class ClResourceManager {
   bool IsBackgroundLoading() const { return m_backgroundLoading.load() != 0; }
   // Releases every resource that has no use, no load and no view out.
   void PurgeUnused();
+  // Clears the list of pictures the export met that could not be read.
   void BeginExportMode(int outputWidth, int outputHeight);
   void EndExportMode();
   bool IsExportMode() const { return m_exportMode.load() != 0; }
   void TouchEffect(ClCachedEffect* effect);
   void ForgetEffect(ClCachedEffect* effect);
 
+  // A use of the pictures begins (an export, a play of the preview, a page
+  // shown): a failure that may pass (a reader that did not answer, memory
+  // short, a read error) is tried again once in it, and only once.
+  void BeginPictureUse() { m_pictureUse.fetch_add(1); }
+  int GetPictureUse() const { return m_pictureUse.load(); }
+
   // Errors of background loads wait here for the user-interface thread.
+  // An error whose report mark was used already, or that shares it with
+  // one waiting, is not queued: it would show nothing.
   void QueueLoadError(const ClException& error);
+  // A load of the resource failed where nobody could tell it (a frame drew
+  // the background instead, a background or look-ahead load): queued for
+  // the user-interface thread, or during an export listed for the
+  // exporter's last page instead (once a picture). Nothing for a resource
+  // the user went without.
+  void NoteLoadFailure(ClResource* resource, const std::exception_ptr& failure);
+  // A picture of the list: its file (or its place in the show) and why it
+  // could not be read.
+  struct FailedPicture {
+    ClString name;
+    ClString reason;
+  };
+  // The pictures the running or last export met that could not be read,
+  // in the order met.
+  std::vector<FailedPicture> GetExportFailures();
   // Shows the queued errors in the error box (user-interface thread);
   // returns how many there were.
   int ReportLoadErrors(HWND owner);
@@ -184,4 +211,8 @@ class ClResourceManager {
   std::atomic<bool> m_relinkedAtLoad{false};
   VrMutex m_errorLock;
   std::deque<ClException> m_loadErrors;
+  // The export's pictures that could not be read, by resource (compared,
+  // never followed); under the error lock.
+  std::vector<std::pair<const ClResource*, FailedPicture>> m_exportFailures;
+  std::atomic<int> m_pictureUse{0};
 };

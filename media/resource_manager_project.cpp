@@ -237,7 +237,10 @@ bool ClResourceManager::Relink(ClResource* resource) {
       resource->Relink(path);
     } catch (const ClErrConfiguration&) {
       throw;  // a kind that cannot be relinked
-    } catch (const ClErrNonFatal&) {
+    } catch (const ClErrNonFatal& error) {
+      // The chosen file is refused with the reason (not there, no picture
+      // or sound that can be read), and the question comes back.
+      if (answer == LOCATE_CHOSEN) error.Report(nullptr);
       continue;
     }
     if (answer == LOCATE_CHOSEN) project->AddPathRelocation(oldName, path);

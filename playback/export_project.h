@@ -3,6 +3,8 @@
 // ClExportProject, the application's progress dialog ClExportProgressHost.
 #pragma once
 
+#include <vector>
+
 #include "core/string.h"
 #include "core/time.h"
 #include "plugin_api/plugin_contract.h"
@@ -10,6 +12,12 @@
 class ClFieldFrame;
 class ClProgress;
 class ClSampleBlock;
+
+// A picture an export could not read: its scenes show the background.
+struct ClUnreadPicture {
+  ClString name;    // the file's path, or its place in the show
+  ClString reason;  // one sentence
+};
 
 class ClExportProject {
  public:
@@ -63,6 +71,9 @@ class ClExportProject {
   virtual void CloseScenePicture(int scene) = 0;
   // The bytes of the scene's source image file, through the buffer's Allocate.
   virtual bool ReadSceneOriginalBytes(int scene, PLGBuffer* buffer) = 0;
+  // The pictures the export met so far that could not be read, in the
+  // order met (a picture the user went without is not among them).
+  virtual std::vector<ClUnreadPicture> GetUnreadPictures() { return {}; }
 };
 
 class ClExportProgressHost {

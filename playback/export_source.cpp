@@ -131,12 +131,25 @@ void CExportSource::SetPasses(int passIndex, int passCount) {
 }
 
 PLGInterface* CExportSource::GetInterface(int id) {
-  if (id != PLG_INTERFACE_PROJECT_INFO) return nullptr;
   try {
-    return new CProjectInfo(m_project);
+    if (id == PLG_INTERFACE_PROJECT_INFO) return new CProjectInfo(m_project);
+    if (id == PLG_INTERFACE_EXPORT_NOTICES) return new CExportNotices(m_project);
   } catch (...) {
-    return nullptr;
   }
+  return nullptr;
+}
+
+CExportNotices::CExportNotices(ClExportProject& project) : m_pictures(project.GetUnreadPictures()) {}
+
+int CExportNotices::GetUnreadPictureCount() { return static_cast<int>(m_pictures.size()); }
+
+int CExportNotices::GetUnreadPicture(int index, PLGString* name, PLGString* reason) {
+  if (index < 0 || index >= GetUnreadPictureCount()) return 0;
+  const ClUnreadPicture& picture = m_pictures[static_cast<size_t>(index)];
+  // The file's name tells the user which photo it is; its folder fits no page.
+  if (name && !name->Assign(FileName(picture.name, true))) return 0;
+  if (reason && !reason->Assign(picture.reason)) return 0;
+  return 1;
 }
 
 bool CProjectInfo::HasScene(int scene) { return scene >= 0 && scene < m_project.GetSceneCount(); }

@@ -24,7 +24,8 @@ class CExportSource : public PLGExportSource {
   int64_t GetDuration() override;
   double GetAspectRatio() override;
   void SetPasses(int passIndex, int passCount) override;
-  // Id 5: a new project information object.
+  // Id 5: a new project information object; id 6: the export's notices
+  // as they stand.
   PLGInterface* GetInterface(int id) override;
 
   // The percentage of the export a frame at this time stands for.
@@ -42,6 +43,17 @@ class CExportSource : public PLGExportSource {
   bool m_begun = false;
   // Frames drawn ahead on workers, for a project that renders concurrently.
   std::unique_ptr<ClFrameAhead> m_ahead;
+};
+
+// The pictures an export could not read, as they stood when it was made.
+class CExportNotices : public PLGExportNotices {
+ public:
+  explicit CExportNotices(ClExportProject& project);
+  int GetUnreadPictureCount() override;
+  int GetUnreadPicture(int index, PLGString* name, PLGString* reason) override;
+
+ private:
+  std::vector<ClUnreadPicture> m_pictures;
 };
 
 // Scene times, names and pictures of the show for an exporter.

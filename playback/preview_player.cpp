@@ -1,6 +1,7 @@
 #include "playback/preview_player.h"
 
 #include "core/ui_thread_relay.h"
+#include "media/resource_manager.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/window.h"
 #include "playback/player_view.h"
@@ -316,4 +317,8 @@ int CPreviewPlayer::OnChange(int code, int) {
     Redraw();
   }
   return 0;
+}
+
+void CPreviewPlayer::OnPlayStarting() {
+  if (ClResourceManager* store = m_project ? m_project->GetResourceManager() : nullptr) store->BeginPictureUse();
 }

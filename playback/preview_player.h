@@ -103,7 +103,9 @@ class CPreviewPlayer : public ClPlayerEngine, public ClChangeListener {
   void OnPositionChanged() override { UpdateView(); }
   void OnStateChanged() override {}
   void OnStopped() override {}
-  void OnPlayStarting() override {}
+  // A play is a new use of the pictures: one that failed for a passing
+  // cause is tried again.
+  void OnPlayStarting() override;
   void SetTimer(uint32_t id, uint32_t milliseconds) override;
   void KillTimer(uint32_t id) override;
   void PostFrameReady() override;

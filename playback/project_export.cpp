@@ -10,6 +10,7 @@
 #include "media/audio_track.h"
 #include "media/res_image_thumb.h"
 #include "media/resource.h"
+#include "media/resource_manager.h"
 #include "show/change_batch.h"
 #include "show/image_access.h"
 #include "show/project.h"
@@ -57,12 +58,14 @@ void ClProjectExport::PrefetchScenes(ClTime from, ClTime to) {
     if (start < from) continue;
     // Held only for the load: the picture stays loaded for the frames
     // while the store's budget lets it. A picture that cannot be read is
-    // met by its own frames; the later scenes' pictures still load.
+    // listed for the export's last page; the later scenes' pictures still
+    // load.
     ClResImageThumb* image = scene->GetImage();
     if (!image) continue;
     try {
       ClResourceLock load(image, nullptr);
     } catch (const ClErrBitmap&) {
+      m_project.GetResourceManager()->NoteLoadFailure(image, std::current_exception());
     }
   }
 }
@@ -120,6 +123,13 @@ bool ClProjectExport::OpenScenePicture(int scene, int width, TPLImage* picture) 
 }
 
 void ClProjectExport::CloseScenePicture(int scene) { m_openPictures.erase(scene); }
+
+std::vector<ClUnreadPicture> ClProjectExport::GetUnreadPictures() {
+  std::vector<ClUnreadPicture> pictures;
+  for (const ClResourceManager::FailedPicture& failed : m_project.GetResourceManager()->GetExportFailures())
+    pictures.push_back({failed.name, failed.reason});
+  return pictures;
+}
 
 bool ClProjectExport::ReadSceneOriginalBytes(int scene, PLGBuffer* buffer) {
   if (!buffer) return false;

@@ -43,6 +43,7 @@ class ClProjectExport : public ClExportProject {
   bool OpenScenePicture(int scene, int width, TPLImage* picture) override;
   void CloseScenePicture(int scene) override;
   bool ReadSceneOriginalBytes(int scene, PLGBuffer* buffer) override;
+  std::vector<ClUnreadPicture> GetUnreadPictures() override;
 
  private:
   ClProject& m_project;

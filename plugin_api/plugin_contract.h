@@ -36,6 +36,7 @@
 #define PLG_INTERFACE_EXPORTER 2
 #define PLG_INTERFACE_BITMAP 3
 #define PLG_INTERFACE_PROJECT_INFO 5
+#define PLG_INTERFACE_EXPORT_NOTICES 6
 
 // Field kinds of a video request.
 #define PLG_FIELD_ODD 1
@@ -273,6 +274,18 @@ class PLGProjectInfo : public PLGInterface {
   virtual int GetSceneOriginalImage(int scene, PLGBuffer* fileData) = 0;
   // Kept for its slot: returns 0.
   virtual int Reserved(int, int, int) { return 0; }
+};
+
+// What an export that made its file still met (GetInterface id 6 of the
+// export source, asked once the frames are written; a host without it
+// answers null): the pictures that could not be read, whose scenes show
+// the background instead.
+class PLGExportNotices : public PLGInterface {
+ public:
+  virtual int GetUnreadPictureCount() = 0;
+  // The picture's file name (or its place in the show) and why it could
+  // not be read, into the caller's texts; 1, or 0 past the last.
+  virtual int GetUnreadPicture(int index, PLGString* name, PLGString* reason) = 0;
 };
 
 // The plug-in's exports.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -321,7 +322,9 @@ void ClScene::Render(ClSceneRenderRequest* request) {
     // A picture that cannot be read (a moved photo the user went on
     // without, bytes that do not decode) is a missing picture: the scene
     // keeps its place and shows the background, so the show still plays
-    // and exports around it. The picture's own error was told when it failed.
+    // and exports around it. Its error is told once, by the user-interface
+    // thread, or listed for the export's last page.
+    if (m_resources) m_resources->NoteLoadFailure(source, std::current_exception());
     ShowBackground(image, pixelAspect, kind);
     return;
   }

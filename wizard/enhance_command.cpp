@@ -55,9 +55,14 @@ void EnhanceSelectedImage() {
     if (!hold.scene || !hold.scene->GetImage()) return;
     auto* current = dynamic_cast<ClEnhanceSettings*>(&hold.scene->GetImage()->GetCorrection());
     if (!current) throw ClErrProgram();
-    {
+    try {
       CWaitCursorScope wait;
       hold.scene->LoadImageCopy(hold.picture);
+    } catch (const ClErrPictureUnusable& error) {
+      // Asked for by the user: the editor says why it does not open every
+      // time, also for a picture whose failure was told already or that
+      // the user went without.
+      throw ClErrEditorNeedsPicture(error.GetName(), error.GetReasonText());
     }
     if (!hold.picture.HasPixels()) throw ClErrBitmapLoad();
     ClEnhanceSettings edited;

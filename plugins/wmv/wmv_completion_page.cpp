@@ -63,7 +63,7 @@ BOOL CWmvCompletionPage::OnInitDialog() {
 }
 
 BOOL CWmvCompletionPage::OnSetActive() {
-  char result[kTextChars];
+  char result[sizeof m_job.status->resultText];
   {
     ClAutoLock guard(m_job.status->lock);
     std::memcpy(result, m_job.status->resultText, sizeof result);

@@ -13,7 +13,8 @@ class CWmvExporter;
 // What the worker reports to the wizard, under its own lock.
 struct WmvExportStatus {
   ClCriticalSection lock;
-  char resultText[264] = "";
+  // Room for the names of pictures the export could not read.
+  char resultText[1024] = "";
   double progress = 0;  // percent
 
   void SetProgress(double percent);

@@ -1,6 +1,7 @@
 #include "plugins/wmv/wmv_progress_page.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/module.h"
 #include "platform/beep.h"
@@ -10,6 +11,7 @@
 #include "platform/win/message_loop.h"
 #include "plugins/wmv/plg_module.h"
 #include "plugins/wmv/wmv_export_file.h"
+#include "plugins/wmv/wmv_export_notices.h"
 #include "resources/Vidmarrow/resource_ids.h"
 #include "ui/tui/tui_tab_dialog.h"
 
@@ -84,10 +86,15 @@ void CWmvProgressPage::RunWorker() {
   status.SetResultText(text);
   m_estimator.Start(nullptr);
   if (WmvExportToTarget(m_job, status) == 1) {
+    // A video made around pictures that could not be read is no plain
+    // success: the page names them.
+    char unread[kTextChars];
     LoadText(IDS_EXPORT_SUCCEEDED, text, sizeof text);
+    LoadText(IDS_EXPORT_PICTURES_UNREAD, unread, sizeof unread);
+    const std::string result = WmvExportResultText(m_job.source, text, unread);
     ClAutoLock pageGuard(m_lock);
     // A confirmed Cancel keeps its own text.
-    if (!m_cancelled) status.SetResultText(text);
+    if (!m_cancelled) status.SetResultText(result.c_str());
   }
   m_estimator.Stop();
   status.SetProgress(100.0);

@@ -586,7 +586,7 @@ TEST_F(MediaTest, APictureThatFailsIsToldOnceAndOneGivenUpNever) {
   for (const char* name : {"damaged.jpg", "other.jpg"}) {
     const std::string path = Path(name);
     std::ofstream(path) << "no picture either";
-    picture->Relink(path.c_str());
+    picture->SetFromFile(path.c_str(), nullptr);
     for (int round = 0; round < kRounds; ++round) {
       ClBitmap copy;
       try {

@@ -245,7 +245,9 @@ TEST_F(ProjectOpen, APictureTheFileKeepsThatDoesNotDecodeIsNamedByItsPlaceInTheS
     ClResourceLock hold(picture, nullptr);
     ADD_FAILURE() << "a damaged picture decoded";
   } catch (const ClErrBitmapLoad& error) {
-    EXPECT_STREQ(error.GetText(), "Could not load image file. \n(picture 2)");
+    const std::string text = error.GetText();
+    EXPECT_EQ(text.rfind("Could not load image file. \n(picture 2)\n", 0), 0u) << text;
+    EXPECT_NE(text.find("not a picture that can be read"), std::string::npos) << text;
   }
 }
 

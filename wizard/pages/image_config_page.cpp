@@ -284,11 +284,26 @@ BOOL CImageConfigPage::GoToImage(int step) {
   return TRUE;
 }
 
+void CImageConfigPage::ShowPictureNotice(const ClErrPictureUnusable* failure) {
+  HWND notice = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_IMAGE_PICTURE_NOTICE) : nullptr;
+  if (!notice) return;
+  if (!failure) {
+    ::ShowWindow(notice, SW_HIDE);
+    ::SetWindowTextA(notice, "");
+    return;
+  }
+  const UINT format =
+      failure->GetReason() == ClErrPictureUnusable::kMissing ? IDS_IMAGE_PICTURE_MISSING : IDS_IMAGE_PICTURE_UNREADABLE;
+  ::SetWindowTextA(notice, ClString(ClString(format).GetText(), failure->GetName()).GetText());
+  ::ShowWindow(notice, SW_SHOW);
+}
+
 void CImageConfigPage::ReloadPicture() {
   if (!m_scene) return;
   PausePreview pause(GetWizard());
   ClBitmap copy;
   int standIn = 0;
+  std::optional<ClErrPictureUnusable> failure;
   if (m_scene->GetImage()) {
     // Until the canvas heard its size, its client is the view (it fits,
     // without scroll bars).
@@ -303,7 +318,17 @@ void CImageConfigPage::ReloadPicture() {
     // shows a copy of the page's own.
     ClImageAccess access;
     access.Attach(m_scene);
-    const ClBitmap* borrowed = access.Open(static_cast<int>(view.cx), &standIn);
+    const ClBitmap* borrowed = nullptr;
+    try {
+      borrowed = access.Open(static_cast<int>(view.cx), &standIn);
+    } catch (const ClErrPictureUnusable& error) {
+      // A picture that cannot be read (missing, damaged) is named over the
+      // stored thumbnail, which stays what the scene looks like; its error
+      // is told once, as anywhere else.
+      error.Report(m_hWnd);
+      failure = error;
+      borrowed = &m_scene->GetImage()->GetThumbnail();
+    }
     if (borrowed && borrowed->HasPixels()) {
       copy = ClBitmap(borrowed->width, borrowed->height, borrowed->format);
       if (!copy.HasPixels()) throw ClErrOutOfMemory();
@@ -314,6 +339,7 @@ void CImageConfigPage::ReloadPicture() {
     }
   }
   m_standIn.store(standIn);
+  ShowPictureNotice(failure ? &*failure : nullptr);
   ClBitmap old = m_picture;
   m_picture = copy;
   m_canvas.SetPicture(m_picture.HasPixels() ? &m_picture : nullptr, TRUE);

@@ -15,6 +15,7 @@
 #include "wizard/pages/wizard_page.h"
 
 class CMainWizardDlg;
+class ClErrPictureUnusable;
 class ClScene;
 
 class CImageConfigPage : public CWizardPage {
@@ -51,6 +52,9 @@ class CImageConfigPage : public CWizardPage {
   BOOL GoToImage(int step);
   // Shows the held scene's picture as wide as the canvas needs.
   void ReloadPicture();
+  // Names the scene's picture that cannot be read over its thumbnail, or
+  // hides the notice (null).
+  void ShowPictureNotice(const ClErrPictureUnusable* failure);
   // Rebuilds the hot-spot marker from the scene; with a picture point (x
   // not -1) the hot spot moves there first, and with `activate` it is
   // switched on.

@@ -45,6 +45,10 @@ constexpr int kFrameUnselected = 0, kFrameSelected = 1, kFrameEmpty = 2;
 constexpr int kMarkerSelected = 1, kMarkerNoOverlap = 2;
 constexpr int kStackColorIndex = 15, kStackFrameKind = 2;
 constexpr int kMultiSelectBuffer = 8192;
+// The band that names a picture which cannot be read: its colour, and the
+// room around its text.
+const COLORREF kUnreadBandColor = RGB(176, 32, 32);
+constexpr int kUnreadBandPadding = 2;
 // Message words: the string id, the category, the buttons.
 constexpr UINT kInsertFailedWord =
     IDS_INSERT_IMAGES_FAILED | message_word::kError | message_word::kAbortButton | message_word::kIgnoreButton;
@@ -238,12 +242,30 @@ void CSceneStoryboard::DrawItem(CDC* dc, int x, int y, int index, int flags) {
     else
       StretchPicture(hdc, *thumb, target);
   }
+  if (scene->GetImage() && scene->GetImage()->IsKnownNotToRead()) DrawUnreadMark(dc, picture, scene->GetImage());
   char number[16];
   std::snprintf(number, sizeof number, "%i", index + 1);
   ::SetTextColor(hdc, RGB(255, 255, 255));
   ::SetBkColor(hdc, RGB(0, 0, 0));
   ::SetBkMode(hdc, OPAQUE);
   ::TextOutA(hdc, picture.left, picture.top, number, static_cast<int>(std::strlen(number)));
+}
+
+void CSceneStoryboard::DrawUnreadMark(CDC* dc, const RECT& picture, ClResImageThumb* image) {
+  HDC hdc = dc->GetSafeHdc();
+  char path[MAX_PATH] = "";
+  image->GetFileName(path);
+  const char* name = std::strrchr(path, '/');
+  name = name ? name + 1 : path;
+  TEXTMETRICA metrics{};
+  ::GetTextMetricsA(hdc, &metrics);
+  const RECT band{picture.left, picture.bottom - metrics.tmHeight - 2 * kUnreadBandPadding, picture.right,
+                  picture.bottom};
+  dc->FillSolidRect(band, kUnreadBandColor);
+  ::SetTextColor(hdc, RGB(255, 255, 255));
+  ::SetBkMode(hdc, TRANSPARENT);
+  RECT text = band;
+  ::DrawTextA(hdc, name, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void CSceneStoryboard::DrawGap(CDC* dc, const POINT* position, int index) {

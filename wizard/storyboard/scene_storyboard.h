@@ -8,6 +8,7 @@
 #include "wizard/storyboard/storyboard_wnd.h"
 
 class ClProject;
+class ClResImageThumb;
 
 class CSceneStoryboard : public CStoryboardWnd {
  public:
@@ -54,6 +55,9 @@ class CSceneStoryboard : public CStoryboardWnd {
   void OnUpdateEdit(CCmdUI* state);
   void OnUpdateNotBusy(CCmdUI* state);
   void OnUpdateDelete(CCmdUI* state);
+  // A band across the bottom of the picture box that names the file of a
+  // picture that cannot be read (its stored thumbnail stays above it).
+  static void DrawUnreadMark(CDC* dc, const RECT& picture, ClResImageThumb* image);
 
   DECLARE_MESSAGE_MAP()
 

@@ -1,0 +1,211 @@
+// A scene whose photo the user went without at the open (Skip) says so
+// where the user looks: the storyboard keeps its stored thumbnail under a
+// band naming the file, the Image Configuration page shows the thumbnail
+// with a line naming the missing file, and the Image Editor's button says
+// why the editor does not open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ui_test_util.h"
+#include "effects/scene_effect_base.h"
+#include "imaging/support/image_files.h"
+#include "media/res_image_thumb.h"
+#include "platform/win/win_test_util.h"
+#include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/missing_file_prompt.h"
+#include "shell/app/slideshow_app.h"
+#include "show/enhance_settings.h"
+#include "show/scene.h"
+#include "support/gui_harness.h"
+#include "titles/register_titles.h"
+#include "ui/classlib/dc.h"
+#include "ui/tui/tui_tab_dialog.h"
+#include "wizard/main_wizard_dlg.h"
+#include "wizard/pages/image_config_page.h"
+#include "wizard/storyboard/scene_storyboard.h"
+#include "wizard/support/private_hives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMissing = 1;
+// The storyboard's cells: the first thumbnail's corner and the pitch.
+constexpr int kFirstCell = 10, kThumbWidth = 82, kThumbHeight = 72, kPitchX = 104;
+const COLORREF kBandColor = RGB(176, 32, 32);
+
+std::vector<std::string> g_reports;
+
+class MissingPicture : public PrivateHivesTest {
+ protected:
+  MissingPicture() : PrivateHivesTest("missing-picture") {}
+
+  void SetUp() override {
+    PrivateHivesTest::SetUp();
+    std::ofstream(m_root / "machine.reg")
+        << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << VR_BIN_DIR << "\"\n";
+    DefinePathAliases();
+    ClEnhanceSettings::Register();
+    RegisterEffectClasses();
+    RegisterTitleClasses();
+    g_reports.clear();
+    ClException::SetReportHandler([](HWND, const ClException& error) { g_reports.emplace_back(error.GetText()); });
+
+    // Two photos saved in a project, the second gone, the project opened
+    // with the question answered Skip.
+    for (int i = 0; i < 2; ++i) {
+      m_photos.push_back((m_root / ("photo" + std::to_string(i) + ".jpg")).string());
+      testimg::WriteFile(m_photos.back(), testimg::MakeJpeg(320, 240));
+      m_app.InsertScene(m_photos.back().c_str(), ClTime(3.0), i, nullptr);
+    }
+    const std::string project = (m_root / "show.vxp").string();
+    m_app.SaveFile(project.c_str(), nullptr);
+    fs::remove(m_photos[kMissing]);
+    VrSetModalLoopHook([](HWND box) { uitest::ClickItem(box, CMissingFilePrompt::kSkipButton); });
+    m_app.LoadFile(project.c_str(), nullptr);
+    VrSetModalLoopHook(nullptr);
+    ASSERT_EQ(m_app.GetSceneCount(), 2);
+    ASSERT_TRUE(Image(kMissing)->IsGivenUp());
+    ASSERT_TRUE(Image(kMissing)->GetThumbnail().HasPixels());
+    m_app.SetStyle(&m_app.GetStyleHolder());
+  }
+  void TearDown() override {
+    ClException::SetReportHandler(nullptr);
+    m_app.SetStyle(nullptr);
+    PrivateHivesTest::TearDown();
+  }
+
+  ClResImageThumb* Image(int index) {
+    ClScene* scene = m_app.GetScene(index);
+    ClResImageThumb* image = scene->GetImage();
+    scene->Release();  // the project keeps it
+    return image;
+  }
+
+  CSlideshowApp m_app;
+  std::vector<std::string> m_photos;
+};
+
+// The storyboard drawn into a 32-bit picture of its client area; how many
+// pixels of cell `index`'s thumbnail box have the colour.
+int CountInCell(const std::vector<uint8_t>& pixels, int width, int index, COLORREF color) {
+  int count = 0;
+  const int left = kFirstCell + index * kPitchX;
+  for (int y = kFirstCell; y < kFirstCell + kThumbHeight; ++y)
+    for (int x = left; x < left + kThumbWidth; ++x) {
+      const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+      count += RGB(p[2], p[1], p[0]) == color;
+    }
+  return count;
+}
+
+}  // namespace
+
+TEST_F(MissingPicture, TheStoryboardMarksTheSceneAndNamesItsFileOverItsThumbnail) {
+  constexpr int kWidth = 400, kHeight = 120;
+  HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth + 40, kHeight + 40, nullptr, nullptr,
+                              nullptr, nullptr);
+  CWnd parent;
+  parent.Attach(host);
+  CSceneStoryboard board;
+  ASSERT_TRUE(board.Create(0, WS_VISIBLE, RECT{0, 0, kWidth, kHeight}, &parent, 0));
+  board.Refresh();
+  VrPumpMessages();
+  RECT client{};
+  GetClientRect(board.m_hWnd, &client);
+  // Painted into a picture of its own, as the window paints itself.
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = client.right;
+  header.biHeight = -client.bottom;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  header.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP section =
+      CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  CDC cdc;
+  cdc.Attach(dc);
+  board.Draw(&cdc, &client);
+  cdc.Detach();
+  GdiFlush();
+  const auto* first = static_cast<const uint8_t*>(bits);
+  const std::vector<uint8_t> pixels(first, first + static_cast<size_t>(client.right) * client.bottom * 4);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(section);
+  board.DestroyWindow();
+  parent.Detach();
+  DestroyWindow(host);
+
+  EXPECT_EQ(CountInCell(pixels, client.right, 0, kBandColor), 0) << "the photo that is there";
+  const int band = CountInCell(pixels, client.right, kMissing, kBandColor);
+  EXPECT_GT(band, 200) << "the band over the missing photo";
+  // The band leaves most of the stored thumbnail to see, and carries text.
+  EXPECT_LT(band, kThumbWidth * kThumbHeight / 3);
+  EXPECT_GT(CountInCell(pixels, client.right, kMissing, RGB(255, 255, 255)), 10) << "the file's name";
+}
+
+TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSaysWhy) {
+  m_app.SelectScene(kMissing, 0);
+  std::string notice;
+  bool noticeShown = false;
+  SIZE shown{};
+  int noticeInk = 0, picturePixels = 0, canvasPixels = 0;
+  std::vector<std::string> reports;
+  CMainWizardDlg dialog;
+  gui::OnNextModalThen(
+      [&](HWND) {
+        ASSERT_TRUE(dialog.SetActivePage(kImageConfigStep, kLinkAbsolute));
+        auto* page = dynamic_cast<CImageConfigPage*>(dialog.GetPage(kImageConfigStep));
+        ASSERT_NE(page, nullptr);
+        HWND line = GetDlgItem(page->m_hWnd, IDC_IMAGE_PICTURE_NOTICE);
+        noticeShown = IsWindowVisible(line) != FALSE;
+        char text[512] = "";
+        GetWindowTextA(line, text, sizeof text);
+        notice = text;
+        page->GetCanvas().GetImageSize(&shown);
+        {
+          // On the screen: the line's text, and the thumbnail in the canvas.
+          gui::WindowShot shot(page->m_hWnd, "missing_picture_page");
+          RECT box{};
+          GetClientRect(line, &box);
+          const COLORREF paper = shot.At(line, box.right - 1, box.bottom - 1);
+          for (int y = 0; y < box.bottom; ++y)
+            for (int x = 0; x < box.right; ++x) noticeInk += shot.At(line, x, y) != paper;
+          HWND canvas = page->GetCanvas().m_hWnd;
+          GetClientRect(canvas, &box);
+          for (int y = box.bottom / 4; y < box.bottom * 3 / 4; ++y)
+            for (int x = box.right / 4; x < box.right * 3 / 4; ++x)
+              picturePixels += shot.At(canvas, x, y) != RGB(0, 0, 0);
+          canvasPixels = (box.right / 2) * (box.bottom / 2);
+        }
+        g_reports.clear();
+        SendMessageA(page->m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EDIT_SCENE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page->m_hWnd, ID_EDIT_SCENE)));
+        reports = g_reports;
+        gui::OnNextModal([](HWND box) { gui::ClickControl(box, IDNO); });
+      },
+      IDCANCEL);
+  dialog.Run("");
+  EXPECT_TRUE(noticeShown);
+  EXPECT_NE(notice.find(m_photos[kMissing]), std::string::npos) << notice;
+  EXPECT_NE(notice.find("missing"), std::string::npos) << notice;
+  EXPECT_GT(noticeInk, 20) << "the line is drawn";
+  // The stored thumbnail stands in for the picture.
+  EXPECT_GT(picturePixels, canvasPixels / 2) << "not a black canvas";
+  const ClBitmap& thumbnail = Image(kMissing)->GetThumbnail();
+  EXPECT_EQ(shown.cx, thumbnail.width);
+  EXPECT_EQ(shown.cy, thumbnail.height);
+  ASSERT_EQ(reports.size(), 1u) << "the editor's button says why it does not open";
+  EXPECT_NE(reports[0].find("Image Editor"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find(m_photos[kMissing]), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("not there"), std::string::npos) << reports[0];
+}
