@@ -157,6 +157,11 @@ class ClResourceManager {
   // owner-only when missing; when that name is taken by anything not ours
   // alone, a fresh folder beside it, the same one for the whole run.
   static void GetTempFolder(char* buffer);
+  // Removes the fresh folders this process made, with their files (never
+  // the usual folder, nothing through a link, nothing no longer this user's
+  // alone); a later temporary file gets a new one. Runs when the process
+  // ends normally.
+  static void RemoveFreshTempFolders();
 
   // The budget the machine's physical memory gives.
   static int64_t MemoryBudget();

@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/path_aliases.h"
 #include "core/path_compare.h"
@@ -23,14 +25,34 @@ constexpr char kTempFolderName[] = "Vistrelle Rizurez";
 constexpr char kTempPrefix[] = "tlvtmp";
 
 // The folder chosen in each {TMP} this run: a fresh folder, made because the
-// usual name was taken, must be the one every later file goes to.
+// usual name was taken, must be the one every later file goes to, and goes
+// with its files when the process that made it ends.
+struct FreshFolder {
+  std::string path;
+  pid_t madeBy;  // a fork's child that ends leaves its parent's folder alone
+};
 struct ChosenFolders {
   std::mutex lock;
   std::map<std::string, std::string> byParent;
+  std::vector<FreshFolder> fresh;
+  bool removedAtExit = false;
 };
 ChosenFolders& Chosen() {
   static ChosenFolders* chosen = new ChosenFolders;
   return *chosen;
+}
+
+void RemoveFreshFoldersAtExit() { ClResourceManager::RemoveFreshTempFolders(); }
+
+// Remembers a folder made in `parent` in place of the usual one.
+void KeepIfFresh(ChosenFolders& chosen, const std::string& parent, const std::string& folder) {
+  std::string usual = parent;
+  while (!usual.empty() && usual.back() == '/') usual.pop_back();
+  usual += '/';
+  usual += kTempFolderName;
+  if (folder.empty() || folder == usual) return;
+  chosen.fresh.push_back(FreshFolder{folder, getpid()});
+  if (!chosen.removedAtExit) chosen.removedAtExit = std::atexit(&RemoveFreshFoldersAtExit) == 0;
 }
 
 void CopyPath(char* destination, const char* source) {
@@ -77,7 +99,10 @@ void ClResourceManager::GetTempFolder(char* buffer) {
     ChosenFolders& chosen = Chosen();
     std::lock_guard<std::mutex> hold(chosen.lock);
     std::string& kept = chosen.byParent[native];
-    if (kept.empty() || !VrIsPrivateFolder(kept.c_str())) kept = VrMakePrivateFolder(native, kTempFolderName);
+    if (kept.empty() || !VrIsPrivateFolder(kept.c_str())) {
+      kept = VrMakePrivateFolder(native, kTempFolderName);
+      KeepIfFresh(chosen, native, kept);
+    }
     folder = kept;
   }
   if (folder.empty()) {
@@ -87,6 +112,22 @@ void ClResourceManager::GetTempFolder(char* buffer) {
     folder = fixed.GetText();
   }
   CopyPath(buffer, folder.c_str());
+}
+
+void ClResourceManager::RemoveFreshTempFolders() {
+  ChosenFolders& chosen = Chosen();
+  std::lock_guard<std::mutex> hold(chosen.lock);
+  std::vector<FreshFolder> kept;
+  for (const FreshFolder& fresh : chosen.fresh) {
+    if (fresh.madeBy != getpid()) {
+      kept.push_back(fresh);
+      continue;
+    }
+    VrRemovePrivateFolder(fresh.path.c_str());
+    // A later file asks for a folder again.
+    std::erase_if(chosen.byParent, [&](const auto& entry) { return entry.second == fresh.path; });
+  }
+  chosen.fresh.swap(kept);
 }
 
 int ClResourceManager::MakeTempFile(const char* extension, char* buffer) {

@@ -26,3 +26,9 @@ bool VrIsPrivateFolder(const char* path);
 // in, a link, a file) a fresh folder "parent/name-XXXXXX" made for this call
 // alone. Empty when neither can be made (a missing or read-only parent).
 std::string VrMakePrivateFolder(const std::string& parent, const std::string& name);
+
+// Removes a private folder (see VrIsPrivateFolder) with everything in it.
+// Nothing is followed through a link: links in it go as links, and a path
+// that is a link, or names anything but a folder of this user's alone, is
+// left as it is. Whether the folder is gone.
+bool VrRemovePrivateFolder(const char* path);

@@ -73,16 +73,21 @@ std::unique_ptr<ClProject> ClProject::ReadFile(const char* path, ClProgress* pro
 void ClProject::TakeLoaded(ClProject& loaded) {
   {
     ClProjectEditGuard edit(*this);
+    // What can fail comes before the stores change hands, while each
+    // project owns its own: the loaded project's next store, the room to
+    // retire ours, the old show's errors.
+    auto fresh = std::make_unique<ClResourceManager>();
+    m_retiredStores.reserve(m_retiredStores.size() + 1);
     ClChangeBatch batch;
     // What the user had goes as a new project would take it.
     Clear();
+    // Errors of the old show's background loads are still the user's.
+    for (ClException error; m_resources->TakeLoadError(error);) loaded.m_resources->QueueLoadError(error);
     ClResourceManager* given = m_resources;
     m_resources = loaded.m_resources;
+    loaded.m_resources = fresh.release();
     m_resources->SetProject(this);
     m_resources->SetBackgroundLoading(given->IsBackgroundLoading());
-    // Errors of the old show's background loads are still the user's.
-    for (ClException error; given->TakeLoadError(error);) m_resources->QueueLoadError(error);
-    loaded.m_resources = new ClResourceManager;
     loaded.m_resources->SetProject(&loaded);
 
     m_scenes.swap(loaded.m_scenes);

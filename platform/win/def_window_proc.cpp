@@ -63,7 +63,9 @@ void PaintFrame(const WindowPtr& w) {
 }
 
 // A click on a window's own scroll bar: arrows and the track step at once,
-// the thumb is dragged until the button is released.
+// the thumb is dragged until the button is released. A drag whose capture
+// is lost (a box raised over the window) ends as a release at the last
+// position would.
 void TrackScrollBar(const WindowPtr& w, int bar, POINT screen) {
   const HWND window = w->handle;
   const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
@@ -82,14 +84,17 @@ void TrackScrollBar(const WindowPtr& w, int bar, POINT screen) {
   }
   const int grab = at - g.thumbStart;
   const RECT client = ClientRectInWindow(*w);
+  int pos = si.nPos;
+  SetScrollTrackPosition(window, bar, pos);
   SetCapture(window);
-  MSG msg;
+  MSG msg{};
   bool done = false;
   while (!done && GetCapture() == window && GetMessageA(&msg, nullptr, 0, 0)) {
     VrGuardDispatch(&msg, [&] {
       if ((msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) && msg.hwnd == window) {
         const POINT inWindow{GET_X_LPARAM(msg.lParam) + client.left, GET_Y_LPARAM(msg.lParam) + client.top};
-        const int pos = ScrollPositionAt(g, si, along(inWindow) - grab);
+        pos = ScrollPositionAt(g, si, along(inWindow) - grab);
+        SetScrollTrackPosition(window, bar, pos);
         done = msg.message == WM_LBUTTONUP;
         SendMessageA(window, message, MAKEWPARAM(done ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
         if (done) SendMessageA(window, message, SB_ENDSCROLL, 0);
@@ -99,8 +104,13 @@ void TrackScrollBar(const WindowPtr& w, int bar, POINT screen) {
       DispatchMessageA(&msg);
     });
   }
-  if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
+  const bool quit = msg.message == WM_QUIT;
+  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
   if (GetCapture() == window) ReleaseCapture();
+  if (!done && !quit && IsWindow(window)) {
+    SendMessageA(window, message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
+    SendMessageA(window, message, SB_ENDSCROLL, 0);
+  }
 }
 
 // ---- Text -----------------------------------------------------------------------

@@ -135,25 +135,41 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (!d) return FALSE;
   const QPen pen = PenFor(*d);
   const QBrush brush = BrushFor(*d, d->state.brush);
+  // Drawn again in the XOR mode, a rectangle takes itself away: every pixel
+  // is touched once, by the outline or by the fill.
+  const bool xorPen = d->state.rop2 == R2_XORPEN || d->state.rop2 == R2_NOT;
   // The outline lies inside the rectangle; right and bottom are excluded.
   return PaintOn(*d, [&](QPainter& p) {
+    if (xorPen) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const bool outline = pen.style() != Qt::NoPen;
     const int w = right - left, h = bottom - top;
+    const int pw = outline ? std::max(pen.width(), 1) : 0;
     if (brush.style() != Qt::NoBrush) {
-      if (outline)
-        p.fillRect(QRect(left, top, w, h), brush);
-      else
+      if (!outline)
         p.fillRect(QRect(left, top, w - 1, h - 1), brush);
+      else if (xorPen)
+        p.fillRect(QRect(left + pw, top + pw, w - 2 * pw, h - 2 * pw), brush);
+      else
+        p.fillRect(QRect(left, top, w, h), brush);
     }
-    if (outline) {
-      const int pw = std::max(pen.width(), 1);
-      p.setPen(Qt::NoPen);
-      const QBrush edge(pen.color());
-      p.fillRect(QRect(left, top, w, pw), edge);
-      p.fillRect(QRect(left, bottom - pw, w, pw), edge);
-      p.fillRect(QRect(left, top, pw, h), edge);
-      p.fillRect(QRect(right - pw, top, pw, h), edge);
+    if (!outline || w <= 0 || h <= 0) return;
+    if (pen.style() != Qt::SolidLine && pw == 1) {
+      // A dotted or dashed outline keeps its pattern.
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRect(left, top, w - 1, h - 1));
+      return;
     }
+    p.setPen(Qt::NoPen);
+    const QBrush edge(pen.color());
+    if (w <= 2 * pw || h <= 2 * pw) {
+      p.fillRect(QRect(left, top, w, h), edge);
+      return;
+    }
+    p.fillRect(QRect(left, top, w, pw), edge);
+    p.fillRect(QRect(left, bottom - pw, w, pw), edge);
+    p.fillRect(QRect(left, top + pw, pw, h - 2 * pw), edge);
+    p.fillRect(QRect(right - pw, top + pw, pw, h - 2 * pw), edge);
   });
 }
 

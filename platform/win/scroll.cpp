@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/win/scroll_bar_drawing.h"
 #include "platform/win/window.h"
 #include "platform/win/window_object.h"
 
@@ -97,6 +98,14 @@ BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
   if (maximum) *maximum = s ? s->max : 0;
   return s != nullptr;
 }
+
+namespace vrwin {
+
+void SetScrollTrackPosition(HWND window, int bar, int position) {
+  if (ScrollState* s = StateOf(window, bar, true)) s->trackPos = position;
+}
+
+}  // namespace vrwin
 
 BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
   if (!IsWindow(window)) return FALSE;

@@ -1,5 +1,6 @@
-// Geometry, drawing and hit testing of a scroll bar, shared by the scroll
-// bar control and the scroll bars of windows (WS_HSCROLL, WS_VSCROLL).
+// Geometry, drawing, hit testing and thumb tracking of a scroll bar, shared
+// by the scroll bar control and the scroll bars of windows (WS_HSCROLL,
+// WS_VSCROLL).
 #pragma once
 
 #include "platform/win/scroll.h"
@@ -26,5 +27,8 @@ ScrollPart HitScrollBar(const ScrollGeometry& g, int along);
 int ScrollPositionAt(const ScrollGeometry& g, const SCROLLINFO& info, int thumbStart);
 // The scroll code a click on a part sends (the thumb has none).
 int ScrollCodeOf(ScrollPart part);
+// Where a thumb drag is, as GetScrollInfo gives it with SIF_TRACKPOS while
+// the drag reports it.
+void SetScrollTrackPosition(HWND window, int bar, int position);
 
 }  // namespace vrwin

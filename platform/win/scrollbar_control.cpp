@@ -13,6 +13,7 @@ namespace {
 struct ScrollBarState : ControlState {
   bool dragging = false;
   int grabOffset = 0;  // where the thumb was taken, from its start
+  int trackPos = 0;    // the position the drag last reported
 };
 
 bool Vertical(HWND w) { return (GetWindowLongA(w, GWL_STYLE) & SBS_VERT) != 0; }
@@ -48,8 +49,24 @@ LRESULT OnPaint(HWND w, UINT message, WPARAM wParam) {
   return 0;
 }
 
+// The thumb dragged to where `lParam` points: the position the parent is
+// told, and asked for as the bar's tracking position.
+int TrackTo(HWND w, LPARAM lParam) {
+  ScrollBarState& s = StateOf<ScrollBarState>(w);
+  s.trackPos = ScrollPositionAt(Measure(w), Info(w), Along(w, lParam) - s.grabOffset);
+  SetScrollTrackPosition(w, SB_CTL, s.trackPos);
+  return s.trackPos;
+}
+
+// The end of a thumb drag, at the position last reported.
+void EndDrag(HWND w) {
+  const int pos = StateOf<ScrollBarState>(w).trackPos;
+  Notify(w, SB_THUMBPOSITION, pos);
+  Notify(w, SB_ENDSCROLL, 0);
+}
+
 // A click on an arrow or the track steps at once; on the thumb it starts a
-// drag that lasts until the button is released.
+// drag that lasts until the button is released or the capture is lost.
 LRESULT OnMouse(HWND w, UINT message, LPARAM lParam) {
   ScrollBarState& s = StateOf<ScrollBarState>(w);
   switch (message) {
@@ -60,6 +77,8 @@ LRESULT OnMouse(HWND w, UINT message, LPARAM lParam) {
       if (part == ScrollPart::Thumb) {
         s.dragging = true;
         s.grabOffset = at - g.thumbStart;
+        s.trackPos = Info(w).nPos;
+        SetScrollTrackPosition(w, SB_CTL, s.trackPos);
         SetCapture(w);
         return 0;
       }
@@ -68,14 +87,21 @@ LRESULT OnMouse(HWND w, UINT message, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (s.dragging) Notify(w, SB_THUMBTRACK, ScrollPositionAt(Measure(w), Info(w), Along(w, lParam) - s.grabOffset));
+      if (s.dragging) Notify(w, SB_THUMBTRACK, TrackTo(w, lParam));
       return 0;
-    default:  // WM_LBUTTONUP
+    case WM_LBUTTONUP:
       if (!s.dragging) return 0;
       s.dragging = false;
       ReleaseCapture();
-      Notify(w, SB_THUMBPOSITION, ScrollPositionAt(Measure(w), Info(w), Along(w, lParam) - s.grabOffset));
-      Notify(w, SB_ENDSCROLL, 0);
+      TrackTo(w, lParam);
+      EndDrag(w);
+      return 0;
+    default:  // WM_CAPTURECHANGED
+      // Taken by another window or let go by someone else (a box raised
+      // over the parent disables it): the drag ends where it was shown.
+      if (!s.dragging || reinterpret_cast<HWND>(lParam) == w) return 0;
+      s.dragging = false;
+      EndDrag(w);
       return 0;
   }
 }
@@ -160,6 +186,7 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
       return OnMouse(w, message, lParam);
     case WM_KEYDOWN:
       return OnKeyDown(w, wParam);

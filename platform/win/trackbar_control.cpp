@@ -150,6 +150,15 @@ void MoveAndTell(HWND w, int pos, int code) {
   Tell(w, TB_ENDTRACK);
 }
 
+// The end of a thumb drag: the parent hears the position the thumb shows.
+void EndDrag(HWND w, bool release) {
+  State(w).dragging = false;
+  if (release) ReleaseCapture();
+  RedrawControl(w);
+  Tell(w, TB_THUMBPOSITION);
+  Tell(w, TB_ENDTRACK);
+}
+
 int Along(HWND w, LPARAM lParam) {
   const RECT ch = Channel(w);
   return Vertical(w) ? GET_Y_LPARAM(lParam) - ch.top : GET_X_LPARAM(lParam) - ch.left;
@@ -180,19 +189,12 @@ LRESULT OnInput(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONUP:
-      if (s.dragging) {
-        s.dragging = false;
-        ReleaseCapture();
-        RedrawControl(w);
-        Tell(w, TB_THUMBPOSITION);
-        Tell(w, TB_ENDTRACK);
-      }
+      if (s.dragging) EndDrag(w, true);
       return 0;
     case WM_CAPTURECHANGED:
-      if (s.dragging && reinterpret_cast<HWND>(lParam) != w) {
-        s.dragging = false;
-        RedrawControl(w);
-      }
+      // A drag whose capture is taken (a box raised over the parent, another
+      // window's capture) ends at the position shown, as a release would.
+      if (s.dragging && reinterpret_cast<HWND>(lParam) != w) EndDrag(w, false);
       return 0;
     default:  // WM_KEYDOWN
       switch (wParam) {

@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "media/background_loading_pause.h"
 #include "media/res_image_prep.h"
 #include "media/res_image_thumb.h"
 #include "platform/temp_path.h"
+#include "support/child_process.h"
 #include "support/fake_project.h"
 #include "support/file_contents.h"
 #include "support/media_fixture.h"
@@ -269,6 +274,74 @@ TEST_F(MediaTest, TempFilesGoToAFolderOfTheUsersOwn) {
       EXPECT_TRUE(std::filesystem::is_empty(taken));
     }
   }
+}
+
+// Child part of the test below: takes the store's folder in the {TMP} it is
+// given, makes files in it, writes the folder's name beside it and ends.
+TEST(ChildProcess, MakeTemporaryFilesAndEnd) {
+  const char* shared = std::getenv("VR_CHILD_TEMP_PARENT");
+  if (!shared) GTEST_SKIP() << "runs as a child process of MediaTest.AFreshTempFolderGoesWithItsFilesAtTheEnd";
+  ClPathAliases::Get().Define("TMP", shared);
+  char folder[MAX_PATH];
+  ClResourceManager::GetTempFolder(folder);
+  testmedia::Store manager;
+  char first[MAX_PATH], second[MAX_PATH];
+  close(manager.MakeTempFile(".ivp", first));
+  close(manager.MakeTempFileLike("photo.jpg", second));
+  std::filesystem::create_directory(std::string(folder) + "/inner");
+  std::ofstream(std::string(folder) + "/inner/tlvtmp9.wav") << "sound";
+  std::ofstream(std::string(shared) + "/chosen") << folder;
+}
+
+// The fresh folder a process made because the usual name was taken goes
+// with its files when the process ends; whatever took the name stays as it
+// was, and so does the usual folder when it was the one used.
+TEST_F(MediaTest, AFreshTempFolderGoesWithItsFilesAtTheEnd) {
+  const bool root = geteuid() == 0;  // only root can give a folder to another user
+  const std::string elsewhere = Path("elsewhere");
+  std::filesystem::create_directories(elsewhere);
+  std::ofstream(elsewhere + "/kept.jpg") << "photo";
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool fresh;
+  } cases[] = {
+      {"another user's",
+       [](const std::string& at) {
+         ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+         ASSERT_EQ(chown(at.c_str(), 4242, 4242), 0);
+       },
+       true},
+      {"open to all",
+       [](const std::string& at) {
+         ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(at.c_str(), 0777), 0);
+       },
+       true},
+      {"a link", [&](const std::string& at) { std::filesystem::create_directory_symlink(elsewhere, at); }, true},
+      {"free", [](const std::string&) {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!root && std::string(c.name) == "another user's") continue;
+    const std::string shared = Path(std::string("shared-") + std::to_string(&c - cases));
+    std::filesystem::create_directories(shared);
+    const std::string usual = shared + "/Vistrelle Rizurez";
+    c.make(usual);
+    ASSERT_EQ(vrtest::RunSelf("ChildProcess.MakeTemporaryFilesAndEnd", {"VR_CHILD_TEMP_PARENT=" + shared}), 0);
+    const std::string chosen = vrtest::ReadFileText(shared + "/chosen");
+    if (c.fresh) {
+      EXPECT_EQ(chosen.rfind(usual + "-", 0), 0u) << chosen;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(chosen))) << chosen;
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(usual)));
+    } else {
+      EXPECT_EQ(chosen, usual);
+      EXPECT_TRUE(VrIsPrivateFolder(usual.c_str()));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(usual), std::filesystem::directory_iterator()), 3);
+    }
+  }
+  EXPECT_EQ(vrtest::ReadFileText(elsewhere + "/kept.jpg"), "photo");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(ResourceEffects, OnlyThreeKeepTheirCaches) {

@@ -108,4 +108,60 @@ TEST_F(PrivateFolderTest, ANameTakenByAnythingNotOursAloneIsNotUsed) {
   EXPECT_FALSE(fs::exists(m_root / "nowhere"));
 }
 
+// A private folder goes with everything it holds: files, the folders in it,
+// links as links (what they lead to stays). A path that is a link, a folder
+// not ours alone, a file, a missing name is left as it is.
+TEST_F(PrivateFolderTest, RemovingAPrivateFolderTakesWhatItHoldsAndFollowsNoLink) {
+  const std::string outside = Folder("outside", 0700);
+  std::ofstream(outside + "/kept.jpg") << "photo";
+  const std::string fresh = Folder("fresh", 0700);
+  std::ofstream(fresh + "/tlvtmp1.jpg") << "photo";
+  fs::create_directories(fresh + "/inner/deeper");
+  std::ofstream(fresh + "/inner/deeper/tlvtmp2.wav") << "sound";
+  fs::create_directory_symlink(outside, fresh + "/to-folder");
+  fs::create_symlink(outside + "/kept.jpg", fresh + "/inner/to-file");
+  EXPECT_TRUE(VrRemovePrivateFolder((fresh + "/").c_str()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+  EXPECT_TRUE(fs::exists(outside + "/kept.jpg"));
+
+  const bool root = geteuid() == 0;  // only root can give a folder to another user
+  const struct {
+    const char* name;
+    std::function<std::string()> make;
+  } kept[] = {
+      {"a link to a folder of ours",
+       [&] {
+         fs::create_directory_symlink(outside, m_root / "link");
+         return (m_root / "link").string();
+       }},
+      {"open to all", [&] { return Folder("open", 0777); }},
+      {"open to the group", [&] { return Folder("group", 0770); }},
+      {"another user's",
+       [&] {
+         const std::string at = Folder("other", 0700);
+         if (root) {
+           EXPECT_EQ(chown(at.c_str(), kOtherUser, kOtherUser), 0);
+         }
+         return at;
+       }},
+      {"a file",
+       [&] {
+         std::ofstream(m_root / "file") << "not a folder";
+         return (m_root / "file").string();
+       }},
+  };
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && !root) continue;
+    const std::string path = c.make();
+    if (fs::is_directory(fs::symlink_status(path))) std::ofstream(path + "/kept.jpg") << "photo";
+    EXPECT_FALSE(VrRemovePrivateFolder(path.c_str()));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+  }
+  EXPECT_TRUE(fs::exists(outside + "/kept.jpg"));
+  EXPECT_FALSE(VrRemovePrivateFolder((m_root / "missing").c_str()));
+  EXPECT_FALSE(VrRemovePrivateFolder(""));
+  EXPECT_FALSE(VrRemovePrivateFolder(nullptr));
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +160,58 @@ TEST_F(ProjectOpen, ARefusedFileLeavesTheShowItsStoreAndItsPathAsTheyWere) {
   project.LoadFile(whole.c_str(), nullptr);
   EXPECT_EQ(project.GetSceneCount(), 1);
   EXPECT_GT(changes.m_count, 0);
+  ClBitmap picture;
+  ASSERT_NO_THROW(Scene(project, 0)->LoadImageCopy(picture));
+  EXPECT_EQ(picture.width, 320);
+  picture.Free();
+}
+
+// A store the memory query of refuses to be made, as an allocation that
+// fails; the system's memory is asked again when it goes.
+class StoresCannotBeMade {
+ public:
+  StoresCannotBeMade() { ClResourceManager::SetPhysicalMemoryQuery(&Refuse); }
+  ~StoresCannotBeMade() { ClResourceManager::SetPhysicalMemoryQuery(nullptr); }
+
+ private:
+  static int64_t Refuse() { throw std::bad_alloc(); }
+};
+
+// Taking a loaded show when the loaded project's next store cannot be made:
+// nothing has changed hands, so each project still owns its own store once
+// (and destroys it once), the user's show is as it was, and the same loaded
+// show is taken once memory is there.
+TEST_F(ProjectOpen, AStoreThatCannotBeMadeLeavesEachProjectItsOwn) {
+  const std::string photo = WriteJpeg("photo.jpg", 320, 240);
+  const std::string whole = Path("whole.vxp");
+  {
+    ClProject made;
+    made.InsertScene(photo.c_str(), Seconds(3), 0, nullptr);
+    made.SaveFile(whole.c_str(), nullptr);
+  }
+  ClProject project;
+  AddSolid(project, Seconds(2), 1, 2, 3);
+  AddSolid(project, Seconds(2), 4, 5, 6);
+  ClScene* first = Scene(project, 0);
+  ClResourceManager* store = project.GetResourceManager();
+  std::unique_ptr<ClProject> loaded = project.ReadFile(whole.c_str(), nullptr);
+  ClResourceManager* loadedStore = loaded->GetResourceManager();
+  {
+    StoresCannotBeMade refused;
+    EXPECT_THROW(project.TakeLoaded(*loaded), std::bad_alloc);
+  }
+  EXPECT_EQ(project.GetResourceManager(), store);
+  EXPECT_EQ(loaded->GetResourceManager(), loadedStore);
+  ASSERT_EQ(project.GetSceneCount(), 2);
+  EXPECT_EQ(Scene(project, 0), first);
+  EXPECT_EQ(loaded->GetSceneCount(), 1);
+
+  project.TakeLoaded(*loaded);
+  EXPECT_EQ(project.GetResourceManager(), loadedStore);
+  EXPECT_NE(loaded->GetResourceManager(), loadedStore);
+  EXPECT_EQ(loaded->GetSceneCount(), 0);
+  loaded.reset();
+  ASSERT_EQ(project.GetSceneCount(), 1);
   ClBitmap picture;
   ASSERT_NO_THROW(Scene(project, 0)->LoadImageCopy(picture));
   EXPECT_EQ(picture.width, 320);

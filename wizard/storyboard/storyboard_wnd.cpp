@@ -326,6 +326,7 @@ void CStoryboardWnd::OnLeftDown(POINT point, UINT keys) {
   const int hit = HitTest(point, &index);
   const bool shift = keys & MK_SHIFT, ctrl = keys & MK_CONTROL;
   m_pressKeys = keys;
+  m_lastKeys = keys;
   m_pressPoint = ToContent(point);
   m_lastPoint = point;
   if (hit == kStoryboardHitItem) {
@@ -350,6 +351,9 @@ void CStoryboardWnd::OnLeftDown(POINT point, UINT keys) {
     if (!shift && !ctrl) SelectAll(FALSE);
     ::UpdateWindow(m_hWnd);
     m_mouseMode = kRubberBand;
+    // Drawn from the press on: each move takes the last band away (the XOR
+    // mode) before it draws the next, and the end takes the last.
+    DrawRubberBand(point);
   }
   ::SetCapture(m_hWnd);
 }
@@ -381,8 +385,9 @@ void CStoryboardWnd::ShowDropMarker(int index, BOOL show) {
   ::DeleteObject(clip);
 }
 
-void CStoryboardWnd::OnMouseMove(POINT point, UINT) {
+void CStoryboardWnd::OnMouseMove(POINT point, UINT keys) {
   if (m_mouseMode == kIdle) return;
+  m_lastKeys = keys;
   UpdateAutoScroll(point);
   if (m_mouseMode == kPressedItem) {
     const POINT at = ToContent(point);
@@ -413,38 +418,57 @@ void CStoryboardWnd::OnMouseMove(POINT point, UINT) {
   m_lastPoint = point;
 }
 
-void CStoryboardWnd::OnLeftUp(POINT point, UINT keys) {
-  if (m_mouseMode == kIdle) return;
+int CStoryboardWnd::EndItemDrag() {
+  ImageList_DragLeave(m_hWnd);
+  ImageList_EndDrag();
+  ImageList_Destroy(m_dragImage);
+  m_dragImage = nullptr;
+  const int drop = m_dropIndex;
+  ShowDropMarker(drop, FALSE);
+  m_dropIndex = kNoDrop;
+  ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+  return drop;
+}
+
+void CStoryboardWnd::EndPress(POINT point, UINT keys, BOOL drop) {
+  const int mode = m_mouseMode;
+  m_mouseMode = kIdle;
   StopAutoScroll();
-  if (m_mouseMode == kPressedItem) {
+  if (mode == kPressedItem) {
     if (m_pressKeys & MK_CONTROL) {
       SetSelected(m_current, !IsSelected(m_current));
     } else if (!(m_pressKeys & MK_SHIFT) && GetSelectedCount() > 1) {
       SelectAll(FALSE);
       SetSelected(m_current, TRUE);
     }
-  } else if (m_mouseMode == kDragging) {
-    ImageList_DragLeave(m_hWnd);
-    ImageList_EndDrag();
-    ImageList_Destroy(m_dragImage);
-    m_dragImage = nullptr;
-    const int drop = m_dropIndex;
-    ShowDropMarker(drop, FALSE);
-    m_dropIndex = kNoDrop;
-    if (drop >= -1 && CanDropAt(drop)) {
-      MoveSelected(drop);
-      SetCurrent(drop, 0);
+  } else if (mode == kDragging) {
+    const int at = EndItemDrag();
+    if (drop && at >= -1 && CanDropAt(at)) {
+      MoveSelected(at);
+      SetCurrent(at, 0);
     }
-    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-  } else if (m_mouseMode == kRubberBand) {
+  } else if (mode == kRubberBand) {
     DrawRubberBand(m_lastPoint);
     const POINT end = ToContent(point);
     const RECT band{std::min(m_pressPoint.x, end.x), std::min(m_pressPoint.y, end.y), std::max(m_pressPoint.x, end.x),
                     std::max(m_pressPoint.y, end.y)};
     SelectRect(band, (keys & MK_CONTROL) != 0);
   }
-  m_mouseMode = kIdle;
-  ::ReleaseCapture();
+}
+
+void CStoryboardWnd::OnLeftUp(POINT point, UINT keys) {
+  if (m_mouseMode == kIdle) return;
+  EndPress(point, keys, TRUE);
+  // A box raised by the move may have taken the capture since.
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+}
+
+void CStoryboardWnd::OnCaptureLost() {
+  // Taken by a box raised meanwhile or by another window: a press or a
+  // rubber band ends as a release where the mouse was last; scenes being
+  // dragged stay where they are, as the grid shows them, rather than move
+  // on a drop the user never made.
+  if (m_mouseMode != kIdle) EndPress(m_lastPoint, m_lastKeys, FALSE);
 }
 
 void CStoryboardWnd::UpdateAutoScroll(POINT point) {
@@ -631,6 +655,9 @@ LRESULT CStoryboardWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnLeftUp(PointOf(lParam), static_cast<UINT>(wParam));
       return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != m_hWnd) OnCaptureLost();
+      break;
     case WM_RBUTTONDOWN:
       OnRightDown(PointOf(lParam), static_cast<UINT>(wParam));
       return 0;

@@ -105,6 +105,12 @@ class CStoryboardWnd : public CTAFWnd, public ClChangeListener {
   void OnLeftDown(POINT point, UINT keys);
   void OnMouseMove(POINT point, UINT keys);
   void OnLeftUp(POINT point, UINT keys);
+  // Ends what a press started as its release at `point` would; scenes being
+  // dragged move only when `drop`.
+  void EndPress(POINT point, UINT keys, BOOL drop);
+  // Takes down the drag picture and the drop marker; the drop index shown.
+  int EndItemDrag();
+  void OnCaptureLost();
   void OnRightDown(POINT point, UINT keys);
   void OnDoubleClick(POINT point);
   void OnKeyDown(UINT key);
@@ -131,6 +137,7 @@ class CStoryboardWnd : public CTAFWnd, public ClChangeListener {
   int m_anchor = 0;
   int m_mouseMode = kIdle;
   UINT m_pressKeys = 0;
+  UINT m_lastKeys = 0;       // of the last mouse message of a press
   POINT m_pressPoint{0, 0};  // content coordinates
   POINT m_lastPoint{0, 0};   // client coordinates
   POINT m_autoStep{0, 0};

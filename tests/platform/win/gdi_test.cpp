@@ -262,6 +262,52 @@ TEST(Drawing, ShapesPixelsAndBlits) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
 }
 
+// In the XOR mode a rectangle changes each pixel of it once (outline or
+// fill), so drawing it again leaves what was there, as a rubber band needs;
+// a dotted pen changes only its dots.
+TEST(Drawing, ARectangleDrawnTwiceInTheXorModeTakesItselfAway) {
+  const COLORREF under = RGB(58, 110, 165), ink = RGB(0x80, 0x80, 0x80), fill = RGB(0, 255, 0);
+  const struct {
+    const char* name;
+    int style, width;
+    bool filled;
+  } cases[] = {{"dotted", PS_DOT, 1, false}, {"solid and filled", PS_SOLID, 1, true}, {"wide", PS_SOLID, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(40, 30);
+    RECT all{0, 0, 40, 30};
+    HBRUSH background = CreateSolidBrush(under);
+    FillRect(canvas.dc, &all, background);
+    DeleteObject(background);
+    const std::vector<COLORREF> before = canvas.Pixels();
+    HPEN pen = CreatePen(c.style, c.width, ink);
+    HBRUSH brush = c.filled ? CreateSolidBrush(fill) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
+    HGDIOBJ oldBrush = SelectObject(canvas.dc, brush);
+    EXPECT_EQ(SetROP2(canvas.dc, R2_XORPEN), R2_COPYPEN);
+    Rectangle(canvas.dc, 5, 4, 31, 21);
+    const COLORREF edge = under ^ ink;
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 4), edge);  // the corner is changed once
+    EXPECT_EQ(GetPixel(canvas.dc, 31, 21), under);
+    EXPECT_EQ(GetPixel(canvas.dc, 18, 12), c.filled ? under ^ fill : under);
+    int changed = 0;
+    for (int x = 5; x < 31; ++x) changed += GetPixel(canvas.dc, x, 4) == edge;
+    if (c.style == PS_DOT) {
+      EXPECT_GT(changed, 8);
+      EXPECT_LT(changed, 20);
+    } else {
+      EXPECT_EQ(changed, 26);
+      EXPECT_EQ(GetPixel(canvas.dc, 6, 5), c.width == 2 ? edge : c.filled ? under ^ fill : under);
+    }
+    Rectangle(canvas.dc, 5, 4, 31, 21);
+    EXPECT_EQ(canvas.Pixels(), before);
+    SelectObject(canvas.dc, oldPen);
+    SelectObject(canvas.dc, oldBrush);
+    DeleteObject(pen);
+    if (c.filled) DeleteObject(brush);
+  }
+}
+
 TEST(Drawing, DiagonalCrossHatchOverTheBackgroundColourOrOverWhatIsThere) {
   Canvas canvas(16, 16);
   HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));

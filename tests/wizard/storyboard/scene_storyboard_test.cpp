@@ -366,6 +366,105 @@ TEST_F(StoryboardTest, HeldBelowTheBottomEdgeTheAutoScrollGrowsEachTick) {
   EXPECT_EQ(m_board.GetMouseMode(), CStoryboardWnd::kIdle);
 }
 
+// Every pixel the storyboard shows, its scroll bar included.
+std::vector<COLORREF> Shown(HWND board, const std::string& name) {
+  gui::WindowShot shot(board, name.c_str());
+  RECT window{};
+  GetWindowRect(board, &window);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < window.bottom - window.top; ++y)
+    for (int x = 0; x < window.right - window.left; ++x) pixels.push_back(shot.At(x, y));
+  return pixels;
+}
+
+// A box raised while the mouse is held down in the storyboard takes the
+// capture: a rubber band ends as its release would, selecting what it
+// framed; scenes being dragged stay where they are; a dragged scroll bar
+// keeps the position its thumb was taken to. What shows then is what the
+// storyboard holds: drawn again from scratch, it looks the same.
+TEST_F(StoryboardTest, ABoxRaisedDuringADragLeavesShownWhatHolds) {
+  AddScenes(20);
+  MakeBoard(540, 300);
+  enum class Held { RubberBand, Scenes, ScrollThumb };
+  for (Held held : {Held::RubberBand, Held::Scenes, Held::ScrollThumb}) {
+    SCOPED_TRACE(static_cast<int>(held));
+    m_board.EnsureVisible(0);
+    Click(Middle(8, 5));
+    const std::vector<ClScene*> before = Order();
+    const std::vector<COLORREF> still =
+        Shown(m_board.m_hWnd, "storyboard_before_drag_" + std::to_string(static_cast<int>(held)));
+    HWND pressed = m_board.m_hWnd;
+    POINT from{}, to{};
+    if (held == Held::RubberBand) {
+      from = POINT{10 + kThumbWidth + 8, 5};                 // the gap after item 0
+      to = POINT{10 + 2 * kPitchX + 20, 10 + kPitchY + 20};  // framing items 1, 2, 6 and 7
+    } else if (held == Held::Scenes) {
+      from = Middle(8, 5);
+      to = Middle(5, 5);
+      to.x += 5;  // behind item 5
+    } else {
+      pressed = m_board.GetVerticalBar().m_hWnd;
+      RECT bar{};
+      GetClientRect(pressed, &bar);
+      from = POINT{bar.right / 2, bar.right + 4};  // the thumb, under the square arrow
+      to = POINT{from.x, from.y + 60};
+    }
+    VrPostMouse(pressed, VrMouse::Press, from.x, from.y, VK_LBUTTON);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return GetCapture() == pressed; }));
+    VrPostMouse(pressed, VrMouse::Move, from.x + 15, from.y + 15, VK_LBUTTON);
+    VrPostMouse(pressed, VrMouse::Move, to.x, to.y, VK_LBUTTON);
+    ASSERT_TRUE(wintest::PumpUntil([&] {
+      switch (held) {
+        case Held::RubberBand:
+          return m_board.GetMouseMode() == CStoryboardWnd::kRubberBand && m_board.GetSelectedCount() == 0;
+        case Held::Scenes:
+          return m_board.GetMouseMode() == CStoryboardWnd::kDragging && m_board.GetDropIndex() == 5;
+        default:
+          return m_board.GetGrid().positionY > 0;
+      }
+    }));
+    VrPumpMessages();
+    if (held != Held::ScrollThumb) {
+      EXPECT_NE(Shown(m_board.m_hWnd, "storyboard_during_drag_" + std::to_string(static_cast<int>(held))), still);
+    }
+
+    VrSetModalLoopHook([](HWND box) {
+      VrSetModalLoopHook(nullptr);
+      uitest::ClickItem(box, IDOK);
+    });
+    MessageBoxA(m_host, "Raised during a drag.", "Box", MB_OK);
+    EXPECT_EQ(m_board.GetMouseMode(), CStoryboardWnd::kIdle);
+    EXPECT_EQ(m_board.GetDropIndex(), CStoryboardWnd::kNoDrop);
+    EXPECT_EQ(Order(), before);
+    if (held == Held::RubberBand) {
+      EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 6, 7}));
+    }
+    if (held == Held::Scenes) {
+      EXPECT_EQ(Selected(), (std::vector<int>{8}));
+    }
+    if (held == Held::ScrollThumb) {
+      EXPECT_GT(m_board.GetGrid().positionY, 0);
+      EXPECT_EQ(m_board.GetGrid().positionY, GetScrollPos(pressed, SB_CTL));
+    }
+    const std::vector<COLORREF> shown =
+        Shown(m_board.m_hWnd, "storyboard_after_box_" + std::to_string(static_cast<int>(held)));
+    RedrawWindow(m_board.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(shown, Shown(m_board.m_hWnd, "storyboard_redrawn_" + std::to_string(static_cast<int>(held))));
+    if (held == Held::Scenes) {
+      EXPECT_EQ(shown, still);
+    }
+
+    // The button let go afterwards changes nothing.
+    const int position = m_board.GetGrid().positionY;
+    const std::vector<int> selected = Selected();
+    VrPostMouse(pressed, VrMouse::Release, to.x, to.y + 20, VK_LBUTTON);
+    VrPumpMessages();
+    EXPECT_EQ(Order(), before);
+    EXPECT_EQ(Selected(), selected);
+    EXPECT_EQ(m_board.GetGrid().positionY, position);
+  }
+}
+
 TEST_F(StoryboardTest, RightClicksOfferTheMenuOfWhatIsHit) {
   AddScenes(6);
   MakeBoard(540, 300);
