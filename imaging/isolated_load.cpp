@@ -227,6 +227,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   int64_t acceptedAt = NowMs();
   uint64_t announced = 0;
   uint64_t refusal = 0;
+  bool servesOn = false;
   int64_t peakKilobytes = -1;
   if (SendPacket(reader->channel, &request, sizeof request, descriptor)) {
     for (;;) {
@@ -262,6 +263,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
       } else if (reply.kind == PICTURE_REPLY_REFUSED && accepted) {
         ending = Ending::kRefused;
         refusal = reply.a;
+        servesOn = reply.b != 0;
         peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
         break;
       } else {
@@ -282,6 +284,11 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
     return PICTURE_LOADED;
   }
   picture->Release();
+  if (ending == Ending::kRefused && servesOn) {
+    g_lastReaderKilobytes.store(peakKilobytes);
+    pool.GiveBack(std::move(reader));
+    return FailureOf(ending, refusal, accepted, false);
+  }
   // A reader that refused ends by itself; any other is ended here.
   if (ending != Ending::kRefused) kill(reader->pid, SIGKILL);
   int status = 0;

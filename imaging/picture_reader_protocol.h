@@ -13,8 +13,9 @@
 // it reads a byte of the input, its limits set), then SIZE once the header
 // is read and bounded, PROGRESS records while it reads, and last either
 // PICTURE, carrying a sealed memory file that holds the rows, or REFUSED.
-// After REFUSED, or any failure, the reader ends: a decoder that failed may
-// have left anything behind, so the next request goes to a fresh process.
+// After a refusal once a decoder ran, or any failure, the reader ends: a
+// decoder that failed may have left anything behind, so the next request
+// goes to a fresh process. A picture its header refused costs no process.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,8 @@ enum ClPictureReplyKind : uint32_t {
   PICTURE_REPLY_PROGRESS = 3,  // a: the bytes read so far, b: the pixels they can hold
   PICTURE_REPLY_PICTURE = 4,   // the picture (fields below) and its memory file; b: 1 when the reader
                                // retires after it (it has grown or run long: a fresh one serves next)
-  PICTURE_REPLY_REFUSED = 5,   // a: the ClPictureRefusal
+  PICTURE_REPLY_REFUSED = 5,   // a: the ClPictureRefusal; b: 1 when the reader serves on (refused by
+                               // the header, before any decoder ran), else it ends
 };
 
 // Why the reader gives no picture.

@@ -110,7 +110,19 @@ bool Serve(const ClReaderSelf& self) {
   accepted.kind = PICTURE_REPLY_ACCEPTED;
   accepted.a = ProcessorMilliseconds();
   SendReply(kChannel, accepted);
-  const bool retiring = SendPicture(input, DecodeRequest(input, request));
+  const ClDecodedPicture picture = DecodeRequest(input, request);
+  bool retiring = false;
+  if (picture.bitmap) {
+    retiring = SendPicture(input, picture);
+  } else {
+    // Refused by its header: the reader serves on (b), as it was.
+    ClPictureReply refused{};
+    refused.kind = PICTURE_REPLY_REFUSED;
+    refused.a = PICTURE_REFUSAL_NOT_DECODABLE;
+    refused.b = 1;
+    refused.peakKilobytes = PeakKilobytes(self);
+    SendReply(kChannel, refused);
+  }
   close(descriptor);
   return !retiring;
 }

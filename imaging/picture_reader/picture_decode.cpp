@@ -67,6 +67,10 @@ FIBITMAP* LoadRare(FreeImageIO& io, ClReaderInput& input, int format) {
   }
 }
 
+// A request refused by its header, before any decoder ran: the reader
+// serves on.
+constexpr ClDecodedPicture kRefusedAtTheHeader{nullptr, 0, 0};
+
 }  // namespace
 
 void StartReaderFormats() {
@@ -94,21 +98,24 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   FreeImageIO io = ReaderInputIo();
   const bool reduced = request.flags & PICTURE_REQUEST_REDUCED_JPEG;
   const int format = request.format == FIF_UNKNOWN ? FormatOf(io, input) : request.format;
-  if (!IsServed(format) || (reduced && format != FIF_JPEG)) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  if (!IsServed(format) || (reduced && format != FIF_JPEG)) return kRefusedAtTheHeader;
 
   ClDecodeCost cost;
   uint64_t pixels;
   if (HasDecodeCost(format)) {
-    if (!ReadBoundedCost(io, &input, format, request.maxPixels, &cost))
-      RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+    if (!ReadBoundedCost(io, &input, format, request.maxPixels, &cost)) return kRefusedAtTheHeader;
     pixels = std::max<uint64_t>(cost.pixels, 1);
     LimitRequest(*input.self, std::max(pixels, cost.decodedPixels), input.length, cost.pictureBytes + cost.workBytes);
   } else {
     pixels = CheckedRarePixels(io, input, format, request.maxPixels);
-    if (pixels == 0) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+    if (pixels == 0) {
+      // Our own checks leave nothing behind; a reader's look without pixels may.
+      if (HasOwnHeaderCheck(format)) return kRefusedAtTheHeader;
+      RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+    }
     LimitRequest(*input.self, pixels, input.length, 0);
   }
-  if (io.seek_proc(&input, 0, SEEK_SET) != 0) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  if (io.seek_proc(&input, 0, SEEK_SET) != 0) return kRefusedAtTheHeader;
   ClPictureReply size{};
   size.kind = PICTURE_REPLY_SIZE;
   size.a = pixels;

@@ -27,5 +27,7 @@ void StartReaderFormats();
 // the request names none), at most what the request allows.
 uint64_t MostPixelsOfInput(const ClPictureRequest& request);
 
-// The picture, or the request refused (the reader ends).
+// The picture; no picture (a null bitmap) when the header refused it, the
+// reader's state untouched by any decoder; or the request refused and the
+// reader ended, once a decoder ran.
 ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& request);

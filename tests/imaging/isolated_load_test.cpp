@@ -84,6 +84,14 @@ std::string ReaderProgram() { return VR_BIN_DIR "/picture_reader"; }
 
 Bytes DataFile(const char* name) { return vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name); }
 
+// A small pattern encoded in the format.
+Bytes EncodedPattern(FREE_IMAGE_FORMAT format) {
+  FIBITMAP* pattern = MakePattern(4, 4);
+  const Bytes bytes = Encode(pattern, format);
+  FreeImage_Unload(pattern);
+  return bytes;
+}
+
 // B,G,R of pixel (x, y) of a picture the reader handed over.
 const uint8_t* PixelAt(const ClReaderPicture& picture, int x, int y) {
   const TPLImage view = picture.View();
@@ -183,6 +191,15 @@ TEST(IsolatedLoad, ReadersAreKeptForTheNextLoadAndOneThatEndedIsReplaced) {
   }
   EXPECT_EQ(IsolatedLoadCounts().started, before.started) << "each load started a reader";
   EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 3);
+  // A picture its header refuses costs no process either: the reader that
+  // refused it serves the next one.
+  const Bytes bomb = DataFile("picture-jpeg-222-bytes-claims-16384x16384.jpg");
+  ClReaderPicture warm, none, after;
+  ASSERT_EQ(FromMemory(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG), &warm), PICTURE_LOADED);
+  const uint64_t started = IsolatedLoadCounts().started;
+  EXPECT_EQ(FromMemory(Load(FIF_UNKNOWN), bomb, &none), PICTURE_NOT_DECODABLE);
+  ASSERT_EQ(FromMemory(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG), &after), PICTURE_LOADED);
+  EXPECT_EQ(IsolatedLoadCounts().started, started);
   // A reader that ends while it waits for the next request (killed, or
   // gone for any reason) costs that request nothing: a fresh one serves it.
   // So does one that said it retires.
