@@ -392,10 +392,15 @@ TEST(BitmapFile, ACancelledLoadEndsForEveryReader) {
       RecordingProgress cancelling;
       cancelling.cancelAfter = 1;
       Owned picture;
-      const bool loaded = fromMemory
-                              ? picture.LoadMemory(c.bytes.data(), uint32_t(c.bytes.size()), -1, &cancelling, kBlueFill)
-                              : picture.LoadFile(path.c_str(), -1, &cancelling, kBlueFill);
+      // A block is named its format as a file is by its extension (a
+      // wireless bitmap has no signature to be told by).
+      ClPictureFailure why = PICTURE_LOADED;
+      const bool loaded =
+          fromMemory ? picture.LoadMemory(c.bytes.data(), uint32_t(c.bytes.size()),
+                                          ClBitmap::FormatFromExtension(path.c_str()), &cancelling, kBlueFill, &why)
+                     : picture.LoadFile(path.c_str(), -1, &cancelling, kBlueFill, &why);
       EXPECT_FALSE(loaded) << c.extension << " " << fromMemory;
+      EXPECT_EQ(why, PICTURE_CANCELLED) << c.extension << " " << fromMemory;
       EXPECT_FALSE(picture.HasPixels()) << c.extension;
       EXPECT_GE(cancelling.values.size(), 2u) << c.extension;
     }
