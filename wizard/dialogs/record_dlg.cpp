@@ -119,6 +119,10 @@ void CRecordDlg::StartRecording() {
   m_elapsed = 0;
 }
 
+BOOL CRecordDlg::HasTakenAllCaptured() {
+  return !m_recording || !m_recorder || m_recorder->HasTakenAllCaptured() ? TRUE : FALSE;
+}
+
 LRESULT CRecordDlg::OnTimer(WPARAM timer, LPARAM lParam) {
   if (timer != kRecordTimer) return DefWindowProc(WM_TIMER, timer, lParam);
   if (!m_recording || !m_recorder) {
