@@ -20,16 +20,20 @@ std::mutex drivenLock;
 std::condition_variable drivenMoved;
 std::atomic<bool> driven{false};
 std::atomic<uint64_t> drivenReading{0};
+// How far the clock runs ahead of the monotonic one since a driven clock
+// went further than real time did: it never goes back.
+std::atomic<uint64_t> aheadOfMonotonic{0};
 
-uint64_t MonotonicNanoseconds() {
+uint64_t UndrivenNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * kNanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+  return static_cast<uint64_t>(now.tv_sec) * kNanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec) +
+         aheadOfMonotonic.load();
 }
 
 }  // namespace
 
-uint64_t VrClockNanoseconds() { return driven.load() ? drivenReading.load() : MonotonicNanoseconds(); }
+uint64_t VrClockNanoseconds() { return driven.load() ? drivenReading.load() : UndrivenNanoseconds(); }
 
 DWORD timeGetTime() {
   return static_cast<DWORD>(VrClockNanoseconds() / kNanosecondsPerMillisecond) + clockOffset.load();
@@ -57,7 +61,9 @@ void VrSetMillisecondClockOffset(DWORD offset) { clockOffset.store(offset); }
 void VrDriveClock(bool drive) {
   {
     std::lock_guard<std::mutex> guard(drivenLock);
-    if (drive && !driven.load()) drivenReading.store(MonotonicNanoseconds());
+    if (drive && !driven.load()) drivenReading.store(UndrivenNanoseconds());
+    const uint64_t now = UndrivenNanoseconds();
+    if (!drive && driven.load() && drivenReading.load() > now) aheadOfMonotonic += drivenReading.load() - now;
     driven.store(drive);
   }
   drivenMoved.notify_all();
@@ -75,7 +81,7 @@ bool VrWaitForClock(uint64_t nanoseconds, const std::atomic<bool>& stop) {
   for (;;) {
     if (stop.load()) return false;
     if (!driven.load()) {
-      const uint64_t now = MonotonicNanoseconds();
+      const uint64_t now = UndrivenNanoseconds();
       if (now >= nanoseconds) return true;
       std::this_thread::sleep_for(
           std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(nanoseconds - now), kStopCheck));

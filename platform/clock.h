@@ -26,9 +26,9 @@ void VrSetMillisecondClockOffset(DWORD offset);
 
 // A clock the test drives. While driven, the clock that the millisecond
 // clocks, the performance counter and the fake capture sources read stands
-// still and moves only as far as VrAdvanceClock says; undriven, it follows
-// the monotonic clock again (a jump: end driving only when nothing that
-// reads the clock runs).
+// still and moves only as far as VrAdvanceClock says; undriven, it runs on
+// at the monotonic clock's pace, from the driven reading if that went
+// further than real time did (it never goes back).
 void VrDriveClock(bool driven);
 void VrAdvanceClock(DWORD milliseconds);
 

@@ -114,6 +114,8 @@ void CRecordDlg::StartRecording() {
   // Noted before the start: the recorder's start delay counts from there.
   m_start = timeGetTime();
   m_captureBegun = 0;
+  // Each take is judged quiet or not by its own sound.
+  m_quiet = 1;
   m_recorder->Start();
   if (m_result) *m_result = m_sceneLength;
   m_elapsed = 0;
