@@ -291,8 +291,7 @@ bool ClBitmap::FromFreeImage(FIBITMAP* bitmap, ClRgb fill) {
   return true;
 }
 
-bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill,
-                        ClPictureFailure* failure) {
+bool ClBitmap::LoadFile(const char* path, int fileFormat, ClProgress* progress, ClRgb fill, ClPictureFailure* failure) {
   if (!path) return ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
   const ClString expanded = ExpandPath(path);
   // The extension names the format; without one the content tells it
