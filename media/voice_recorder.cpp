@@ -163,6 +163,20 @@ void ClVoiceRecorder::SetLevel(float level) {
   m_level = level;
 }
 
+void ClVoiceRecorder::SetTaken(float level) {
+  ClAutoLock lock(m_levelLock);
+  m_level = level;
+  m_takenTo = m_readOffset;
+}
+
+bool ClVoiceRecorder::HasTakenAllCaptured() {
+  ClAutoLock lock(m_levelLock);
+  if (!m_takenFrom || m_takenSize == 0) return false;
+  DWORD captured = 0;
+  if (m_takenFrom->GetCurrentPosition(nullptr, &captured) != DS_OK) return false;
+  return (captured + m_takenSize - m_takenTo) % m_takenSize < m_takenChunk;
+}
+
 DWORD ClVoiceRecorder::CaptureThread(LPVOID parameter) {
   ClVoiceRecorder* self = static_cast<ClVoiceRecorder*>(parameter);
   try {
@@ -170,7 +184,11 @@ DWORD ClVoiceRecorder::CaptureThread(LPVOID parameter) {
   } catch (...) {
     self->CloseCapture();
   }
-  self->SetLevel(0);
+  {
+    ClAutoLock lock(self->m_levelLock);
+    self->m_level = 0;
+    self->m_takenFrom = nullptr;
+  }
   self->SetStopped();
   return 0;
 }
@@ -220,13 +238,20 @@ void ClVoiceRecorder::RunCapture() {
     return;
   }
   m_captureBuffer->Start(DSCBSTART_LOOPING);
+  {
+    ClAutoLock lock(m_levelLock);
+    m_takenFrom = m_captureBuffer;
+    m_takenTo = m_readOffset;
+    m_takenChunk = m_chunk;
+    m_takenSize = m_bufferSize;
+  }
   SetCaptureBegun();
   for (;;) {
     bool failed = false;
     if (WaitForSingleObject(m_event, kWaitSliceMs) == WAIT_OBJECT_0) {
       float level = 0;
       failed = !ProcessCaptured(&level);
-      SetLevel(level);
+      SetTaken(level);
     }
     if (failed || IsStopRequested()) break;
   }

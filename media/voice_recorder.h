@@ -51,6 +51,9 @@ class ClVoiceRecorder {
   // How long after Start the device began capturing (opening it takes a
   // while), in milliseconds; false until it has begun.
   bool GetStartDelay(DWORD* milliseconds);
+  // Whether the device is capturing and every whole chunk it has captured
+  // so far has been taken (written, and measured for the level).
+  bool HasTakenAllCaptured();
 
   static BOOL EnumDeviceCallback(GUID* guid, LPCSTR description, LPCSTR module, LPVOID context);
 
@@ -68,6 +71,8 @@ class ClVoiceRecorder {
   bool IsStopRequested();
   void SetStopped();
   void SetLevel(float level);
+  // The level of what was taken and how far it reached, together.
+  void SetTaken(float level);
   void SetCaptureBegun();
 
   IDirectSoundCapture* m_capture = nullptr;
@@ -95,6 +100,12 @@ class ClVoiceRecorder {
   DWORD m_startDelay = 0;
   ClArray<ClCaptureDeviceEntry> m_devices{10};
   float m_level = 0;
+  // Under m_levelLock: the capturing buffer (null when none) and its shape,
+  // up to where it was taken.
+  IDirectSoundCaptureBuffer* m_takenFrom = nullptr;
+  uint32_t m_takenTo = 0;
+  uint32_t m_takenChunk = 0;
+  uint32_t m_takenSize = 0;
   int32_t m_running = 0;
   ClVoiceRecorder* m_self = this;
 };

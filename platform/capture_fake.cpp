@@ -1,20 +1,24 @@
-// Fake capture sources: silence, a tone or a WAV file, in real time.
+// Fake capture sources: silence, a tone or a WAV file, on the platform's
+// clock (real time, or the clock a test drives).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <numbers>
-#include <thread>
 
 #include "platform/capture_source.h"
+#include "platform/clock.h"
 #include "platform/sound_capture.h"
 #include "platform/sound_device.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+constexpr double kNanosecondsPerSecond = 1e9;
+// How long VrWaitForFakeCapture waits for the sources before it gives up.
+constexpr std::chrono::seconds kCatchUpPatience{30};
 constexpr double kFullScale = 32768.0;
 constexpr int kSampleMin = -32768;
 constexpr int kSampleMax = 32767;
@@ -34,6 +38,34 @@ struct StoredSource {
 
 std::mutex sourcesLock;
 std::vector<StoredSource> sources;
+
+class FakeSource;
+
+// The sources capturing now, each with the clock reading it waits for (0:
+// not waiting), for VrWaitForFakeCapture.
+std::mutex capturingLock;
+std::condition_variable capturingChanged;
+std::vector<std::pair<const FakeSource*, uint64_t>> capturing;
+
+void SetWaitingFor(const FakeSource* source, uint64_t due) {
+  {
+    std::lock_guard<std::mutex> guard(capturingLock);
+    for (auto& entry : capturing)
+      if (entry.first == source) entry.second = due;
+  }
+  capturingChanged.notify_all();
+}
+
+void SetCapturing(const FakeSource* source, bool on) {
+  {
+    std::lock_guard<std::mutex> guard(capturingLock);
+    capturing.erase(
+        std::remove_if(capturing.begin(), capturing.end(), [&](const auto& e) { return e.first == source; }),
+        capturing.end());
+    if (on) capturing.emplace_back(source, 0);
+  }
+  capturingChanged.notify_all();
+}
 
 uint32_t ReadLe32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -74,6 +106,7 @@ bool LoadWave(const std::string& path, WAVEFORMATEX* format, std::vector<uint8_t
 class FakeSource : public VrCaptureSource {
  public:
   explicit FakeSource(const StoredSource& source) : m_source(source) {}
+  ~FakeSource() override { SetCapturing(this, false); }
 
   bool Configure(const WAVEFORMATEX& format) override {
     m_format = format;
@@ -85,15 +118,21 @@ class FakeSource : public VrCaptureSource {
   }
 
   void Begin() override {
-    m_start = Clock::now();
+    m_start = VrClockNanoseconds();
     m_frames = 0;
+    SetCapturing(this, true);
   }
 
   size_t Read(uint8_t* out, size_t maxFrames, const std::atomic<bool>& stop) override {
-    const Clock::time_point due = m_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                                static_cast<double>(m_frames + maxFrames) / m_format.nSamplesPerSec));
-    std::this_thread::sleep_until(due);
-    if (stop.load()) return 0;
+    const uint64_t due = m_start + static_cast<uint64_t>(std::llround(static_cast<double>(m_frames + maxFrames) *
+                                                                      kNanosecondsPerSecond / m_format.nSamplesPerSec));
+    if (due > VrClockNanoseconds()) {
+      SetWaitingFor(this, due);
+      const bool reached = VrWaitForClock(due, stop);
+      SetWaitingFor(this, 0);
+      if (!reached) return Stopped();
+    }
+    if (stop.load()) return Stopped();
     const size_t frameBytes = m_format.nBlockAlign;
     for (size_t f = 0; f < maxFrames; ++f) {
       uint8_t* frame = out + f * frameBytes;
@@ -114,9 +153,15 @@ class FakeSource : public VrCaptureSource {
     return maxFrames;
   }
 
-  void End() override {}
+  void End() override { SetCapturing(this, false); }
 
  private:
+  // A stopped source no longer holds up VrWaitForFakeCapture.
+  size_t Stopped() {
+    SetCapturing(this, false);
+    return 0;
+  }
+
   void WriteSample(uint8_t* frame, int16_t sample) const {
     for (int c = 0; c < m_format.nChannels; ++c) {
       if (m_format.wBitsPerSample == 8) {
@@ -131,7 +176,7 @@ class FakeSource : public VrCaptureSource {
   StoredSource m_source;
   WAVEFORMATEX m_format{};
   std::vector<uint8_t> m_samples;
-  Clock::time_point m_start;
+  uint64_t m_start = 0;  // the clock's reading at the first sample
   uint64_t m_frames = 0;
 };
 
@@ -152,6 +197,14 @@ void VrAddFakeCaptureSource(const VrFakeCaptureSource& source) {
 void VrRemoveFakeCaptureSources() {
   std::lock_guard<std::mutex> guard(sourcesLock);
   sources.clear();
+}
+
+bool VrWaitForFakeCapture() {
+  std::unique_lock<std::mutex> lock(capturingLock);
+  return capturingChanged.wait_for(lock, kCatchUpPatience, [] {
+    const uint64_t now = VrClockNanoseconds();
+    return std::all_of(capturing.begin(), capturing.end(), [now](const auto& e) { return e.second > now; });
+  });
 }
 
 std::vector<VrCaptureDevice> VrListCaptureDevices() {

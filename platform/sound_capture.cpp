@@ -161,7 +161,8 @@ class CaptureBuffer : public Counted<IDirectSoundCaptureBuffer> {
     for (;;) {
       const size_t frames = m_source->Read(slice.data(), sliceFrames, m_stop);
       if (frames == 0 || m_stop.load()) break;
-      const size_t bytes = frames * frameBytes;
+      // A buffer that does not loop takes no more than its end holds.
+      const size_t bytes = m_looping ? frames * frameBytes : std::min(frames * frameBytes, size - position);
       std::vector<HANDLE> signals;
       for (size_t done = 0; done < bytes;) {
         const size_t piece = std::min(bytes - done, size - position);

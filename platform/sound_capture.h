@@ -7,7 +7,8 @@
 //
 // The devices are the ALSA capture devices (GUIDs derived from their names)
 // or, in the null mode (sound_device.h), the fake sources registered below
-// (silence, a tone or a WAV file fed in real time); none in the none mode.
+// (silence, a tone or a WAV file fed in real time, or as the clock a test
+// drives moves: platform/clock.h); none in the none mode.
 #pragma once
 
 #include "platform/guid.h"
@@ -115,5 +116,9 @@ struct VrFakeCaptureSource {
 };
 void VrAddFakeCaptureSource(const VrFakeCaptureSource& source);
 void VrRemoveFakeCaptureSources();
+// For a clock the test drives: waits until every fake source that is
+// capturing has given all the frames the clock has reached (whole 10-ms
+// pieces) and waits for it to move on; false when that took 30 s.
+bool VrWaitForFakeCapture();
 // The sample the tone source gives at frame index n (every channel the same).
 int16_t VrFakeToneSample(double frequency, double amplitude, DWORD rate, uint64_t n);

@@ -188,6 +188,8 @@ void CPreviewPlayer::Seek(ClTime t) {
     Play(1);
     return;
   }
+  // The still-picture thread reads the position under the same lock.
+  ClAutoLock state(GetStateLock());
   source->Seek(t, 0);
 }
 
@@ -226,8 +228,12 @@ void CPreviewPlayer::ShowScene(ClScene* scene) {
   ClChangeBatch discard(1);
   auto* clip = static_cast<CClipSource*>(m_sources[PREVIEW_SOURCE_CLIP]);
   m_current = PREVIEW_SOURCE_CLIP;
-  clip->Seek(ClTime(), 0);
-  if (scene) clip->SetScene(scene, m_project->GetAspectRatio());
+  {
+    // The still-picture thread may be drawing the clip it shows already.
+    ClAutoLock state(GetStateLock());
+    clip->Seek(ClTime(), 0);
+    if (scene) clip->SetScene(scene, m_project->GetAspectRatio());
+  }
   SetSource(clip);
   Play(1);
 }

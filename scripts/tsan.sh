@@ -3,17 +3,18 @@
 # cannot share a build with AddressSanitizer) and runs them.
 # Usage: scripts/tsan.sh [folder[=gtest filter]...]
 # (default: show, effects, media, titles, playback, plugins/wmv, the platform
-# suite's tests between threads, of its text engine and of HTTP, the progress
-# dialog driven from a worker, the update check, the wizard's style sample
-# and its voice-over recording and microphone detection)
+# suite's tests between threads, of its text engine, of HTTP and of the fake
+# capture devices, the progress dialog driven from a worker, the update
+# check, the wizard's style sample and its voice-over recording and
+# microphone detection)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
 if [ $# -eq 0 ]; then
   set -- show effects media titles playback plugins/wmv \
-    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*:Dib.LargeHalftone*' \
+    'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*:Dib.LargeHalftone*:FakeCapture*' \
     'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*' \
-    'wizard=ProjectSettings.*:Record*:DetectMic*'
+    'wizard=ProjectSettings.*:Record*:DetectMic*:ImageConfigPage.ALongerVoiceOver*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null

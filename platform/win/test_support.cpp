@@ -14,12 +14,14 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
 #include "platform/win/input_filter.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/thread_queue.h"
 #include "platform/win/window_object.h"
 
 namespace {
@@ -341,12 +343,30 @@ void VrPumpMessages() {
 }
 
 void VrPumpMessagesFor(unsigned milliseconds) {
-  const DWORD start = GetTickCount();
+  // Real time, not the millisecond clock, which a test may be driving.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   do {
     VrPumpMessages();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  } while (GetTickCount() - start < milliseconds);
+  } while (std::chrono::steady_clock::now() < end);
   VrPumpMessages();
+}
+
+void VrHoldWindowTimers(HWND window, bool hold) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w) return;
+  if (std::shared_ptr<vrwin::ThreadQueue> queue = vrwin::ThreadQueue::Find(w->thread))
+    queue->HoldTimersOf(window, hold);
+}
+
+bool VrFireWindowTimer(HWND window, UINT_PTR id) {
+  vrwin::WindowPtr w = vrwin::FindWindowObject(window);
+  if (!w || w->thread != vrwin::CurrentThreadId()) return false;
+  TIMERPROC proc = nullptr;
+  if (!vrwin::ThreadQueue::Current().HasTimer(window, id, &proc)) return false;
+  const MSG msg{window, WM_TIMER, id, reinterpret_cast<LPARAM>(proc), vrwin::MessageTime(), {0, 0}};
+  DispatchMessageA(&msg);
+  return true;
 }
 
 bool VrSaveWindowPng(HWND window, const char* path) {

@@ -70,9 +70,17 @@ bool VrPostDrop(HWND window, int x, int y, const std::vector<std::string>& paths
 // A left click on the middle of the first place where `text` shows in a
 // window that displays a document (a help window); false when there is none.
 bool VrClickDocumentText(HWND window, const char* text);
+// Window timers the test drives: while held, the window's timers never fall
+// due by themselves (the hold ends with the window). VrFireWindowTimer
+// delivers the WM_TIMER of one of them now, on the calling thread (the
+// window's), and returns once it was handled; false when the window has no
+// such timer.
+void VrHoldWindowTimers(HWND window, bool hold);
+bool VrFireWindowTimer(HWND window, UINT_PTR id);
 // Handles every message and toolkit event waiting now, then returns.
 void VrPumpMessages();
-// Handles messages and toolkit events as they come for `milliseconds`.
+// Handles messages and toolkit events as they come for `milliseconds` of
+// real time.
 void VrPumpMessagesFor(unsigned milliseconds);
 // The top-level window the toolkit gives typed keys to (null: none), as a
 // display server without a window manager would.

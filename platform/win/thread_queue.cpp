@@ -257,6 +257,26 @@ void ThreadQueue::KillTimersOf(HWND window) {
   m_timers.erase(
       std::remove_if(m_timers.begin(), m_timers.end(), [&](const WindowTimer& t) { return t.window == window; }),
       m_timers.end());
+  m_heldWindows.erase(std::remove(m_heldWindows.begin(), m_heldWindows.end(), window), m_heldWindows.end());
+}
+
+void ThreadQueue::HoldTimersOf(HWND window, bool hold) {
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_heldWindows.erase(std::remove(m_heldWindows.begin(), m_heldWindows.end(), window), m_heldWindows.end());
+    if (hold) m_heldWindows.push_back(window);
+  }
+  Wake();
+}
+
+bool ThreadQueue::HasTimer(HWND window, UINT_PTR id, TIMERPROC* proc) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  for (const WindowTimer& t : m_timers)
+    if (t.window == window && t.id == id) {
+      if (proc) *proc = t.proc;
+      return true;
+    }
+  return false;
 }
 
 void ThreadQueue::RemoveMessagesFor(HWND window) {
@@ -270,7 +290,7 @@ bool ThreadQueue::TakeDueTimer(MSG* out, HWND filter, bool remove) {
   const Clock::time_point now = Clock::now();
   WindowTimer* best = nullptr;
   for (WindowTimer& t : m_timers) {
-    if (t.due > now) continue;
+    if (t.due > now || IsHeldLocked(t.window)) continue;
     MSG probe{t.window, WM_TIMER, t.id, 0, 0, {0, 0}};
     if (!MessagePassesFilter(probe, filter, 0, 0)) continue;
     if (!best || t.due < best->due) best = &t;
@@ -285,7 +305,8 @@ bool ThreadQueue::TakeDueTimer(MSG* out, HWND filter, bool remove) {
 Clock::time_point ThreadQueue::NextTimerDue() {
   std::lock_guard<std::mutex> guard(m_mutex);
   Clock::time_point next = Clock::time_point::max();
-  for (const WindowTimer& t : m_timers) next = std::min(next, t.due);
+  for (const WindowTimer& t : m_timers)
+    if (!IsHeldLocked(t.window)) next = std::min(next, t.due);
   return next;
 }
 

@@ -4,6 +4,7 @@
 // loop; other threads wait on a condition variable.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -79,6 +80,10 @@ class ThreadQueue {
   void SetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc);
   bool KillTimer(HWND window, UINT_PTR id);
   void KillTimersOf(HWND window);
+  // A held window's timers never fall due by themselves (for tests that
+  // drive them); false when the window has no such timer.
+  void HoldTimersOf(HWND window, bool hold);
+  bool HasTimer(HWND window, UINT_PTR id, TIMERPROC* proc);
   // Drops what was posted to a window that is gone.
   void RemoveMessagesFor(HWND window);
   bool TakeDueTimer(MSG* out, HWND filter, bool remove);
@@ -89,6 +94,10 @@ class ThreadQueue {
   void Wake();
 
  private:
+  bool IsHeldLocked(HWND window) const {
+    return window && std::find(m_heldWindows.begin(), m_heldWindows.end(), window) != m_heldWindows.end();
+  }
+
   const DWORD m_id;
   const bool m_isGui;
   std::mutex m_mutex;
@@ -96,6 +105,7 @@ class ThreadQueue {
   std::deque<MSG> m_posted;
   std::deque<std::shared_ptr<CrossThreadCall>> m_calls;
   std::vector<WindowTimer> m_timers;
+  std::vector<HWND> m_heldWindows;
   bool m_quit = false;
   int m_quitCode = 0;
   bool m_woken = false;

@@ -85,10 +85,9 @@ TEST_F(AudioTrackPlaybackTest, PlaysTheMixersConsecutiveBlocksAndClocksThePlayed
   SoundSink sink;
   const Clock::time_point playing = Clock::now();
   m_track->Play(0.0, 7);
-  // The clock runs from the first mixed block on.
-  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_track->GetClock() != 0.0; }));
-  const Clock::time_point start = Clock::now();
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(1500));
+  // The clock runs from the first mixed block on; it and the sound reach
+  // 1.5 s (later on a busy machine), neither ahead of real time.
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_track->GetClock() >= 1.5 && VrGetNullWaveOutPlayedSeconds() >= 1.5; }));
   ExpectClockBetween(m_track->GetClock(), 1.5, playing, 0.05);
   const Clock::time_point stopping = Clock::now();
   m_track->Stop();
@@ -114,7 +113,7 @@ TEST_F(AudioTrackPlaybackTest, ScrubbingPastTheSoundtrackOnlyRunsTheClock) {
   EXPECT_TRUE(m_track->Scrub(1.5, 0, 1, 1));
   const Clock::time_point scrubbing = Clock::now();
   EXPECT_TRUE(m_track->Scrub(1.5, 0, 1, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return m_track->GetClock() >= 0.1; }));
   ExpectClockBetween(m_track->GetClock(), 0.1, scrubbing, 0.04);
   m_track->Stop();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

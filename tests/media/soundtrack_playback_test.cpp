@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "core/exception.h"
@@ -93,9 +92,11 @@ TEST_F(SoundtrackPlaybackTest, PlaysConsecutiveBlocksAndItsClockFollowsThePlayed
   ClSoundtrackPlayback playback(&track);
   playback.Play(0.0, 7);
   EXPECT_TRUE(playback.IsThreadAlive());
-  // The sound (and the clock) start with the first mixed block.
+  // The sound (and the clock) start with the first mixed block; both reach
+  // 1.5 s (later on a busy machine, whose mixing may fall behind), neither
+  // ahead of real time.
   ASSERT_TRUE(vrtest::WaitUntil([&] { return track.m_mixes.load() > 0; }));
-  std::this_thread::sleep_until(track.m_firstMix + std::chrono::milliseconds(1500));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() >= 1.5 && VrGetNullWaveOutPlayedSeconds() >= 1.5; }));
   ExpectClockBetween(playback.GetClock(), 1.5, track.m_firstMix, 0.05);
   ExpectClockBetween(VrGetNullWaveOutPlayedSeconds(), 1.5, track.m_firstMix, 0.05);
   const Clock::time_point stopping = Clock::now();
@@ -116,7 +117,7 @@ TEST_F(SoundtrackPlaybackTest, PlaysFromTheStartPositionWithNearestSampleSteppin
   ClSoundtrackPlayback playback(&track);
   playback.Play(2.0, 3);
   ASSERT_TRUE(vrtest::WaitUntil([&] { return track.m_mixes.load() > 0; }));
-  std::this_thread::sleep_until(track.m_firstMix + std::chrono::milliseconds(300));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return playback.GetClock() >= 0.3; }));
   // Seconds since the start, not the show position.
   ExpectClockBetween(playback.GetClock(), 0.3, track.m_firstMix, 0.05);
   playback.Stop();

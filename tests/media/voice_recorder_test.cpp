@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media/riff_wave_file.h"
+#include "support/driven_clock.h"
 #include "support/file_contents.h"
 #include "support/pump_until.h"
 #include "support/sound_sink.h"
@@ -38,10 +38,18 @@ std::vector<uint8_t> ExpectedHeader(uint32_t dataBytes) {
   return header;
 }
 
+// The fake sources capture as the test moves the clock on.
 class VoiceRecorderTest : public ::testing::Test {
  protected:
   void TearDown() override { VrRemoveFakeCaptureSources(); }
+  // Moves the clock on and waits until the recorder has taken what the
+  // device captured meanwhile.
+  static void Capture(ClVoiceRecorder& recorder, DWORD milliseconds) {
+    ASSERT_TRUE(vrtest::DrivenClock::Advance(milliseconds));
+    ASSERT_TRUE(vrtest::WaitUntil([&] { return recorder.HasTakenAllCaptured(); }));
+  }
   SoundModeScope m_mode{"null"};
+  vrtest::DrivenClock m_clock;
 };
 
 TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
@@ -55,18 +63,18 @@ TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
   EXPECT_STREQ(name, "Tone box");
   ASSERT_TRUE(recorder.SelectDeviceByGuid(recorder.GetDeviceGuid(2)));
   recorder.SetOutputPath(path.c_str());
-  const Clock::time_point start = Clock::now();
   recorder.Start();
-  EXPECT_TRUE(vrtest::WaitUntil([&] { return recorder.GetLevel() != 0; }));
-  EXPECT_NEAR(recorder.GetLevel(), 0.5, 0.001);
-  DWORD delay = 0;
+  // Capturing from the clock's reading at the start: no time has passed.
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return recorder.HasTakenAllCaptured(); }));
+  DWORD delay = 1;
   ASSERT_TRUE(recorder.GetStartDelay(&delay));
-  // From the start asked for to the capture's: no longer than has passed.
-  EXPECT_LE(static_cast<int64_t>(delay),
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(1000));
-  EXPECT_NEAR(recorder.GetLevel(), 0.5, 0.001);
-  const double stoppedAfter = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_EQ(delay, 0u);
+  EXPECT_EQ(recorder.GetLevel(), 0.0);
+  // A second in quarters: each reading is the tone's peak.
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    Capture(recorder, 250);
+    EXPECT_NEAR(recorder.GetLevel(), 0.5, 0.001) << quarter;
+  }
   recorder.Stop();
   EXPECT_EQ(recorder.GetLevel(), 0.0);
   EXPECT_EQ(recorder.GetDeviceCount(), 0);  // spent
@@ -74,10 +82,11 @@ TEST_F(VoiceRecorderTest, RecordsTheFedToneIntoAWaveFileAndReportsItsPeak) {
   const std::vector<uint8_t> file = vrtest::ReadFileBytes(path);
   ASSERT_GE(file.size(), kHeaderBytes);
   const uint32_t dataBytes = Le32(file.data() + 40);
-  // Whole frames from the capture's start up to the stop, the last part of
-  // a chunk too (the source fills the buffer in 10-ms pieces).
+  // Every frame captured in the second up to the stop, the last part of a
+  // chunk too: the source's whole 10-ms pieces.
   EXPECT_EQ(dataBytes % 2, 0u) << dataBytes << " " << file.size();
-  EXPECT_NEAR(dataBytes / 2.0 / kRate, stoppedAfter - delay * 0.001, 0.03);
+  EXPECT_LE(dataBytes / 2, kRate);
+  EXPECT_GT(dataBytes / 2, kRate - kRate / 100);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kHeaderBytes), ExpectedHeader(dataBytes));
   ASSERT_EQ(file.size(), kHeaderBytes + dataBytes);
   for (uint32_t n = 0; n < dataBytes / 2; ++n) {
@@ -107,8 +116,8 @@ TEST_F(VoiceRecorderTest, AFedWaveFileIsRecordedAsItIs) {
   recorder.SetOutputPath(target.c_str());
   recorder.Start();
   // The recording runs past the tape's end (0.5 s) from the capture's start.
-  ASSERT_TRUE(vrtest::WaitUntil([&] { return recorder.GetStartDelay(nullptr); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return recorder.HasTakenAllCaptured(); }));
+  Capture(recorder, 700);
   recorder.Stop();
   ClRiffWaveFile file;
   ASSERT_EQ(file.Open(target.c_str(), nullptr, WAVE_FILE_READ), S_OK);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,14 +21,13 @@
 #include "imaging/tpl/image.h"
 #include "playback/export_project.h"
 #include "playback/frame_clock.h"
+#include "support/pump_until.h"
 
 namespace {
 
 constexpr int64_t kTicksPerSecond = 27000000;
 constexpr int kWidth = 64;
 constexpr int kHeight = 36;
-// What the exporter spends on a frame between two requests.
-constexpr int kEncodeMicroseconds = 1000;
 
 // The request times of an exporter making `frames` frames of a show of the
 // length: frame f at f / frames of it, in float seconds or exact ticks.
@@ -90,8 +91,8 @@ TEST(FrameClock, TimesThatFitNoClockStandForNoFrame) {
   for (int64_t t : {0LL, 1000003LL, 2000017LL, 2999999LL, 4100000LL}) EXPECT_EQ(clock.Observe(t), -1) << t;
 }
 
-// A show whose frame at a time is a pattern of that time, drawn slowly
-// enough that the exporter's own work leaves the workers time to draw.
+// A show whose frame at a time is a pattern of that time, drawn slowly, so
+// that a request often comes while a worker still draws its frame.
 class PatternProject : public ClExportProject {
  public:
   ClTime GetDuration() override { return ClTime(duration); }
@@ -104,6 +105,10 @@ class PatternProject : public ClExportProject {
   bool ServeFrameRequest(ClFieldFrame& frame) override {
     renders.fetch_add(1);
     const int64_t t = frame.GetTime().GetTicks();
+    {
+      std::lock_guard<std::mutex> guard(beganLock);
+      began.insert(t);
+    }
     if (t == throwAt) throw std::runtime_error("render");
     if (t == failAt) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(renderMicroseconds));
@@ -137,7 +142,22 @@ class PatternProject : public ClExportProject {
   int64_t throwAt = -1;
   int renderMicroseconds = 300;
   std::atomic<int> renders{0};
+  std::mutex beganLock;
+  std::set<int64_t> began;  // the times whose render has begun
 };
+
+// The exporter's own work on request i, between it and the next: it lasts
+// until a worker has begun the next request's frame, where the clock
+// foresees it (a later time, from the second request on), so that what is
+// drawn ahead does not hang on how busy the machine is.
+void EncodeWhileDrawnAhead(PatternProject& project, const std::vector<int64_t>& times, size_t i) {
+  if (i == 0 || i + 1 >= times.size() || times[i + 1] <= times[i]) return;
+  EXPECT_TRUE(vrtest::WaitUntil([&] {
+    std::lock_guard<std::mutex> guard(project.beganLock);
+    return project.began.count(times[i + 1]) > 0;
+  })) << "request "
+      << i + 1 << " was never drawn ahead";
+}
 
 // A picture as the exporter hands it over: fresh, full of leftovers.
 class RequestPicture {
@@ -183,15 +203,16 @@ TEST(FrameAhead, EveryAnswerIsThePlainRenderOfItsRequestInAnyOrderOfRequests) {
     const char* name;
     const std::vector<int64_t>& times;
     int format;
-    // Least share of the answers drawn ahead: a clock that foresees the
-    // requests has most drawn by the time they come.
+    // Least share of the answers drawn ahead: once the clock foresees the
+    // requests (from the third of a pass on), each is drawn ahead while the
+    // exporter works on the one before.
     double leastAhead;
   };
   const Case cases[] = {
-      {"forward, 32-bit", forward, TPL_FORMAT_BGRA, 0.3},
-      {"forward, 24-bit", forward, TPL_FORMAT_BGR, 0.3},
-      {"an analysis pass, then the final pass", twoPasses, TPL_FORMAT_BGRA, 0.3},
-      {"runs of frames with gaps", skipping, TPL_FORMAT_BGRA, 0.1},
+      {"forward, 32-bit", forward, TPL_FORMAT_BGRA, 0.9},
+      {"forward, 24-bit", forward, TPL_FORMAT_BGR, 0.9},
+      {"an analysis pass, then the final pass", twoPasses, TPL_FORMAT_BGRA, 0.9},
+      {"runs of frames with gaps", skipping, TPL_FORMAT_BGRA, 0.9},
       {"times on no clock", irregular, TPL_FORMAT_BGRA, 0.0},
       {"backwards", backwards, TPL_FORMAT_BGRA, 0.0},
   };
@@ -201,12 +222,12 @@ TEST(FrameAhead, EveryAnswerIsThePlainRenderOfItsRequestInAnyOrderOfRequests) {
     ClFrameAhead ahead(project, duration, 3, 8);
     RequestPicture served(c.format), plain(c.format);
     int differing = 0;
-    for (int64_t t : c.times) {
+    for (size_t i = 0; i < c.times.size(); ++i) {
+      const int64_t t = c.times[i];
       ASSERT_TRUE(ahead.Serve(Request(served.Get(), t)));
       PatternProject::Draw(plain.Get(), t, FRAME_FULL);
       differing += served.Bytes() != plain.Bytes();
-      // The exporter's own work on the frame.
-      std::this_thread::sleep_for(std::chrono::microseconds(kEncodeMicroseconds));
+      if (c.leastAhead > 0) EncodeWhileDrawnAhead(project, c.times, i);
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GE(ahead.GetServedAhead(), static_cast<int64_t>(c.leastAhead * double(c.times.size())));
@@ -236,7 +257,7 @@ TEST(FrameAhead, AFrameThatFailsAheadFailsAsItsPlainRenderDoes) {
       PatternProject::Draw(plain.Get(), times[f], FRAME_FULL);
       ASSERT_EQ(served.Bytes(), plain.Bytes());
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(kEncodeMicroseconds));
+    EncodeWhileDrawnAhead(project, times, f);
   }
   EXPECT_GT(ahead.GetServedAhead(), 0);
 }
@@ -256,7 +277,7 @@ TEST(FrameAhead, RequestsOfAnotherKindOrShapeAreDrawnForThemselves) {
     ASSERT_TRUE(ahead.Serve(request));
     PatternProject::Draw(plain.Get(), times[f], f % 5 == 4 ? FRAME_EVEN_FIELD : FRAME_FULL);
     EXPECT_EQ(frame.Bytes(), plain.Bytes()) << f;
-    std::this_thread::sleep_for(std::chrono::microseconds(kEncodeMicroseconds));
+    EncodeWhileDrawnAhead(project, times, f);
   }
   // A narrower picture is never given one of the frames drawn ahead.
   ASSERT_TRUE(ahead.Serve(Request(smaller, times[40])));

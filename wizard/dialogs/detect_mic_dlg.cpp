@@ -94,6 +94,12 @@ void CDetectMicDlg::StopDetection() {
   m_running = 0;
 }
 
+BOOL CDetectMicDlg::HasTakenAllCaptured() {
+  for (std::unique_ptr<ClVoiceRecorder>& recorder : m_recorders)
+    if (recorder && !recorder->HasTakenAllCaptured()) return FALSE;
+  return TRUE;
+}
+
 LRESULT CDetectMicDlg::OnTimer(WPARAM timer, LPARAM) {
   if (timer != kListenTimer || !m_running) return 0;
   for (int device = 1; device < m_deviceCount; ++device) {

@@ -33,6 +33,9 @@ class CDetectMicDlg : public CBinderDialog {
   INT_PTR DoModal() override;
   BOOL IsRunning() const { return m_running; }
   int GetDeviceCount() const { return m_deviceCount; }
+  // Whether every device listened to is capturing and its recorder has
+  // taken all it captured (what the next tick reads is up to date).
+  BOOL HasTakenAllCaptured();
 
   BOOL OnInitDialog() override;
   void OnCancel() override;

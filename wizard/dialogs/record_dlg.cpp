@@ -114,9 +114,15 @@ void CRecordDlg::StartRecording() {
   // Noted before the start: the recorder's start delay counts from there.
   m_start = timeGetTime();
   m_captureBegun = 0;
+  // Each take is judged quiet or not by its own sound.
+  m_quiet = 1;
   m_recorder->Start();
   if (m_result) *m_result = m_sceneLength;
   m_elapsed = 0;
+}
+
+BOOL CRecordDlg::HasTakenAllCaptured() {
+  return !m_recording || !m_recorder || m_recorder->HasTakenAllCaptured() ? TRUE : FALSE;
 }
 
 LRESULT CRecordDlg::OnTimer(WPARAM timer, LPARAM lParam) {

@@ -44,6 +44,9 @@ class CRecordDlg : public CBinderDialog {
   BOOL HasHeardSound() const { return !m_quiet; }
   double GetElapsed() const { return m_elapsed; }
   double GetAllowance() const { return m_allowance; }
+  // Whether the recording's device is capturing and all it captured has
+  // been taken (true when not recording).
+  BOOL HasTakenAllCaptured();
 
   BOOL OnInitDialog() override;
   void OnOK() override;

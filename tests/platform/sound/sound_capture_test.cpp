@@ -9,6 +9,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "support/driven_clock.h"
 #include "support/pump_until.h"
 #include "support/sound_sink.h"
 
@@ -129,6 +130,49 @@ TEST_F(FakeCaptureTest, ABufferFillsInRealTimeSignallingEachChunkAndLocksAcrossI
   capture->Release();
   CloseHandle(event);
   EXPECT_EQ(VrFakeToneSample(440, 0.5, kRate, 0), 0);
+}
+
+// On the clock the test drives, a buffer holds exactly the whole 10-ms
+// pieces the clock has reached; one that does not loop stops full, its
+// first samples kept.
+TEST_F(FakeCaptureTest, OnADrivenClockABufferHoldsWhatTheClockReachedAndOneThatDoesNotLoopStopsFull) {
+  constexpr DWORD kPieceBytes = kRate / 100 * 2;
+  vrtest::DrivenClock clock;
+  VrAddFakeCaptureSource({VR_FAKE_TONE, "Tone box", 440, 0.5, nullptr});
+  IDirectSoundCapture* capture = nullptr;
+  ASSERT_EQ(DirectSoundCaptureCreate(nullptr, &capture, nullptr), DS_OK);
+  WAVEFORMATEX format = MonoFormat();
+  DSCBUFFERDESC description{sizeof(DSCBUFFERDESC), 0, kChunk * kChunks, 0, &format, 0, nullptr};
+  IDirectSoundCaptureBuffer* buffer = nullptr;
+  ASSERT_EQ(capture->CreateCaptureBuffer(&description, &buffer, nullptr), DS_OK);
+  ASSERT_EQ(buffer->Start(0), DS_OK);
+  auto position = [buffer] {
+    DWORD at = ~0u;
+    buffer->GetCurrentPosition(nullptr, &at);
+    return at;
+  };
+  ASSERT_TRUE(VrWaitForFakeCapture());
+  EXPECT_EQ(position(), 0u);
+  for (DWORD reached : {250u, 1000u}) {
+    SCOPED_TRACE(reached);
+    ASSERT_TRUE(vrtest::DrivenClock::Advance(reached - (reached == 250u ? 0u : 250u)));
+    const DWORD bytes = reached * kRate / 1000 * 2;
+    EXPECT_EQ(position(), bytes - bytes % kPieceBytes);
+  }
+  // Past the 1.6 s it holds: full, and the capture ends by itself.
+  ASSERT_TRUE(vrtest::DrivenClock::Advance(1000));
+  EXPECT_EQ(position(), 0u);
+  void* first = nullptr;
+  DWORD firstBytes = 0;
+  ASSERT_EQ(buffer->Lock(0, 0, &first, &firstBytes, nullptr, nullptr, DSCBLOCK_ENTIREBUFFER), DS_OK);
+  ASSERT_EQ(firstBytes, kChunk * kChunks);
+  const int16_t* samples = static_cast<const int16_t*>(first);
+  for (DWORD n = 0; n < firstBytes / 2; n += 97) ASSERT_EQ(samples[n], VrFakeToneSample(440, 0.5, kRate, n)) << n;
+  EXPECT_EQ(samples[firstBytes / 2 - 1], VrFakeToneSample(440, 0.5, kRate, firstBytes / 2 - 1));
+  buffer->Unlock(first, firstBytes, nullptr, 0);
+  buffer->Stop();
+  buffer->Release();
+  capture->Release();
 }
 
 TEST(CaptureWithoutDevices, NoneModeListsNothingAndOpensNothing) {

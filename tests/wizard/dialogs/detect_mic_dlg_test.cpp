@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,23 +13,17 @@
 #include "core/ui_test_util.h"
 #include "media/capture_settings.h"
 #include "media/voice_recorder.h"
+#include "platform/clock.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "support/driven_clock.h"
 #include "support/gui_harness.h"
-#include "support/seconds_since.h"
+#include "support/pump_until.h"
 #include "wizard/support/private_hives.h"
 #include "wizard/support/voice_wave.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::string Text(UINT id) { return ClString(id).GetText(); }
-
-// The whole listening's ticks. A tick never comes early, so nobody heard is
-// decided no sooner than this; a busy machine makes ticks late, so an early
-// decision is told by the ticks counted on the progress bar, not by time.
-constexpr double kWholeListening =
-    CDetectMicDlg::kListenTicks * static_cast<double>(CDetectMicDlg::kListenTimerMs) / 1000.0;
 
 // The furthest listening tick the progress bar was moved to since the count
 // was last cleared.
@@ -45,8 +39,8 @@ using Devices = std::vector<bool>;
 
 struct Box {
   std::string text;
-  double after;  // seconds since the listening (re)started
-  int ticks;     // the listening's ticks before the box
+  DWORD after;  // milliseconds of the clock since the listening (re)started
+  int ticks;    // the listening's ticks before the box
 };
 
 struct Detection {
@@ -57,18 +51,40 @@ struct Detection {
   std::string status;
 };
 
+// The listening as the dialog's timer gives it, on the clock the test
+// drives: each tick moves the clock a timer period on, lets the devices
+// capture that much and their recorders take it, then fires the timer.
+// Returns once the dialog has decided and is not asked to listen again.
+void Listen(HWND dialog) {
+  auto* detection = dynamic_cast<CDetectMicDlg*>(CWnd::FromHandlePermanent(dialog));
+  ASSERT_NE(detection, nullptr);
+  VrHoldWindowTimers(dialog, true);
+  auto upToDate = [detection] { return detection->HasTakenAllCaptured() != FALSE; };
+  while (detection->IsRunning()) {
+    const bool ticked = vrtest::PumpUntil(upToDate) && vrtest::DrivenClock::Advance(CDetectMicDlg::kListenTimerMs) &&
+                        vrtest::PumpUntil(upToDate) && VrFireWindowTimer(dialog, CDetectMicDlg::kListenTimer);
+    if (!ticked) {
+      ADD_FAILURE() << "a listening tick could not be given";
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+  }
+}
+
 class DetectMic : public PrivateHivesTest {
  protected:
   DetectMic() : PrivateHivesTest("detect-mic") {}
 
   void SetUp() override {
     PrivateHivesTest::SetUp();
+    m_clock = std::make_unique<vrtest::DrivenClock>();
     m_voice = (m_root / "voice.wav").string();
     ASSERT_TRUE(testvoice::WriteWave(m_voice, 10));
   }
   void TearDown() override {
     VrRemoveFakeCaptureSources();
     m_names.clear();
+    m_clock.reset();
     PrivateHivesTest::TearDown();
   }
 
@@ -83,8 +99,9 @@ class DetectMic : public PrivateHivesTest {
     }
   }
 
-  // Answers the preface, notes the dialog's status text, then answers each
-  // box in turn, timing it from the start of the listening it ends.
+  // Answers the preface, notes the dialog's status text, listens, and
+  // answers each box in turn, timing it from the start of the listening it
+  // ends.
   void Answer(int preface, std::vector<int> answers, Detection& detection) {
     m_answers = std::move(answers);
     gui::OnNextModal([this, preface, &detection](HWND box) {
@@ -95,15 +112,16 @@ class DetectMic : public PrivateHivesTest {
           g_progressProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
               GetDlgItem(dialog, IDC_DETECT_PROGRESS), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountTicks)));
           AnswerBoxes(0, detection);
+          Listen(dialog);
         });
       gui::ClickControl(box, preface);
     });
   }
   void AnswerBoxes(size_t next, Detection& detection) {
-    m_listening = Clock::now();
+    m_listening = timeGetTime();
     g_mostTicks = 0;
     gui::OnNextModal([this, next, &detection](HWND box) {
-      detection.boxes.push_back({uitest::BoxText(box), vrtest::SecondsSince(m_listening), g_mostTicks});
+      detection.boxes.push_back({uitest::BoxText(box), timeGetTime() - m_listening, g_mostTicks});
       const int answer = next < m_answers.size() ? m_answers[next] : IDCANCEL;
       if (answer == IDRETRY) AnswerBoxes(next + 1, detection);
       gui::ClickControl(box, answer);
@@ -120,10 +138,11 @@ class DetectMic : public PrivateHivesTest {
     return detection;
   }
 
+  std::unique_ptr<vrtest::DrivenClock> m_clock;
   std::string m_voice;
   std::vector<std::string> m_names;
   std::vector<int> m_answers;
-  Clock::time_point m_listening;
+  DWORD m_listening = 0;
 };
 
 TEST_F(DetectMic, OneSpeakingDeviceIsTakenAfterListening) {
@@ -139,16 +158,17 @@ TEST_F(DetectMic, OneSpeakingDeviceIsTakenAfterListening) {
 }
 
 // Nobody speaking: 312 after the whole listening (22 ticks of 100 ms); two
-// speaking: 311 as soon as both are heard. Retry listens again.
+// speaking: 311 as soon as both are heard, at the second tick (the
+// recorders take sound in eighths of a second, so the first tick has none
+// yet). Retry listens again.
 TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
   struct Case {
     Devices devices;
     UINT text;
-    double earliest;
-    bool wholeListening;  // or decided before its last tick
+    int ticks;  // the progress bar's last position
   };
-  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, kWholeListening, true},
-                        Case{{true, false, true}, IDS_MIC_SEVERAL, 0.0, false}}) {
+  for (const Case& c : {Case{{false, false}, IDS_MIC_NONE, CDetectMicDlg::kListenTicks + 1},
+                        Case{{true, false, true}, IDS_MIC_SEVERAL, 1}}) {
     SCOPED_TRACE(c.text);
     const Detection detection = Detect(c.devices, IDOK, {IDRETRY, IDCANCEL});
     EXPECT_EQ(detection.result, IDCANCEL);
@@ -157,12 +177,8 @@ TEST_F(DetectMic, NoneOrSeveralHeardAsksAgain) {
     ASSERT_EQ(detection.boxes.size(), 3u);
     for (size_t i = 1; i < 3; ++i) {
       EXPECT_EQ(detection.boxes[i].text, Text(c.text));
-      EXPECT_GE(detection.boxes[i].after, c.earliest);
-      if (c.wholeListening) {
-        EXPECT_GT(detection.boxes[i].ticks, CDetectMicDlg::kListenTicks);
-      } else {
-        EXPECT_LT(detection.boxes[i].ticks, CDetectMicDlg::kListenTicks);
-      }
+      EXPECT_EQ(detection.boxes[i].ticks, c.ticks);
+      EXPECT_EQ(detection.boxes[i].after, static_cast<DWORD>(c.ticks + 1) * CDetectMicDlg::kListenTimerMs);
     }
     TearDown();
     SetUp();
@@ -185,6 +201,7 @@ TEST_F(DetectMic, TheStatusShowsWholeAndCancelKeepsItsMargins) {
   AddDevices({false});
   gui::OnNextModal([&](HWND box) {
     gui::OnNextModal([&](HWND dialog) {
+      VrHoldWindowTimers(dialog, true);
       HWND status = GetDlgItem(dialog, IDC_DETECT_STATUS);
       const RECT statusBox = gui::ChildRect(status), bar = gui::ChildRect(GetDlgItem(dialog, IDC_DETECT_PROGRESS));
       const RECT cancel = gui::ChildRect(GetDlgItem(dialog, IDCANCEL));

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,25 +17,27 @@
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
 #include "show/scene.h"
+#include "support/driven_clock.h"
 #include "support/gui_harness.h"
-#include "support/pump_until.h"
 #include "wizard/dialogs/record_meter_geometry.h"
 #include "wizard/support/private_hives.h"
+#include "wizard/support/recording_ticks.h"
 #include "wizard/support/voice_wave.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kDoneDelayMs = 400;
-// How long a test waits for a speaking microphone to be heard.
-constexpr UINT kHearingPollMs = 10;
-constexpr int kHearingPolls = static_cast<int>(vrtest::kPatience.count() / kHearingPollMs);
-// How late a tick of the recording's timer may come on a loaded machine.
-constexpr double kTickLateness = 1.0;
+using testrecord::kTickMs;
+using testrecord::PressDone;
+using testrecord::Recording;
+using testrecord::RunTo;
+using testrecord::Tick;
+using testrecord::TickUntilHeard;
+
+constexpr double kVoiceSeconds = 20;
 // Whether the remembered microphone speaks (set with it).
 bool g_speaking = false;
-constexpr double kVoiceSeconds = 20;
 
 double Seconds(ClTime time) { return static_cast<double>(time.GetTicks()) / ClTime::kTicksPerSecond; }
 
@@ -45,8 +47,6 @@ struct Outcome {
   INT_PTR result = 0;
   double seconds = -1;
   std::vector<std::string> boxes;
-  // How long the dialog was open: no recording outlasts it.
-  double wall = 0;
 };
 
 class RecordDlg : public PrivateHivesTest {
@@ -55,6 +55,7 @@ class RecordDlg : public PrivateHivesTest {
 
   void SetUp() override {
     PrivateHivesTest::SetUp();
+    m_clock = std::make_unique<vrtest::DrivenClock>();
     m_voice = (m_root / "voice.wav").string();
     ASSERT_TRUE(testvoice::WriteWave(m_voice, kVoiceSeconds));
     m_output = (m_root / "recorded.wav").string();
@@ -63,6 +64,7 @@ class RecordDlg : public PrivateHivesTest {
     VrSetMillisecondClockOffset(0);
     VrRemoveFakeCaptureSources();
     m_app.RemoveAllScenes();
+    m_clock.reset();
     PrivateHivesTest::TearDown();
   }
 
@@ -97,22 +99,22 @@ class RecordDlg : public PrivateHivesTest {
     m_app.SelectScene(current, 0);
   }
 
-  // Runs the dialog: `start` sees it as its loop starts; the boxes it asks
-  // get the answers in turn (a Retry presses Done again a moment later).
+  // Runs the dialog on the clock the test drives, its timer held: `start`
+  // sees it as its loop starts and drives it; the boxes it asks get the
+  // answers in turn.
   Outcome Record(const std::function<void(HWND)>& start, std::vector<int> answers) {
     Outcome outcome;
     CRecordDlg dialog(m_output.c_str(), &outcome.seconds);
     gui::OnNextModal([&](HWND window) {
-      AnswerBoxes(window, answers, 0, outcome.boxes);
+      VrHoldWindowTimers(window, true);
+      AnswerBoxes(answers, 0, outcome.boxes);
       start(window);
     });
-    const auto opened = std::chrono::steady_clock::now();
     outcome.result = dialog.DoModal();
-    outcome.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     VrSetModalLoopHook(nullptr);
     return outcome;
   }
-  static void AnswerBoxes(HWND dialog, const std::vector<int>& answers, size_t next, std::vector<std::string>& boxes) {
+  static void AnswerBoxes(const std::vector<int>& answers, size_t next, std::vector<std::string>& boxes) {
     if (next >= answers.size()) {
       // A box no answer was meant for is noted and closed.
       gui::OnNextModal([&boxes](HWND box) {
@@ -121,31 +123,22 @@ class RecordDlg : public PrivateHivesTest {
       });
       return;
     }
-    gui::OnNextModal([dialog, &answers, next, &boxes](HWND box) {
+    gui::OnNextModal([&answers, next, &boxes](HWND box) {
       boxes.push_back(uitest::BoxText(box));
-      AnswerBoxes(dialog, answers, next + 1, boxes);
-      if (answers[next] == IDRETRY) PressDoneLater(dialog);
+      AnswerBoxes(answers, next + 1, boxes);
       gui::ClickControl(box, answers[next]);
     });
   }
-  static void PressDoneLater(HWND dialog) {
-    gui::AfterDelay(kDoneDelayMs, [dialog] {
-      WhenHeard(dialog, [dialog] { PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0); });
-    });
-  }
-  // Runs `then` once a speaking microphone's sound has reached the dialog
-  // (at once for a silent one): a loaded machine may start the capture
-  // late, and Done before any sound would rightly ask the quiet question.
-  static void WhenHeard(HWND dialog, std::function<void()> then, int pollsLeft = kHearingPolls) {
-    auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
-    if (!g_speaking || !recording || recording->HasHeardSound() || pollsLeft == 0) {
-      then();
-      return;
+  // Ticks until a speaking microphone has been heard, once for a silent one:
+  // Done before any sound would rightly ask the quiet question.
+  static bool Hear(HWND dialog) { return g_speaking ? TickUntilHeard(dialog) : Tick(dialog, kTickMs); }
+  // Records until heard, then Done, as often as the answers start again.
+  static void HearThenDone(HWND dialog) {
+    while (IsWindow(dialog) && Recording(dialog)->IsRecording()) {
+      if (!Hear(dialog)) return;
+      PressDone(dialog);
     }
-    gui::AfterDelay(kHearingPollMs, [dialog, then, pollsLeft] { WhenHeard(dialog, then, pollsLeft - 1); });
   }
-  // The clock jumps ahead as if the recording had run that long.
-  static void Advance(double seconds) { VrSetMillisecondClockOffset(static_cast<DWORD>(seconds * 1000)); }
 
   // The recorded file: 22,050 Hz mono 16-bit, the fed voice from its start.
   void ExpectFedVoice() {
@@ -166,12 +159,14 @@ class RecordDlg : public PrivateHivesTest {
   }
 
   CSlideshowApp m_app;
+  std::unique_ptr<vrtest::DrivenClock> m_clock;
   std::string m_voice;
   std::string m_output;
 };
 
 // The longest recording is the scene plus 10 s, at most 60 s; reaching it
-// stops as Done, and a recording longer than the scene asks whether to keep it.
+// stops as Done (a tick short of it does not), and a recording longer than
+// the scene asks whether to keep it.
 TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
   struct Case {
     double length;
@@ -182,10 +177,17 @@ TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
     SCOPED_TRACE(c.length);
     UseMicrophone(true);
     MakeScenes({c.length}, 0, 0);
-    const Outcome outcome = Record([&](HWND dialog) { WhenHeard(dialog, [&c] { Advance(c.limit - 0.6); }); }, {IDYES});
+    bool recordingBefore = false;
+    const Outcome outcome = Record(
+        [&c, &recordingBefore](HWND dialog) {
+          if (!Hear(dialog) || !RunTo(dialog, c.limit - 0.01)) return;
+          recordingBefore = Recording(dialog)->IsRecording() != FALSE;
+          Tick(dialog, 10);
+        },
+        {IDYES});
+    EXPECT_TRUE(recordingBefore);
     EXPECT_EQ(outcome.result, IDOK);
-    EXPECT_GE(outcome.seconds, c.limit);
-    EXPECT_LT(outcome.seconds, c.limit + kTickLateness);
+    EXPECT_NEAR(outcome.seconds, c.limit, 1e-9);
     EXPECT_EQ(outcome.boxes,
               c.longer ? std::vector<std::string>{Text(IDS_RECORDED_LONGER)} : std::vector<std::string>{});
     ExpectFedVoice();
@@ -195,17 +197,15 @@ TEST_F(RecordDlg, StopsByItselfAtTheLimitAsDone) {
 }
 
 // Done after 25 s on a 20-s scene between two 1-s overlaps: the 313
-// question; the answer decides the length. The project's position is at
-// the scene's start while recording and past its overlap afterwards.
+// question; the answer decides the length (Retry records again, Done once
+// heard: 0.2 s less the overlaps). The project's position is at the scene's
+// start while recording and past its overlap afterwards.
 TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
   struct Case {
     std::vector<int> answers;
-    INT_PTR result;
-    double low, high;
-    bool timed;  // high grows by the time the dialog was open
+    double seconds;
   };
-  for (const Case& c : {Case{{IDNO}, IDOK, 20.0, 20.0, false}, Case{{IDYES}, IDOK, 22.5, 23.0, true},
-                        Case{{IDRETRY}, IDOK, -2.0, -2.0, true}}) {
+  for (const Case& c : {Case{{IDNO}, 20.0}, Case{{IDYES}, 23.0}, Case{{IDRETRY}, -1.8}}) {
     SCOPED_TRACE(c.answers[0]);
     UseMicrophone(true);
     MakeScenes({5, 20, 5}, 1.0, 1);
@@ -215,14 +215,14 @@ TEST_F(RecordDlg, ALongerRecordingAsksAndNoKeepsTheSceneLength) {
     const Outcome outcome = Record(
         [this, start](HWND dialog) {
           EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start);
-          Advance(25);
-          PressDoneLater(dialog);
+          if (!Hear(dialog) || !RunTo(dialog, 25)) return;
+          PressDone(dialog);
+          HearThenDone(dialog);
         },
         c.answers);
-    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.result, IDOK);
     EXPECT_EQ(outcome.boxes, std::vector<std::string>{Text(IDS_RECORDED_LONGER)});
-    EXPECT_GE(outcome.seconds, c.low);
-    EXPECT_LE(outcome.seconds, c.high + (c.timed ? outcome.wall : 0.0));
+    EXPECT_NEAR(outcome.seconds, c.seconds, 1e-9);
     EXPECT_DOUBLE_EQ(Seconds(m_app.GetPosition()), start + 1.0);
     EXPECT_TRUE(fs::exists(m_output));
     TearDown();
@@ -246,7 +246,7 @@ TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
     UseMicrophone(false);
     const GUID remembered = LoadCaptureDevice();
     MakeScenes({20}, 0, 0);
-    const Outcome outcome = Record([](HWND dialog) { PressDoneLater(dialog); }, c.answers);
+    const Outcome outcome = Record([](HWND dialog) { HearThenDone(dialog); }, c.answers);
     EXPECT_EQ(outcome.result, c.result);
     ASSERT_EQ(outcome.boxes.size(), c.answers.size()) << ::testing::PrintToString(outcome.boxes);
     for (size_t i = 0; i < c.quietBoxes; ++i) EXPECT_EQ(outcome.boxes[i], Text(IDS_RECORDING_QUIET));
@@ -256,11 +256,32 @@ TEST_F(RecordDlg, ASilentRecordingOffersToReconfigure) {
     EXPECT_EQ(fs::exists(m_output), c.kept);
     EXPECT_EQ(LoadCaptureDevice(), remembered);
     if (c.result == IDOK) {
-      EXPECT_LE(outcome.seconds, outcome.wall);
+      EXPECT_NEAR(outcome.seconds, kTickMs / 1000.0, 1e-9);  // Done at the first tick
     }
     TearDown();
     SetUp();
   }
+}
+
+// A take started again by Retry after a heard one is judged by its own
+// sound: the microphone fallen silent meanwhile asks the quiet question.
+TEST_F(RecordDlg, ARetriedTakeIsJudgedQuietByItsOwnSound) {
+  UseMicrophone(true);
+  MakeScenes({20}, 0, 0);
+  const Outcome outcome = Record(
+      [](HWND dialog) {
+        if (!Hear(dialog) || !RunTo(dialog, 25)) return;
+        // The same device (by its name), silent from the next take on.
+        VrRemoveFakeCaptureSources();
+        VrAddFakeCaptureSource({VR_FAKE_SILENCE, "Headset", 0, 0, nullptr});
+        g_speaking = false;
+        PressDone(dialog);
+        HearThenDone(dialog);
+      },
+      {IDRETRY, IDNO});
+  EXPECT_EQ(outcome.result, IDOK);
+  EXPECT_EQ(outcome.boxes, (std::vector<std::string>{Text(IDS_RECORDED_LONGER), Text(IDS_RECORDING_QUIET)}));
+  EXPECT_NEAR(outcome.seconds, kTickMs / 1000.0, 1e-9);
 }
 
 // A tone of 0.3, 0.6 and 0.9 of full scale recorded 11 s into a 20-s scene
@@ -274,8 +295,8 @@ TEST_F(RecordDlg, TheMetersShowTheirColourZones) {
     MakeScenes({5, 20, 5}, 2.0, 1);
     const Outcome outcome = Record(
         [amplitude](HWND dialog) {
-          Advance(11);
-          WhenHeard(dialog, [dialog, amplitude] {
+          if (!Hear(dialog) || !RunTo(dialog, 11)) return;
+          {
             const std::string name = "record_meters_" + std::to_string(static_cast<int>(amplitude * 10));
             gui::WindowShot shot(dialog, name.c_str());
             HWND meter = GetDlgItem(dialog, IDC_RECORD_LEVEL);
@@ -301,8 +322,8 @@ TEST_F(RecordDlg, TheMetersShowTheirColourZones) {
             EXPECT_EQ(shot.At(span, x(18), sh / 2), kMeterGreen);
             EXPECT_EQ(shot.At(span, x(23), sh / 2), kMeterYellow);
             EXPECT_EQ(shot.At(span, x(30), sh / 2), kMeterRed);
-            PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
-          });
+          }
+          PressDone(dialog);
         },
         {});
     EXPECT_EQ(outcome.result, IDOK);
@@ -318,12 +339,16 @@ TEST_F(RecordDlg, TheElapsedTimeSurvivesTheClockWrapping) {
   UseMicrophone(true);
   MakeScenes({20}, 0, 0);
   VrSetMillisecondClockOffset(0u - timeGetTime() - 200u);
-  const Outcome outcome = Record([](HWND dialog) { PressDoneLater(dialog); }, {});
+  const Outcome outcome = Record(
+      [](HWND dialog) {
+        for (int tick = 0; tick < 4; ++tick)
+          if (!Tick(dialog, kTickMs)) return;
+        PressDone(dialog);
+      },
+      {});
   EXPECT_EQ(outcome.result, IDOK);
   EXPECT_TRUE(outcome.boxes.empty());
-  // Done came 400 ms after the start, less the device's opening.
-  EXPECT_GT(outcome.seconds, 0.0);
-  EXPECT_LE(outcome.seconds, outcome.wall);
+  EXPECT_NEAR(outcome.seconds, 0.4, 1e-9);
 }
 
 // Typed keys: Enter presses Done (the template's default button), Escape
@@ -338,7 +363,11 @@ TEST_F(RecordDlg, EnterIsDoneAndEscapeCancels) {
   };
   for (const Key& key : {Key{VK_RETURN, "\r", IDOK}, Key{VK_ESCAPE, "\x1b", IDCANCEL}}) {
     SCOPED_TRACE(key.key);
-    const Outcome outcome = Record([&](HWND dialog) { WhenHeard(dialog, [&] { VrPostKey(key.key, key.text); }); }, {});
+    const Outcome outcome = Record(
+        [&](HWND dialog) {
+          if (Hear(dialog)) VrPostKey(key.key, key.text);
+        },
+        {});
     EXPECT_EQ(outcome.result, key.result);
     EXPECT_TRUE(outcome.boxes.empty());
     if (key.result == IDOK) {

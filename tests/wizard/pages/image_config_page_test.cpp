@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "show/style.h"
 #include "show/style_preset.h"
 #include "show/style_random.h"
+#include "support/driven_clock.h"
 #include "support/gui_harness.h"
 #include "support/pump_until.h"
 #include "titles/register_titles.h"
@@ -52,6 +54,7 @@
 #include "wizard/pages/voice_over_recording.h"
 #include "wizard/support/picture_level.h"
 #include "wizard/support/private_hives.h"
+#include "wizard/support/recording_ticks.h"
 #include "wizard/support/voice_wave.h"
 
 namespace fs = std::filesystem;
@@ -63,15 +66,8 @@ const COLORREF kLeftColor = RGB(200, 40, 40), kRightColor = RGB(40, 60, 200);
 constexpr int kSepiaEntry = 4;
 constexpr int kPhotos = 3;
 // The fed voice, and when Done is pressed as the recording's clock sees it.
-// The capture runs in real time while the test holds the dialog's clock, so
-// the voice lasts well past Done for a loaded machine's slow dialog.
 constexpr double kVoiceSeconds = 10.0;
 constexpr double kRecordedSeconds = 3.0;
-constexpr UINT kDoneDelayMs = 150;
-constexpr UINT kPollMs = 5;
-bool g_donePressed = false;
-// Done is pressed once the dialog counts this close to the length.
-constexpr double kDoneEarly = 0.01;
 // The editor's brightness slider: 50 steps right reach +0.5.
 constexpr int kBrightnessKeys = 50;
 constexpr int kBrightnessTop = 150;
@@ -192,29 +188,6 @@ class ImageConfigPage : public PrivateHivesTest {
     dialog.Run("");
   }
 
-  // Holds the millisecond clock while the Recording dialog runs, nudging the
-  // held reading by what the dialog's last count was off, so it counts the
-  // recorded length exactly (a late tick on a loaded machine makes the first
-  // guess stale); presses Done once it does and has heard the capture (Done
-  // before any sound would rightly ask the quiet question). `seen` is the
-  // count the last nudge was made from.
-  static void HoldClockUntilDone(HWND dialog, DWORD reading, double seen) {
-    auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
-    if (!recording || !IsWindow(dialog)) return;
-    VrSetMillisecondClockOffset(0);
-    VrSetMillisecondClockOffset(reading - timeGetTime());
-    const double elapsed = recording->GetElapsed();
-    if (std::fabs(elapsed - kRecordedSeconds) <= kDoneEarly) {
-      if (recording->HasHeardSound() && !g_donePressed) {
-        g_donePressed = true;
-        PostMessageA(dialog, WM_COMMAND, IDC_RECORD_DONE, 0);
-      }
-    } else if (elapsed != seen) {
-      reading += static_cast<DWORD>(static_cast<int32_t>(std::lround((kRecordedSeconds - elapsed) * 1000)));
-      seen = elapsed;
-    }
-    gui::AfterDelay(kPollMs, [dialog, reading, seen] { HoldClockUntilDone(dialog, reading, seen); });
-  }
   static void UpdateStates(CImageConfigPage& page) { SendMessageA(page.m_hWnd, WM_IDLEUPDATECMDUI, 0, 0); }
   static void Pump(HWND) {
     PumpUntil([] { return false; }, std::chrono::milliseconds(60));
@@ -647,6 +620,7 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
   m_app.LayoutScenes();
   std::vector<std::string> boxes;
   std::string recorded;
+  std::optional<vrtest::DrivenClock> clock;
   RunOnPage(0, [&](CMainWizardDlg&, CImageConfigPage& page) {
     ClScene* scene = Scene(0);
     // Done three seconds into the recording, and Yes to keeping it longer.
@@ -658,21 +632,19 @@ TEST_F(ImageConfigPage, ALongerVoiceOverLengthensTheSceneAndIsSavedEmbedded) {
         const bool longer = boxes.back() == ClString(static_cast<UINT>(IDS_RECORDED_LONGER)).GetText();
         gui::ClickControl(box, longer ? IDYES : IDCANCEL);
       });
-      // A moment in, the clock is held at the recorded length from the
-      // capture's start; Done comes once the dialog's timer has seen it.
-      gui::AfterDelay(kDoneDelayMs, [dialog] {
-        auto* recording = dynamic_cast<CRecordDlg*>(CWnd::FromHandlePermanent(dialog));
-        if (!recording) return;
-        const DWORD start = timeGetTime() - static_cast<DWORD>(recording->GetElapsed() * 1000);
-        g_donePressed = false;
-        HoldClockUntilDone(dialog, start + static_cast<DWORD>(kRecordedSeconds * 1000), -1.0);
-      });
+      // On the clock the test drives, its timer held: heard, then Done once
+      // the recording has run the length.
+      clock.emplace();
+      VrHoldWindowTimers(dialog, true);
+      if (testrecord::TickUntilHeard(dialog) && testrecord::RunTo(dialog, kRecordedSeconds))
+        testrecord::PressDone(dialog);
     });
     Command(page, IDC_IMAGE_VOICEOVER);
+    clock.reset();
     VrSetMillisecondClockOffset(0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], ClString(static_cast<UINT>(IDS_RECORDED_LONGER)).GetText());
-    EXPECT_NEAR(static_cast<double>(scene->GetLength().GetTicks()) / ClTime::kTicksPerSecond, kRecordedSeconds, 0.1);
+    EXPECT_NEAR(static_cast<double>(scene->GetLength().GetTicks()) / ClTime::kTicksPerSecond, kRecordedSeconds, 1e-6);
     ClAudioScene* clip = scene->GetVoiceOver();
     ASSERT_NE(clip, nullptr);
     EXPECT_NEAR(clip->GetVolume(), CImageConfigPage::kVoiceOverVolume, 1e-9);
