@@ -45,7 +45,9 @@ constexpr uint64_t kSilentPixelsPerMs = 1000;
 // processor time at least this share of the time it was given) was kept
 // busy by the bytes, not by a busy machine.
 constexpr double kBusyShare = 0.5;
-constexpr int kSealsNeeded = static_cast<int>(F_SEAL_SHRINK) | static_cast<int>(F_SEAL_WRITE);
+// The memory file cannot shrink under the program's mapping (a read past
+// its end would kill the program).
+constexpr int kSealsNeeded = F_SEAL_SHRINK;
 
 std::atomic<uint64_t> g_requests{0};
 std::atomic<uint64_t> g_sanitizerReports{0};
@@ -162,8 +164,6 @@ bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, con
   if (load.reducedJpegSide > 0 &&
       (reply.fullWidth == 0 || reply.fullHeight == 0 || reply.fullWidth > INT_MAX || reply.fullHeight > INT_MAX))
     return false;
-  // The size and the rows are sealed: the reader cannot shrink the file
-  // under the mapping (a read past its end would kill this program).
   const int seals = fcntl(memory, F_GET_SEALS);
   if (seals < 0 || (seals & kSealsNeeded) != kSealsNeeded) return false;
   struct stat status {};
@@ -276,14 +276,9 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   if (ending == Ending::kPicture) {
     g_lastReaderKilobytes.store(peakKilobytes);
     ++reader->served;
-    if (retiring) {
-      pool.Replace(std::move(reader));
-    } else {
-      pool.GiveBack(std::move(reader));
-    }
+    picture->Pin(std::move(reader), retiring);
     return PICTURE_LOADED;
   }
-  picture->Release();
   if (ending == Ending::kRefused && servesOn) {
     g_lastReaderKilobytes.store(peakKilobytes);
     pool.GiveBack(std::move(reader));
@@ -363,10 +358,22 @@ void ClReaderPicture::Adopt(void* rows, size_t bytes, uint32_t width, uint32_t h
   m_fullHeight = fullHeight;
 }
 
+void ClReaderPicture::Pin(std::unique_ptr<ClReaderProcess> reader, bool retiring) {
+  m_reader = std::move(reader);
+  m_retiring = retiring;
+}
+
 void ClReaderPicture::Release() {
   if (m_rows) munmap(m_rows, m_bytes);
   m_rows = nullptr;
   m_bytes = 0;
+  if (!m_reader) return;
+  ClPictureReaderPool& pool = ClPictureReaderPool::Instance();
+  if (m_retiring) {
+    pool.Replace(std::move(m_reader));
+  } else {
+    pool.GiveBack(std::move(m_reader));
+  }
 }
 
 ClIsolatedLoadCounts IsolatedLoadCounts() {

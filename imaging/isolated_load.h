@@ -19,9 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "imaging/picture_failure.h"
+#include "imaging/picture_reader_pool.h"
 #include "imaging/tpl/image.h"
 
 struct ClBitmapIoHandle;
@@ -48,7 +50,9 @@ struct ClIsolatedLoad {
 ClIsolatedLoad OutsidePictureLoad(int format, int reducedJpegSide = 0);
 
 // A picture the reader handed over: its rows mapped read-only from the
-// memory file it made, unmapped with this object.
+// memory file it handed them over in. The reader waits, lent to this
+// object, until the picture is released (it writes the next picture into
+// the same file), then goes back to the pool.
 class ClReaderPicture {
  public:
   ClReaderPicture() = default;
@@ -66,12 +70,16 @@ class ClReaderPicture {
   int FullHeight() const { return static_cast<int>(m_fullHeight); }
 
   // Takes over a mapping of `bytes` bytes holding the rows, bottom row
-  // first, `pitch` bytes apart.
+  // first, `pitch` bytes apart, and the reader that made it (given back to
+  // the pool on release; ended and replaced when it retires).
   void Adopt(void* rows, size_t bytes, uint32_t width, uint32_t height, uint32_t pitch, uint32_t bitsPerPixel,
              uint32_t fullWidth, uint32_t fullHeight);
+  void Pin(std::unique_ptr<ClReaderProcess> reader, bool retiring);
   void Release();
 
  private:
+  std::unique_ptr<ClReaderProcess> m_reader;
+  bool m_retiring = false;
   void* m_rows = nullptr;
   size_t m_bytes = 0;
   uint32_t m_width = 0;

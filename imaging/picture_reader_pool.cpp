@@ -21,9 +21,11 @@ namespace {
 
 std::atomic<uint64_t> g_started{0};
 
-// The readers of the program's pool, and the processors that many loads
-// may keep busy at once.
-size_t MostReaders() { return static_cast<size_t>(std::max(1, VrUsableProcessors())); }
+// The readers of the program's pool: as many as the processors that many
+// loads may keep busy at once, and at least two, so that a picture still
+// being read (it holds its reader) never stalls the next load.
+constexpr int kFewestReaders = 2;
+size_t MostReaders() { return static_cast<size_t>(std::max(kFewestReaders, VrUsableProcessors())); }
 
 bool IsOf(const std::unique_ptr<ClReaderProcess>& reader, const std::string& program) {
   return reader->program == program;

@@ -1,6 +1,6 @@
 // The picture reader processes the program keeps running: one per load
-// under way, up to the processors the program may use, each waiting on its
-// channel for the next request. A load borrows one and gives it back when
+// under way, up to the processors the program may use (at least two), each
+// waiting on its channel for the next request. A load borrows one and gives it back when
 // the reader served it well; a reader that failed, was stopped or retires
 // is ended and a fresh one started in its place, so the next load does not
 // wait for a start.

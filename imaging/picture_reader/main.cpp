@@ -6,7 +6,6 @@
 // imaging/picture_reader_protocol.h for what it is given and sends.
 #include <errno.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -44,14 +43,49 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNotMyParent = 1;
-// Large blocks (a decoded picture, a strip buffer) are always mapped apart,
-// so that each goes back to the system when it is freed and the next
-// picture's limits count from what the reader really holds.
-constexpr int kMapApartBytes = 1 << 20;
+// A picture up to this size is handed over in a memory file the reader
+// keeps for the next one: its pages are written again, not made anew
+// (making them costs more than the copy). A larger one gets a file of its
+// own, gone once the program has read it.
+constexpr size_t kKeptHandOverBytes = size_t{64} << 20;
 
-// Hands the picture over in a memory file sealed against any change of its
-// size or content, so the program can map it safely. Whether the reader
-// retires after it (the program is told so in the same reply).
+// The memory file the reader hands pictures over in, kept between requests.
+struct HandOver {
+  int file = -1;
+  size_t bytes = 0;
+};
+HandOver g_kept;
+
+// A memory file of exactly `bytes` bytes, sealed against any change of its
+// size (the program maps it: a file that shrank under a mapping would kill
+// it on reading); -1 when there is no memory for it.
+int SizedFile(size_t bytes) {
+  const int file = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (file < 0) return -1;
+  if (ftruncate(file, static_cast<off_t>(bytes)) != 0 || fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+    close(file);
+    return -1;
+  }
+  return file;
+}
+
+// The file to hand `bytes` bytes over in: the kept one when it is of that
+// size, else a new one (kept when it is not too large).
+int HandOverFile(size_t bytes, bool* kept) {
+  *kept = bytes <= kKeptHandOverBytes;
+  if (*kept && g_kept.file >= 0 && g_kept.bytes == bytes) return g_kept.file;
+  const int file = SizedFile(bytes);
+  if (*kept && file >= 0) {
+    if (g_kept.file >= 0) close(g_kept.file);
+    g_kept = {file, bytes};
+  }
+  return file;
+}
+
+// Hands the picture over in a memory file the program maps (it holds the
+// reader until it has read it, so the file does not change meanwhile).
+// Whether the reader retires after it (the program is told so in the same
+// reply).
 bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   FIBITMAP* bitmap = picture.bitmap;
   ClPictureReply reply{};
@@ -63,25 +97,24 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   reply.fullWidth = picture.fullWidth;
   reply.fullHeight = picture.fullHeight;
   const size_t bytes = size_t{reply.pitch} * reply.height;
-  const int memory = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (memory < 0 || ftruncate(memory, static_cast<off_t>(bytes)) != 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
+  bool kept = false;
+  const int file = HandOverFile(bytes, &kept);
+  if (file < 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
   // FreeImage keeps its rows in one block, bottom row first: written in
   // one copy, without mapping the file here.
   const auto* rows = reinterpret_cast<const char*>(FreeImage_GetBits(bitmap));
   for (size_t written = 0; written < bytes;) {
-    const ssize_t n = pwrite(memory, rows + written, bytes - written, static_cast<off_t>(written));
+    const ssize_t n = pwrite(file, rows + written, bytes - written, static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
     written += static_cast<size_t>(n);
   }
   FreeImage_Unload(bitmap);
-  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  if (fcntl(memory, F_ADD_SEALS, kSeals) != 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
   reply.peakKilobytes = PeakKilobytes(*input.self);
   const bool retiring = ShouldRetire(*input.self);
   reply.b = retiring ? 1 : 0;
-  SendReply(input.channel, reply, memory);
-  close(memory);
+  SendReply(input.channel, reply, file);
+  if (!kept) close(file);
   return retiring;
 }
 
@@ -148,7 +181,6 @@ int main(int argc, char** argv) {
   // the parent would come at the end of the thread that started it).
   if (argc < 2 || argc > 3) return kStatusUsage;
   if (getppid() != static_cast<pid_t>(atol(argv[1]))) return kStatusNotMyParent;
-  mallopt(M_MMAP_THRESHOLD, kMapApartBytes);
   StartReaderFormats();
   const ClReaderSelf self = OpenReaderSelf();
   if (!SetReaderCeilings(self)) return kPictureReaderSetupStatus;

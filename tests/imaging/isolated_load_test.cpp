@@ -180,36 +180,56 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
 }
 
 TEST(IsolatedLoad, ReadersAreKeptForTheNextLoadAndOneThatEndedIsReplaced) {
+  // Each picture is read and released at once: a picture holds its reader
+  // until it is released.
+  const auto loads = [](const ClIsolatedLoad& load, const Bytes& bytes) {
+    ClReaderPicture picture;
+    return FromMemory(load, bytes, &picture);
+  };
   const Bytes input(100, 1);
   const std::string good = Fake("good");
-  ClReaderPicture first;
-  ASSERT_EQ(FromMemory(Load(FIF_TARGA, good), input, &first), PICTURE_LOADED);
+  ASSERT_EQ(loads(Load(FIF_TARGA, good), input), PICTURE_LOADED);
   const ClIsolatedLoadCounts before = IsolatedLoadCounts();
-  for (int i = 0; i < 3; ++i) {
-    ClReaderPicture picture;
-    ASSERT_EQ(FromMemory(Load(FIF_TARGA, good), input, &picture), PICTURE_LOADED);
-  }
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(loads(Load(FIF_TARGA, good), input), PICTURE_LOADED);
   EXPECT_EQ(IsolatedLoadCounts().started, before.started) << "each load started a reader";
   EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 3);
   // A picture its header refuses costs no process either: the reader that
   // refused it serves the next one.
-  const Bytes bomb = DataFile("picture-jpeg-222-bytes-claims-16384x16384.jpg");
-  ClReaderPicture warm, none, after;
-  ASSERT_EQ(FromMemory(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG), &warm), PICTURE_LOADED);
+  ASSERT_EQ(loads(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG)), PICTURE_LOADED);
   const uint64_t started = IsolatedLoadCounts().started;
-  EXPECT_EQ(FromMemory(Load(FIF_UNKNOWN), bomb, &none), PICTURE_NOT_DECODABLE);
-  ASSERT_EQ(FromMemory(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG), &after), PICTURE_LOADED);
+  EXPECT_EQ(loads(Load(FIF_UNKNOWN), DataFile("picture-jpeg-222-bytes-claims-16384x16384.jpg")), PICTURE_NOT_DECODABLE);
+  ASSERT_EQ(loads(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG)), PICTURE_LOADED);
   EXPECT_EQ(IsolatedLoadCounts().started, started);
   // A reader that ends while it waits for the next request (killed, or
   // gone for any reason) costs that request nothing: a fresh one serves it.
   // So does one that said it retires.
   for (const char* behaviour : {"good-once", "retires"}) {
     const std::string program = Fake(behaviour);
-    for (int i = 0; i < 3; ++i) {
-      ClReaderPicture picture;
-      EXPECT_EQ(FromMemory(Load(FIF_TARGA, program), input, &picture), PICTURE_LOADED) << behaviour << " " << i;
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loads(Load(FIF_TARGA, program), input), PICTURE_LOADED) << behaviour << i;
   }
+}
+
+TEST(IsolatedLoad, APictureHoldsItsReaderUntilItIsReleased) {
+  // The reader writes its next picture where it handed over the last: a
+  // picture still read keeps its reader, and the next load gets another.
+  // Two pictures of one size (so of one hand-over file), unlike each other.
+  FIBITMAP* pattern = MakePattern(16, 8);
+  const Bytes first = Encode(pattern, FIF_PNG);
+  FreeImage_Invert(pattern);
+  const Bytes second = Encode(pattern, FIF_PNG);
+  FreeImage_Unload(pattern);
+  ClReaderPicture held;
+  ASSERT_EQ(FromMemory(Load(FIF_UNKNOWN), first, &held), PICTURE_LOADED);
+  const Decoded reference(first, FIF_PNG);
+  for (int i = 0; i < 3; ++i) {
+    ClReaderPicture next;
+    ASSERT_EQ(FromMemory(Load(FIF_UNKNOWN), second, &next), PICTURE_LOADED);
+  }
+  int mismatches = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) mismatches += memcmp(PixelAt(held, x, y), reference.At(x, y), 3) != 0;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(IsolatedLoad, LoadsFromManyThreadsEachGetTheirOwnPicture) {
