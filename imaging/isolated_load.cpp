@@ -149,10 +149,18 @@ class RequestReplies {
   ClBitmapIoHandle& m_progress;
 };
 
+// A read-only view of the whole memory file, its pages mapped in one go
+// (they are all read at once); null when it cannot be mapped.
+void* MapWhole(int memory, size_t bytes) {
+  void* rows = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
+  return rows == MAP_FAILED ? nullptr : rows;
+}
+
 // Maps the memory file of a PICTURE reply when it holds what the reply
-// says and cannot change under the mapping; false otherwise.
+// says and cannot shrink under the mapping; false otherwise. The reader's
+// kept file is mapped once and its view kept with the reader.
 bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, const ClIsolatedLoad& load,
-                ClReaderPicture* picture) {
+                ClReaderProcess& reader, ClReaderPicture* picture) {
   const uint32_t width = reply.width;
   const uint32_t height = reply.height;
   const uint64_t pixels = uint64_t{width} * height;
@@ -169,12 +177,23 @@ bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, con
   struct stat status {};
   const uint64_t bytes = uint64_t{reply.pitch} * height;
   if (fstat(memory, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) return false;
-  // Mapped with its pages in one go: they are all read at once.
-  void* rows = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
-  if (rows == MAP_FAILED) return false;
+  const auto fileBytes = static_cast<size_t>(status.st_size);
+  void* rows;
+  const bool kept = fileBytes <= kKeptHandOverBytes;
+  if (kept) {
+    ClHandOverView& view = reader.view;
+    if (!view.rows || view.device != status.st_dev || view.inode != status.st_ino || view.bytes != fileBytes) {
+      if (view.rows) munmap(view.rows, view.bytes);
+      view = ClHandOverView{MapWhole(memory, fileBytes), fileBytes, status.st_dev, status.st_ino};
+    }
+    rows = view.rows;
+  } else {
+    rows = MapWhole(memory, fileBytes);
+  }
+  if (!rows) return false;
   const bool reduced = load.reducedJpegSide > 0;
-  picture->Adopt(rows, bytes, width, height, reply.pitch, reply.bitsPerPixel, reduced ? reply.fullWidth : width,
-                 reduced ? reply.fullHeight : height);
+  picture->Adopt(rows, kept ? 0 : fileBytes, width, height, reply.pitch, reply.bitsPerPixel,
+                 reduced ? reply.fullWidth : width, reduced ? reply.fullHeight : height);
   return true;
 }
 
@@ -235,7 +254,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
       int memory = -1;
       if (!replies.Next(&reply, &memory, &ending)) break;
       if (reply.kind == PICTURE_REPLY_PICTURE && memory >= 0) {
-        const bool mapped = MapPicture(reply, memory, announced, load, picture);
+        const bool mapped = MapPicture(reply, memory, announced, load, *reader, picture);
         close(memory);
         ending = mapped ? Ending::kPicture : Ending::kBroken;
         peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
@@ -364,7 +383,7 @@ void ClReaderPicture::Pin(std::unique_ptr<ClReaderProcess> reader, bool retiring
 }
 
 void ClReaderPicture::Release() {
-  if (m_rows) munmap(m_rows, m_bytes);
+  if (m_rows && m_bytes) munmap(m_rows, m_bytes);
   m_rows = nullptr;
   m_bytes = 0;
   if (!m_reader) return;

@@ -69,9 +69,10 @@ class ClReaderPicture {
   int FullWidth() const { return static_cast<int>(m_fullWidth); }
   int FullHeight() const { return static_cast<int>(m_fullHeight); }
 
-  // Takes over a mapping of `bytes` bytes holding the rows, bottom row
-  // first, `pitch` bytes apart, and the reader that made it (given back to
-  // the pool on release; ended and replaced when it retires).
+  // Takes the rows, bottom row first, `pitch` bytes apart: a mapping of
+  // `bytes` bytes it unmaps on release, or with `bytes` 0 its reader's kept
+  // view; and the reader that made them (given back to the pool on
+  // release; ended and replaced when it retires).
   void Adopt(void* rows, size_t bytes, uint32_t width, uint32_t height, uint32_t pitch, uint32_t bitsPerPixel,
              uint32_t fullWidth, uint32_t fullHeight);
   void Pin(std::unique_ptr<ClReaderProcess> reader, bool retiring);

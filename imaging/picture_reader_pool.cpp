@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ bool HasEnded(ClReaderProcess& reader) {
 
 ClReaderProcess::~ClReaderProcess() {
   if (channel >= 0) close(channel);
+  if (view.rows) munmap(view.rows, view.bytes);
 }
 
 ClPictureReaderPool& ClPictureReaderPool::Instance() {

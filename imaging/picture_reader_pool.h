@@ -10,6 +10,7 @@
 // while every reader allowed is busy; nothing else blocks.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -18,6 +19,16 @@
 #include <string>
 #include <vector>
 
+// The memory file a reader keeps for handing pictures over, as the program
+// maps it (read-only): kept mapped from one picture to the next, so that
+// its pages are not mapped anew each time.
+struct ClHandOverView {
+  void* rows = nullptr;
+  size_t bytes = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 // One reader process and the program's end of its channel (a Unix packet
 // socket).
 struct ClReaderProcess {
@@ -25,13 +36,14 @@ struct ClReaderProcess {
       : pid(processId), channel(channelEnd), program(std::move(path)) {}
   ClReaderProcess(const ClReaderProcess&) = delete;
   ClReaderProcess& operator=(const ClReaderProcess&) = delete;
-  // Closes the channel; the process must have been waited for.
+  // Closes the channel and the view; the process must have been waited for.
   ~ClReaderProcess();
 
   pid_t pid;
   int channel;
   std::string program;
   int served = 0;  // requests it answered with a picture
+  ClHandOverView view;
 };
 
 class ClPictureReaderPool {

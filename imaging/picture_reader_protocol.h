@@ -83,6 +83,11 @@ struct ClPictureReply {
   uint64_t peakKilobytes;
 };
 
+// A picture up to this size is handed over in a memory file the reader
+// keeps for the next picture (and the program keeps mapped); a larger one
+// in a file of its own.
+constexpr uint64_t kKeptHandOverBytes = uint64_t{64} << 20;
+
 // Test hooks, given as the reader's second argument: what a hostile
 // picture could make a decoder do once the reader's filter is set.
 constexpr char kPictureReaderHookOpenFile[] = "open-file";

@@ -43,43 +43,45 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNotMyParent = 1;
-// A picture up to this size is handed over in a memory file the reader
-// keeps for the next one: its pages are written again, not made anew
-// (making them costs more than the copy). A larger one gets a file of its
-// own, gone once the program has read it.
-constexpr size_t kKeptHandOverBytes = size_t{64} << 20;
+// A picture up to kKeptHandOverBytes is handed over in a memory file the
+// reader keeps, mapped, for the next one: its pages are written again, not
+// made and mapped anew (which costs several times the copy). A larger one
+// gets a file of its own, gone once the program has read it. The program
+// keeps its own view of the kept file (imaging/isolated_load.cpp).
 
-// The memory file the reader hands pictures over in, kept between requests.
+// A memory file the reader writes a picture into, and its mapping here.
 struct HandOver {
   int file = -1;
   size_t bytes = 0;
+  void* rows = nullptr;
 };
 HandOver g_kept;
 
-// A memory file of exactly `bytes` bytes, sealed against any change of its
-// size (the program maps it: a file that shrank under a mapping would kill
-// it on reading); -1 when there is no memory for it.
-int SizedFile(size_t bytes) {
-  const int file = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (file < 0) return -1;
-  if (ftruncate(file, static_cast<off_t>(bytes)) != 0 || fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
-    close(file);
-    return -1;
-  }
-  return file;
+void Close(HandOver& handOver) {
+  if (handOver.rows) munmap(handOver.rows, handOver.bytes);
+  if (handOver.file >= 0) close(handOver.file);
+  handOver = HandOver{};
 }
 
-// The file to hand `bytes` bytes over in: the kept one when it is of that
-// size, else a new one (kept when it is not too large).
-int HandOverFile(size_t bytes, bool* kept) {
-  *kept = bytes <= kKeptHandOverBytes;
-  if (*kept && g_kept.file >= 0 && g_kept.bytes == bytes) return g_kept.file;
-  const int file = SizedFile(bytes);
-  if (*kept && file >= 0) {
-    if (g_kept.file >= 0) close(g_kept.file);
-    g_kept = {file, bytes};
+// A memory file of exactly `bytes` bytes, sealed against any change of its
+// size (the program maps it: a file that shrank under a mapping would kill
+// it on reading), mapped for writing here. False when there is no memory
+// for it.
+bool Open(HandOver& handOver, size_t bytes) {
+  handOver.file = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  handOver.bytes = bytes;
+  if (handOver.file < 0 || ftruncate(handOver.file, static_cast<off_t>(bytes)) != 0 ||
+      fcntl(handOver.file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+    Close(handOver);
+    return false;
   }
-  return file;
+  handOver.rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, handOver.file, 0);
+  if (handOver.rows == MAP_FAILED) {
+    handOver.rows = nullptr;
+    Close(handOver);
+    return false;
+  }
+  return true;
 }
 
 // Hands the picture over in a memory file the program maps (it holds the
@@ -97,24 +99,20 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   reply.fullWidth = picture.fullWidth;
   reply.fullHeight = picture.fullHeight;
   const size_t bytes = size_t{reply.pitch} * reply.height;
-  bool kept = false;
-  const int file = HandOverFile(bytes, &kept);
-  if (file < 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
-  // FreeImage keeps its rows in one block, bottom row first: written in
-  // one copy, without mapping the file here.
-  const auto* rows = reinterpret_cast<const char*>(FreeImage_GetBits(bitmap));
-  for (size_t written = 0; written < bytes;) {
-    const ssize_t n = pwrite(file, rows + written, bytes - written, static_cast<off_t>(written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
-    written += static_cast<size_t>(n);
-  }
-  FreeImage_Unload(bitmap);
+  HandOver oneOff;
+  const bool kept = bytes <= kKeptHandOverBytes;
+  if (kept && g_kept.bytes != bytes) Close(g_kept);
+  HandOver& handOver = kept ? g_kept : oneOff;
+  if (handOver.file < 0 && !Open(handOver, bytes)) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
+  // FreeImage keeps its rows in one block, bottom row first.
+  memcpy(handOver.rows, FreeImage_GetBits(bitmap), bytes);
   reply.peakKilobytes = PeakKilobytes(*input.self);
   const bool retiring = ShouldRetire(*input.self);
   reply.b = retiring ? 1 : 0;
-  SendReply(input.channel, reply, file);
-  if (!kept) close(file);
+  SendReply(input.channel, reply, handOver.file);
+  // The program reads the picture meanwhile.
+  FreeImage_Unload(bitmap);
+  Close(oneOff);
   return retiring;
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/picture_reader/reader_input.h"
 
 #include <errno.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,20 @@
 
 namespace {
 
-// A progress record goes out after this many bytes read, or once the work
-// those bytes allow has grown by this many pixels.
+// A progress record goes out once this many bytes more are read, or the
+// work those bytes allow has grown by this many pixels, and no more often
+// than this: the program's display and its silence count need no more.
 constexpr uint64_t kWorkStepPixels = 1 << 20;
+constexpr int64_t kProgressIntervalMs = 20;
+// The input is read in blocks of this size: decoders ask for a few
+// kilobytes at a time.
+constexpr size_t kBlockBytes = 64 * 1024;
+
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
 
 // The work the decoder's reads allow so far: the pixels its bytes can
 // hold, up to the picture's size. The program lets the reader stay silent
@@ -23,18 +35,32 @@ uint64_t WorkSoFar(const ClReaderInput& input) {
   return std::min(input.pixels, MostPixelsHeldBy(input.format, input.bytesRead));
 }
 
-// Reads exactly `size` bytes at `at` (from the picture's start), or ends
-// the request: the input was to hold them.
-void ReadExactly(ClReaderInput& input, void* buffer, size_t size, uint64_t at) {
-  auto* p = static_cast<char*>(buffer);
+// Reads exactly `size` bytes of the descriptor at `at` (from the picture's
+// start), or ends the request: the input was to hold them.
+void ReadFromDescriptor(const ClReaderInput& input, char* buffer, size_t size, uint64_t at) {
   while (size > 0) {
-    const ssize_t n = pread(input.descriptor, p, size, static_cast<off_t>(input.offset + at));
+    const ssize_t n = pread(input.descriptor, buffer, size, static_cast<off_t>(input.offset + at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) RefuseRequest(input, PICTURE_REFUSAL_READ_ERROR);
-    p += n;
+    buffer += n;
     at += static_cast<uint64_t>(n);
     size -= static_cast<size_t>(n);
   }
+}
+
+// The same through the input's block, which holds the bytes around the
+// last read.
+void ReadExactly(ClReaderInput& input, char* buffer, size_t size, uint64_t at) {
+  if (size >= kBlockBytes) {
+    ReadFromDescriptor(input, buffer, size, at);
+    return;
+  }
+  if (at < input.blockStart || at + size > input.blockStart + input.block.size()) {
+    input.block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockBytes, input.length - at)));
+    input.blockStart = at;
+    ReadFromDescriptor(input, input.block.data(), input.block.size(), at);
+  }
+  memcpy(buffer, input.block.data() + (at - input.blockStart), size);
 }
 
 // The decoders that read the file in blocks through a buffer of their own
@@ -52,14 +78,15 @@ unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   // Whole elements only, as a file's reads give them.
   const uint64_t elements = std::min<uint64_t>(count, available / size);
   const uint64_t bytes = elements * size;
-  ReadExactly(*input, buffer, bytes, input->position);
+  ReadExactly(*input, static_cast<char*>(buffer), bytes, input->position);
   // The header reads, and JPEG's blocks, see zeros past what they read.
   if (bytes < wanted) memset(static_cast<char*>(buffer) + bytes, 0, wanted - bytes);
   input->position += bytes;
   input->bytesRead += bytes;
   const uint64_t work = WorkSoFar(*input);
-  if (input->bytesRead - input->lastReport >= kPictureReaderProgressBytes ||
-      work >= input->lastWork + kWorkStepPixels) {
+  if ((input->bytesRead - input->lastReport >= kPictureReaderProgressBytes ||
+       work >= input->lastWork + kWorkStepPixels) &&
+      NowMs() - input->lastReportMs >= kProgressIntervalMs) {
     SendProgress(*input, work);
   }
   return static_cast<unsigned>(elements);
@@ -112,6 +139,7 @@ void SendReply(int channel, ClPictureReply reply, int descriptor) {
 void SendProgress(ClReaderInput& input, uint64_t work) {
   input.lastReport = input.bytesRead;
   input.lastWork = work;
+  input.lastReportMs = NowMs();
   ClPictureReply reply{};
   reply.kind = PICTURE_REPLY_PROGRESS;
   reply.a = input.bytesRead;

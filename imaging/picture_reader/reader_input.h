@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/free_image.h"
 #include "imaging/picture_reader/reader_limits.h"
@@ -32,6 +33,10 @@ struct ClReaderInput {
   uint64_t bytesRead = 0;
   uint64_t lastReport = 0;
   uint64_t lastWork = 0;
+  int64_t lastReportMs = 0;
+  // The bytes around the last read, read from the descriptor in one go.
+  std::vector<char> block;
+  uint64_t blockStart = 0;
 };
 
 FreeImageIO ReaderInputIo();

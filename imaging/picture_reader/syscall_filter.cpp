@@ -31,10 +31,6 @@ constexpr int kPlainCalls[] = {
     SCMP_SYS(madvise),
     SCMP_SYS(memfd_create),
     SCMP_SYS(ftruncate),
-    // Writes at a place: the memory files it hands pictures over in (of
-    // the other descriptors it holds, only its own peak's reset is open
-    // for writing).
-    SCMP_SYS(pwrite64),
     SCMP_SYS(fcntl),
     SCMP_SYS(futex),
     SCMP_SYS(clock_gettime),
