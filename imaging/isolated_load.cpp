@@ -304,12 +304,8 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
     return FailureOf(ending, refusal, accepted, false);
   }
   // A reader that refused ends by itself; any other is ended here.
-  if (ending != Ending::kRefused) kill(reader->pid, SIGKILL);
-  int status = 0;
   rusage usage{};
-  while (wait4(reader->pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  reader->pid = -1;
+  const int status = ClPictureReaderPool::Reap(*reader, ending != Ending::kRefused, &usage);
   const auto ms = [](const timeval& t) { return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_usec) / 1000; };
   const uint64_t cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   const int64_t givenMs = NowMs() - acceptedAt;
@@ -396,8 +392,12 @@ void ClReaderPicture::Release() {
 }
 
 ClIsolatedLoadCounts IsolatedLoadCounts() {
-  return {ClPictureReaderPool::Instance().Started(), g_requests.load(), g_sanitizerReports.load(),
-          g_readersTimedOut.load(), g_lastReaderKilobytes.load()};
+  return {ClPictureReaderPool::Instance().Started(),
+          g_requests.load(),
+          g_sanitizerReports.load(),
+          g_readersTimedOut.load(),
+          g_lastReaderKilobytes.load(),
+          ClPictureReaderPool::ProcessorMilliseconds()};
 }
 
 ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor, uint64_t offset, uint64_t length,

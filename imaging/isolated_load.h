@@ -111,14 +111,16 @@ ClPictureFailure ReadIsolatedMemory(const ClIsolatedLoad& load, const void* data
 // started, how many requests they were sent, how many ended on a
 // sanitizer's report (a sanitized build's readers end with a status of
 // their own then), how many were stopped for their silence or at the
-// deadline, and the largest resident size the last request took in its
+// deadline, the largest resident size the last request took in its
 // reader, in kilobytes (as the reader reported it; for a reader that was
-// stopped, what the kernel counted for that process).
+// stopped, what the kernel counted for that process), and the readers'
+// processor time.
 struct ClIsolatedLoadCounts {
   uint64_t started;
   uint64_t requests;
   uint64_t sanitizerReports;
   uint64_t timedOut;
   int64_t lastReaderKilobytes;
+  uint64_t readerMilliseconds;  // the processor time of every reader, ended or running
 };
 ClIsolatedLoadCounts IsolatedLoadCounts();

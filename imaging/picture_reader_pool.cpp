@@ -5,12 +5,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "imaging/picture_reader_protocol.h"
 #include "platform/processors.h"
@@ -32,12 +37,43 @@ bool IsOf(const std::unique_ptr<ClReaderProcess>& reader, const std::string& pro
   return reader->program == program;
 }
 
-// Whether the process has ended (it is waited for then).
-bool HasEnded(ClReaderProcess& reader) {
-  int status = 0;
-  if (waitpid(reader.pid, &status, WNOHANG) != reader.pid) return false;
+uint64_t Milliseconds(const timeval& time) { return uint64_t(time.tv_sec) * 1000 + uint64_t(time.tv_usec) / 1000; }
+
+// The processor time of the readers: of those that ended, counted as they
+// were waited for, and the processes running now.
+std::atomic<uint64_t> g_endedReadersMs{0};
+std::mutex g_liveLock;
+std::set<pid_t> g_live;
+
+// A running process's processor time from /proc; 0 when it cannot be read.
+uint64_t RunningMilliseconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The fields after the name, which ends with the last ')': state is the
+  // third field, user and system time the 14th and 15th.
+  const size_t nameEnd = text.rfind(')');
+  if (nameEnd == std::string::npos) return 0;
+  std::istringstream fields(text.substr(nameEnd + 1));
+  std::string field;
+  uint64_t user = 0, system = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+    if (index == 15) {
+      system = std::strtoull(field.c_str(), nullptr, 10);
+      break;
+    }
+  }
+  const long ticks = sysconf(_SC_CLK_TCK);
+  return ticks > 0 ? (user + system) * 1000 / static_cast<uint64_t>(ticks) : 0;
+}
+
+// Takes the waited-for process off the running ones, its time counted.
+void Ended(ClReaderProcess& reader, const rusage& usage) {
+  g_endedReadersMs.fetch_add(Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime));
+  std::lock_guard<std::mutex> hold(g_liveLock);
+  g_live.erase(reader.pid);
   reader.pid = -1;
-  return true;
 }
 
 }  // namespace
@@ -100,17 +136,41 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Start(const std::string& p
     return nullptr;
   }
   g_started.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    g_live.insert(child);
+  }
   return std::make_unique<ClReaderProcess>(child, ends[0], program);
 }
 
-int ClPictureReaderPool::Stop(ClReaderProcess& reader) {
+int ClPictureReaderPool::Reap(ClReaderProcess& reader, bool kill, rusage* usage) {
+  rusage own{};
+  if (!usage) usage = &own;
+  *usage = rusage{};
   if (reader.pid <= 0) return 0;
-  kill(reader.pid, SIGKILL);
+  if (kill) ::kill(reader.pid, SIGKILL);
   int status = 0;
-  while (waitpid(reader.pid, &status, 0) < 0 && errno == EINTR) {
+  while (wait4(reader.pid, &status, 0, usage) < 0 && errno == EINTR) {
   }
-  reader.pid = -1;
+  Ended(reader, *usage);
   return status;
+}
+
+int ClPictureReaderPool::Stop(ClReaderProcess& reader) { return Reap(reader, true); }
+
+bool ClPictureReaderPool::HasEnded(ClReaderProcess& reader) {
+  int status = 0;
+  rusage usage{};
+  if (wait4(reader.pid, &status, WNOHANG, &usage) != reader.pid) return false;
+  Ended(reader, usage);
+  return true;
+}
+
+uint64_t ClPictureReaderPool::ProcessorMilliseconds() {
+  uint64_t total = g_endedReadersMs.load();
+  std::lock_guard<std::mutex> hold(g_liveLock);
+  for (const pid_t pid : g_live) total += RunningMilliseconds(pid);
+  return total;
 }
 
 std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& program) {

@@ -10,10 +10,12 @@
 // while every reader allowed is busy; nothing else blocks.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,8 +73,16 @@ class ClPictureReaderPool {
 
   // Starts a reader of `program`: null when it could not be started.
   static std::unique_ptr<ClReaderProcess> Start(const std::string& program);
+  // Waits for a reader to end, after killing it when asked; the status it
+  // ended with, and its use of the machine in `usage` when given.
+  static int Reap(ClReaderProcess& reader, bool kill, rusage* usage = nullptr);
   // Ends a reader at once and waits for it; the status it ended with.
   static int Stop(ClReaderProcess& reader);
+  // Whether the reader has ended (it is waited for then).
+  static bool HasEnded(ClReaderProcess& reader);
+  // The processor time of every reader the program started, ended or
+  // running, in milliseconds.
+  static uint64_t ProcessorMilliseconds();
 
  private:
   // Readers waiting for a request; readers lent.

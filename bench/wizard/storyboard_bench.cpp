@@ -3,8 +3,9 @@
 // ten times, each copy under its own name (hard links), so that every scene
 // has a picture of its own as in a real show.
 //
-// Times are the process's processor time (what one processor takes on an
-// idle machine) except first_thumbnail_ms, which is real time.
+// Times are the process's processor time with its picture readers' (what
+// one processor takes on an idle machine) except first_thumbnail_ms, which
+// is real time.
 //
 // BM_StoryboardImport drops the 200 files on the empty, shown storyboard and
 // counts until every scene is in and its thumbnail painted (import_ms); in
@@ -37,6 +38,7 @@
 #include "bench/wizard/bench_app.h"
 #include "imaging/bitmap.h"
 #include "imaging/free_image.h"
+#include "imaging/isolated_load.h"
 #include "platform/win/test_support.h"
 #include "platform/win/win.h"
 #include "shell/app/slideshow_app.h"
@@ -57,12 +59,14 @@ constexpr auto kThumbnailWait = std::chrono::seconds(120);
 
 using Clock = std::chrono::steady_clock;
 
-// The process's processor time: on one processor what an idle machine takes
-// in real time, untouched by other work on a shared one.
+// The process's processor time, with its picture readers' (the pictures
+// are decoded there): on one processor what an idle machine takes in real
+// time, untouched by other work on a shared one.
 double ProcessMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6 +
+         static_cast<double>(IsolatedLoadCounts().readerMilliseconds);
 }
 
 std::string CorpusFolder() { return standardshow::CorpusFolder(VR_SOURCE_DIR); }

@@ -29,6 +29,7 @@
 #include "wizard/pages/image_config_page.h"
 #include "wizard/storyboard/scene_storyboard.h"
 #include "wizard/support/private_hives.h"
+#include "wizard/support/storyboard_pixels.h"
 
 namespace fs = std::filesystem;
 
@@ -116,31 +117,9 @@ TEST_F(MissingPicture, TheStoryboardMarksTheSceneAndNamesItsFileOverItsThumbnail
   ASSERT_TRUE(board.Create(0, WS_VISIBLE, RECT{0, 0, kWidth, kHeight}, &parent, 0));
   board.Refresh();
   VrPumpMessages();
-  RECT client{};
-  GetClientRect(board.m_hWnd, &client);
   // Painted into a picture of its own, as the window paints itself.
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = client.right;
-  header.biHeight = -client.bottom;
-  header.biPlanes = 1;
-  header.biBitCount = 32;
-  header.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP section =
-      CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, section);
-  CDC cdc;
-  cdc.Attach(dc);
-  board.Draw(&cdc, &client);
-  cdc.Detach();
-  GdiFlush();
-  const auto* first = static_cast<const uint8_t*>(bits);
-  const std::vector<uint8_t> pixels(first, first + static_cast<size_t>(client.right) * client.bottom * 4);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(section);
+  RECT client{};
+  const std::vector<uint8_t> pixels = teststoryboard::PaintedPixels(board, &client);
   board.DestroyWindow();
   parent.Detach();
   DestroyWindow(host);

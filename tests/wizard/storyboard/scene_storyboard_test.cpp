@@ -28,6 +28,7 @@
 #include "support/pump_until.h"
 #include "support/thread_waits.h"
 #include "ui/classlib/dc.h"
+#include "wizard/support/storyboard_pixels.h"
 
 namespace fs = std::filesystem;
 
@@ -118,33 +119,7 @@ class StoryboardTest : public ::testing::Test {
     VrPumpMessages();
   }
   // The client area painted by the storyboard into a 32-bit picture.
-  std::vector<uint8_t> Paint() {
-    RECT client{};
-    GetClientRect(m_board.m_hWnd, &client);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = client.right;
-    header.biHeight = -client.bottom;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP section =
-        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, section);
-    CDC cdc;
-    cdc.Attach(dc);
-    m_board.Draw(&cdc, &client);
-    cdc.Detach();
-    GdiFlush();
-    const auto* first = static_cast<const uint8_t*>(bits);
-    std::vector<uint8_t> pixels(first, first + static_cast<size_t>(client.right) * client.bottom * 4);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(section);
-    return pixels;
-  }
+  std::vector<uint8_t> Paint() { return teststoryboard::PaintedPixels(m_board); }
   std::vector<int> Selected() {
     std::vector<int> selected;
     for (int i = 0; i < m_board.GetCount(); ++i)
