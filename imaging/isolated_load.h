@@ -111,9 +111,9 @@ ClPictureFailure ReadIsolatedMemory(const ClIsolatedLoad& load, const void* data
 // started, how many requests they were sent, how many ended on a
 // sanitizer's report (a sanitized build's readers end with a status of
 // their own then), how many were stopped for their silence or at the
-// deadline, the largest resident size the last request took in its
-// reader, in kilobytes (as the reader reported it; for a reader that was
-// stopped, what the kernel counted for that process), and the readers'
+// deadline, how far the last request grew its reader's resident size, in
+// kilobytes (as the reader reported it; for a reader that was stopped, the
+// largest size the kernel counted for that process), and the readers'
 // processor time.
 struct ClIsolatedLoadCounts {
   uint64_t started;

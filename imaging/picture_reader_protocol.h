@@ -78,8 +78,8 @@ struct ClPictureReply {
   // PICTURE of a reduced JPEG: the file's own size.
   uint32_t fullWidth;
   uint32_t fullHeight;
-  // PICTURE and REFUSED: the reader's largest resident size while it
-  // served this request, in kilobytes.
+  // PICTURE and REFUSED: how far the reader's resident size grew, at its
+  // largest, while it served this request, in kilobytes.
   uint64_t peakKilobytes;
 };
 

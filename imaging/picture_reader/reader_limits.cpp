@@ -51,6 +51,8 @@ constexpr rlim_t kLifetimeCpuSeconds = 20 * 60;
 constexpr uint64_t kRetireGrowthBytes = 512 * kMiB;
 
 uint64_t g_dataAtStart = 0;
+// The resident size when the largest was last reset, in kilobytes.
+uint64_t g_residentAtReset = 0;
 
 // A field of /proc/self/status in kilobytes; 0 when unknown.
 uint64_t StatusKilobytes(const ClReaderSelf& self, const char* field) {
@@ -141,13 +143,17 @@ bool ShouldRetire(const ClReaderSelf& self) {
   return DataBytes(self) > g_dataAtStart + kRetireGrowthBytes;
 }
 
-uint64_t PeakKilobytes(const ClReaderSelf& self) { return StatusKilobytes(self, "VmHWM:"); }
+uint64_t PeakKilobytes(const ClReaderSelf& self) {
+  const uint64_t peak = StatusKilobytes(self, "VmHWM:");
+  return peak > g_residentAtReset ? peak - g_residentAtReset : 0;
+}
 
 void ResetPeak(const ClReaderSelf& self) {
   // "5" resets the largest resident size to the present one.
   if (self.clearRefs >= 0 && write(self.clearRefs, "5", 1) < 0) {
     // A kernel without the reset: the peak is the reader's whole life's.
   }
+  g_residentAtReset = StatusKilobytes(self, "VmRSS:");
 }
 
 uint64_t ProcessorMilliseconds() {

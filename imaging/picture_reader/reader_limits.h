@@ -34,8 +34,9 @@ void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes,
 // serve the next request.
 bool ShouldRetire(const ClReaderSelf& self);
 
-// The largest resident size since the last reset, in kilobytes (0 when
-// unknown), and the reset.
+// How far the resident size grew above what it was at the last reset, at
+// its largest, in kilobytes (0 when unknown): what a request cost the
+// reader, whatever earlier ones left; and the reset.
 uint64_t PeakKilobytes(const ClReaderSelf& self);
 void ResetPeak(const ClReaderSelf& self);
 
