@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -91,6 +92,9 @@ bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), MaskedEqual(2, PROT_EXEC, 0));
   // fstat as the C library makes it: of a descriptor, never a path.
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(newfstatat), Equal(3, AT_EMPTY_PATH));
+  // Whether a descriptor is a terminal, which the C library asks the first
+  // time a stream of it is used (a decoder's message to its output).
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(ioctl), Equal(1, TCGETS));
   // Its own limits only.
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(prlimit64), Equal(0, 0));
   if (!ok) return false;
