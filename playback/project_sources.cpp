@@ -89,7 +89,13 @@ void CClipSource::Render(ClSceneRenderRequest* request) {
     const double t = static_cast<double>(static_cast<uint64_t>(request->frame->GetTime().GetTicks()));
     const double length = static_cast<double>(static_cast<uint64_t>(m_scene->GetDuration().GetTicks()));
     request->fraction = length > 0.0 ? t / length : 0.0;
-    m_scene->RenderFrame(request, 0);
+    // Under the project's render lock, as the project's own frames: an
+    // edit (a turned picture rebuilding its thumbnail) never runs under it.
+    if (ClProject* project = m_scene->GetProject()) {
+      project->RenderSceneFrame(m_scene, request);
+    } else {
+      m_scene->RenderFrame(request, 0);
+    }
   } catch (...) {
     FillBlack(request);
     throw;

@@ -14,7 +14,7 @@ if [ $# -eq 0 ]; then
   set -- show effects media titles playback plugins/wmv \
     'platform=*CrossThread*:*Worker*:WindowMessages.Threads*:TextEngine.*:Internet.*:*MediaWriter*:*PictureToYuv*:Dib.LargeHalftone*:FakeCapture*' \
     'shell=ProgressScope.Worker*:UpdateCheck.*:HttpSession.*' \
-    'wizard=ProjectSettings.*:Record*:DetectMic*:ImageConfigPage.ALongerVoiceOver*'
+    'wizard=ProjectSettings.*:Record*:DetectMic*:ImageConfigPage.*'
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVR_WERROR=ON -DVR_TSAN=ON -DVR_BUILD_TESTS=ON -DVR_BUILD_BENCH=OFF >/dev/null

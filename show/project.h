@@ -206,6 +206,9 @@ class ClProject : public ClRefObject,
   // Rendering.
   void Render(ClSceneRenderRequest* request) override { RenderFrame(request); }
   void RenderFrame(ClSceneRenderRequest* request);
+  // One scene of this project drawn alone (the preview of a single
+  // picture), under the render lock as every render.
+  void RenderSceneFrame(ClScene* scene, ClSceneRenderRequest* request);
   int ServeFrameRequest(ClFieldFrame* frame);
   void BeginExportMode(int width, int height);
   void EndExportMode();

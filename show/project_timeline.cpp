@@ -125,6 +125,11 @@ int ClProject::GetCurrentScene(int* atTransition) {
   return m_currentIndex;
 }
 
+void ClProject::RenderSceneFrame(ClScene* scene, ClSceneRenderRequest* request) {
+  std::shared_lock<std::shared_mutex> render(m_renderLock);
+  scene->RenderFrame(request, 0);
+}
+
 void ClProject::RenderFrame(ClSceneRenderRequest* request) {
   if (!request || !request->frame) throw ClErrProgram();
   std::shared_lock<std::shared_mutex> render(m_renderLock);

@@ -384,6 +384,8 @@ void ClScene::SetDefaultTransition() {
 }
 
 void ClScene::SetTitleTiming(double timing) {
+  // The title effect's timing is read by every render of the scene.
+  StageEdit edit(m_project);
   if (m_title) m_title->SetTiming(timing);
 }
 
