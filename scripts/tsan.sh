@@ -5,8 +5,9 @@
 # (default: show, effects, media, titles, playback, plugins/wmv, the platform
 # suite's tests between threads, of its text engine, of HTTP and of the fake
 # capture devices, the progress dialog driven from a worker, the update
-# check, the wizard's style sample and its voice-over recording and
-# microphone detection)
+# check, the wizard's style sample, its picture page (whose preview draws
+# while the page edits) and its voice-over recording and microphone
+# detection)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suppressions=$(pwd)/tests/tsan.supp
