@@ -243,6 +243,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   bool accepted = false;
   bool retiring = false;
   uint64_t cpuAtAccept = 0;
+  int64_t residentAtAccept = 0;
   int64_t acceptedAt = NowMs();
   uint64_t announced = 0;
   uint64_t refusal = 0;
@@ -265,6 +266,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
       if (reply.kind == PICTURE_REPLY_ACCEPTED && !accepted) {
         accepted = true;
         cpuAtAccept = reply.a;
+        residentAtAccept = static_cast<int64_t>(std::min<uint64_t>(reply.b, INT64_MAX));
         acceptedAt = NowMs();
       } else if (reply.kind == PICTURE_REPLY_SIZE && accepted && announced == 0) {
         announced = reply.a;
@@ -311,7 +313,10 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   const int64_t givenMs = NowMs() - acceptedAt;
   const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
   if (ending == Ending::kTimedOut) g_readersTimedOut.fetch_add(1);
-  g_lastReaderKilobytes.store(peakKilobytes >= 0 ? peakKilobytes : usage.ru_maxrss);
+  // A reader that sent no figure of its own is counted from the kernel's
+  // largest size of it (over its whole life: an upper bound).
+  g_lastReaderKilobytes.store(peakKilobytes >= 0 ? peakKilobytes
+                                                 : std::max<int64_t>(0, usage.ru_maxrss - residentAtAccept));
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   *retry = reused && !accepted && ending != Ending::kCancelled;
   pool.Replace(std::move(reader));

@@ -48,7 +48,8 @@ struct ClPictureRequest {
 };
 
 enum ClPictureReplyKind : uint32_t {
-  PICTURE_REPLY_ACCEPTED = 1,  // a: the reader's processor time so far, in milliseconds
+  PICTURE_REPLY_ACCEPTED = 1,  // a: the reader's processor time so far, in milliseconds; b: its resident
+                               // size, in kilobytes
   PICTURE_REPLY_SIZE = 2,      // a: the pixels the header claims, once bounded
   PICTURE_REPLY_PROGRESS = 3,  // a: the bytes read so far, b: the pixels they can hold
   PICTURE_REPLY_PICTURE = 4,   // the picture (fields below) and its memory file; b: 1 when the reader

@@ -140,6 +140,7 @@ bool Serve(const ClReaderSelf& self) {
   ClPictureReply accepted{};
   accepted.kind = PICTURE_REPLY_ACCEPTED;
   accepted.a = ProcessorMilliseconds();
+  accepted.b = ResidentAtResetKilobytes();
   SendReply(kChannel, accepted);
   const ClDecodedPicture picture = DecodeRequest(input, request);
   bool retiring = false;

@@ -51,6 +51,7 @@ void ReadFromDescriptor(const ClReaderInput& input, char* buffer, size_t size, u
 // The same through the input's block, which holds the bytes around the
 // last read.
 void ReadExactly(ClReaderInput& input, char* buffer, size_t size, uint64_t at) {
+  if (size == 0) return;
   if (size >= kBlockBytes) {
     ReadFromDescriptor(input, buffer, size, at);
     return;

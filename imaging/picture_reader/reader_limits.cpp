@@ -156,6 +156,8 @@ void ResetPeak(const ClReaderSelf& self) {
   g_residentAtReset = StatusKilobytes(self, "VmRSS:");
 }
 
+uint64_t ResidentAtResetKilobytes() { return g_residentAtReset; }
+
 uint64_t ProcessorMilliseconds() {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;

@@ -39,6 +39,8 @@ bool ShouldRetire(const ClReaderSelf& self);
 // reader, whatever earlier ones left; and the reset.
 uint64_t PeakKilobytes(const ClReaderSelf& self);
 void ResetPeak(const ClReaderSelf& self);
+// The resident size at the last reset, in kilobytes.
+uint64_t ResidentAtResetKilobytes();
 
 // The processor time the reader has used, in milliseconds.
 uint64_t ProcessorMilliseconds();
