@@ -99,6 +99,10 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   const bool reduced = request.flags & PICTURE_REQUEST_REDUCED_JPEG;
   const int format = request.format == FIF_UNKNOWN ? FormatOf(io, input) : request.format;
   if (!IsServed(format) || (reduced && format != FIF_JPEG)) return kRefusedAtTheHeader;
+  // The format told by the content bounds the header read as a named one
+  // does: by what its bytes can hold in that format.
+  if (request.format == FIF_UNKNOWN)
+    LimitRequest(*input.self, std::min(request.maxPixels, MostPixelsHeldBy(format, input.length)), input.length, 0);
 
   ClDecodeCost cost;
   uint64_t pixels;

@@ -33,7 +33,7 @@ constexpr uint64_t kCopiesOfData = 4;
 // (kept small in the reader: imaging/picture_reader/main.cpp).
 constexpr uint64_t kHeadroomBytes = 160 * kMiB;
 #else
-constexpr uint64_t kHeadroomBytes = 64 * kMiB;
+constexpr uint64_t kHeadroomBytes = 32 * kMiB;
 #endif
 // The most any picture the program takes can need: the largest decoder
 // picture and what its decoder holds beside it, a converted copy and the
