@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "imaging/picture_reader_pool.h"
 #include "imaging/picture_reader_protocol.h"
 #include "platform/library.h"
+#include "platform/process_times.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -53,14 +53,6 @@ std::atomic<uint64_t> g_requests{0};
 std::atomic<uint64_t> g_sanitizerReports{0};
 std::atomic<uint64_t> g_readersTimedOut{0};
 std::atomic<int64_t> g_lastReaderKilobytes{0};
-
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  constexpr int64_t kMsPerSecond = 1000;
-  constexpr int64_t kNsPerMs = 1000000;
-  return int64_t{now.tv_sec} * kMsPerSecond + now.tv_nsec / kNsPerMs;
-}
 
 std::string ReaderPath(const ClIsolatedLoad& load) {
   if (!load.program.empty()) return load.program;
@@ -98,7 +90,7 @@ class RequestReplies {
   RequestReplies(int channel, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
       : m_channel(channel),
         m_silenceMs(progress.progress ? load.silenceMs : std::min(load.silenceMs, kIsolatedSilenceWithoutProgressMs)),
-        m_deadline(NowMs() + load.deadlineMs),
+        m_deadline(MonotonicMilliseconds() + load.deadlineMs),
         m_progress(progress) {}
 
   // The reader may be silent longer once the work it reported would make
@@ -111,9 +103,9 @@ class RequestReplies {
   // The next reply, with the descriptor it carries (-1 when none); how the
   // wait ended when none came.
   bool Next(ClPictureReply* reply, int* descriptor, Ending* ending) {
-    const int64_t lastData = NowMs();
+    const int64_t lastData = MonotonicMilliseconds();
     for (;;) {
-      const int64_t now = NowMs();
+      const int64_t now = MonotonicMilliseconds();
       const int64_t limit = std::min(m_deadline, lastData + m_silenceMs);
       if (now >= limit) {
         *ending = Ending::kTimedOut;
@@ -244,7 +236,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   bool retiring = false;
   uint64_t cpuAtAccept = 0;
   int64_t residentAtAccept = 0;
-  int64_t acceptedAt = NowMs();
+  int64_t acceptedAt = MonotonicMilliseconds();
   uint64_t announced = 0;
   uint64_t refusal = 0;
   bool servesOn = false;
@@ -267,7 +259,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
         accepted = true;
         cpuAtAccept = reply.a;
         residentAtAccept = static_cast<int64_t>(std::min<uint64_t>(reply.b, INT64_MAX));
-        acceptedAt = NowMs();
+        acceptedAt = MonotonicMilliseconds();
       } else if (reply.kind == PICTURE_REPLY_SIZE && accepted && announced == 0) {
         announced = reply.a;
         if (announced == 0 || announced > load.maxPixels) {
@@ -308,9 +300,8 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   // A reader that refused ends by itself; any other is ended here.
   rusage usage{};
   const int status = ClPictureReaderPool::Reap(*reader, ending != Ending::kRefused, &usage);
-  const auto ms = [](const timeval& t) { return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_usec) / 1000; };
-  const uint64_t cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
-  const int64_t givenMs = NowMs() - acceptedAt;
+  const uint64_t cpuMs = ProcessorMilliseconds(usage);
+  const int64_t givenMs = MonotonicMilliseconds() - acceptedAt;
   const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
   if (ending == Ending::kTimedOut) g_readersTimedOut.fetch_add(1);
   // A reader that sent no figure of its own is counted from the kernel's

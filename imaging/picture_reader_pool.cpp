@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "imaging/picture_reader_protocol.h"
+#include "platform/process_times.h"
 #include "platform/processors.h"
 #include "platform/serving_waits.h"
 
@@ -36,8 +37,6 @@ size_t MostReaders() { return static_cast<size_t>(std::max(kFewestReaders, VrUsa
 bool IsOf(const std::unique_ptr<ClReaderProcess>& reader, const std::string& program) {
   return reader->program == program;
 }
-
-uint64_t Milliseconds(const timeval& time) { return uint64_t(time.tv_sec) * 1000 + uint64_t(time.tv_usec) / 1000; }
 
 // The processor time of the readers: of those that ended, counted as they
 // were waited for, and the processes running now.
@@ -70,7 +69,7 @@ uint64_t RunningMilliseconds(pid_t pid) {
 
 // Takes the waited-for process off the running ones, its time counted.
 void Ended(ClReaderProcess& reader, const rusage& usage) {
-  g_endedReadersMs.fetch_add(Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime));
+  g_endedReadersMs.fetch_add(::ProcessorMilliseconds(usage));
   std::lock_guard<std::mutex> hold(g_liveLock);
   g_live.erase(reader.pid);
   reader.pid = -1;
@@ -180,9 +179,7 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& 
     const auto idleOfProgram = [&] {
       return std::find_if(m_idle.begin(), m_idle.end(), [&](auto& r) { return IsOf(r, program); });
     };
-    VrWaitCondition(m_returned, guard, [&] {
-      return idleOfProgram() != m_idle.end() || m_lent + m_idle.size() < MostReaders() || !m_idle.empty();
-    });
+    VrWaitCondition(m_returned, guard, [&] { return !m_idle.empty() || m_lent < MostReaders(); });
     ++m_lent;
     // A reader that ended while it waited (killed from outside) serves no more.
     m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(), [](auto& r) { return HasEnded(*r); }), m_idle.end());

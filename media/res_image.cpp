@@ -153,9 +153,6 @@ void ClResImage::SetFromFile(const char* path, ClProgress*) {
 }
 
 void ClResImage::DecodeFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight) {
-  out.Free();
-  out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
-  out.pixels = nullptr;
   if (!path || !*path) throw ClErrPictureUnusable(ClErrPictureUnusable::kMissing, "");
   const ClString expanded = ExpandPath(path);
   // A JPEG decodes at a reduced size in a fraction of the time.

@@ -1,7 +1,6 @@
 #include "imaging/picture_reader/reader_input.h"
 
 #include <errno.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "imaging/decode_bounds.h"
 #include "imaging/descriptor_packets.h"
+#include "platform/process_times.h"
 
 namespace {
 
@@ -21,12 +21,6 @@ constexpr int64_t kProgressIntervalMs = 20;
 // The input is read in blocks of this size: decoders ask for a few
 // kilobytes at a time.
 constexpr size_t kBlockBytes = 64 * 1024;
-
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
 
 // The work the decoder's reads allow so far: the pixels its bytes can
 // hold, up to the picture's size. The program lets the reader stay silent
@@ -87,7 +81,7 @@ unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   const uint64_t work = WorkSoFar(*input);
   if ((input->bytesRead - input->lastReport >= kPictureReaderProgressBytes ||
        work >= input->lastWork + kWorkStepPixels) &&
-      NowMs() - input->lastReportMs >= kProgressIntervalMs) {
+      MonotonicMilliseconds() - input->lastReportMs >= kProgressIntervalMs) {
     SendProgress(*input, work);
   }
   return static_cast<unsigned>(elements);
@@ -140,7 +134,7 @@ void SendReply(int channel, ClPictureReply reply, int descriptor) {
 void SendProgress(ClReaderInput& input, uint64_t work) {
   input.lastReport = input.bytesRead;
   input.lastWork = work;
-  input.lastReportMs = NowMs();
+  input.lastReportMs = MonotonicMilliseconds();
   ClPictureReply reply{};
   reply.kind = PICTURE_REPLY_PROGRESS;
   reply.a = input.bytesRead;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "imaging/picture_reader_protocol.h"
+#include "platform/process_times.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define VR_READER_THREAD_SANITIZED 1
@@ -123,7 +124,8 @@ bool SetReaderCeilings(const ClReaderSelf& self) {
 void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes, uint64_t workBytes) {
   // Every product saturates well below 2^64: pixels, bytes and work are
   // each bounded by the request before they get here.
-  const uint64_t seconds = ProcessorMilliseconds() / 1000 + kBaseCpuSeconds + pixels / kPixelsPerCpuSecond;
+  const uint64_t seconds =
+      ProcessorMilliseconds() / kMillisecondsPerSecond + kBaseCpuSeconds + pixels / kPixelsPerCpuSecond;
   LowerSoft(RLIMIT_CPU, static_cast<rlim_t>(seconds));
 #if !defined(VR_READER_THREAD_SANITIZED)
   const uint64_t data = DataBytes(self);
@@ -139,7 +141,7 @@ void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes,
 }
 
 bool ShouldRetire(const ClReaderSelf& self) {
-  if (ProcessorMilliseconds() / 1000 > kLifetimeCpuSeconds / 2) return true;
+  if (ProcessorMilliseconds() / kMillisecondsPerSecond > kLifetimeCpuSeconds / 2) return true;
   return DataBytes(self) > g_dataAtStart + kRetireGrowthBytes;
 }
 
@@ -161,6 +163,5 @@ uint64_t ResidentAtResetKilobytes() { return g_residentAtReset; }
 uint64_t ProcessorMilliseconds() {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  const auto ms = [](const timeval& t) { return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_usec) / 1000; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  return ProcessorMilliseconds(usage);
 }

@@ -81,8 +81,9 @@ class ThreadQueue {
   bool KillTimer(HWND window, UINT_PTR id);
   void KillTimersOf(HWND window);
   // A held window's timers never fall due by themselves (for tests that
-  // drive them); false when the window has no such timer.
+  // drive them).
   void HoldTimersOf(HWND window, bool hold);
+  // Whether the window has the timer, and its procedure.
   bool HasTimer(HWND window, UINT_PTR id, TIMERPROC* proc);
   // Drops what was posted to a window that is gone.
   void RemoveMessagesFor(HWND window);

@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "core/message_word.h"
 #include "core/module.h"
+#include "core/string.h"
 #include "core/string_list.h"
 #include "media/res_image_thumb.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
@@ -255,8 +256,8 @@ void CSceneStoryboard::DrawUnreadMark(CDC* dc, const RECT& picture, ClResImageTh
   HDC hdc = dc->GetSafeHdc();
   char path[MAX_PATH] = "";
   image->GetFileName(path);
-  const char* name = std::strrchr(path, '/');
-  name = name ? name + 1 : path;
+  ClString name;
+  ClString(path).FileName(name, TRUE);
   TEXTMETRICA metrics{};
   ::GetTextMetricsA(hdc, &metrics);
   const RECT band{picture.left, picture.bottom - metrics.tmHeight - 2 * kUnreadBandPadding, picture.right,
@@ -265,7 +266,7 @@ void CSceneStoryboard::DrawUnreadMark(CDC* dc, const RECT& picture, ClResImageTh
   ::SetTextColor(hdc, RGB(255, 255, 255));
   ::SetBkMode(hdc, TRANSPARENT);
   RECT text = band;
-  ::DrawTextA(hdc, name, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  ::DrawTextA(hdc, name.GetText(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void CSceneStoryboard::DrawGap(CDC* dc, const POINT* position, int index) {
