@@ -366,10 +366,9 @@ TEST(BitmapFile, ProgressReportsBytesAndCancels) {
 }
 
 TEST(BitmapFile, ACancelledLoadEndsForEveryReader) {
-  // Pictures of a few progress steps in each format whose reader the
-  // program runs: in the program (JPEG, PNG, BMP, TIFF) or in the picture
-  // reader process (the others). Cancelled at the second report, each load
-  // ends without a picture, from a file and from memory.
+  // Pictures of a few progress steps in each format the picture reader
+  // process decodes. Cancelled at the second report, each load ends
+  // without a picture, from a file and from memory.
   FIBITMAP* pattern = MakePattern(400, 300);
   FIBITMAP* large = MakePattern(800, 600);
   FIBITMAP* mono = FreeImage_Threshold(large, 128);
@@ -497,48 +496,41 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
   // bitmap of 10 bytes that claims 65,535 x 65,535 (each used to decode
   // gigabytes from nothing). Each gives the load error, from a file and
   // from memory, refused by the reader process itself (never stopped for
-  // its silence) before anything grows. The rarer formats go to that
-  // process (a fault there ends the load as a failure, never the program);
-  // none makes a sanitizer report there either, as each is refused before
-  // its reader decodes it.
-  const struct {
-    const char* name;
-    bool reachesReader;  // the Photoshop files may be refused in the program first
-  } kCases[] = {{"picture-psd-negative-section.psd", false},
-                {"picture-psd-crash.psd", false},
-                {"picture-targa-1500mb.tga", true},
-                {"picture-cut-heap-write.cut", true},
-                {"picture-wbmp-cancel-hang.wbmp", true},
-                {"picture-iff-30000x30000.iff", true},
-                {"picture-targa-262k-zeros-claims-16384x16384.tga", true},
-                {"picture-iff-262k-zeros-claims-16384x16384.iff", true},
-                {"picture-jng-17k-zeros-claims-16384x16384.jng", true},
-                {"picture-wbmp-10-bytes-claims-65535x65535.wbmp", true}};
+  // its silence) before anything grows (a fault there ends the load as a
+  // failure, never the program); none makes a sanitizer report there
+  // either, as each is refused before its reader decodes it.
+  const char* const kNames[] = {"picture-psd-negative-section.psd",
+                                "picture-psd-crash.psd",
+                                "picture-targa-1500mb.tga",
+                                "picture-cut-heap-write.cut",
+                                "picture-wbmp-cancel-hang.wbmp",
+                                "picture-iff-30000x30000.iff",
+                                "picture-targa-262k-zeros-claims-16384x16384.tga",
+                                "picture-iff-262k-zeros-claims-16384x16384.iff",
+                                "picture-jng-17k-zeros-claims-16384x16384.jng",
+                                "picture-wbmp-10-bytes-claims-65535x65535.wbmp"};
   const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
-  for (const auto& c : kCases) {
-    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
+  for (const char* name : kNames) {
+    const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + name;
     const Bytes bytes = vrtest::ReadFileBytes(path);
-    ASSERT_FALSE(bytes.empty()) << c.name;
+    ASSERT_FALSE(bytes.empty()) << name;
     for (const bool fromMemory : {false, true}) {
       const ClIsolatedLoadCounts before = IsolatedLoadCounts();
       Owned picture;
       bool loaded = false;
       const long programKilobytes = vrtest::PeakGrowthKilobytes([&] {
         loaded = fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()),
-                                                 ClBitmap::FormatFromExtension(c.name), nullptr, kBlueFill)
+                                                 ClBitmap::FormatFromExtension(name), nullptr, kBlueFill)
                             : picture.LoadFile(path.c_str(), -1, nullptr, kBlueFill);
       });
-      EXPECT_FALSE(loaded) << c.name;
-      EXPECT_FALSE(picture.HasPixels()) << c.name;
+      EXPECT_FALSE(loaded) << name;
+      EXPECT_FALSE(picture.HasPixels()) << name;
       EXPECT_GE(programKilobytes, 0);
-      EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << c.name << " " << fromMemory;
+      EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << name << " " << fromMemory;
       // The old reader of the IFF picture ran until its 30-s silence limit.
-      EXPECT_EQ(IsolatedLoadCounts().timedOut, before.timedOut) << c.name << " " << fromMemory;
-      if (c.reachesReader) {
-        EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 1) << c.name << " " << fromMemory;
-        EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes)
-            << c.name << " " << fromMemory;
-      }
+      EXPECT_EQ(IsolatedLoadCounts().timedOut, before.timedOut) << name << " " << fromMemory;
+      EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 1) << name << " " << fromMemory;
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << name << " " << fromMemory;
     }
   }
   EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports);

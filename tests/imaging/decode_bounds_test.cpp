@@ -76,8 +76,10 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
                                                    ClRgb(0, 0, 0, 255))
                               : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)))
           << fromMemory;
-      // Refused by the reader itself, never stopped for its silence.
+      // Refused by the reader itself, never stopped for its silence, and
+      // the reader's decoder never grew it by the picture claimed.
       EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut) << fromMemory;
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << fromMemory;
       EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
@@ -179,8 +181,10 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
       }
-      // Refused by the reader itself, never stopped for its silence.
+      // Refused by the reader itself, never stopped for its silence, and
+      // the reader's decoder never grew it by the picture claimed.
       EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut) << fromMemory;
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << fromMemory;
       EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
     }
   }
@@ -308,8 +312,10 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
       EXPECT_EQ(picture.width, kWidth);
       EXPECT_EQ(picture.height, kHeight);
     }
-    // Refused by the reader itself, never stopped for its silence.
+    // Refused by the reader itself, never stopped for its silence, and
+    // the reader's decoder never grew it by the picture claimed.
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
+    EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
     EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
   }
 }

@@ -151,6 +151,8 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
       {"short", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"unsealed", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"unannounced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      // Announced more pixels than the load allows: refused at the word.
+      {"claims-too-many", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"larger-than-announced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       // Waited without working: a busy machine, tried again next time.
       {"silent", PICTURE_READER_FAILED, 300, kGenerousMs},
@@ -313,6 +315,8 @@ TEST(IsolatedLoad, TheReaderFindsEveryFormatByContent) {
       {"tiff by content", tiff, FIF_UNKNOWN, pngPixels.At(1, 2)},
       {"jpeg by content", jpeg, FIF_UNKNOWN, jpegPixels.At(1, 2)},
       {"nothing known", Bytes(200, 0x5A), FIF_UNKNOWN, nullptr},
+      // A format the reader does not serve, named: refused unread.
+      {"xpm by name", png, FIF_XPM, nullptr},
   };
   for (const auto& c : kCases) {
     ClReaderPicture picture;

@@ -111,8 +111,10 @@ TEST_F(MediaTest, ReducedDecodeRefusesJpegsClaimingMoreThanTheirBytesHold) {
     ClBitmap picture;
     int width = 0, height = 0;
     EXPECT_FALSE(DecodeReducedJpegMemory(bytes.data(), uint32_t(bytes.size()), 16, picture, &width, &height));
-    // Refused by the reader itself, never stopped for its silence.
+    // Refused by the reader itself, never stopped for its silence, and
+    // the reader's decoder never grew it by the picture claimed.
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
+    EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
     EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes);
     picture.Free();
   }
