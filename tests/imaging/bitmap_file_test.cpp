@@ -349,15 +349,21 @@ TEST(BitmapFile, ProgressReportsBytesAndCancels) {
   EXPECT_LE(progress.values.back(), 0.5);
   progress.EndStep(true);
 
+  // Cancelled, also when the reader tells the format by the content: no
+  // picture, and the load says it was cancelled.
   RecordingProgress cancelling;
   cancelling.cancelAfter = 1;
   ClBitmap unchanged;
-  EXPECT_FALSE(unchanged.LoadFile(path.c_str(), -1, &cancelling, kBlueFill));
+  ClPictureFailure why = PICTURE_LOADED;
+  EXPECT_FALSE(unchanged.LoadFile(path.c_str(), -1, &cancelling, kBlueFill, &why));
   EXPECT_EQ(unchanged.pixels, nullptr);
+  EXPECT_EQ(why, PICTURE_CANCELLED);
   RecordingProgress cancellingMemory;
   cancellingMemory.cancelAfter = 1;
-  EXPECT_FALSE(unchanged.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), -1, &cancellingMemory, kBlueFill));
+  why = PICTURE_LOADED;
+  EXPECT_FALSE(unchanged.LoadMemory(jpeg.data(), uint32_t(jpeg.size()), -1, &cancellingMemory, kBlueFill, &why));
   EXPECT_EQ(unchanged.pixels, nullptr);
+  EXPECT_EQ(why, PICTURE_CANCELLED);
 
   RecordingProgress raising;
   raising.throwAfter = 2;
