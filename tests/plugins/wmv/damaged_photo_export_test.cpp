@@ -17,11 +17,11 @@
 #include "effects/scene_effect_base.h"
 #include "imaging/support/image_files.h"
 #include "media/resource_manager.h"
-#include "platform/media_probe.h"
 #include "platform/win/win.h"
 #include "playback/export_source.h"
 #include "playback/project_export.h"
 #include "plugins/wmv/export_wizard_driver.h"
+#include "plugins/wmv/solid_photo_frames.h"
 #include "plugins/wmv/wmv_export_wizard.h"
 #include "plugins/wmv/wmv_exporter.h"
 #include "plugins/wmv/wmv_test_support.h"
@@ -46,36 +46,17 @@ constexpr double kSceneSeconds = 2.0;
 // The photos' colour (B, G, R) and the background's.
 constexpr uint8_t kPhoto[3] = {40, 200, 40};
 constexpr uint8_t kBackground[3] = {120, 30, 20};
-constexpr int kFlatTolerance = 16;
 
 // A solid photo as a camera writes it: several kilobytes of its own
 // header before the picture, so that its first 2,000 bytes hold none of it.
 testimg::Bytes CameraPhoto() {
-  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
-  for (int y = 0; y < kHeight; ++y) {
-    BYTE* row = FreeImage_GetScanLine(bitmap, y);
-    for (int x = 0; x < kWidth; ++x)
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = kPhoto[c];
-  }
-  const testimg::Bytes plain = testimg::Encode(bitmap, FIF_JPEG, 95);
-  FreeImage_Unload(bitmap);
+  const testimg::Bytes plain = wmvtest::SolidJpeg(kWidth, kHeight, kPhoto);
   constexpr size_t kBlock = 8000;
   testimg::Bytes camera(plain.begin(), plain.begin() + 2);
   camera.insert(camera.end(), {0xFF, 0xE9, static_cast<uint8_t>((kBlock + 2) >> 8), static_cast<uint8_t>(kBlock + 2)});
   for (size_t i = 0; i < kBlock; ++i) camera.push_back(static_cast<uint8_t>(i * 7));
   camera.insert(camera.end(), plain.begin() + 2, plain.end());
   return camera;
-}
-
-// The share of B,G,R,A pixels within the codec's tolerance of the colour.
-double ShareOf(const uint8_t* pixels, int width, int height, int stride, const uint8_t bgr[3]) {
-  int64_t near = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + x * 4;
-      near += std::abs(p[0] - bgr[0]) + std::abs(p[1] - bgr[1]) + std::abs(p[2] - bgr[2]) <= 3 * kFlatTolerance;
-    }
-  return static_cast<double>(near) / (static_cast<double>(width) * height);
 }
 
 class DamagedPhotoExport : public testshow::ShowTest {
@@ -94,14 +75,6 @@ class DamagedPhotoExport : public testshow::ShowTest {
     m_module.Release();
     unsetenv("VR_REGISTRY_USER");
     ShowTest::TearDown();
-  }
-
-  static double MiddleOf(ClProject& project, int index) {
-    ClScene* scene = project.GetScene(index);
-    const double start = static_cast<double>(scene->GetStart().GetTicks()) / testshow::kTicksPerSecond;
-    const double length = static_cast<double>(scene->GetDuration().GetTicks()) / testshow::kTicksPerSecond;
-    scene->Release();
-    return start + length / 2;
   }
 
   wmvtest::RecordingHost m_host;
@@ -175,19 +148,12 @@ TEST_F(DamagedPhotoExport, TheLastPageNamesThePhotoAndThePreviewTellsItOnce) {
   EXPECT_EQ(result.find("photo0.jpg"), std::string::npos) << result;
 
   // The whole video, the background where the photo was.
-  const std::string video = Path("Untitled.wmv");
-  VrMediaFileInfo info;
-  ASSERT_TRUE(VrProbeMediaFile(video.c_str(), &info));
-  EXPECT_NEAR(info.durationSeconds, static_cast<double>(app.GetDuration().GetTicks()) / testshow::kTicksPerSecond, 0.2);
-  std::vector<double> times;
-  for (int i = 0; i < kPhotos; ++i) times.push_back(MiddleOf(app, i));
   std::vector<std::vector<uint8_t>> pictures;
-  ASSERT_TRUE(VrDecodeVideoPictures(video.c_str(), times, &pictures));
-  ASSERT_EQ(pictures.size(), times.size());
+  ASSERT_NO_FATAL_FAILURE(wmvtest::DecodeSceneMiddles(app, Path("Untitled.wmv"), kPhotos, &pictures));
   for (int i = 0; i < kPhotos; ++i) {
     SCOPED_TRACE(i);
     const uint8_t* pixels = pictures[static_cast<size_t>(i)].data();
-    EXPECT_GT(ShareOf(pixels, kWidth, kHeight, kWidth * 4, i == kDamaged ? kBackground : kPhoto), 0.95);
+    EXPECT_GT(wmvtest::SharesOf(pixels, kWidth, kHeight, kWidth * 4, i == kDamaged ? kBackground : kPhoto).near, 0.95);
   }
 
   // The preview: frames that never wait for their pictures, the failures
@@ -195,7 +161,7 @@ TEST_F(DamagedPhotoExport, TheLastPageNamesThePhotoAndThePreviewTellsItOnce) {
   recordBoxes();
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kPhotos; ++i) {
-      OwnedFrame frame(kWidth, kHeight, Seconds(MiddleOf(app, i)));
+      OwnedFrame frame(kWidth, kHeight, Seconds(wmvtest::MiddleOf(app, i)));
       ClSceneRenderRequest request;
       request.frame = &frame.Frame();
       request.draft = 1;

@@ -21,10 +21,10 @@
 #include "imaging/support/image_files.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
-#include "platform/media_probe.h"
 #include "platform/win/win.h"
 #include "playback/export_source.h"
 #include "playback/project_export.h"
+#include "plugins/wmv/solid_photo_frames.h"
 #include "plugins/wmv/wmv_exporter.h"
 #include "plugins/wmv/wmv_presets.h"
 #include "plugins/wmv/wmv_test_support.h"
@@ -52,43 +52,16 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr uint8_t kPhotoColours[kPhotos][3] = {{40, 200, 40},  {200, 60, 40},  {40, 60, 200},
                                                {200, 200, 40}, {40, 200, 200}, {200, 40, 200}};
 constexpr uint8_t kBackground[3] = {120, 30, 20};
-// What the codec may change of a flat colour.
-constexpr int kFlatTolerance = 16;
 // A pixel this far from the background (sum over B, G, R) is the title's.
 constexpr int kTitleDistance = 120;
 
-testimg::Bytes SolidJpeg(const uint8_t bgr[3]) {
-  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
-  for (int y = 0; y < kHeight; ++y) {
-    BYTE* row = FreeImage_GetScanLine(bitmap, y);
-    for (int x = 0; x < kWidth; ++x)
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = bgr[c];
-  }
-  testimg::Bytes jpeg = testimg::Encode(bitmap, FIF_JPEG, 95);
-  FreeImage_Unload(bitmap);
-  return jpeg;
-}
+using wmvtest::MiddleOf;
+using wmvtest::Shares;
 
-int Distance(const uint8_t* pixel, const uint8_t bgr[3]) {
-  return std::abs(pixel[0] - bgr[0]) + std::abs(pixel[1] - bgr[1]) + std::abs(pixel[2] - bgr[2]);
-}
-
-// How a picture of B,G,R,A rows divides between the colour and the rest.
-struct Shares {
-  double near = 0;  // within the codec's tolerance of the colour (per channel)
-  double far = 0;   // far from it
-};
+// How a picture of B,G,R,A rows divides between the colour, the title's
+// pixels and the rest.
 Shares SharesOf(const uint8_t* pixels, int width, int height, int stride, const uint8_t bgr[3]) {
-  int64_t near = 0, far = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + x * 4;
-      const int d = Distance(p, bgr);
-      if (d <= 3 * kFlatTolerance) ++near;
-      if (d >= kTitleDistance) ++far;
-    }
-  const double all = static_cast<double>(width) * height;
-  return {near / all, far / all};
+  return wmvtest::SharesOf(pixels, width, height, stride, bgr, kTitleDistance);
 }
 
 // The gap scene's frame: the background around its title, no photo.
@@ -115,15 +88,6 @@ class SkippedPhotoExport : public testshow::ShowTest {
     ShowTest::TearDown();
   }
 
-  // The middle of a scene's time alone.
-  static double MiddleOf(ClProject& project, int index) {
-    ClScene* scene = project.GetScene(index);
-    const double start = static_cast<double>(scene->GetStart().GetTicks()) / testshow::kTicksPerSecond;
-    const double length = static_cast<double>(scene->GetDuration().GetTicks()) / testshow::kTicksPerSecond;
-    scene->Release();
-    return start + length / 2;
-  }
-
   // Six photos saved, the gap's made unreadable (deleted before the open and
   // skipped, or damaged after it), previewed and exported.
   void ExportShowWithGap(bool skipped);
@@ -140,7 +104,7 @@ void SkippedPhotoExport::ExportShowWithGap(bool skipped) {
   std::vector<std::string> photos;
   for (int i = 0; i < kPhotos; ++i) {
     photos.push_back(Path(tag + "-photo" + std::to_string(i) + ".jpg"));
-    testimg::WriteFile(photos.back(), SolidJpeg(kPhotoColours[i]));
+    testimg::WriteFile(photos.back(), wmvtest::SolidJpeg(kWidth, kHeight, kPhotoColours[i]));
     app.InsertScene(photos.back().c_str(), Seconds(kSceneSeconds), i, nullptr);
   }
   for (int i = 0; i + 1 < kPhotos; ++i) Scene(app, i)->SetOverlapLength(Seconds(kOverlapSeconds));
@@ -225,14 +189,8 @@ void SkippedPhotoExport::ExportShowWithGap(bool skipped) {
   }
   EXPECT_TRUE(errors.empty()) << errors[0];
 
-  VrMediaFileInfo info;
-  ASSERT_TRUE(VrProbeMediaFile(video.c_str(), &info));
-  EXPECT_NEAR(info.durationSeconds, static_cast<double>(app.GetDuration().GetTicks()) / testshow::kTicksPerSecond, 0.2);
-  std::vector<double> times;
-  for (int i = 0; i < kPhotos; ++i) times.push_back(MiddleOf(app, i));
   std::vector<std::vector<uint8_t>> pictures;
-  ASSERT_TRUE(VrDecodeVideoPictures(video.c_str(), times, &pictures));
-  ASSERT_EQ(pictures.size(), times.size());
+  ASSERT_NO_FATAL_FAILURE(wmvtest::DecodeSceneMiddles(app, video, kPhotos, &pictures));
   for (int i = 0; i < kPhotos; ++i) {
     SCOPED_TRACE(i);
     const uint8_t* pixels = pictures[static_cast<size_t>(i)].data();
