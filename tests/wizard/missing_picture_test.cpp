@@ -48,9 +48,7 @@ class MissingPicture : public PrivateHivesTest {
 
   void SetUp() override {
     PrivateHivesTest::SetUp();
-    std::ofstream(m_root / "machine.reg")
-        << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << VR_BIN_DIR << "\"\n";
-    DefinePathAliases();
+    UseBuildInstallation();
     ClEnhanceSettings::Register();
     RegisterEffectClasses();
     RegisterTitleClasses();

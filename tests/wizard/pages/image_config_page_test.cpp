@@ -117,10 +117,7 @@ class ImageConfigPage : public PrivateHivesTest {
 
   void SetUp() override {
     PrivateHivesTest::SetUp();
-    // The installation is the build's: its styles, titles and effects.
-    std::ofstream(m_root / "machine.reg")
-        << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << VR_BIN_DIR << "\"\n";
-    DefinePathAliases();
+    UseBuildInstallation();
     // What the start-up registers.
     ClEnhanceSettings::Register();
     RegisterEffectClasses();

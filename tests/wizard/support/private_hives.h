@@ -26,6 +26,13 @@ class PrivateHivesTest : public ::testing::Test {
     setenv("VR_REGISTRY_MACHINE", (m_root / "machine.reg").c_str(), 1);
     DefinePathAliases();
   }
+  // The machine's hive names the build's own installation: its styles,
+  // titles and effects.
+  void UseBuildInstallation() {
+    std::ofstream(m_root / "machine.reg")
+        << "[SOFTWARE\\Talvane\\Vistrelle Rizurez]\n\"DestDir\"=sz:\"" << VR_BIN_DIR << "\"\n";
+    DefinePathAliases();
+  }
   void TearDown() override {
     VrSetModalLoopHook(nullptr);
     for (const char* name : {"VR_REGISTRY_USER", "VR_REGISTRY_MACHINE"}) unsetenv(name);
