@@ -22,6 +22,7 @@
 #include "imaging/picture_reader_protocol.h"
 #include "support/file_contents.h"
 #include "support/image_files.h"
+#include "support/not_files.h"
 #include "support/peak_memory.h"
 #include "support/pump_until.h"
 #include "support/rare_pictures.h"
@@ -470,8 +471,16 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   });
   const bool reported = vrtest::WaitUntil([&] { return access((works + ".reported").c_str(), F_OK) == 0; });
   if (reported) {
-    ClReaderPicture picture;
-    EXPECT_EQ(FromMemory(Load(FIF_TARGA, claims), input, &picture), PICTURE_READER_FAILED);
+    // Given up after the short silence, well within the tests' patience,
+    // though the load allows ten minutes.
+    bool givenUp = false;
+    EXPECT_TRUE(vrtest::EndsInTime(
+        [input, claims] {
+          ClReaderPicture picture;
+          return FromMemory(Load(FIF_TARGA, claims), input, &picture) == PICTURE_READER_FAILED;
+        },
+        &givenUp));
+    EXPECT_TRUE(givenUp);
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   }
   WriteFile(works + ".release", {});
