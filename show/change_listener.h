@@ -1,10 +1,12 @@
 // Base of every object that follows the show through the change hub: the
 // constructor registers the object, the destructor unregisters it.
 //
-// By the time this base's destructor runs, the derived parts are gone. A
-// listener that may be destroyed while another thread posts calls
-// StopListening first in its own destructor; a listener destroyed on the
-// posting thread (inside its own OnChange too) needs nothing of the kind.
+// This base is built before the derived parts and destroyed after them. A
+// listener that may be built while another thread posts is made with
+// StartsLater and calls StartListening once it is whole; one that may be
+// destroyed while another thread posts calls StopListening first in its own
+// destructor. A listener built and destroyed on the posting thread (inside
+// its own OnChange too) needs nothing of the kind.
 #pragma once
 
 #include "show/change_notifier.h"
@@ -14,6 +16,9 @@ class ClChangeListener {
   // Registers with the program's hub, or with the given one.
   ClChangeListener();
   explicit ClChangeListener(ClChangeNotifier& hub);
+  // Registers only at StartListening.
+  struct StartsLater {};
+  explicit ClChangeListener(StartsLater, ClChangeNotifier& hub = ClChangeNotifier::Instance());
   virtual ~ClChangeListener();
   ClChangeListener(const ClChangeListener&) = delete;
   ClChangeListener& operator=(const ClChangeListener&) = delete;
@@ -23,6 +28,9 @@ class ClChangeListener {
 
  protected:
   ClChangeNotifier& GetHub() const { return m_hub; }
+  // Registers now, unless registered already; a listener that stopped may
+  // start again, after every listener registered meanwhile.
+  void StartListening();
   // Unregisters now, waiting for a call of OnChange running on another
   // thread to return. Later calls (and the destructor's) do nothing more.
   void StopListening();

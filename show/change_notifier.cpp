@@ -93,6 +93,9 @@ void ClChangeNotifier::EndDelivery(ClChangeListener* listener) {
 void ClChangeNotifier::Register(ClChangeListener* listener) {
   if (!listener) return;
   std::lock_guard guard(m_lock);
+  for (const Registration& registration : m_listeners) {
+    if (registration.listener == listener) return;
+  }
   m_listeners.Add({listener, ++m_lastSerial});
 }
 

@@ -40,9 +40,9 @@ class ClChangeNotifier {
   // or dropped code the result means nothing.
   int Post(int code, int param);
 
-  // Run by the ClChangeListener constructor and destructor. Unregistering a
-  // listener that another thread is notifying waits until that call returns;
-  // a listener not in the list is ignored.
+  // Run by ClChangeListener. Registering a listener already in the list, or
+  // unregistering one not in it, does nothing. Unregistering a listener that
+  // another thread is notifying waits until that call returns.
   void Register(ClChangeListener* listener);
   void Unregister(ClChangeListener* listener);
 

@@ -39,7 +39,10 @@ ClTime ReadSeconds(CTAFStoreNode* node, const char* name, double def) { return C
 
 }  // namespace
 
-ClStyle::ClStyle() : m_motions(MakeMotionEntry), m_titles(MakeTitleEntry) {
+// A style follows the show only while it is bound to a project; styles are
+// also built on workers (a sample loads on one), where a registering
+// constructor would let a post on another thread reach a half-built style.
+ClStyle::ClStyle() : ClChangeListener(StartsLater{}), m_motions(MakeMotionEntry), m_titles(MakeTitleEntry) {
   m_titleFont.SetFace(kDefaultFace);
   m_random.Seed(static_cast<uint32_t>(std::time(nullptr)));
 }
@@ -53,10 +56,16 @@ void ClStyle::BindProject(ClProject* project) {
   if (project) project->AddRef();
   if (m_project) m_project->Release();
   m_project = project;
+  if (project) {
+    StartListening();
+  } else {
+    StopListening();
+  }
   Apply(nullptr);
 }
 
 void ClStyle::UnbindProject() {
+  StopListening();
   ClProject* project = m_project;
   m_project = nullptr;
   if (project) project->Release();

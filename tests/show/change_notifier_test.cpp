@@ -24,6 +24,9 @@ using Delivered = std::vector<std::pair<int, int>>;
 class Recorder : public ClChangeListener {
  public:
   explicit Recorder(ClChangeNotifier& hub, int answer = 0) : ClChangeListener(hub), m_answer(answer) {}
+  Recorder(StartsLater later, ClChangeNotifier& hub) : ClChangeListener(later, hub), m_answer(0) {}
+  using ClChangeListener::StartListening;
+  using ClChangeListener::StopListening;
   ~Recorder() override { StopListening(); }
   int OnChange(int code, int param) override {
     {
@@ -174,6 +177,30 @@ TEST(ChangeNotifierTest, ListenersMayComeAndGoInsideOnChange) {
   EXPECT_EQ(hub.GetListenerCount(), 3);
   hub.Post(CHANGE_BACKGROUND, 0);
   EXPECT_EQ(newcomer->Received().size(), 1u);
+}
+
+TEST(ChangeNotifierTest, AListenerThatStartsLaterHearsNothingBeforeAndIsListedOnce) {
+  ClChangeNotifier hub;
+  Recorder first(hub);
+  Recorder later(ClChangeListener::StartsLater{}, hub);
+  hub.Post(CHANGE_BACKGROUND, 1);
+  EXPECT_TRUE(later.Received().empty());
+  EXPECT_EQ(hub.GetListenerCount(), 1);
+
+  later.StartListening();
+  later.StartListening();
+  EXPECT_EQ(hub.GetListenerCount(), 2);
+  hub.Post(CHANGE_BACKGROUND, 2);
+  EXPECT_EQ(later.Received(), (Delivered{{CHANGE_BACKGROUND, 2}}));
+
+  // Started again, it comes after a listener registered meanwhile, which
+  // keeps the code from it.
+  Recorder keeper(hub, 1);
+  later.StopListening();
+  later.StartListening();
+  hub.Post(CHANGE_BACKGROUND, 3);
+  EXPECT_EQ(later.Received().size(), 1u);
+  EXPECT_EQ(keeper.Received(), (Delivered{{CHANGE_BACKGROUND, 3}}));
 }
 
 TEST(ChangeNotifierTest, ListenerPostingDuringTheFlushLosesNothing) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/audio_track.h"
+#include "show/change_notifier.h"
 #include "support/sound_files.h"
 #include "support/style_fixture.h"
 
@@ -197,6 +199,29 @@ TEST_F(StyleTiming, ResettingTheTimingKeepsLockedValues) {
   ClStyle unbound;
   EXPECT_EQ(unbound.ApplyTiming(nullptr), 0);
   EXPECT_EQ(unbound.FitToDuration(Seconds(10), nullptr), 0);
+}
+
+// A style is built on a worker when a sample loads, while the user-interface
+// thread posts: the hub must not know it until it is whole and bound.
+TEST_F(StyleTiming, AStyleFollowsTheShowOnlyWhileItIsBound) {
+  ClChangeNotifier& hub = ClChangeNotifier::Instance();
+  const int before = hub.GetListenerCount();
+  ClStyle* style = nullptr;
+  std::thread([&] { style = new ClStyle; }).join();
+  EXPECT_EQ(hub.GetListenerCount(), before);
+  {
+    ClProject project;
+    project.Initialize(0);
+    project.SetStyle(style);
+    EXPECT_EQ(hub.GetListenerCount(), before + 1);
+    project.SetStyle(style);  // bound again, still listed once
+    EXPECT_EQ(hub.GetListenerCount(), before + 1);
+    project.ReleaseStyle();
+    EXPECT_EQ(hub.GetListenerCount(), before);
+    project.SetStyle(style);
+  }
+  EXPECT_EQ(hub.GetListenerCount(), before);
+  style->Release();
 }
 
 }  // namespace
