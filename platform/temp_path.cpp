@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -15,6 +18,49 @@ constexpr mode_t kOwnerOnly = S_IRWXU;
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 constexpr char kUniqueSuffix[] = "-XXXXXX";
+constexpr size_t kUniqueLength = sizeof kUniqueSuffix - 2;  // the X's, without '-' and the terminator
+// Fresh names tried when a start that tidies the parent takes each folder
+// between its making and its lock (it can only take one that is not held).
+constexpr int kFreshFolderTries = 8;
+
+// The fresh folders this process made: each descriptor holds a lock on its
+// folder for as long as the process runs, which tells any later start that
+// the folder is in use. Forks share the lock; programs started from here
+// do not (the descriptor is closed when they begin).
+struct HeldFolder {
+  dev_t device;
+  ino_t inode;
+  int lock;
+};
+struct HeldFolders {
+  std::mutex lock;
+  std::vector<HeldFolder> held;
+};
+HeldFolders& Held() {
+  static HeldFolders* held = new HeldFolders;
+  return *held;
+}
+
+// Lets go of the folder this process held, once it is gone.
+void ReleaseHeld(const struct stat& info) {
+  HeldFolders& folders = Held();
+  std::lock_guard<std::mutex> hold(folders.lock);
+  std::erase_if(folders.held, [&](const HeldFolder& folder) {
+    if (folder.device != info.st_dev || folder.inode != info.st_ino) return false;
+    ::close(folder.lock);
+    return true;
+  });
+}
+
+// Whether `name` is "base-XXXXXX" as mkdtemp makes it from "base".
+bool IsFreshName(const char* name, const std::string& base) {
+  if (std::strncmp(name, base.c_str(), base.size()) != 0 || name[base.size()] != '-') return false;
+  const char* unique = name + base.size() + 1;
+  if (std::strlen(unique) != kUniqueLength) return false;
+  for (const char* c = unique; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  return true;
+}
 
 // A folder of ours (not a link) that nobody else could ever write in, as
 // earlier runs made it with the usual mode, is closed to readers as well.
@@ -65,6 +111,60 @@ bool EmptyFolder(int fd) {
   return emptied;
 }
 
+// Whether `parent`'s entry `name` is still the folder `info` describes.
+bool IsSameEntry(int parent, const char* name, const struct stat& info) {
+  struct stat now;
+  return fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+         now.st_ino == info.st_ino;
+}
+
+// Empties the open folder `fd`, the private folder `parent`'s entry `name`
+// that `info` describes, and removes the entry if it is still that folder.
+// `fd` stays open. Whether it is gone.
+bool RemoveOpenFolder(int parent, const char* name, int fd, const struct stat& info) {
+  // The walk closes what it is given: a second descriptor of the same open
+  // folder, so a lock taken through `fd` lasts until the entry is gone.
+  const int walk = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return walk >= 0 && EmptyFolder(walk) && IsSameEntry(parent, name, info) && unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+// Makes a fresh folder from `fixed` and the unique suffix, held by this
+// process (see HeldFolders). Empty when none can be made.
+std::string MakeHeldFolder(const std::string& fixed) {
+  for (int tries = 0; tries < kFreshFolderTries; ++tries) {
+    std::vector<char> unique(fixed.begin(), fixed.end());
+    unique.insert(unique.end(), kUniqueSuffix, kUniqueSuffix + sizeof kUniqueSuffix);
+    if (!::mkdtemp(unique.data())) return std::string();
+    const int fd = ::open(unique.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // removed already by a start that tidied the parent
+    struct stat info;
+    struct stat now;
+    // Locked, and only then checked to be still there: a start that tidies
+    // removes only a folder it has locked itself.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && IsPrivate(info) &&
+        ::lstat(unique.data(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
+      HeldFolders& folders = Held();
+      std::lock_guard<std::mutex> hold(folders.lock);
+      folders.held.push_back(HeldFolder{info.st_dev, info.st_ino, fd});
+      return std::string(unique.data());
+    }
+    ::close(fd);
+  }
+  return std::string();
+}
+
+// Removes `parent`'s entry `name` when it is a private folder nobody holds.
+bool RemoveIfEnded(int parent, const char* name) {
+  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // a link, a file, or gone
+  struct stat info;
+  // The lock can be taken only once every process that held it has ended.
+  const bool removed = fstat(fd, &info) == 0 && IsPrivate(info) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       RemoveOpenFolder(parent, name, fd, info);
+  ::close(fd);
+  return removed;
+}
+
 }  // namespace
 
 std::string VrTempFolder() {
@@ -104,10 +204,23 @@ std::string VrMakePrivateFolder(const std::string& parent, const std::string& na
   if (::mkdir(fixed.c_str(), kOwnerOnly) == 0 && VrIsPrivateFolder(fixed.c_str())) return fixed;
   // The name is taken by something that is not ours alone: a fresh folder
   // (made owner-only) that nobody can have prepared.
-  std::vector<char> unique(fixed.begin(), fixed.end());
-  unique.insert(unique.end(), kUniqueSuffix, kUniqueSuffix + sizeof kUniqueSuffix);
-  if (!::mkdtemp(unique.data()) || !VrIsPrivateFolder(unique.data())) return std::string();
-  return std::string(unique.data());
+  return MakeHeldFolder(fixed);
+}
+
+int VrRemoveEndedFreshFolders(const std::string& parent, const std::string& name) {
+  if (parent.empty() || name.empty()) return 0;
+  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* folder = fdopendir(fd);
+  if (!folder) {
+    ::close(fd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = readdir(folder))
+    if (IsFreshName(entry->d_name, name) && RemoveIfEnded(dirfd(folder), entry->d_name)) ++removed;
+  closedir(folder);
+  return removed;
 }
 
 bool VrRemovePrivateFolder(const char* path) {
@@ -126,13 +239,10 @@ bool VrRemovePrivateFolder(const char* path) {
   const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
   if (fd >= 0 && fstat(fd, &info) == 0 && IsPrivate(info)) {
-    const bool emptied = EmptyFolder(fd);
-    struct stat now;
-    removed = emptied && fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
-              now.st_ino == info.st_ino && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
-  } else if (fd >= 0) {
-    ::close(fd);
+    removed = RemoveOpenFolder(parent, name.c_str(), fd, info);
+    if (removed) ReleaseHeld(info);
   }
+  if (fd >= 0) ::close(fd);
   ::close(parent);
   return removed;
 }

@@ -25,7 +25,18 @@ bool VrIsPrivateFolder(const char* path);
 // (it is closed to them); otherwise (another user's, one others may write
 // in, a link, a file) a fresh folder "parent/name-XXXXXX" made for this call
 // alone. Empty when neither can be made (a missing or read-only parent).
+// A fresh folder is held by this process until the process ends or
+// VrRemovePrivateFolder removes it: a lock on the folder tells
+// VrRemoveEndedFreshFolders that its process still runs.
 std::string VrMakePrivateFolder(const std::string& parent, const std::string& name);
+
+// Removes, with everything in them, the fresh folders "parent/name-XXXXXX"
+// (see VrMakePrivateFolder) whose process has ended without removing them,
+// as a crash or a kill leaves them. Only private folders nobody holds go: a
+// folder still held by a running process, another user's, one others may
+// enter, a link and a file are left as they are, and nothing is followed
+// through a link. How many went.
+int VrRemoveEndedFreshFolders(const std::string& parent, const std::string& name);
 
 // Removes a private folder (see VrIsPrivateFolder) with everything in it.
 // Nothing is followed through a link: links in it go as links, and a path

@@ -1,13 +1,17 @@
 #include "platform/temp_path.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -23,7 +27,11 @@ class PrivateFolderTest : public ::testing::Test {
     fs::remove_all(m_root);
     fs::create_directories(m_root);
   }
-  void TearDown() override { fs::remove_all(m_root); }
+  void TearDown() override {
+    while (!m_children.empty()) Kill(m_children.front());
+    for (const int channel : m_channels) ::close(channel);
+    fs::remove_all(m_root);
+  }
 
   // A folder with exactly these permissions (the process mask set aside).
   std::string Folder(const std::string& name, mode_t mode) const {
@@ -33,7 +41,55 @@ class PrivateFolderTest : public ::testing::Test {
     return path;
   }
 
+  // Starts a process that takes a fresh folder in the root (its usual name
+  // `name` is taken), puts a file and a folder with a file in it, and runs
+  // until it is killed (or this process ends). The folder's path, empty
+  // when none was made; the process is in m_children.
+  std::string StartHolder(const std::string& name) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::string();
+    const pid_t child = fork();
+    if (child == 0) {
+      ::close(ends[0]);
+      const std::string made = VrMakePrivateFolder(m_root.string(), name);
+      if (!made.empty()) {
+        std::ofstream(made + "/tlvtmp1.jpg") << "photo";
+        fs::create_directories(made + "/inner");
+        std::ofstream(made + "/inner/tlvtmp2.wav") << "sound";
+      }
+      const std::string told = made + "\n";
+      if (write(ends[1], told.data(), told.size()) != static_cast<ssize_t>(told.size())) _exit(1);
+      char byte;
+      while (read(ends[1], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    ::close(ends[1]);
+    if (child < 0) {
+      ::close(ends[0]);
+      return std::string();
+    }
+    m_children.push_back(child);
+    std::string told;
+    char byte;
+    while (read(ends[0], &byte, 1) == 1 && byte != '\n') told += byte;
+    m_channels.push_back(ends[0]);
+    return told;
+  }
+
+  // Kills a process StartHolder started and waits for its end. Whether the
+  // kill ended it.
+  bool Kill(pid_t child) {
+    kill(child, SIGKILL);
+    int status = 0;
+    const bool killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    std::erase(m_children, child);
+    return killed;
+  }
+
   fs::path m_root;
+  std::vector<pid_t> m_children;
+  std::vector<int> m_channels;
 };
 
 TEST_F(PrivateFolderTest, AMissingFolderIsMadeForTheOwnerAloneAndKept) {
@@ -162,6 +218,100 @@ TEST_F(PrivateFolderTest, RemovingAPrivateFolderTakesWhatItHoldsAndFollowsNoLink
   EXPECT_FALSE(VrRemovePrivateFolder((m_root / "missing").c_str()));
   EXPECT_FALSE(VrRemovePrivateFolder(""));
   EXPECT_FALSE(VrRemovePrivateFolder(nullptr));
+}
+
+// A fresh folder is held by the process that made it for as long as that
+// process runs: a later start removes it, with what it holds, only once the
+// process has ended without removing it (killed here), and follows no link
+// out of it. The folder this process holds stays too.
+TEST_F(PrivateFolderTest, AFreshFolderGoesAtTheNextStartOnlyOnceItsProcessHasEnded) {
+  std::ofstream(m_root / "store") << "the usual name taken";
+  const std::string outside = Folder("outside", 0700);
+  std::ofstream(outside + "/kept.jpg") << "photo";
+  const std::string killed = StartHolder("store");
+  const std::string living = StartHolder("store");
+  ASSERT_EQ(m_children.size(), 2u);
+  for (const std::string& made : {killed, living}) {
+    ASSERT_EQ(made.rfind((m_root / "store-").string(), 0), 0u) << made;
+    ASSERT_TRUE(fs::exists(made + "/inner/tlvtmp2.wav"));
+  }
+  fs::create_directory_symlink(outside, killed + "/to-folder");
+  fs::create_symlink(outside + "/kept.jpg", killed + "/inner/to-file");
+  const std::string own = VrMakePrivateFolder(m_root.string(), "store");
+  ASSERT_EQ(own.rfind((m_root / "store-").string(), 0), 0u) << own;
+
+  EXPECT_EQ(VrRemoveEndedFreshFolders(m_root.string(), "store"), 0);
+  EXPECT_TRUE(fs::exists(killed + "/inner/tlvtmp2.wav"));
+  EXPECT_TRUE(fs::exists(living + "/inner/tlvtmp2.wav"));
+
+  ASSERT_TRUE(Kill(m_children.front()));
+  EXPECT_EQ(VrRemoveEndedFreshFolders(m_root.string() + "/", "store"), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(killed)));
+  EXPECT_TRUE(fs::exists(living + "/inner/tlvtmp2.wav"));
+  EXPECT_TRUE(VrIsPrivateFolder(own.c_str()));
+  EXPECT_EQ(fs::file_size(outside + "/kept.jpg"), 5u);
+  EXPECT_TRUE(fs::is_regular_file(m_root / "store"));
+
+  ASSERT_TRUE(Kill(m_children.front()));
+  EXPECT_EQ(VrRemoveEndedFreshFolders(m_root.string(), "store"), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(living)));
+  EXPECT_TRUE(VrIsPrivateFolder(own.c_str()));
+  EXPECT_TRUE(VrRemovePrivateFolder(own.c_str()));
+}
+
+// Only a private folder of ours with a fresh name goes; a link with such a
+// name is not followed to the folder it leads to, even one that would go.
+TEST_F(PrivateFolderTest, OnlyEndedFreshFoldersOfOursGo) {
+  const bool root = geteuid() == 0;  // only root can give a folder to another user
+  const std::string outside = Folder("outside", 0700);
+  std::ofstream(outside + "/kept.jpg") << "photo";
+  const std::string ended = Folder("store-Ab12Cd", 0700);
+  std::ofstream(ended + "/tlvtmp1.jpg") << "photo";
+  fs::create_directories(ended + "/inner/deeper");
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } kept[] = {
+      {"a link to a folder of ours", [&](const std::string& at) { fs::create_directory_symlink(outside, at); }},
+      {"another user's",
+       [&](const std::string& at) {
+         Folder(fs::path(at).filename(), 0700);
+         if (root) {
+           ASSERT_EQ(chown(at.c_str(), kOtherUser, kOtherUser), 0);
+         }
+       }},
+      {"open to all", [&](const std::string& at) { Folder(fs::path(at).filename(), 0777); }},
+      {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0750); }},
+      {"a file", [&](const std::string& at) { std::ofstream(at) << "not a folder"; }},
+  };
+  std::vector<std::string> keptPaths;
+  for (const auto& c : kept) {
+    if (std::string(c.name) == "another user's" && !root) continue;
+    const std::string at = (m_root / ("store-kept0" + std::to_string(&c - kept))).string();
+    c.make(at);
+    if (fs::is_directory(fs::symlink_status(at))) std::ofstream(at + "/tlvtmp1.jpg") << "photo";
+    keptPaths.push_back(at);
+  }
+  // Names that are not the fresh names of "store".
+  for (const char* name : {"store", "store-Ab12", "store-Ab12Cd3", "store-Ab_2Cd", "other-Ab12Cd", "storeXAb12Cd"}) {
+    const std::string at = Folder(name, 0700);
+    std::ofstream(at + "/tlvtmp1.jpg") << "photo";
+    keptPaths.push_back(at);
+  }
+
+  EXPECT_EQ(VrRemoveEndedFreshFolders(m_root.string(), "store"), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ended)));
+  for (const std::string& path : keptPaths) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    if (fs::is_directory(fs::symlink_status(path))) {
+      EXPECT_TRUE(fs::exists(path + "/tlvtmp1.jpg"));
+    }
+  }
+  EXPECT_TRUE(fs::exists(outside + "/kept.jpg"));
+  EXPECT_EQ(VrRemoveEndedFreshFolders((m_root / "missing").string(), "store"), 0);
+  EXPECT_EQ(VrRemoveEndedFreshFolders("", "store"), 0);
+  EXPECT_EQ(VrRemoveEndedFreshFolders(m_root.string(), ""), 0);
 }
 
 }  // namespace
