@@ -99,6 +99,9 @@ void ClResourceManager::GetTempFolder(char* buffer) {
     ChosenFolders& chosen = Chosen();
     std::lock_guard<std::mutex> hold(chosen.lock);
     std::string& kept = chosen.byParent[native];
+    // The first use of this {TMP} in the run: fresh folders of runs that
+    // ended without removing them (a crash, a kill) go.
+    if (kept.empty()) VrRemoveEndedFreshFolders(native, kTempFolderName);
     if (kept.empty() || !VrIsPrivateFolder(kept.c_str())) {
       kept = VrMakePrivateFolder(native, kTempFolderName);
       KeepIfFresh(chosen, native, kept);

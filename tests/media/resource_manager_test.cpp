@@ -1,7 +1,11 @@
 #include "media/resource_manager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -342,6 +346,85 @@ TEST_F(MediaTest, AFreshTempFolderGoesWithItsFilesAtTheEnd) {
   }
   EXPECT_EQ(vrtest::ReadFileText(elsewhere + "/kept.jpg"), "photo");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), std::filesystem::directory_iterator()), 1);
+}
+
+// Child part of the test below: takes the store's folder in the {TMP} it is
+// given, makes a file in it, tells the folder's name on the channel it is
+// given and runs until the channel closes (or it is killed).
+TEST(ChildProcess, TakeTemporaryFolderAndRun) {
+  const char* shared = std::getenv("VR_CHILD_TEMP_PARENT");
+  const char* channel = std::getenv("VR_CHILD_CHANNEL");
+  if (!shared || !channel)
+    GTEST_SKIP() << "runs as a child process of MediaTest.AFreshTempFolderOfAKilledRunGoesAtTheNextStart";
+  ClPathAliases::Get().Define("TMP", shared);
+  char folder[MAX_PATH];
+  ClResourceManager::GetTempFolder(folder);
+  testmedia::Store manager;
+  char file[MAX_PATH];
+  close(manager.MakeTempFile(".ivp", file));
+  const int fd = std::atoi(channel);
+  const std::string told = std::string(folder) + "\n";
+  ASSERT_EQ(write(fd, told.data(), told.size()), static_cast<ssize_t>(told.size()));
+  char byte;
+  while (read(fd, &byte, 1) > 0) {
+  }
+}
+
+// A run killed before it could remove its fresh folder leaves it; the next
+// run to use that {TMP} removes it, and leaves the folder of a run that
+// still goes on, which removes its own when it ends.
+TEST_F(MediaTest, AFreshTempFolderOfAKilledRunGoesAtTheNextStart) {
+  const std::string shared = Path("shared-killed");
+  std::filesystem::create_directories(shared);
+  const std::string usual = shared + "/Vistrelle Rizurez";
+  ASSERT_EQ(mkdir(usual.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // taken: every run makes a fresh folder
+  struct Run {
+    pid_t pid = -1;
+    int channel = -1;
+    std::string folder;
+  };
+  auto start = [&] {
+    Run run;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return run;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    run.pid = vrtest::StartSelf("ChildProcess.TakeTemporaryFolderAndRun",
+                                {"VR_CHILD_TEMP_PARENT=" + shared, "VR_CHILD_CHANNEL=" + std::to_string(ends[1])});
+    close(ends[1]);
+    run.channel = ends[0];
+    char byte;
+    while (read(run.channel, &byte, 1) == 1 && byte != '\n') run.folder += byte;
+    return run;
+  };
+  Run killed = start();
+  Run living = start();
+  ASSERT_GT(killed.pid, 0);
+  ASSERT_GT(living.pid, 0);
+  for (const Run* run : {&killed, &living}) {
+    EXPECT_EQ(run->folder.rfind(usual + "-", 0), 0u) << run->folder;
+    EXPECT_TRUE(VrIsPrivateFolder(run->folder.c_str())) << run->folder;
+  }
+  kill(killed.pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(killed.pid, &status, 0), killed.pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  close(killed.channel);
+  EXPECT_TRUE(VrIsPrivateFolder(killed.folder.c_str())) << "left by the kill";
+
+  ClPathAliases::Get().Define("TMP", shared.c_str());
+  char folder[MAX_PATH];
+  ClResourceManager::GetTempFolder(folder);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(killed.folder)));
+  EXPECT_TRUE(VrIsPrivateFolder(living.folder.c_str()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(living.folder), std::filesystem::directory_iterator()),
+            1);
+  EXPECT_NE(std::string(folder), living.folder);
+
+  close(living.channel);  // the run ends normally
+  EXPECT_EQ(vrtest::WaitChild(living.pid), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(living.folder)));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(usual)));
 }
 
 TEST(ResourceEffects, OnlyThreeKeepTheirCaches) {
