@@ -123,9 +123,10 @@ for f in $bounded $layouts fuzz/corpus/image_memory/rgb.* fuzz/corpus/image_memo
   esac
   bounds_seed "$f" $n
 done
-# Our BMP reader alone: every BMP the tests keep and the program writes.
+# Our BMP reader alone: every BMP of the window layer's target (those the
+# tests keep, the program writes and fuzz/make_seeds.py makes).
 mkdir -p fuzz/corpus/bmp_decode
-cp tests/data/imaging/*.bmp fuzz/corpus/image_memory/rgb.bmp fuzz/corpus/win_picture/*.bmp fuzz/corpus/bmp_decode/
+cp fuzz/corpus/win_picture/*.bmp fuzz/corpus/bmp_decode/
 # The PCX whole and cut, and the Sun raster, through the reader.
 reader_seed tests/data/imaging/picture-pcx-447x144-whole.pcx 4 picture-pcx-447x144-whole.pcx
 reader_seed tests/data/imaging/picture-pcx-447x144-cut-after-130-data-bytes.pcx 4 picture-pcx-cut.pcx

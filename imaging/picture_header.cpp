@@ -300,10 +300,11 @@ bool PcxPixels(ClHandleStream& in, uint64_t* pixels) {
     uint8_t chunk[kChunkBytes];
     uint64_t decoded = 0;
     bool runPending = false;
-    while (decoded < needed) {
+    // Until the last run's value byte is in too.
+    while (decoded < needed || runPending) {
       const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(kChunkBytes, in.left()));
       if (bytes == 0 || !in.Read(chunk, bytes)) return false;
-      for (uint32_t i = 0; i < bytes && decoded < needed; ++i) {
+      for (uint32_t i = 0; i < bytes && (decoded < needed || runPending); ++i) {
         if (runPending) {
           runPending = false;
         } else if ((chunk[i] & kRunFlags) == kRunFlags) {
@@ -314,8 +315,6 @@ bool PcxPixels(ClHandleStream& in, uint64_t* pixels) {
         }
       }
     }
-    // A last run whose value is missing.
-    if (runPending && in.left() == 0) return false;
   }
   *pixels = Area(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
   return true;
