@@ -11,20 +11,26 @@
 #include "imaging/decode_bounds.h"
 #include "imaging/jpeg_header.h"
 #include "imaging/picture_signature.h"
+#include "imaging/tiff_layout.h"
 #include "platform/bound_math.h"
 
 namespace fuzz {
 
-// The format's bound for the file: a JPEG's by the coding its header
-// names (Huffman coding's bytes bound its pixels, arithmetic coding's do
-// not).
+// The format's bound for the file: a JPEG's or TIFF's by the coding its
+// header names (Huffman coding's bytes bound its pixels, arithmetic
+// coding's do not; a TIFF's codings but fax, LZMA and Zstandard do).
 inline uint64_t MostPixelsHeldByFile(int format, const uint8_t* file, size_t size) {
+  ClBitmapMemoryHandle handle(file, static_cast<uint32_t>(size), nullptr);
+  FreeImageIO io = ClBitmapMemoryHandle::Procs();
   if (format == FIF_JPEG) {
-    ClBitmapMemoryHandle handle(file, static_cast<uint32_t>(size), nullptr);
-    FreeImageIO io = ClBitmapMemoryHandle::Procs();
     ClJpegHeader header;
     if (!ReadJpegHeader(io, &handle, &header) || !header.arithmetic)
       return SaturatingProduct(size, kJpegPixelsPerScanByte);
+  }
+  if (format == FIF_TIFF) {
+    ClTiffLayout layout;
+    if (!ReadTiffLayout(io, &handle, &layout) || TiffCodingBoundsPixels(layout.compression))
+      return TiffPixelsHeldBy(size);
   }
   return MostPixelsHeldBy(format, size);
 }

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr uint32_t kMaxInput = 1 << 16;
-constexpr int kFormats[] = {FIF_JPEG, FIF_PNG, FIF_BMP, FIF_TIFF, FIF_WBMP,
-                            FIF_IFF,  FIF_MNG, FIF_JNG, FIF_CUT,  FIF_KOALA};
+constexpr int kFormats[] = {FIF_JPEG, FIF_PNG, FIF_BMP, FIF_TIFF,  FIF_WBMP, FIF_IFF,
+                            FIF_MNG,  FIF_JNG, FIF_CUT, FIF_KOALA, FIF_PCX};
 
 }  // namespace
 

@@ -116,13 +116,21 @@ mkdir -p fuzz/corpus/decode_bounds
 bounds_seed() { { printf "\\$(printf %o "$2")"; cat "$1"; } >"fuzz/corpus/decode_bounds/$(basename "$1")"; }
 for f in $bounded $layouts fuzz/corpus/image_memory/rgb.* fuzz/corpus/image_memory/rgba.* \
   fuzz/corpus/image_memory/*.jng fuzz/corpus/image_memory/*.mng fuzz/corpus/image_memory/*.iff \
-  tests/data/imaging/*.wbmp tests/data/imaging/*.cut; do
+  tests/data/imaging/*.wbmp tests/data/imaging/*.cut tests/data/imaging/*.pcx; do
   case $f in
     *.jpg) n=0 ;; *.png) n=1 ;; *.bmp) n=2 ;; *.tif) n=3 ;; *.wbmp) n=4 ;; *.iff) n=5 ;; *.mng) n=6 ;; *.jng) n=7 ;;
-    *.cut) n=8 ;; *) continue ;;
+    *.cut) n=8 ;; *.pcx) n=10 ;; *) continue ;;
   esac
   bounds_seed "$f" $n
 done
+# Our BMP reader alone: every BMP of the window layer's target (those the
+# tests keep, the program writes and fuzz/make_seeds.py makes).
+mkdir -p fuzz/corpus/bmp_decode
+cp fuzz/corpus/win_picture/*.bmp fuzz/corpus/bmp_decode/
+# The PCX whole and cut, and the Sun raster, through the reader.
+reader_seed tests/data/imaging/picture-pcx-447x144-whole.pcx 4 picture-pcx-447x144-whole.pcx
+reader_seed tests/data/imaging/picture-pcx-447x144-cut-after-130-data-bytes.pcx 4 picture-pcx-cut.pcx
+reader_seed tests/data/imaging/picture-ras-1bit-set-bits-are-black.ras 5 picture-ras-1bit.ras
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).
@@ -138,10 +146,10 @@ python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures fuzz/cor
   tests/data/imaging/picture-iff-262k-zeros-claims-16384x16384.iff:5 \
   tests/data/imaging/picture-jng-17k-zeros-claims-16384x16384.jng:3 \
   tests/data/imaging/picture-wbmp-10-bytes-claims-65535x65535.wbmp:19
-# A flat arithmetic-coded photo codes 12 megapixels in 208 bytes: a real
-# picture, whose frames take longer than the target allows an input in the
-# instrumented build.
+# A flat arithmetic-coded photo codes 12 megapixels in 208 bytes and a blank
+# fax page 15.5 in 762: real pictures, whose frames take longer than the
+# target allows an input in the instrumented build.
 for f in $bounded $layouts; do
-  case $f in *arithmetic*) continue ;; *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
+  case $f in *arithmetic* | *g4-blank*) continue ;; *.bmp) n=0 ;; *.jpg) n=2 ;; *.png) n=13 ;; *) n=18 ;; esac
   python3 fuzz/make_picture_project_seeds.py fuzz/corpus/project_pictures "$f:$n"
 done

@@ -20,8 +20,9 @@ namespace {
 
 constexpr uint64_t kBitsPerByte = 8;
 // TIFF codings: PackBits repeats a byte 128 times in two bytes; LZW's codes
-// of a flat picture grow to about 1,360 bytes each 1.5 bytes; the fax and
-// JPEG codings are held to the same. Uncompressed strips hold their bytes.
+// of a flat picture grow to about 1,360 bytes each 1.5 bytes; the JPEG and
+// the rarer codings are held to the same. Uncompressed strips hold their
+// bytes. Fax coding, LZMA and Zstandard bound nothing (TiffCodingBoundsPixels).
 constexpr uint64_t kTiffPackBitsRatio = 64;
 constexpr uint64_t kTiffCodedRatio = 2048;
 // The decoder's depths: JPEG-coded and colour-converted TIFFs are read into
@@ -195,6 +196,7 @@ bool BmpCost(ClHandleStream& in, ClDecodeCost* cost) {
 }
 
 uint64_t TiffRatio(uint32_t compression) {
+  if (!TiffCodingBoundsPixels(compression)) return UINT64_MAX;
   switch (compression) {
     case COMPRESSION_NONE:
       return 1;
@@ -221,9 +223,18 @@ bool ReadsThroughRaster(const ClTiffLayout& layout) {
   }
 }
 
+// 16-bit grey with alpha, which the picture library's TIFF reader reads as
+// 8-bit colour samples: a picture of noise.
+bool IsGreyAlpha16(const ClTiffLayout& layout) {
+  constexpr uint32_t kGreyAlphaSamples = 2;
+  constexpr uint32_t kWideBits = 16;
+  return (layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_MINISWHITE) &&
+         layout.samplesPerPixel == kGreyAlphaSamples && layout.bitsPerSample == kWideBits;
+}
+
 bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   ClTiffLayout layout;
-  if (!ReadTiffLayout(io, handle, &layout)) return false;
+  if (!ReadTiffLayout(io, handle, &layout) || IsGreyAlpha16(layout)) return false;
   // At most 65,535 samples of 64 bits: no product below overflows.
   const uint64_t bitsPerPixel = uint64_t{layout.samplesPerPixel} * layout.bitsPerSample;
   cost->pixels = uint64_t{layout.width} * layout.height;
@@ -253,6 +264,24 @@ bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
 }
 
 }  // namespace
+
+bool TiffCodingBoundsPixels(uint32_t compression) {
+  switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+      return false;
+    default:
+      return true;
+  }
+}
+
+uint64_t TiffPixelsHeldBy(uint64_t bytes) {
+  return SaturatingProduct(SaturatingProduct(bytes, kTiffCodedRatio), kBitsPerByte);
+}
 
 bool HasDecodeCost(int format) {
   return format == FIF_JPEG || format == FIF_PNG || format == FIF_BMP || format == FIF_TIFF;
@@ -284,13 +313,12 @@ bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels) {
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
   switch (format) {
     case FIF_JPEG:
+    case FIF_TIFF:
       return bytes > 0 ? UINT64_MAX : 0;
     case FIF_PNG:
       return PngPixelsIn(bytes);
     case FIF_BMP:
       return BmpRunPixelsIn(bytes);
-    case FIF_TIFF:
-      return SaturatingProduct(SaturatingProduct(bytes, kTiffCodedRatio), kBitsPerByte);
     default:
       return ReaderPixelsHeldBy(format, bytes);
   }

@@ -12,7 +12,10 @@
 //   BMP   its pixel data: exactly when uncompressed, kBmpRunPixels a run
 //         when run-length coded
 //   TIFF  its strips' or tiles' bytes present in the file, at the
-//         compression's limit, for every pixel its tiles decode
+//         compression's limit, for every pixel its tiles decode (fax
+//         coding, LZMA and Zstandard code a flat picture of any size in a
+//         few bytes: a blank 3300 x 4700 page in 762; their bytes bound
+//         nothing, as arithmetic-coded JPEG's)
 // and when the memory its decoder takes is bounded too: its picture at the
 // decoder's own depth (16-bit and floating-point samples take 2 to 12
 // times a plain picture's bytes) and what the decoder holds beside it (a
@@ -68,9 +71,15 @@ bool ReadDecodeCost(FreeImageIO& io, fi_handle handle, int format, ClDecodeCost*
 // file's bytes, its decoder's memory within the bounds above.
 bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels);
 
+// Whether a TIFF coding's bytes bound the pixels it decodes to, and the
+// most pixels a TIFF of `bytes` bytes in such a coding decodes to.
+bool TiffCodingBoundsPixels(uint32_t compression);
+uint64_t TiffPixelsHeldBy(uint64_t bytes);
+
 // The most pixels any file of the format of `bytes` bytes can decode to
 // under these bounds, whatever its header says: the formats read in the
-// program here (all a JPEG's header may claim, for arithmetic coding),
+// program here (all a JPEG's or TIFF's header may claim, for arithmetic,
+// fax, LZMA and Zstandard coding),
 // the picture reader's by ReaderPixelsHeldBy. 0 for a format read by
 // neither.
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes);

@@ -1,12 +1,25 @@
 #include "imaging/free_image_read.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "imaging/bmp_decode.h"
 #include "imaging/decode_bounds.h"
 #include "imaging/masked_stream.h"
 #include "imaging/picture_header.h"
 
-int PictureLoadFlags(int format) { return format == FIF_JPEG ? JPEG_ACCURATE : 0; }
+int PictureLoadFlags(int format) {
+  switch (format) {
+    case FIF_JPEG:
+      return JPEG_ACCURATE;
+    case FIF_PNG:
+      // A PNG shows its stored levels, as the common decoders and browsers
+      // show it: its gamma chunk does not brighten or darken it.
+      return PNG_IGNOREGAMMA;
+    default:
+      return 0;
+  }
+}
 
 bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t* pixels) {
   const long start = io.tell_proc(handle);
@@ -39,6 +52,9 @@ bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t max
 
 FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost) {
   const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+  // BMPs are read by our own reader: the library's refuses the headers and
+  // codings that image editors write.
+  if (format == FIF_BMP) return DecodeBmp(io, handle, std::max<uint64_t>(cost->pixels, 1));
   try {
     if (cost->hidden.empty()) return FreeImage_LoadFromHandle(fif, &io, handle, flags);
     ClMaskedStream masked(io, handle, std::move(cost->hidden));
@@ -51,10 +67,38 @@ FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int f
   }
 }
 
+namespace {
+
+constexpr int kHighByteShift = 8;
+constexpr int kGreyLevels = 256;
+
+// 16-bit grey at its own levels: the high byte of each sample, as viewers
+// show it (FreeImage's conversion stretches the picture's own darkest and
+// lightest samples to black and white). Null when it cannot be allocated.
+FIBITMAP* GreyHighBytes(FIBITMAP* bitmap) {
+  const unsigned width = FreeImage_GetWidth(bitmap);
+  const unsigned height = FreeImage_GetHeight(bitmap);
+  FIBITMAP* grey = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8);
+  if (!grey) return nullptr;
+  RGBQUAD* palette = FreeImage_GetPalette(grey);
+  for (int i = 0; i < kGreyLevels; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+  for (unsigned y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
+    BYTE* out = FreeImage_GetScanLine(grey, static_cast<int>(y));
+    for (unsigned x = 0; x < width; ++x) out[x] = static_cast<BYTE>(in[x] >> kHighByteShift);
+  }
+  return grey;
+}
+
+}  // namespace
+
 FIBITMAP* PictureToStandard(FIBITMAP* bitmap) {
   FIBITMAP* standard = bitmap;
   switch (FreeImage_GetImageType(bitmap)) {
     case FIT_BITMAP:
+      break;
+    case FIT_UINT16:
+      standard = GreyHighBytes(bitmap);
       break;
     case FIT_RGB16:
     case FIT_RGBF:

@@ -9,8 +9,8 @@
 #include "imaging/decode_bounds.h"
 #include "imaging/free_image.h"
 
-// Load flags of a format: JPEG files are decoded accurately, everything
-// else by default.
+// Load flags of a format: JPEG files are decoded accurately, PNG files
+// without their gamma applied, everything else by default.
 int PictureLoadFlags(int format);
 
 // The pixels the picture's header at the handle's position claims, read
@@ -27,14 +27,16 @@ bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t
 // file): whether the picture is within the bounds of imaging/decode_bounds.h,
 // its cost read; and the picture decoded with the flags and with what
 // would make its reader decode more than the picture (thumbnails,
-// Photoshop resources) hidden from the reader. The handle is back at its
+// Photoshop resources) hidden from the reader; BMP by our own reader
+// (imaging/bmp_decode.h). The handle is back at its
 // position after the first; the second gives null when the reader fails
 // (an exception the library raises ends in null too).
 bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost);
 FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int flags, ClDecodeCost* cost);
 
 // Any picture FreeImage makes as a plain bitmap of 24 bits (B,G,R) or 32
-// bits (B,G,R,A): 16-bit, grey and floating-point samples scaled to 8 bits,
+// bits (B,G,R,A): 16-bit samples, grey or colour, by their high byte (their
+// levels kept), other grey and floating-point samples scaled to 8 bits,
 // palettes and fewer bits a pixel widened to 32. The source is released;
 // null when FreeImage cannot convert it.
 FIBITMAP* PictureToStandard(FIBITMAP* bitmap);

@@ -268,6 +268,58 @@ bool CutPixels(ClHandleStream& in, uint64_t* pixels) {
   return true;
 }
 
+// A PCX picture: a 128-byte header (a maker byte 10, the coding at 2, bits
+// a pixel at 3, the window's corners as 16-bit sides at 4 to 11, planes at
+// 65, bytes of a plane's row at 66), then the rows of every plane, run-length
+// coded (a byte with its two top bits set repeats the next one by its low
+// six bits, any other is itself) or as they are. The reader reads the data
+// in blocks and takes what is missing at the end as black: the rows must
+// all be there.
+bool PcxPixels(ClHandleStream& in, uint64_t* pixels) {
+  constexpr uint32_t kHeaderBytes = 128;
+  constexpr uint8_t kMaker = 10;
+  constexpr uint8_t kRunLength = 1;
+  constexpr uint8_t kRunFlags = 0xC0;
+  constexpr uint8_t kRunCount = 0x3F;
+  uint8_t header[kHeaderBytes];
+  if (!in.Read(header, sizeof header) || header[0] != kMaker) return false;
+  const auto le16 = [&](int at) { return uint32_t{header[at]} | uint32_t{header[at + 1]} << 8; };
+  const uint32_t bits = header[3];
+  const uint32_t planes = header[65];
+  const uint32_t lineBytes = le16(66);
+  const int64_t width = int64_t{le16(8)} - le16(4) + 1;
+  const int64_t height = int64_t{le16(10)} - le16(6) + 1;
+  if (width <= 0 || height <= 0 || bits == 0 || planes == 0) return false;
+  // A row of a plane holds the picture's width.
+  if (uint64_t{lineBytes} * kBitsPerByte < static_cast<uint64_t>(width) * bits) return false;
+  const uint64_t needed = uint64_t{lineBytes} * planes * static_cast<uint64_t>(height);
+  if (header[2] != kRunLength) {
+    if (needed > in.left()) return false;
+  } else {
+    constexpr uint32_t kChunkBytes = 4096;
+    uint8_t chunk[kChunkBytes];
+    uint64_t decoded = 0;
+    bool runPending = false;
+    // Until the last run's value byte is in too.
+    while (decoded < needed || runPending) {
+      const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(kChunkBytes, in.left()));
+      if (bytes == 0 || !in.Read(chunk, bytes)) return false;
+      for (uint32_t i = 0; i < bytes && (decoded < needed || runPending); ++i) {
+        if (runPending) {
+          runPending = false;
+        } else if ((chunk[i] & kRunFlags) == kRunFlags) {
+          decoded += chunk[i] & kRunCount;
+          runPending = true;
+        } else {
+          ++decoded;
+        }
+      }
+    }
+  }
+  *pixels = Area(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+  return true;
+}
+
 }  // namespace
 
 uint64_t ReaderPixelsHeldBy(int format, uint64_t bytes) {
@@ -299,7 +351,7 @@ uint64_t ReaderPixelsHeldBy(int format, uint64_t bytes) {
 
 bool HasOwnHeaderCheck(int format) {
   return format == FIF_WBMP || format == FIF_IFF || format == FIF_MNG || format == FIF_JNG || format == FIF_CUT ||
-         format == FIF_KOALA;
+         format == FIF_KOALA || format == FIF_PCX;
 }
 
 bool OwnHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t* pixels) {
@@ -315,6 +367,8 @@ bool OwnHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t* pi
       return MngPixels(in, pixels);
     case FIF_CUT:
       return CutPixels(in, pixels);
+    case FIF_PCX:
+      return PcxPixels(in, pixels);
     case FIF_KOALA:
       *pixels = kKoalaPixels;
       return true;

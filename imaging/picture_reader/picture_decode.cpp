@@ -17,9 +17,10 @@ namespace {
 // Every format the program takes from outside. JPEG, PNG, BMP and TIFF have
 // header reads of their own (imaging/decode_bounds.h); the others are read
 // as their FreeImage readers read them, after our checks of their headers.
-constexpr FREE_IMAGE_FORMAT kServedFormats[] = {FIF_JPEG, FIF_PNG,   FIF_BMP,  FIF_TIFF, FIF_TARGA,
-                                                FIF_PSD,  FIF_CUT,   FIF_WBMP, FIF_PCX,  FIF_RAS,
-                                                FIF_IFF,  FIF_KOALA, FIF_PCD,  FIF_MNG,  FIF_JNG};
+// Photo CD pictures are not served: FreeImage's reader gives them upside
+// down.
+constexpr FREE_IMAGE_FORMAT kServedFormats[] = {FIF_JPEG, FIF_PNG, FIF_BMP, FIF_TIFF, FIF_TARGA, FIF_PSD, FIF_CUT,
+                                                FIF_WBMP, FIF_PCX, FIF_RAS, FIF_IFF,  FIF_KOALA, FIF_MNG, FIF_JNG};
 
 // The JPEG loader takes a wanted size in the upper 16 bits of its flags.
 constexpr int kSizeHintShift = 16;
@@ -65,6 +66,27 @@ FIBITMAP* LoadRare(FreeImageIO& io, ClReaderInput& input, int format) {
     // The picture library's readers raise on damage they do not expect.
     return nullptr;
   }
+}
+
+// A 1-bit Sun raster without a colour map draws its set bits black; the
+// library's reader gives them the palette's white. The header: 8
+// big-endian words, the depth the fourth and the map's length the eighth.
+void BlackSetBitsOfRaster(FreeImageIO& io, ClReaderInput& input, FIBITMAP* bitmap) {
+  constexpr int kHeaderWords = 8;
+  constexpr int kDepthWord = 3;
+  constexpr int kMapBytesWord = 7;
+  uint8_t header[kHeaderWords * 4];
+  if (FreeImage_GetBPP(bitmap) != 1 || io.seek_proc(&input, 0, SEEK_SET) != 0 ||
+      io.read_proc(header, sizeof header, 1, &input) != 1)
+    return;
+  const auto word = [&](int i) {
+    return uint32_t{header[4 * i]} << 24 | uint32_t{header[4 * i + 1]} << 16 | uint32_t{header[4 * i + 2]} << 8 |
+           header[4 * i + 3];
+  };
+  if (word(kDepthWord) != 1 || word(kMapBytesWord) != 0) return;
+  RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  palette[0] = {0xFF, 0xFF, 0xFF, 0};
+  palette[1] = {0, 0, 0, 0};
 }
 
 // A request refused by its header, before any decoder ran: the reader
@@ -152,6 +174,7 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   const uint32_t height = FreeImage_GetHeight(bitmap);
   const uint64_t decoded = uint64_t{width} * height;
   if (decoded == 0 || decoded > pixels) RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
+  if (format == FIF_RAS) BlackSetBitsOfRaster(io, input, bitmap);
   ClDecodedPicture picture{nullptr, width, height};
   if (reduced) {
     picture.fullWidth = OriginalSide(bitmap, "OriginalJPEGWidth", width);

@@ -86,9 +86,10 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
 }
 
 // Faults of the header bound, each read as the bound reads it: a real
-// subsampled YCbCr TIFF (counted at 24 bits a pixel where it stores 12)
-// and a real flat arithmetic-coded JPEG (4000 x 3000 in 208 bytes) pass
-// and load; JPEGs whose thumbnail lies behind a reserved marker between
+// subsampled YCbCr TIFF (counted at 24 bits a pixel where it stores 12),
+// a real flat arithmetic-coded JPEG (4000 x 3000 in 208 bytes), a blank
+// fax page (3300 x 4700 in 762 bytes) and BMPs as image editors write
+// them pass and load; JPEGs whose thumbnail lies behind a reserved marker between
 // scans (the JPEG library steps over it, the walk stopped there and left
 // the thumbnail to be decoded), and one whose comment runs past the end
 // of the file (the missing bytes were counted as coded data, letting
@@ -102,6 +103,9 @@ TEST(DecodeBounds, FaultFilesAreBoundAsTheirBytesAllow) {
   } kCases[] = {
       {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
       {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 4000, 3000},
+      {"picture-tiff-g4-blank-a4-page-must-load.tif", FIF_TIFF, 3300, 4700},
+      {"picture-bmp-v5-header-as-image-editors-write-it-must-load.bmp", FIF_BMP, 64, 48},
+      {"picture-bmp-rle8-must-load.bmp", FIF_BMP, 64, 48},
       {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG},
       {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG},
       {"picture-jpeg-165-bytes-segment-runs-past-the-end.jpg", FIF_JPEG},

@@ -183,7 +183,11 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
                 {"picture-jpeg-165-bytes-segment-runs-past-the-end.jpg", FIF_JPEG},
                 {"picture-png-125kb-sixteen-compressed-texts-of-8mb.png", FIF_PNG},
                 {"picture-psd-thumbnail-resource-claims-16384x16384.psd", FIF_PSD},
-                {"picture-koala-3-bytes-is-not-a-picture.koa", FIF_KOALA}};
+                {"picture-koala-3-bytes-is-not-a-picture.koa", FIF_KOALA},
+                // A PCX cut short; 16-bit grey with alpha, which the
+                // picture library reads as noise.
+                {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", FIF_PCX},
+                {"picture-tiff-16bit-grey-alpha-dark-levels-kept.tif", FIF_TIFF}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
@@ -247,7 +251,14 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
                 // Real pictures coded tighter than a bound used to allow.
                 {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
                 // (kept at the store's largest side)
-                {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 2500, 1875}};
+                {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 2500, 1875},
+                {"picture-tiff-g4-blank-a4-page-must-load.tif", FIF_TIFF, 1755, 2500},
+                // Forms the picture library refused or changed.
+                {"picture-bmp-v5-header-as-image-editors-write-it-must-load.bmp", FIF_BMP, 64, 48},
+                {"picture-bmp-rle8-must-load.bmp", FIF_BMP, 64, 48},
+                {"picture-bmp-rle4-must-load.bmp", FIF_BMP, 64, 48},
+                {"picture-bmp-bitfields-565-must-load.bmp", FIF_BMP, 64, 48},
+                {"picture-tiff-16bit-grey-dark-levels-kept.tif", FIF_TIFF, 256, 64}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
