@@ -43,9 +43,9 @@ constexpr int kPathBytes = 4096;
 // conversion) it may be silent for a time that grows with that work: a
 // 48-million-pixel MNG picture takes about 5 s on a busy machine, and is
 // given 48 s. The work is what the program knows of the input: the most
-// pixels its bytes can hold in its format, lowered by the size its header
-// gives; nothing the reader says buys time. The whole request is given no
-// more than that silence and that work together.
+// pixels its bytes can hold in its format (for the silence, lowered by the
+// size its header gives); nothing the reader says buys time. The whole
+// request is given no more than the short silence and that work together.
 constexpr uint64_t kSilentPixelsPerMs = 1000;
 // A reader that said it ends, or closed its channel, is given this long to
 // end by itself before it is killed.
@@ -175,19 +175,18 @@ class RequestReplies {
       : m_channel(channel),
         m_baseMs(BaseSilenceMs(load, progress)),
         m_start(MonotonicMilliseconds()),
-        m_loadDeadline(m_start + load.deadlineMs),
         m_progress(progress) {
-    AllowFor(pixels);
+    const int64_t workMs = WorkMs(pixels);
+    m_deadline = std::min(m_start + load.deadlineMs, m_start + m_baseMs + workMs);
+    SilenceFor(pixels);
   }
 
   // The reader may be silent for the work of a picture of this many
-  // pixels, and is stopped once it has had the base silence and that work
-  // together. Called again, only with fewer.
-  void AllowFor(uint64_t pixels) {
-    const int64_t workMs = static_cast<int64_t>(std::min<uint64_t>(INT_MAX, pixels / kSilentPixelsPerMs));
-    m_silenceMs = static_cast<int>(std::max<int64_t>(m_baseMs, workMs));
-    m_deadline = std::min(m_loadDeadline, m_start + m_baseMs + workMs);
-  }
+  // pixels. Called again (with the header's size), only with fewer: the
+  // work of the whole request, which may be more than its pixels (texts
+  // inflated until a limit refuses them, blocks walked), keeps the
+  // input's allowance.
+  void SilenceFor(uint64_t pixels) { m_silenceMs = static_cast<int>(std::max<int64_t>(m_baseMs, WorkMs(pixels))); }
 
   // The next reply, with the descriptor it carries (-1 when none); how the
   // wait ended when none came.
@@ -223,10 +222,13 @@ class RequestReplies {
   }
 
  private:
+  static int64_t WorkMs(uint64_t pixels) {
+    return static_cast<int64_t>(std::min<uint64_t>(INT_MAX, pixels / kSilentPixelsPerMs));
+  }
+
   int m_channel;
   int m_baseMs;
   int64_t m_start;
-  int64_t m_loadDeadline;
   int m_silenceMs = 0;
   int64_t m_deadline = 0;
   int64_t m_lastUpdate = 0;
@@ -385,8 +387,8 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
           ending = Ending::kBroken;
           break;
         }
-        // The header's size only ever lowers the allowance.
-        replies.AllowFor(std::min(warranted, announced));
+        // The header's size only ever lowers the silence.
+        replies.SilenceFor(std::min(warranted, announced));
       } else if (reply.kind == PICTURE_REPLY_PROGRESS && accepted) {
         progress.byteCount = static_cast<uint32_t>(std::min<uint64_t>(offset + reply.a, UINT32_MAX));
         if (!progress.CountRead(0)) {
