@@ -125,6 +125,16 @@ UINT ReasonTextId(ClErrPictureUnusable::Reason reason) {
 
 }  // namespace
 
+ClErrPictureReaderUnusable::ClErrPictureReaderUnusable(const char* path, Cause cause)
+    : ClErrPictureReaderMissing(NoMessage{}), m_cause(cause) {
+  const UINT causeId = cause == kNoLimits   ? IDS_PICTURE_READER_NO_LIMITS
+                       : cause == kNoFilter ? IDS_PICTURE_READER_NO_FILTER
+                                            : IDS_PICTURE_READER_NOT_STARTED;
+  ClString why;
+  if (!why.LoadString(causeId)) why = "";
+  SetMessage(IDS_ERR_PICTURE_READER_UNUSABLE, path ? path : "", why.GetText());
+}
+
 ClErrPictureUnusable::ClErrPictureUnusable(Reason reason, const char* path)
     : ClErrBitmapLoadFile(NoMessage{}), m_reason(reason), m_name(path ? path : "") {
   Compose();

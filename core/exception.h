@@ -27,6 +27,7 @@
 //               ClErrBitmapLoadFile  IDS_ERR_BITMAP_LOAD_FILE (path)
 //               ClErrBitmapLoadNumber  IDS_ERR_BITMAP_LOAD_NUMBER (the picture's place in the show)
 //               ClErrPictureReaderMissing  IDS_ERR_PICTURE_READER_MISSING (the reader's path)
+//                 ClErrPictureReaderUnusable  IDS_ERR_PICTURE_READER_UNUSABLE (the reader's path, why)
 //                 ClErrPictureUnusable  IDS_ERR_PICTURE_UNUSABLE (name, reason); IDS_ERR_BITMAP_LOAD_FILE
 //                                       for a missing file
 //           ClErrSound
@@ -249,6 +250,23 @@ class ClErrPictureUnusable : public ClErrBitmapLoadFile {
   Reason m_reason;
   ClString m_name;
   ClString m_reasonText;
+};
+
+// The picture reader is there but cannot run on this system: it could not
+// be started, or could not set itself up before it read anything. Every
+// picture fails the same way until it can.
+class ClErrPictureReaderUnusable : public ClErrPictureReaderMissing {
+ public:
+  enum Cause {
+    kNotStarted,  // the system did not start it, or could not load it (a library missing)
+    kNoLimits,    // it could not set its limits of memory and processor time
+    kNoFilter,    // the system refused its system-call filter
+  };
+  ClErrPictureReaderUnusable(const char* path, Cause cause);
+  Cause GetCause() const { return m_cause; }
+
+ private:
+  Cause m_cause;
 };
 
 // The Image Editor cannot open a scene whose picture cannot be read: the

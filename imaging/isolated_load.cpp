@@ -13,13 +13,17 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
 
 #include "core/exception.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "imaging/decode_bounds.h"
 #include "imaging/descriptor_packets.h"
+#include "imaging/picture_reader_formats.h"
 #include "imaging/picture_reader_pool.h"
 #include "imaging/picture_reader_protocol.h"
+#include "platform/bound_math.h"
 #include "platform/library.h"
 #include "platform/process_times.h"
 #include "platform/regular_file.h"
@@ -34,13 +38,18 @@ constexpr int kUpdateMs = 100;
 constexpr int kPathBytes = 4096;
 // A load without a progress object cannot be cancelled by the user: its
 // reader is taken as hung after a short silence. The reader reads its
-// header and reports at once; from then on it reports as it reads, with
-// the work the bytes read so far allow (the pixels they can hold), and for
-// the work between reads (a picture decoded from memory, the conversion)
-// it may be silent for a time that grows with that work: a 48-million-pixel
-// MNG picture takes about 5 s on a busy machine, and is given 48 s. What a
-// header merely claims buys no silence.
+// header and reports at once; from then on it reports as it reads, and
+// for the work between reads (a picture decoded from memory, the
+// conversion) it may be silent for a time that grows with that work: a
+// 48-million-pixel MNG picture takes about 5 s on a busy machine, and is
+// given 48 s. The work is what the program knows of the input: the most
+// pixels its bytes can hold in its format (for the silence, lowered by the
+// size its header gives); nothing the reader says buys time. The whole
+// request is given no more than the short silence and that work together.
 constexpr uint64_t kSilentPixelsPerMs = 1000;
+// A reader that said it ends, or closed its channel, is given this long to
+// end by itself before it is killed.
+constexpr int kEndingGraceMs = 500;
 // A reader stopped for its silence that was working all the while (its
 // processor time at least this share of the time it was given) was kept
 // busy by the bytes, not by a busy machine.
@@ -66,11 +75,84 @@ std::string ReaderPath(const ClIsolatedLoad& load) {
   return folder + kReaderName;
 }
 
+// A reader that is missing or cannot run fails every picture the same
+// way: its errors share one report mark, so that it is told once, not
+// once for each picture, until a reader serves again.
+std::mutex g_readerFailureLock;
+ClException::ReportMark g_readerFailureMark;
+std::atomic<bool> g_readerFailed{false};
+
+template <class Error>
+[[noreturn]] void ThrowReaderFailure(Error error) {
+  {
+    std::lock_guard<std::mutex> hold(g_readerFailureLock);
+    if (!g_readerFailureMark) g_readerFailureMark = ClException::NewReportMark();
+    error.SetReportMark(g_readerFailureMark);
+    g_readerFailed.store(true);
+  }
+  throw error;
+}
+
+// A reader served: the next failure of the reader itself is told again.
+void ReaderServed() {
+  if (!g_readerFailed.exchange(false)) return;
+  std::lock_guard<std::mutex> hold(g_readerFailureLock);
+  g_readerFailureMark = nullptr;
+}
+
 // Raises the missing-reader error unless the reader is a program there.
 void CheckReaderExists(const std::string& program) {
-  if (program.empty()) throw ClErrPictureReaderMissing(kReaderName);
+  if (program.empty()) ThrowReaderFailure(ClErrPictureReaderMissing(kReaderName));
   if (!VrIsRegularFile(program.c_str()) || access(program.c_str(), X_OK) != 0)
-    throw ClErrPictureReaderMissing(program.c_str());
+    ThrowReaderFailure(ClErrPictureReaderMissing(program.c_str()));
+}
+
+// Why a reader that ended with `status` before it took a request cannot
+// run on this system; false when its status says nothing of the kind.
+bool IsSetupFailure(int status, ClErrPictureReaderUnusable::Cause* cause) {
+  if (!WIFEXITED(status)) return false;
+  switch (WEXITSTATUS(status)) {
+    case kPictureReaderSetupStatus:
+      *cause = ClErrPictureReaderUnusable::kNoLimits;
+      return true;
+    case kPictureReaderFilterStatus:
+      *cause = ClErrPictureReaderUnusable::kNoFilter;
+      return true;
+    case kProgramNotLoadedStatus:
+      *cause = ClErrPictureReaderUnusable::kNotStarted;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The most pixels a picture of `length` bytes can make the reader work on,
+// as far as the program knows: what the bytes can hold in the load's
+// format (in any format the reader serves when it is to tell), a JPEG's at
+// Huffman coding's most (arithmetic coding codes a flat picture of any
+// size in a few bytes: its bytes would bound nothing), within the load's
+// bound.
+uint64_t WorkPixelsHeldBy(int format, uint64_t length) {
+  if (format == FIF_JPEG) return SaturatingProduct(length, kJpegPixelsPerScanByte);
+  return MostPixelsHeldBy(format, length);
+}
+
+uint64_t WarrantedPixels(const ClIsolatedLoad& load, uint64_t length) {
+  uint64_t most = 0;
+  if (load.format == FIF_UNKNOWN) {
+    for (const FREE_IMAGE_FORMAT format : kPictureReaderFormats)
+      most = std::max(most, WorkPixelsHeldBy(format, length));
+  } else {
+    most = WorkPixelsHeldBy(load.format, length);
+  }
+  return std::min(most, load.maxPixels);
+}
+
+// The silence a load allows before its work is counted: at most
+// kIsolatedSilenceWithoutProgressMs when nobody can cancel it. A load
+// that waits longer than that for a reader of the pool is late too.
+int BaseSilenceMs(const ClIsolatedLoad& load, const ClBitmapIoHandle& progress) {
+  return progress.progress ? load.silenceMs : std::min(load.silenceMs, kIsolatedSilenceWithoutProgressMs);
 }
 
 // How a request ended.
@@ -78,6 +160,7 @@ enum class Ending {
   kPicture,    // a picture arrived
   kRefused,    // the reader refused it and ends
   kBroken,     // the reader broke its protocol
+  kUnmapped,   // the program could not map the picture the reader handed over
   kGone,       // the reader ended (or closed its channel) without an answer
   kTimedOut,   // silent too long, or late
   kCancelled,  // the progress object was cancelled
@@ -87,18 +170,23 @@ enum class Ending {
 // progress object is let run.
 class RequestReplies {
  public:
-  RequestReplies(int channel, const ClIsolatedLoad& load, ClBitmapIoHandle& progress)
+  // The reader may work on a picture of `pixels` pixels at most.
+  RequestReplies(int channel, const ClIsolatedLoad& load, uint64_t pixels, ClBitmapIoHandle& progress)
       : m_channel(channel),
-        m_silenceMs(progress.progress ? load.silenceMs : std::min(load.silenceMs, kIsolatedSilenceWithoutProgressMs)),
-        m_deadline(MonotonicMilliseconds() + load.deadlineMs),
-        m_progress(progress) {}
-
-  // The reader may be silent longer once the work it reported would make
-  // a picture of this many pixels.
-  void AllowFor(uint64_t pixels) {
-    const uint64_t allowance = pixels / kSilentPixelsPerMs;
-    m_silenceMs = static_cast<int>(std::min<uint64_t>(INT_MAX, std::max<uint64_t>(m_silenceMs, allowance)));
+        m_baseMs(BaseSilenceMs(load, progress)),
+        m_start(MonotonicMilliseconds()),
+        m_progress(progress) {
+    const int64_t workMs = WorkMs(pixels);
+    m_deadline = std::min(m_start + load.deadlineMs, m_start + m_baseMs + workMs);
+    SilenceFor(pixels);
   }
+
+  // The reader may be silent for the work of a picture of this many
+  // pixels. Called again (with the header's size), only with fewer: the
+  // work of the whole request, which may be more than its pixels (texts
+  // inflated until a limit refuses them, blocks walked), keeps the
+  // input's allowance.
+  void SilenceFor(uint64_t pixels) { m_silenceMs = static_cast<int>(std::max<int64_t>(m_baseMs, WorkMs(pixels))); }
 
   // The next reply, with the descriptor it carries (-1 when none); how the
   // wait ended when none came.
@@ -134,9 +222,15 @@ class RequestReplies {
   }
 
  private:
+  static int64_t WorkMs(uint64_t pixels) {
+    return static_cast<int64_t>(std::min<uint64_t>(INT_MAX, pixels / kSilentPixelsPerMs));
+  }
+
   int m_channel;
-  int m_silenceMs;
-  int64_t m_deadline;
+  int m_baseMs;
+  int64_t m_start;
+  int m_silenceMs = 0;
+  int64_t m_deadline = 0;
   int64_t m_lastUpdate = 0;
   ClBitmapIoHandle& m_progress;
 };
@@ -151,8 +245,10 @@ void* MapWhole(int memory, size_t bytes) {
 // Maps the memory file of a PICTURE reply when it holds what the reply
 // says and cannot shrink under the mapping; false otherwise. The reader's
 // kept file is mapped once and its view kept with the reader.
+// `unmapped` is set when the reply was sound but the program could not map
+// the file (its own memory).
 bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, const ClIsolatedLoad& load,
-                ClReaderProcess& reader, ClReaderPicture* picture) {
+                ClReaderProcess& reader, ClReaderPicture* picture, bool* unmapped) {
   const uint32_t width = reply.width;
   const uint32_t height = reply.height;
   const uint64_t pixels = uint64_t{width} * height;
@@ -182,15 +278,20 @@ bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, con
   } else {
     rows = MapWhole(memory, fileBytes);
   }
-  if (!rows) return false;
+  if (!rows) {
+    *unmapped = true;
+    return false;
+  }
   const bool reduced = load.reducedJpegSide > 0;
   picture->Adopt(rows, kept ? 0 : fileBytes, width, height, reply.pitch, reply.bitsPerPixel,
                  reduced ? reply.fullWidth : width, reduced ? reply.fullHeight : height);
   return true;
 }
 
-// What a reader that ended without a picture says of the bytes.
-ClPictureFailure FailureOf(Ending ending, uint64_t refusal, bool accepted, bool busy) {
+// What a reader that ended without a picture says of the bytes. A reader
+// killed from outside while it worked (the system's out-of-memory killer)
+// says nothing of them.
+ClPictureFailure FailureOf(Ending ending, uint64_t refusal, bool accepted, bool busy, bool killedFromOutside) {
   switch (ending) {
     case Ending::kPicture:
       return PICTURE_LOADED;
@@ -204,21 +305,39 @@ ClPictureFailure FailureOf(Ending ending, uint64_t refusal, bool accepted, bool 
       // Working all the while: the bytes keep it busy. Waiting for the
       // processor: the machine does.
       return accepted && busy ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
+    case Ending::kUnmapped:
+      return PICTURE_NO_MEMORY;
     case Ending::kBroken:
     case Ending::kGone:
       // A reader that took the request and then broke or died did so on
-      // these bytes; one that never took it could not start.
-      return accepted ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
+      // these bytes (a crash, its filter, its processor limit); one that
+      // never took it could not start.
+      return accepted && !killedFromOutside ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
   }
   return PICTURE_NOT_DECODABLE;
 }
 
-// One request to one reader. `retry` is set when the reader, lent from the
-// pool, had ended before it took the request (a fresh one may serve it).
+// Whether a fresh reader may serve a request that failed.
+enum class Retry {
+  kNo,
+  kStale,    // the reader, lent from the pool, had ended before it took the request
+  kPassing,  // a failure that may pass: the reader killed from outside, the program's mapping failed
+};
+
+// A reader killed by a signal the program did not send: SIGKILL is what
+// the system's out-of-memory killer sends (or a user); the reader's own
+// faults end it by other signals (its filter's SIGSYS, its processor
+// limit's SIGXCPU, a crash's SIGSEGV), or by its own status.
+bool IsKilledFromOutside(int status, bool killedHere) {
+  return !killedHere && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// One request to one reader. `retry` says whether a fresh one may serve it;
+// a reader that could not set itself up raises its error.
 ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderProcess> reader,
                           const ClIsolatedLoad& load, int descriptor, uint64_t offset, uint64_t length,
-                          ClBitmapIoHandle& progress, ClReaderPicture* picture, bool* retry) {
-  *retry = false;
+                          ClBitmapIoHandle& progress, ClReaderPicture* picture, Retry* retry) {
+  *retry = Retry::kNo;
   const bool reused = reader->served > 0;
   ClPictureRequest request{};
   request.magic = kPictureReaderMagic;
@@ -230,7 +349,8 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   request.maxPixels = load.maxPixels;
   g_requests.fetch_add(1);
 
-  RequestReplies replies(reader->channel, load, progress);
+  const uint64_t warranted = WarrantedPixels(load, length);
+  RequestReplies replies(reader->channel, load, warranted, progress);
   Ending ending = Ending::kGone;
   bool accepted = false;
   bool retiring = false;
@@ -247,9 +367,10 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
       int memory = -1;
       if (!replies.Next(&reply, &memory, &ending)) break;
       if (reply.kind == PICTURE_REPLY_PICTURE && memory >= 0) {
-        const bool mapped = MapPicture(reply, memory, announced, load, *reader, picture);
+        bool unmapped = false;
+        const bool mapped = MapPicture(reply, memory, announced, load, *reader, picture, &unmapped);
         close(memory);
-        ending = mapped ? Ending::kPicture : Ending::kBroken;
+        ending = mapped ? Ending::kPicture : unmapped ? Ending::kUnmapped : Ending::kBroken;
         peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
         retiring = reply.b != 0;
         break;
@@ -266,8 +387,9 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
           ending = Ending::kBroken;
           break;
         }
+        // The header's size only ever lowers the silence.
+        replies.SilenceFor(std::min(warranted, announced));
       } else if (reply.kind == PICTURE_REPLY_PROGRESS && accepted) {
-        replies.AllowFor(std::min<uint64_t>(reply.b, announced));
         progress.byteCount = static_cast<uint32_t>(std::min<uint64_t>(offset + reply.a, UINT32_MAX));
         if (!progress.CountRead(0)) {
           ending = Ending::kCancelled;
@@ -286,6 +408,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
     }
   }
 
+  if (accepted) ReaderServed();
   if (ending == Ending::kPicture) {
     g_lastReaderKilobytes.store(peakKilobytes);
     ++reader->served;
@@ -295,11 +418,15 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   if (ending == Ending::kRefused && servesOn) {
     g_lastReaderKilobytes.store(peakKilobytes);
     pool.GiveBack(std::move(reader));
-    return FailureOf(ending, refusal, accepted, false);
+    return FailureOf(ending, refusal, accepted, false, false);
   }
-  // A reader that refused ends by itself; any other is ended here.
+  // A reader that refused, or closed its channel, ends by itself (else it
+  // is killed after a short grace); any other is ended here at once.
   rusage usage{};
-  const int status = ClPictureReaderPool::Reap(*reader, ending != Ending::kRefused, &usage);
+  bool killedHere = false;
+  const bool endsByItself = ending == Ending::kRefused || ending == Ending::kGone;
+  const int status = ClPictureReaderPool::Reap(*reader, endsByItself ? kEndingGraceMs : 0, &killedHere, &usage);
+  const bool killedFromOutside = ending == Ending::kGone && IsKilledFromOutside(status, killedHere);
   const uint64_t cpuMs = ProcessorMilliseconds(usage);
   const int64_t givenMs = MonotonicMilliseconds() - acceptedAt;
   const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
@@ -309,9 +436,17 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   g_lastReaderKilobytes.store(peakKilobytes >= 0 ? peakKilobytes
                                                  : std::max<int64_t>(0, usage.ru_maxrss - residentAtAccept));
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
-  *retry = reused && !accepted && ending != Ending::kCancelled;
+  ClErrPictureReaderUnusable::Cause cause;
+  const bool setupFailed = !reused && !accepted && IsSetupFailure(status, &cause);
+  const std::string program = reader->program;
   pool.Replace(std::move(reader));
-  return FailureOf(ending, refusal, accepted, busy);
+  if (setupFailed) ThrowReaderFailure(ClErrPictureReaderUnusable(program.c_str(), cause));
+  if (reused && !accepted && ending != Ending::kCancelled) {
+    *retry = Retry::kStale;
+  } else if ((accepted && killedFromOutside) || ending == Ending::kUnmapped) {
+    *retry = Retry::kPassing;
+  }
+  return FailureOf(ending, refusal, accepted, busy, killedFromOutside);
 }
 
 // A block in a memory file sealed as it is: the reader reads the block as
@@ -403,14 +538,20 @@ ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor,
   if (length == 0 || offset > uint64_t{LLONG_MAX} - length) return PICTURE_NOT_DECODABLE;
   ClPictureReaderPool& pool = ClPictureReaderPool::Instance();
   // A reader lent from the pool may have ended while it waited (it
-  // retired, or was killed): a fresh one takes the request then.
-  for (int attempt = 0;; ++attempt) {
-    std::unique_ptr<ClReaderProcess> reader = pool.Borrow(program);
+  // retired, or was killed): a fresh one takes the request then. A failure
+  // that may pass (a reader killed from outside while it worked, a mapping
+  // that failed) is tried once more with a fresh reader; met again, it is
+  // given as a failure that may pass, never as bytes that do not decode.
+  bool staleRetried = false, passingRetried = false;
+  for (;;) {
+    std::unique_ptr<ClReaderProcess> reader = pool.Borrow(program, BaseSilenceMs(load, progress));
     if (!reader) return PICTURE_READER_FAILED;
-    bool retry = false;
+    Retry retry = Retry::kNo;
     const ClPictureFailure failure =
         Exchange(pool, std::move(reader), load, descriptor, offset, length, progress, picture, &retry);
-    if (!retry || attempt > 0) return failure;
+    bool& retried = retry == Retry::kStale ? staleRetried : passingRetried;
+    if (retry == Retry::kNo || retried) return failure;
+    retried = true;
   }
 }
 

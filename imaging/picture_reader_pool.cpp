@@ -2,16 +2,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -67,6 +70,27 @@ uint64_t RunningMilliseconds(pid_t pid) {
   return ticks > 0 ? (user + system) * 1000 / static_cast<uint64_t>(ticks) : 0;
 }
 
+// Whether the process ends within `milliseconds` (at once for 0), by its
+// descriptor; it is not waited for. Without process descriptors (an old
+// kernel) only one that has ended already is known to.
+bool EndsWithin(pid_t pid, int milliseconds) {
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  }
+  pollfd wait{process, POLLIN, 0};
+  const int64_t deadline = MonotonicMilliseconds() + milliseconds;
+  int ready;
+  for (;;) {
+    const int64_t left = std::max<int64_t>(0, deadline - MonotonicMilliseconds());
+    ready = ::poll(&wait, 1, static_cast<int>(left));
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  close(process);
+  return ready > 0;
+}
+
 // Takes the waited-for process off the running ones, its time counted.
 void Ended(ClReaderProcess& reader, const rusage& usage) {
   g_endedReadersMs.fetch_add(::ProcessorMilliseconds(usage));
@@ -81,6 +105,8 @@ ClReaderProcess::~ClReaderProcess() {
   if (channel >= 0) close(channel);
   if (view.rows) munmap(view.rows, view.bytes);
 }
+
+ClPictureReaderPool::ClPictureReaderPool(size_t mostReaders) : m_most(mostReaders ? mostReaders : MostReaders()) {}
 
 ClPictureReaderPool& ClPictureReaderPool::Instance() {
   static ClPictureReaderPool pool;
@@ -142,12 +168,19 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Start(const std::string& p
   return std::make_unique<ClReaderProcess>(child, ends[0], program);
 }
 
-int ClPictureReaderPool::Reap(ClReaderProcess& reader, bool kill, rusage* usage) {
+int ClPictureReaderPool::Reap(ClReaderProcess& reader, int graceMs, bool* killedHere, rusage* usage) {
   rusage own{};
   if (!usage) usage = &own;
   *usage = rusage{};
+  if (killedHere) *killedHere = false;
   if (reader.pid <= 0) return 0;
-  if (kill) ::kill(reader.pid, SIGKILL);
+  // A reader that has not ended is never waited for: one that said it
+  // ends and then waits on its channel would hold the load for ever. Its
+  // process (ours, not yet waited for) keeps its id until it is.
+  if (!EndsWithin(reader.pid, graceMs)) {
+    ::kill(reader.pid, SIGKILL);
+    if (killedHere) *killedHere = true;
+  }
   int status = 0;
   while (wait4(reader.pid, &status, 0, usage) < 0 && errno == EINTR) {
   }
@@ -155,7 +188,7 @@ int ClPictureReaderPool::Reap(ClReaderProcess& reader, bool kill, rusage* usage)
   return status;
 }
 
-int ClPictureReaderPool::Stop(ClReaderProcess& reader) { return Reap(reader, true); }
+int ClPictureReaderPool::Stop(ClReaderProcess& reader) { return Reap(reader, 0); }
 
 bool ClPictureReaderPool::HasEnded(ClReaderProcess& reader) {
   int status = 0;
@@ -172,14 +205,18 @@ uint64_t ClPictureReaderPool::ProcessorMilliseconds() {
   return total;
 }
 
-std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& program) {
+std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& program, int waitMs) {
   std::unique_ptr<ClReaderProcess> other;
   {
     std::unique_lock<std::mutex> guard(m_lock);
     const auto idleOfProgram = [&] {
       return std::find_if(m_idle.begin(), m_idle.end(), [&](auto& r) { return IsOf(r, program); });
     };
-    VrWaitCondition(m_returned, guard, [&] { return !m_idle.empty() || m_lent < MostReaders(); });
+    // A caller that holds pictures while it loads more could otherwise
+    // keep every other load waiting: the wait has a limit.
+    if (!VrWaitConditionFor(m_returned, guard, std::chrono::milliseconds(std::max(waitMs, 0)),
+                            [&] { return !m_idle.empty() || m_lent < m_most; }))
+      return nullptr;
     ++m_lent;
     // A reader that ended while it waited (killed from outside) serves no more.
     m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(), [](auto& r) { return HasEnded(*r); }), m_idle.end());
@@ -190,7 +227,7 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& 
       return reader;
     }
     // Every reader allowed runs: an idle one of another program makes room.
-    if (m_lent + m_idle.size() > MostReaders()) {
+    if (m_lent + m_idle.size() > m_most) {
       other = std::move(m_idle.back());
       m_idle.pop_back();
     }

@@ -7,7 +7,9 @@
 //
 // Threading: every member may be called from any thread. Borrow waits
 // (through the window layer's serving waits, platform/serving_waits.h)
-// while every reader allowed is busy; nothing else blocks.
+// while every reader allowed is busy, up to the time it is given; a
+// reader is waited for only once it has ended or was killed, so nothing
+// else blocks for longer than a short grace.
 #pragma once
 
 #include <sys/resource.h>
@@ -52,16 +54,19 @@ class ClPictureReaderPool {
  public:
   static ClPictureReaderPool& Instance();
 
-  ClPictureReaderPool() = default;
+  // At most `mostReaders` readers at once (0: as many as the processors
+  // that loads may keep busy, and at least two).
+  explicit ClPictureReaderPool(size_t mostReaders = 0);
   ClPictureReaderPool(const ClPictureReaderPool&) = delete;
   ClPictureReaderPool& operator=(const ClPictureReaderPool&) = delete;
   // Ends every reader it holds.
   ~ClPictureReaderPool();
 
   // A reader of `program` for one request: an idle one, else a new one
-  // while fewer than the processors run, else the first one given back.
-  // Null when none could be started.
-  std::unique_ptr<ClReaderProcess> Borrow(const std::string& program);
+  // while fewer than the processors run, else the first one given back
+  // within `waitMs`. Null when none could be started, or none was given
+  // back in time.
+  std::unique_ptr<ClReaderProcess> Borrow(const std::string& program, int waitMs);
   // Takes back a reader that served its request well, for the next one.
   void GiveBack(std::unique_ptr<ClReaderProcess> reader);
   // Takes back a reader that has ended (and was waited for) or must not
@@ -73,9 +78,12 @@ class ClPictureReaderPool {
 
   // Starts a reader of `program`: null when it could not be started.
   static std::unique_ptr<ClReaderProcess> Start(const std::string& program);
-  // Waits for a reader to end, after killing it when asked; the status it
-  // ended with, and its use of the machine in `usage` when given.
-  static int Reap(ClReaderProcess& reader, bool kill, rusage* usage = nullptr);
+  // Ends a reader: gives it up to `graceMs` to end by itself (one that
+  // said it ends, or closed its channel), then kills it, and waits for it
+  // (a process that was killed ends at once). The status it ended with;
+  // whether the kill here ended it, in `killedHere`, and its use of the
+  // machine in `usage`, when given.
+  static int Reap(ClReaderProcess& reader, int graceMs, bool* killedHere = nullptr, rusage* usage = nullptr);
   // Ends a reader at once and waits for it; the status it ended with.
   static int Stop(ClReaderProcess& reader);
   // Whether the reader has ended (it is waited for then).
@@ -88,6 +96,7 @@ class ClPictureReaderPool {
   // Readers waiting for a request; readers lent.
   std::vector<std::unique_ptr<ClReaderProcess>> m_idle;
   size_t m_lent = 0;
+  size_t m_most;
   mutable std::mutex m_lock;
   std::condition_variable m_returned;
 };

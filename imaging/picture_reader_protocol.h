@@ -26,9 +26,19 @@ constexpr uint32_t kPictureReaderProgressBytes = 10240;
 // The reader's status when a sanitizer of a sanitized build reported a
 // fault in it.
 constexpr int kPictureReaderSanitizerStatus = 66;
-// Its status when it could not set itself up (its limits, its filter):
-// it serves nothing then.
+// The status of a sanitized reader whose memory ran out at its limit
+// inside the sanitizer's own allocator (which ends the process where the
+// decoder's allocations would have failed): the picture passed the limit,
+// as an allocation refused to the decoder says; no fault was found.
+constexpr int kPictureReaderLimitStatus = 67;
+// Its statuses when it could not set itself up, before it took a request:
+// it serves nothing then, on this system. It could not set its limits;
+// the system refused its system-call filter.
 constexpr int kPictureReaderSetupStatus = 3;
+constexpr int kPictureReaderFilterStatus = 4;
+// The status the system's program loader ends a program with when it
+// cannot load it (a library it needs is missing).
+constexpr int kProgramNotLoadedStatus = 127;
 
 // What the request asks beside the picture.
 enum ClPictureRequestFlags : uint32_t {

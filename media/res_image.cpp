@@ -432,8 +432,11 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
     if (progress && progress->IsCancelled()) throw;
     const auto* unusable = dynamic_cast<const ClErrPictureUnusable*>(&error);
     // The same failure comes back at every frame, page and effect that asks
-    // for the picture: it is told once, wherever it is reported first.
-    error.SetReportMark(FailureMark(stamp, unusable ? unusable->GetReason() : kOtherFailure));
+    // for the picture: it is told once, wherever it is reported first. A
+    // picture reader that is missing or cannot run fails every picture:
+    // its error keeps the mark the readers' errors share, told once for all.
+    if (!dynamic_cast<const ClErrPictureReaderMissing*>(&error))
+      error.SetReportMark(FailureMark(stamp, unusable ? unusable->GetReason() : kOtherFailure));
     RememberFailure(std::current_exception(), stamp, unusable && unusable->IsLasting());
     throw;
   }

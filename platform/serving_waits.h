@@ -77,6 +77,24 @@ void VrWaitCondition(std::condition_variable& condition, std::unique_lock<std::m
   }
 }
 
+// The same with a limit: false when `ready` still said no after
+// `milliseconds`.
+template <class Predicate>
+bool VrWaitConditionFor(std::condition_variable& condition, std::unique_lock<std::mutex>& guard,
+                        std::chrono::milliseconds milliseconds, Predicate ready) {
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds;
+  if (!VrWaitsServeWindows()) return condition.wait_until(guard, deadline, ready);
+  constexpr auto kLookAgain = std::chrono::milliseconds(2);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    condition.wait_for(guard, kLookAgain);
+    guard.unlock();
+    VrServeWindows();
+    guard.lock();
+  }
+  return true;
+}
+
 // A thread running `body`, joined through the layer's waits. Unlike
 // std::thread, it is joined when it is destroyed or assigned over.
 class VrThread {

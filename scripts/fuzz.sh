@@ -54,8 +54,19 @@ picture_targets=" image_memory win_picture picture_cancel project_pictures "
 picture_limits=(-malloc_limit_mb=512 -rss_limit_mb=3072)
 picture_asan=${ASAN_OPTIONS/max_allocation_size_mb=256/max_allocation_size_mb=4096}
 
-# What the sanitizers print when they find a fault.
+# What the sanitizers print when they find a fault. A reader whose memory
+# ran out at its limit inside the sanitizer's own allocator found none: the
+# sanitizer's words ("failed to allocate") are followed by the reader's own,
+# and such a pair is no report.
 reports='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer'
+at_limit='ERROR: AddressSanitizer(: out of memory:)? failed to allocate'
+at_limit_said="picture reader: memory ran out at the reader's limit"
+# Whether the log holds a report that is not such a pair.
+has_report() {
+  local log=$1
+  grep -E "$reports" "$log" | grep -qvE "$at_limit" && return 0
+  [ "$(grep -cE "$at_limit" "$log")" -gt "$(grep -cF "$at_limit_said" "$log")" ]
+}
 status=0
 for t in "${targets[@]}"; do
   found=$build/found/$t
@@ -80,7 +91,7 @@ for t in "${targets[@]}"; do
     tail -n 60 "$build/$t.log"
     echo "fuzz_$t FAILED (log: $build/$t.log)"
     status=1
-  elif grep -qE "$reports" "$build/$t.log"; then
+  elif has_report "$build/$t.log"; then
     grep -E -m 3 -A 30 "$reports" "$build/$t.log"
     echo "fuzz_$t FAILED: a picture reader process reported a fault (log: $build/$t.log)"
     status=1

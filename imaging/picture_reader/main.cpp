@@ -25,12 +25,19 @@
 
 #if defined(VR_PICTURE_READER_SANITIZED)
 #include <sanitizer/common_interface_defs.h>
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+#include <sanitizer/asan_interface.h>
+#define VR_PICTURE_READER_ADDRESS_SANITIZED 1
+#endif
 // A sanitizer's report ends the reader with a status of its own, so the
 // program can tell it from a picture it could not read. An allocation
 // beyond the reader's memory limit fails as any other (the limit is there
 // for pictures that need more), and the freed blocks it keeps aside are
 // few, so the reader's headroom holds them. The report is not symbolised:
 // that would start a program, which the filter forbids.
+// The sanitizer's own allocator ends the process instead when a mapping of
+// its own fails ("failed to allocate"), which at the reader's limit is no
+// fault: see NoteDeathAtLimit.
 static_assert(kPictureReaderSanitizerStatus == 66, "the status the options below name");
 extern "C" const char* __asan_default_options() {
   return "exitcode=66:allocator_may_return_null=1:symbolize=0:detect_leaks=0:quarantine_size_mb=16";
@@ -159,6 +166,30 @@ bool Serve(const ClReaderSelf& self) {
   return !retiring;
 }
 
+#if defined(VR_PICTURE_READER_ADDRESS_SANITIZED)
+// A sanitizer ends the reader: with a report of a fault, or because a
+// mapping of its own allocator failed. The latter, when memory has run out
+// (a fresh mapping of a few megabytes is refused too: the reader is at its
+// limit), is the picture passing the limit, not a fault: the reader ends
+// with a status of its own, and says so after the sanitizer's words.
+constexpr size_t kLimitProbeBytes = size_t{16} << 20;
+constexpr char kAtLimitWords[] = "picture reader: memory ran out at the reader's limit; not a fault\n";
+
+void NoteDeathAtLimit() {
+  if (__asan_report_present()) return;
+  void* probe = mmap(nullptr, kLimitProbeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe != MAP_FAILED) {
+    munmap(probe, kLimitProbeBytes);
+    return;
+  }
+  if (errno != ENOMEM) return;
+  if (write(STDERR_FILENO, kAtLimitWords, sizeof kAtLimitWords - 1) < 0) {
+    // Nothing more to say.
+  }
+  _exit(kPictureReaderLimitStatus);
+}
+#endif
+
 // What a test asks the reader to try once its filter is set: the filter
 // kills it.
 void RunTestHook(const char* hook) {
@@ -187,7 +218,10 @@ int main(int argc, char** argv) {
   // The sanitizers read what they need of the process now, while they may.
   __sanitizer_sandbox_on_notify(nullptr);
 #endif
-  if (!FilterSystemCalls(kChannel, self)) return kPictureReaderSetupStatus;
+#if defined(VR_PICTURE_READER_ADDRESS_SANITIZED)
+  __sanitizer_set_death_callback(NoteDeathAtLimit);
+#endif
+  if (!FilterSystemCalls(kChannel, self)) return kPictureReaderFilterStatus;
   if (argc == 3) RunTestHook(argv[2]);
   while (argc == 2 && Serve(self)) {
   }

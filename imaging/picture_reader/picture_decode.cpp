@@ -9,18 +9,13 @@
 #include "imaging/decode_bounds.h"
 #include "imaging/free_image_read.h"
 #include "imaging/picture_header.h"
+#include "imaging/picture_reader_formats.h"
 #include "imaging/picture_signature.h"
 #include "imaging/psd_check.h"
 
 namespace {
 
-// Every format the program takes from outside. JPEG, PNG, BMP and TIFF have
-// header reads of their own (imaging/decode_bounds.h); the others are read
-// as their FreeImage readers read them, after our checks of their headers.
-// Photo CD pictures are not served: FreeImage's reader gives them upside
-// down.
-constexpr FREE_IMAGE_FORMAT kServedFormats[] = {FIF_JPEG, FIF_PNG, FIF_BMP, FIF_TIFF, FIF_TARGA, FIF_PSD, FIF_CUT,
-                                                FIF_WBMP, FIF_PCX, FIF_RAS, FIF_IFF,  FIF_KOALA, FIF_MNG, FIF_JNG};
+constexpr const auto& kServedFormats = kPictureReaderFormats;
 
 // The JPEG loader takes a wanted size in the upper 16 bits of its flags.
 constexpr int kSizeHintShift = 16;

@@ -48,9 +48,10 @@ class CancellingProgress : public ClProgress {
   int cancelAfter = 0;
 };
 
-// The stand-in reader, started under a name that says how it misbehaves.
-std::string Fake(const std::string& behaviour) {
-  const std::string link = TempPath("fake-" + behaviour);
+// The stand-in reader, started under a name that says how it misbehaves
+// (with a tag, a second link of the same behaviour, with files of its own).
+std::string Fake(const std::string& behaviour, const std::string& tag = {}) {
+  const std::string link = TempPath("fake-" + behaviour + (tag.empty() ? "" : "." + tag));
   std::remove(link.c_str());
   EXPECT_EQ(symlink(VR_TEST_FIXTURE_DIR "/fake_picture_reader", link.c_str()), 0) << link;
   return link;
@@ -147,6 +148,9 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
       {"fails", PICTURE_READER_FAILED, kGenerousMs, kGenerousMs},
       // Took it, then broke on the bytes.
       {"crashes", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      // Killed by its filter or at its processor limit: the bytes took it there.
+      {"filtered", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"out-of-time", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"garbage", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"huge", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"short", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
@@ -174,6 +178,10 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
   const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
   ClReaderPicture none;
   EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("reports")), input, &none), PICTURE_NOT_DECODABLE);
+  EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports + 1);
+  // A sanitized reader that ran out of memory at its limit found no fault:
+  // the picture passed the limit.
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("at-limit")), input, &none), PICTURE_NOT_DECODABLE);
   EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports + 1);
   // The same reader behaving gives its picture.
   ClReaderPicture picture;
@@ -449,41 +457,41 @@ TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
   }
 }
 
-TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
+TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByItsInputNotByWhatItSays) {
   // Nobody can cancel a load without a progress object: its reader is given
-  // a few seconds of silence, whatever the load allows; a header's claim of
-  // 48 million pixels buys no silence, while the work of 48 million pixels
-  // reported does (a decode from memory, a conversion). Each reader stays
-  // silent until the test releases it: the one that reported work is
-  // released once the one that only claimed was given up for its silence,
-  // so it was silent for longer than the short limit too.
-  const Bytes input(100, 1);
+  // a few seconds of silence, whatever the load allows, and more only for
+  // the work its input can hold. Both readers claim 48 million pixels and
+  // report their work, then stay silent until the test releases them: the
+  // one given 100 bytes of Targa is given up after the short silence; the
+  // one given 64 KB in a format that can hold more pixels than that (PNG)
+  // is not, though it was silent for longer, and gives its picture.
+  const Bytes small(100, 1), large(64 * 1024, 1);
   const uint64_t timedOut = IsolatedLoadCounts().timedOut;
-  const std::string works = Fake("works"), claims = Fake("claims");
-  for (const std::string& program : {works, claims}) {
+  const std::string kept = Fake("works", "kept"), givenUp = Fake("works", "given-up");
+  for (const std::string& program : {kept, givenUp}) {
     std::remove((program + ".reported").c_str());
     std::remove((program + ".release").c_str());
   }
   ClPictureFailure worked = PICTURE_READER_FAILED;
   std::thread working([&] {
     ClReaderPicture picture;
-    worked = FromMemory(Load(FIF_TARGA, works), input, &picture);
+    worked = FromMemory(Load(FIF_PNG, kept), large, &picture);
   });
-  const bool reported = vrtest::WaitUntil([&] { return access((works + ".reported").c_str(), F_OK) == 0; });
+  const bool reported = vrtest::WaitUntil([&] { return access((kept + ".reported").c_str(), F_OK) == 0; });
   if (reported) {
     // Given up after the short silence, well within the tests' patience,
     // though the load allows ten minutes.
-    bool givenUp = false;
+    bool given = false;
     EXPECT_TRUE(vrtest::EndsInTime(
-        [input, claims] {
+        [small, givenUp] {
           ClReaderPicture picture;
-          return FromMemory(Load(FIF_TARGA, claims), input, &picture) == PICTURE_READER_FAILED;
+          return FromMemory(Load(FIF_TARGA, givenUp), small, &picture) == PICTURE_READER_FAILED;
         },
-        &givenUp));
-    EXPECT_TRUE(givenUp);
+        &given));
+    EXPECT_TRUE(given);
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
   }
-  WriteFile(works + ".release", {});
+  WriteFile(kept + ".release", {});
   working.join();
   ASSERT_TRUE(reported) << "the reader reported no work";
   EXPECT_EQ(worked, PICTURE_LOADED);
@@ -499,6 +507,133 @@ TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByTheWorkItReports) {
   ASSERT_EQ(FromMemory(Load(FIF_MNG), MakeMng(rows, 4000, 3000), &picture), PICTURE_LOADED);
   EXPECT_EQ(picture.Width(), 4000);
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+}
+
+TEST(IsolatedLoad, AReaderThatReportsEverMoreWorkIsStoppedAtWhatItsInputWarrants) {
+  // It claims the largest picture and reports ever more of its work, never
+  // silent for long: a load of 100 bytes that allows 300 ms of silence and
+  // ten minutes in all is given up after that silence and the little work
+  // 100 bytes can hold (it used to run until the load's limit).
+  const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+  bool givenUp = false;
+  const std::string liar = Fake("lies");
+  ASSERT_TRUE(vrtest::EndsInTime(
+      [liar] {
+        ClReaderPicture picture;
+        return FromMemory(Load(FIF_TARGA, liar, 300), Bytes(100, 1), &picture) == PICTURE_READER_FAILED;
+      },
+      &givenUp));
+  EXPECT_TRUE(givenUp);
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+}
+
+TEST(IsolatedLoad, AReaderThatSaysItEndsAndDoesNotIsStoppedNotWaitedFor) {
+  // It refuses the picture, says it ends, and waits on its channel: the
+  // load ends all the same, the reader killed after a short grace.
+  bool refused = false;
+  const std::string program = Fake("refuses-and-waits");
+  ASSERT_TRUE(vrtest::EndsInTime(
+      [program] {
+        ClReaderPicture picture;
+        return FromMemory(Load(FIF_TARGA, program), Bytes(100, 1), &picture) == PICTURE_NOT_DECODABLE;
+      },
+      &refused));
+  EXPECT_TRUE(refused);
+  // The next load gets a reader that serves.
+  ClReaderPicture picture;
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("good")), Bytes(100, 1), &picture), PICTURE_LOADED);
+}
+
+TEST(IsolatedLoad, AReaderKilledFromOutsideIsTriedOnceMoreAndNeverBlamesTheBytes) {
+  // SIGKILL while it works, as the system's out-of-memory killer sends it:
+  // a fresh reader takes the request once more. Killed once, the picture
+  // loads; killed again, the failure is one that may pass, never bytes
+  // that do not decode (which a picture would remember until its file
+  // changes).
+  const Bytes input(100, 1);
+  const std::string once = Fake("killed-once");
+  std::remove((once + ".killed").c_str());
+  const struct {
+    std::string program;
+    ClPictureFailure failure;
+  } kCases[] = {{once, PICTURE_LOADED}, {Fake("killed"), PICTURE_READER_FAILED}};
+  for (const auto& c : kCases) {
+    const uint64_t requests = IsolatedLoadCounts().requests;
+    ClReaderPicture picture;
+    EXPECT_EQ(FromMemory(Load(FIF_TARGA, c.program), input, &picture), c.failure) << c.program;
+    EXPECT_EQ(IsolatedLoadCounts().requests, requests + 2) << c.program;
+    EXPECT_FALSE(IsFailureOfTheBytes(c.failure));
+  }
+}
+
+TEST(IsolatedLoad, AReaderThatCannotSetItselfUpIsToldOnceNamingItAndWhy) {
+  // Every picture fails the same way while the reader cannot run here
+  // (its limits, a kernel without its filter): the errors name the reader
+  // and the cause, and share one mark, so that they are told once; after
+  // a reader served, the next such failure is told again.
+  std::vector<std::string> shown;
+  static std::vector<std::string>* g_shown = nullptr;
+  g_shown = &shown;
+  ClException::SetReportHandler([](HWND, const ClException& error) { g_shown->push_back(error.GetText()); });
+  const Bytes input(100, 1);
+  const struct {
+    const char* behaviour;
+    ClErrPictureReaderUnusable::Cause cause;
+    const char* says;
+  } kCases[] = {{"no-filter", ClErrPictureReaderUnusable::kNoFilter, "filter its system calls"},
+                {"no-limits", ClErrPictureReaderUnusable::kNoLimits, "limits"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.behaviour);
+    const std::string program = Fake(c.behaviour);
+    shown.clear();
+    for (int picture = 0; picture < 3; ++picture) {
+      try {
+        ClReaderPicture none;
+        FromMemory(Load(FIF_TARGA, program), input, &none);
+        ADD_FAILURE() << "no error";
+      } catch (const ClErrPictureReaderUnusable& error) {
+        EXPECT_EQ(error.GetCause(), c.cause);
+        EXPECT_EQ(error.IsReportDue(), picture == 0);
+        error.Report(nullptr);
+      }
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(program), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(c.says), std::string::npos) << shown[0];
+    // A reader serves: told again at the next failure.
+    ClReaderPicture picture;
+    ASSERT_EQ(FromMemory(Load(FIF_TARGA, Fake("good")), input, &picture), PICTURE_LOADED);
+  }
+  // A missing reader is told once too.
+  shown.clear();
+  for (int picture = 0; picture < 2; ++picture) {
+    try {
+      ClReaderPicture none;
+      FromMemory(Load(FIF_TARGA, TempPath("no-such-reader")), input, &none);
+    } catch (const ClErrPictureReaderMissing& error) {
+      error.Report(nullptr);
+    }
+  }
+  EXPECT_EQ(shown.size(), 1u);
+  ClException::SetReportHandler(nullptr);
+}
+
+TEST(IsolatedLoad, ABorrowWaitsForAReaderOnlyUntilItsLimit) {
+  // A pool of two readers, both lent: the next borrow gives up at its
+  // limit, and one that waits gets the reader given back meanwhile.
+  ClPictureReaderPool pool(2);
+  const std::string good = Fake("good");
+  std::unique_ptr<ClReaderProcess> first = pool.Borrow(good, kGenerousMs);
+  std::unique_ptr<ClReaderProcess> second = pool.Borrow(good, kGenerousMs);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(pool.Borrow(good, 50), nullptr);
+  std::unique_ptr<ClReaderProcess> third;
+  std::thread waiting([&] { third = pool.Borrow(good, kGenerousMs); });
+  pool.GiveBack(std::move(first));
+  waiting.join();
+  ASSERT_NE(third, nullptr);
+  pool.GiveBack(std::move(second));
+  pool.GiveBack(std::move(third));
 }
 
 namespace {

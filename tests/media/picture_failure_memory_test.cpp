@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/exception.h"
+#include "imaging/bitmap_io.h"
+#include "imaging/isolated_load.h"
 #include "media/picture_file_load.h"
 #include "media/res_image.h"
 #include "media/res_image_thumb.h"
@@ -74,6 +79,27 @@ class StandInReader {
   }
   ~StandInReader() { SetPictureFileLoader(nullptr); }
 };
+
+// Every file read by a picture reader that cannot run on this system: the
+// stand-in reader ends before it takes a request, as a reader does that
+// the system does not let filter its system calls.
+std::string g_brokenReader;
+ClPictureFailure ReaderThatCannotRun(ClBitmap&, const char* path, ClProgress*) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return PICTURE_NOT_READABLE;
+  ClIsolatedLoad load = OutsidePictureLoad(-1);
+  load.program = g_brokenReader;
+  ClBitmapIoHandle handle(nullptr);
+  ClReaderPicture picture;
+  try {
+    const ClPictureFailure failure = ReadIsolatedPicture(load, file, 0, 100, handle, &picture);
+    close(file);
+    return failure;
+  } catch (...) {
+    close(file);
+    throw;
+  }
+}
 
 ClResImage* LinkImage(Store& store, const std::string& path) {
   auto* image = static_cast<ClResImage*>(store.CreateByType(RESOURCE_TYPE_IMAGE));
@@ -288,4 +314,32 @@ TEST_F(MediaTest, ARelinkDecodesTheChosenFileBeforeItTouchesTheLink) {
   }
   EXPECT_NE(scene->GetThumbnailChange(), thumbnail) << "the found photo's thumbnail";
   scene->RemoveUser();
+}
+
+TEST_F(MediaTest, APictureReaderThatCannotRunIsToldOnceForEveryPictureNamingItAndWhy) {
+  Reports reports;
+  g_brokenReader = Path("fake-no-filter");
+  ASSERT_EQ(symlink(VR_TEST_FIXTURE_DIR "/fake_picture_reader", g_brokenReader.c_str()), 0);
+  SetPictureFileLoader(&ReaderThatCannotRun);
+  Store store;
+  std::vector<ClResImage*> images;
+  for (const char* name : {"first.jpg", "second.jpg", "third.jpg"})
+    images.push_back(LinkImage(store, WriteJpeg(name, 64, 48)));
+  for (ClResImage* image : images) {
+    const std::exception_ptr failure = LoadFailure(image);
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ClErrPictureReaderUnusable& error) {
+      EXPECT_EQ(error.GetCause(), ClErrPictureReaderUnusable::kNoFilter);
+    } catch (...) {
+      ADD_FAILURE() << "not the reader's error";
+    }
+    Report(failure);
+    // Not the picture's fault: a stored thumbnail may still stand in.
+    EXPECT_FALSE(image->IsKnownNotToRead());
+  }
+  SetPictureFileLoader(nullptr);
+  ASSERT_EQ(reports.Shown().size(), 1u);
+  EXPECT_NE(reports.Shown()[0].find(g_brokenReader), std::string::npos) << reports.Shown()[0];
+  EXPECT_NE(reports.Shown()[0].find("filter its system calls"), std::string::npos) << reports.Shown()[0];
 }
