@@ -12,12 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "imaging/picture_reader_protocol.h"
+#include "imaging/process_figures.h"
 #include "platform/process_times.h"
 #include "platform/processors.h"
 #include "platform/serving_waits.h"
@@ -44,29 +42,6 @@ std::atomic<uint64_t> g_endedReadersMs{0};
 std::mutex g_liveLock;
 std::set<pid_t> g_live;
 
-// A running process's processor time from /proc; 0 when it cannot be read.
-uint64_t RunningMilliseconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  // The fields after the name, which ends with the last ')': state is the
-  // third field, user and system time the 14th and 15th.
-  const size_t nameEnd = text.rfind(')');
-  if (nameEnd == std::string::npos) return 0;
-  std::istringstream fields(text.substr(nameEnd + 1));
-  std::string field;
-  uint64_t user = 0, system = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-    if (index == 15) {
-      system = std::strtoull(field.c_str(), nullptr, 10);
-      break;
-    }
-  }
-  const long ticks = sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? (user + system) * 1000 / static_cast<uint64_t>(ticks) : 0;
-}
-
 // Takes the waited-for process off the running ones, its time counted.
 void Ended(ClReaderProcess& reader, const rusage& usage) {
   g_endedReadersMs.fetch_add(::ProcessorMilliseconds(usage));
@@ -80,6 +55,7 @@ void Ended(ClReaderProcess& reader, const rusage& usage) {
 ClReaderProcess::~ClReaderProcess() {
   if (channel >= 0) close(channel);
   if (view.rows) munmap(view.rows, view.bytes);
+  if (view.file >= 0) close(view.file);
 }
 
 ClPictureReaderPool& ClPictureReaderPool::Instance() {
@@ -168,7 +144,7 @@ bool ClPictureReaderPool::HasEnded(ClReaderProcess& reader) {
 uint64_t ClPictureReaderPool::ProcessorMilliseconds() {
   uint64_t total = g_endedReadersMs.load();
   std::lock_guard<std::mutex> hold(g_liveLock);
-  for (const pid_t pid : g_live) total += RunningMilliseconds(pid);
+  for (const pid_t pid : g_live) total += RunningProcessorMilliseconds(pid);
   return total;
 }
 
@@ -221,4 +197,17 @@ void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
   --m_lent;
   if (fresh) m_idle.push_back(std::move(fresh));
   m_returned.notify_all();
+}
+
+bool ClPictureReaderPool::Keep(std::unique_ptr<ClReaderProcess> reader) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_idle.size() + m_lent < MostReaders()) {
+      m_idle.push_back(std::move(reader));
+      m_returned.notify_all();
+      return true;
+    }
+  }
+  Stop(*reader);
+  return false;
 }
