@@ -45,7 +45,7 @@ struct ClReaderProcess {
   pid_t pid;
   int channel;
   std::string program;
-  int served = 0;     // requests it answered with a picture
+  int served = 0;      // requests it answered with a picture
   bool ready = false;  // it said it waits for its first request
   ClHandOverView view;
 };

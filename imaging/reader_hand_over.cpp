@@ -48,8 +48,8 @@ bool IsAllowedSize(const ClPictureReply& rows, uint64_t announced, const ClIsola
   if (rows.bitsPerPixel != 24 && rows.bitsPerPixel != 32) return false;
   const uint64_t rowBytes = uint64_t{width} * (rows.bitsPerPixel / 8);
   if (rows.pitch < rowBytes || rows.pitch > rowBytes + kMostRowPadding || rows.pitch > INT_MAX) return false;
-  return load.reducedJpegSide <= 0 || (rows.fullWidth != 0 && rows.fullHeight != 0 && rows.fullWidth <= INT_MAX &&
-                                       rows.fullHeight <= INT_MAX);
+  return load.reducedJpegSide <= 0 ||
+         (rows.fullWidth != 0 && rows.fullHeight != 0 && rows.fullWidth <= INT_MAX && rows.fullHeight <= INT_MAX);
 }
 
 // Sends the grant, with the file when the reader does not hold it yet.

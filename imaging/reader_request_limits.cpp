@@ -37,8 +37,7 @@ void SetSoft(pid_t pid, __rlimit_resource resource, uint64_t value) {
 // The processor time, in whole seconds (as the kernel counts the limit),
 // allowed from the request's start.
 void LimitProcessor(const ClReaderRequestLimits& limits, uint64_t pixels) {
-  const uint64_t untilMs =
-      SaturatingSum(limits.processorAtRequest, ReaderProcessorAllowanceMs(pixels, limits.length));
+  const uint64_t untilMs = SaturatingSum(limits.processorAtRequest, ReaderProcessorAllowanceMs(pixels, limits.length));
   SetSoft(limits.pid, RLIMIT_CPU, CeilDiv(untilMs, kMillisecondsPerSecond));
 }
 
@@ -52,10 +51,9 @@ void LimitData(const ClReaderRequestLimits& limits, uint64_t pixels, uint64_t wo
   (void)workBytes;
 #else
   if (limits.dataAtRequest == 0) return;
-  const uint64_t need =
-      SaturatingSum(SaturatingSum(std::min(pixels, kMostCountedBytes) * kReaderBytesPerPixel,
-                                  std::min(limits.length, kMostCountedBytes) * kCopiesOfData),
-                    std::min(workBytes, kMostCountedBytes));
+  const uint64_t need = SaturatingSum(SaturatingSum(std::min(pixels, kMostCountedBytes) * kReaderBytesPerPixel,
+                                                    std::min(limits.length, kMostCountedBytes) * kCopiesOfData),
+                                      std::min(workBytes, kMostCountedBytes));
   SetSoft(limits.pid, RLIMIT_DATA, SaturatingSum(limits.dataAtRequest, SaturatingSum(kReaderHeadroomBytes, need)));
 #endif
 }

@@ -13,9 +13,9 @@
 
 struct ClReaderRequestLimits {
   pid_t pid = -1;
-  uint64_t length = 0;           // the input's bytes
-  uint64_t mostPixels = 0;       // what they can hold in the request's format, within the load's bound
-  uint64_t dataAtRequest = 0;    // the reader's data when the request went, in bytes
+  uint64_t length = 0;              // the input's bytes
+  uint64_t mostPixels = 0;          // what they can hold in the request's format, within the load's bound
+  uint64_t dataAtRequest = 0;       // the reader's data when the request went, in bytes
   uint64_t processorAtRequest = 0;  // its processor time then, in milliseconds
 };
 

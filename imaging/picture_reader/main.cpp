@@ -74,8 +74,8 @@ bool TakeHandOver(ClPictureReply reply) {
   // The program closed its end: nobody wants the picture any more.
   if (received <= 0) _exit(0);
   const size_t bytes = size_t{reply.pitch} * reply.height;
-  if (received != static_cast<ssize_t>(sizeof grant) || grant.magic != kPictureReaderMagic ||
-      grant.fileBytes < bytes || (grant.fresh != 0) != (file >= 0) || (!grant.fresh && grant.fileBytes != g_handOver.bytes))
+  if (received != static_cast<ssize_t>(sizeof grant) || grant.magic != kPictureReaderMagic || grant.fileBytes < bytes ||
+      (grant.fresh != 0) != (file >= 0) || (!grant.fresh && grant.fileBytes != g_handOver.bytes))
     _exit(kStatusUsage);
   if (!grant.fresh) return g_handOver.rows != nullptr;
   Close(g_handOver);
@@ -182,8 +182,8 @@ bool TryTestHook(const char* hook) {
     return file >= 0 && ftruncate(file, kEightGiB) == 0;
   }
   if (is(kPictureReaderHookSharedMemory)) {
-    const void* shared = mmap(nullptr, kEightGiB, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE,
-                              -1, 0);
+    const void* shared =
+        mmap(nullptr, kEightGiB, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return shared != MAP_FAILED;
   }
   if (is(kPictureReaderHookPathStat)) {

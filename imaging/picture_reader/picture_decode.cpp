@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "imaging/decode_bounds.h"
-#include "platform/bound_math.h"
 #include "imaging/free_image_read.h"
 #include "imaging/picture_header.h"
 #include "imaging/picture_reader_formats.h"
 #include "imaging/picture_signature.h"
 #include "imaging/psd_check.h"
+#include "platform/bound_math.h"
 
 namespace {
 
@@ -87,9 +87,9 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   if (HasDecodeCost(format)) {
     if (!ReadBoundedCost(io, &input, format, request.maxPixels, &cost)) return kRefusedAtTheHeader;
     pixels = std::max<uint64_t>(cost.pixels, 1);
-    workBytes = SaturatingSum(SaturatingProduct(cost.decodedPixels > pixels ? cost.decodedPixels - pixels : 0,
-                                                kReaderBytesPerPixel),
-                              SaturatingSum(cost.pictureBytes, cost.workBytes));
+    workBytes = SaturatingSum(
+        SaturatingProduct(cost.decodedPixels > pixels ? cost.decodedPixels - pixels : 0, kReaderBytesPerPixel),
+        SaturatingSum(cost.pictureBytes, cost.workBytes));
   } else {
     pixels = CheckedRarePixels(io, input, format, request.maxPixels);
     if (pixels == 0) {

@@ -68,7 +68,7 @@ bool Allow(void* filter, int call) { return seccomp_rule_add(filter, SCMP_ACT_AL
 // The commands of fcntl the reader and its libraries use: none sets an
 // owner, a signal, a lease or a notification, by which the kernel would
 // signal another process; F_SETFL below never with O_ASYNC.
-constexpr int kFileControls[] = {F_GETFD, F_SETFD, F_GETFL, F_GET_SEALS};
+constexpr int kFileControls[] = {F_GETFD, F_SETFD, F_GETFL};
 
 // The bits of mmap's flags that say how a mapping is shared.
 constexpr scmp_datum_t kMapType = 0x0f;
@@ -96,8 +96,8 @@ bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
   // or shared only as a view of a file it was given (the program made,
   // sized and sealed the file it writes a picture into); never memory
   // shared without a file, which no limit counts.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
-                       MaskedEqual(3, kMapType, MAP_PRIVATE));
+  ok = ok &&
+       AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0), MaskedEqual(3, kMapType, MAP_PRIVATE));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
                        MaskedEqual(3, kMapType | MAP_ANONYMOUS, MAP_SHARED));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), MaskedEqual(2, PROT_EXEC, 0));

@@ -191,8 +191,8 @@ TEST(IsolatedLoad, AReaderThatSendsAFileOfItsOwnCostsTheProgramNothing) {
   // maps none of it (it used to map it whole, its pages made).
   ClReaderPicture picture;
   ClPictureFailure failure = PICTURE_LOADED;
-  const long programKilobytes = PeakGrowthKilobytes(
-      [&] { failure = FromMemory(Load(FIF_TARGA, Fake("sparse")), Bytes(100, 1), &picture); });
+  const long programKilobytes =
+      PeakGrowthKilobytes([&] { failure = FromMemory(Load(FIF_TARGA, Fake("sparse")), Bytes(100, 1), &picture); });
   EXPECT_EQ(failure, PICTURE_NOT_DECODABLE);
   EXPECT_FALSE(picture.HasPixels());
   EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes);
@@ -579,10 +579,10 @@ TEST(IsolatedLoad, TheReaderCannotSignalOthersRaiseItsLimitsShareMemoryOrLookAtP
     const char* hook;
     bool killed;  // else refused
   } kCases[] = {
-      {kPictureReaderHookSignalOwner, true},   {kPictureReaderHookSignalNumber, true},
-      {kPictureReaderHookAsyncChannel, true},  {kPictureReaderHookRaiseData, true},
+      {kPictureReaderHookSignalOwner, true},    {kPictureReaderHookSignalNumber, true},
+      {kPictureReaderHookAsyncChannel, true},   {kPictureReaderHookRaiseData, true},
       {kPictureReaderHookRaiseProcessor, true}, {kPictureReaderHookMemoryFile, true},
-      {kPictureReaderHookSharedMemory, true},  {kPictureReaderHookPathStat, false},
+      {kPictureReaderHookSharedMemory, true},   {kPictureReaderHookPathStat, false},
   };
   for (const auto& c : kCases) {
     const int status = RunReader({c.hook}, true);

@@ -6,11 +6,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <string>
+
 #include "imaging/bitmap_limits.h"
 #include "imaging/free_image.h"
 #include "imaging/picture_reader_formats.h"
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/process_figures.h"
+#include "support/pump_until.h"
 
 extern char** environ;
 
@@ -33,6 +37,13 @@ class WaitingProcess {
     waitpid(m_pid, nullptr, 0);
   }
   pid_t Pid() const { return m_pid; }
+  // Whether it has started and waits (asleep).
+  bool Waits() const {
+    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    return text.find("(sleep) S") != std::string::npos && RunningDataBytes(m_pid) > 0;
+  }
 
  private:
   pid_t m_pid = -1;
@@ -73,6 +84,7 @@ TEST(ReaderRequestLimits, ProcessorTimeGrowsWithTheCodedBytesAndThePixelsFromAbo
 TEST(ReaderRequestLimits, TheProgramSetsTheLimitsOfAWaitingReaderFromItsBytesThenItsPicture) {
   WaitingProcess reader;
   ASSERT_GT(reader.Pid(), 0);
+  ASSERT_TRUE(vrtest::WaitUntil([&] { return reader.Waits(); }));
   // Its hard limits, as a reader's ceilings, stay.
   rlimit ceiling{600, 600};
   ASSERT_EQ(prlimit(reader.Pid(), RLIMIT_CPU, &ceiling, nullptr), 0);
@@ -92,12 +104,14 @@ TEST(ReaderRequestLimits, TheProgramSetsTheLimitsOfAWaitingReaderFromItsBytesThe
   EXPECT_LE(cpu.rlim_cur, 5u);
   // A picture beyond what the bytes hold counts as what they hold.
   LimitReaderToPicture(limits, kMaxBitmapPixels, 0);
-  EXPECT_LE(Soft(reader.Pid(), RLIMIT_CPU).rlim_cur, (ReaderProcessorAllowanceMs(limits.mostPixels, kBytes) + 999) / 1000 + 1);
+  EXPECT_LE(Soft(reader.Pid(), RLIMIT_CPU).rlim_cur,
+            (ReaderProcessorAllowanceMs(limits.mostPixels, kBytes) + 999) / 1000 + 1);
 #if !defined(VR_PICTURE_READER_THREAD_SANITIZED)
   // The data: what it holds, the headroom and the picture's bytes.
   LimitReaderToPicture(limits, kPhotoPixels, 0);
   const rlimit data = Soft(reader.Pid(), RLIMIT_DATA);
-  const uint64_t expected = limits.dataAtRequest + kReaderHeadroomBytes + kPhotoPixels * kReaderBytesPerPixel + kBytes * 4;
+  const uint64_t expected =
+      limits.dataAtRequest + kReaderHeadroomBytes + kPhotoPixels * kReaderBytesPerPixel + kBytes * 4;
   EXPECT_EQ(data.rlim_cur, expected);
   EXPECT_EQ(data.rlim_max, dataBefore.rlim_max);
   EXPECT_GT(limits.dataAtRequest, 0u);
