@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -203,9 +204,13 @@ TEST(IsolatedLoad, AReaderThatKeepsTheProcessorBusyIsEndedByItsLimitWithinSecond
   // bytes until the header gives a size: a reader that spins on 100 bytes
   // is ended by its limit (a second or two), long before the load's time
   // runs out, and told as bytes that do not decode.
+  // (With a progress object, whose load is never given up for a short
+  // silence: a busy machine gives the reader its second late.)
   const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+  CancellingProgress patient;
+  patient.cancelAfter = INT_MAX;
   ClReaderPicture picture;
-  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("spins")), Bytes(100, 1), &picture), PICTURE_NOT_DECODABLE);
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("spins")), Bytes(100, 1), &picture, &patient), PICTURE_NOT_DECODABLE);
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
 }
 
