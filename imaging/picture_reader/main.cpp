@@ -55,7 +55,8 @@ struct HandOver {
   size_t bytes = 0;
   void* rows = nullptr;
 };
-HandOver g_handOver;
+HandOver g_kept;
+HandOver g_oneOff;
 
 void Close(HandOver& handOver) {
   if (handOver.rows) munmap(handOver.rows, handOver.bytes);
@@ -63,9 +64,9 @@ void Close(HandOver& handOver) {
 }
 
 // Asks the program for the file to write the rows of `reply` into and maps
-// it: the kept one, or the fresh one the program sends. False when there
-// is no memory to map it.
-bool TakeHandOver(ClPictureReply reply) {
+// it: the kept one, or the fresh one the program sends (a larger file is
+// the picture's own). Null when there is no memory to map it.
+HandOver* TakeHandOver(ClPictureReply reply) {
   reply.kind = PICTURE_REPLY_ROWS;
   SendReply(kChannel, reply);
   ClHandOverGrant grant{};
@@ -74,17 +75,19 @@ bool TakeHandOver(ClPictureReply reply) {
   // The program closed its end: nobody wants the picture any more.
   if (received <= 0) _exit(0);
   const size_t bytes = size_t{reply.pitch} * reply.height;
+  const bool oneOff = grant.fileBytes > kKeptHandOverBytes;
+  HandOver& handOver = oneOff ? g_oneOff : g_kept;
   if (received != static_cast<ssize_t>(sizeof grant) || grant.magic != kPictureReaderMagic || grant.fileBytes < bytes ||
-      (grant.fresh != 0) != (file >= 0) || (!grant.fresh && grant.fileBytes != g_handOver.bytes))
+      (grant.fresh != 0) != (file >= 0) || (!grant.fresh && (oneOff || grant.fileBytes != handOver.bytes)))
     _exit(kStatusUsage);
-  if (!grant.fresh) return g_handOver.rows != nullptr;
-  Close(g_handOver);
+  if (!grant.fresh) return handOver.rows ? &handOver : nullptr;
+  Close(handOver);
   const auto fileBytes = static_cast<size_t>(grant.fileBytes);
   void* rows = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
   close(file);
-  if (rows == MAP_FAILED) return false;
-  g_handOver = HandOver{fileBytes, rows};
-  return true;
+  if (rows == MAP_FAILED) return nullptr;
+  handOver = HandOver{fileBytes, rows};
+  return &handOver;
 }
 
 // Hands the picture over in the memory file the program grants for it (it
@@ -100,9 +103,10 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   reply.bitsPerPixel = FreeImage_GetBPP(bitmap);
   reply.fullWidth = picture.fullWidth;
   reply.fullHeight = picture.fullHeight;
-  if (!TakeHandOver(reply)) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
+  const HandOver* handOver = TakeHandOver(reply);
+  if (!handOver) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
   // FreeImage keeps its rows in one block, bottom row first.
-  memcpy(g_handOver.rows, FreeImage_GetBits(bitmap), size_t{reply.pitch} * reply.height);
+  memcpy(handOver->rows, FreeImage_GetBits(bitmap), size_t{reply.pitch} * reply.height);
   reply.kind = PICTURE_REPLY_PICTURE;
   reply.peakKilobytes = PeakKilobytes(*input.self);
   const bool retiring = ShouldRetire(*input.self);
@@ -110,7 +114,7 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   SendReply(input.channel, reply);
   // The program reads the picture meanwhile.
   FreeImage_Unload(bitmap);
-  if (g_handOver.bytes > kKeptHandOverBytes) Close(g_handOver);
+  Close(g_oneOff);
   return retiring;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/exception.h"
@@ -284,6 +285,28 @@ TEST(IsolatedLoad, LoadsFromManyThreadsEachGetTheirOwnPicture) {
   }
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(widths[i], int(8 + i)) << i;
+}
+
+TEST(IsolatedLoad, APictureInAFileOfItsOwnLeavesTheKeptFileForTheNext) {
+  // Above 64 MB a picture goes into a file of its own; the reader's kept
+  // file still serves the smaller pictures after it. Large ones first, then
+  // small ones, so that every reader that took a large one takes a small
+  // one after it.
+  const auto flat = [](int width, int height) {
+    FIBITMAP* grey = FreeImage_Allocate(width, height, 24);
+    Bytes png = Encode(grey, FIF_PNG);
+    FreeImage_Unload(grey);
+    return png;
+  };
+  const Bytes large = flat(6000, 4000);  // 72 MB of rows
+  const Bytes small = flat(64, 48);
+  for (const auto& [bytes, width, count] : {std::tuple{&large, 6000, 3}, std::tuple{&small, 64, 6}}) {
+    for (int i = 0; i < count; ++i) {
+      ClReaderPicture picture;
+      ASSERT_EQ(FromMemory(Load(FIF_PNG), *bytes, &picture), PICTURE_LOADED) << width << " " << i;
+      EXPECT_EQ(picture.Width(), width);
+    }
+  }
 }
 
 TEST(IsolatedLoad, ACancelStopsAReaderThatHangs) {
