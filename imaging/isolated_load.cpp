@@ -257,6 +257,11 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
           break;
         }
         LimitReaderToPicture(limits, announced, reply.b);
+        const ClPictureGoAhead goAhead{kPictureReaderMagic, 0};
+        if (!SendPacket(reader->channel, &goAhead, sizeof goAhead)) {
+          ending = Ending::kGone;
+          break;
+        }
       } else if (reply.kind == PICTURE_REPLY_PROGRESS && accepted) {
         replies.AllowFor(std::min<uint64_t>(reply.b, announced));
         progress.byteCount = static_cast<uint32_t>(std::min<uint64_t>(offset + reply.a, UINT32_MAX));
@@ -297,9 +302,14 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
   if (ending == Ending::kTimedOut) g_readersTimedOut.fetch_add(1);
   // A reader that sent no figure of its own is counted from the kernel's
-  // largest size of it (over its whole life: an upper bound).
+  // largest size of it (over its whole life: an upper bound). That size
+  // starts at this program's own largest when the reader was started (it
+  // is started sharing the program's memory until it runs its own): no
+  // larger than that, it tells nothing of the reader.
+  const bool ownFigure = usage.ru_maxrss > reader->starterKilobytes;
   g_lastReaderKilobytes.store(peakKilobytes >= 0 ? peakKilobytes
-                                                 : std::max<int64_t>(0, usage.ru_maxrss - residentAtAccept));
+                              : ownFigure        ? std::max<int64_t>(0, usage.ru_maxrss - residentAtAccept)
+                                                 : 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   *retry = reused && !accepted && ending != Ending::kCancelled;
   pool.Replace(std::move(reader));

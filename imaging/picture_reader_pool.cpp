@@ -115,7 +115,10 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Start(const std::string& p
     std::lock_guard<std::mutex> hold(g_liveLock);
     g_live.insert(child);
   }
-  return std::make_unique<ClReaderProcess>(child, ends[0], program);
+  auto reader = std::make_unique<ClReaderProcess>(child, ends[0], program);
+  rusage own{};
+  if (getrusage(RUSAGE_SELF, &own) == 0) reader->starterKilobytes = own.ru_maxrss;
+  return reader;
 }
 
 int ClPictureReaderPool::Reap(ClReaderProcess& reader, bool kill, rusage* usage) {

@@ -47,6 +47,9 @@ struct ClReaderProcess {
   std::string program;
   int served = 0;      // requests it answered with a picture
   bool ready = false;  // it said it waits for its first request
+  // The program's largest resident size when it started the reader, in
+  // kilobytes: where the kernel's count of the reader's largest begins.
+  long starterKilobytes = 0;
   ClHandOverView view;
 };
 

@@ -15,7 +15,8 @@
 // for what the input's bytes can hold; the reader cannot raise or set a
 // limit itself. The reader answers with packets of ClPictureReply: first
 // ACCEPTED (before it reads a byte of the input), then SIZE once the header
-// is read and bounded (the program lowers the limits to that picture), PROGRESS
+// is read and bounded (the program lowers the limits to that picture before
+// it lets the reader go on), PROGRESS
 // records while it reads, then ROWS once the picture is decoded, and last
 // either PICTURE or REFUSED. ROWS asks for the memory file to write the
 // rows into: the program makes it, sized and sealed (ClHandOverGrant), so
@@ -59,7 +60,8 @@ enum ClPictureReplyKind : uint32_t {
   PICTURE_REPLY_ACCEPTED = 1,  // a: the reader's processor time so far, in milliseconds; b: its resident
                                // size, in kilobytes
   PICTURE_REPLY_SIZE = 2,      // a: the pixels the header claims, once bounded; b: the bytes its decoder
-                               // holds beside kReaderBytesPerPixel a pixel
+                               // holds beside kReaderBytesPerPixel a pixel. The reader waits for a
+                               // ClPictureGoAhead
   PICTURE_REPLY_PROGRESS = 3,  // a: the bytes read so far, b: the pixels they can hold
   PICTURE_REPLY_PICTURE = 4,   // the picture (fields below), written into the file granted; b: 1 when
                                // the reader retires after it (it has grown or run long: a fresh one
@@ -96,6 +98,13 @@ struct ClPictureReply {
   // PICTURE and REFUSED: how far the reader's resident size grew, at its
   // largest, while it served this request, in kilobytes.
   uint64_t peakKilobytes;
+};
+
+// The program's answer to SIZE, once it has lowered the reader's limits to
+// that picture: the reader decodes nothing before it.
+struct ClPictureGoAhead {
+  uint32_t magic;
+  uint32_t reserved;
 };
 
 // The program's answer to ROWS: the memory file to write the rows into,

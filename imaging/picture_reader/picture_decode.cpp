@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "imaging/decode_bounds.h"
+#include "imaging/descriptor_packets.h"
 #include "imaging/free_image_read.h"
 #include "imaging/picture_header.h"
 #include "imaging/picture_reader_formats.h"
@@ -105,6 +107,13 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
   size.a = pixels;
   size.b = workBytes;
   SendReply(input.channel, size);
+  ClPictureGoAhead goAhead{};
+  int stray = -1;
+  const ssize_t received = ReceivePacket(input.channel, &goAhead, sizeof goAhead, &stray);
+  // The program closed its end (nobody wants the picture), or broke its word.
+  if (received <= 0) _exit(0);
+  if (received != static_cast<ssize_t>(sizeof goAhead) || goAhead.magic != kPictureReaderMagic || stray >= 0)
+    RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
 
   // The progress counts the decoder's reads from here.
   input.format = format;
