@@ -23,6 +23,8 @@
 #include "imaging/picture_reader_formats.h"
 #include "imaging/picture_reader_pool.h"
 #include "imaging/picture_reader_protocol.h"
+#include "imaging/reader_hand_over.h"
+#include "imaging/reader_request_limits.h"
 #include "platform/bound_math.h"
 #include "platform/library.h"
 #include "platform/process_times.h"
@@ -54,9 +56,10 @@ constexpr int kEndingGraceMs = 500;
 // processor time at least this share of the time it was given) was kept
 // busy by the bytes, not by a busy machine.
 constexpr double kBusyShare = 0.5;
-// The memory file cannot shrink under the program's mapping (a read past
-// its end would kill the program).
-constexpr int kSealsNeeded = F_SEAL_SHRINK;
+// The first picture of a session is most likely a photo: its reader's
+// hand-over is made for one of 4000 x 3000 at 32 bits while the program
+// starts.
+constexpr size_t kFirstPictureBytes = size_t{4000} * 3000 * 4;
 
 std::atomic<uint64_t> g_requests{0};
 std::atomic<uint64_t> g_sanitizerReports{0};
@@ -132,20 +135,9 @@ bool IsSetupFailure(int status, ClErrPictureReaderUnusable::Cause* cause) {
 // Huffman coding's most (arithmetic coding codes a flat picture of any
 // size in a few bytes: its bytes would bound nothing), within the load's
 // bound.
-uint64_t WorkPixelsHeldBy(int format, uint64_t length) {
-  if (format == FIF_JPEG) return SaturatingProduct(length, kJpegPixelsPerScanByte);
-  return MostPixelsHeldBy(format, length);
-}
-
 uint64_t WarrantedPixels(const ClIsolatedLoad& load, uint64_t length) {
-  uint64_t most = 0;
-  if (load.format == FIF_UNKNOWN) {
-    for (const FREE_IMAGE_FORMAT format : kPictureReaderFormats)
-      most = std::max(most, WorkPixelsHeldBy(format, length));
-  } else {
-    most = WorkPixelsHeldBy(load.format, length);
-  }
-  return std::min(most, load.maxPixels);
+  if (load.format == FIF_JPEG) return std::min(SaturatingProduct(length, kJpegPixelsPerScanByte), load.maxPixels);
+  return MostPixelsOfInput(load.format, length, load.maxPixels);
 }
 
 // The silence a load allows before its work is counted: at most
@@ -235,57 +227,26 @@ class RequestReplies {
   ClBitmapIoHandle& m_progress;
 };
 
-// A read-only view of the whole memory file, its pages mapped in one go
-// (they are all read at once); null when it cannot be mapped.
-void* MapWhole(int memory, size_t bytes) {
-  void* rows = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
-  return rows == MAP_FAILED ? nullptr : rows;
-}
-
-// Maps the memory file of a PICTURE reply when it holds what the reply
-// says and cannot shrink under the mapping; false otherwise. The reader's
-// kept file is mapped once and its view kept with the reader.
-// `unmapped` is set when the reply was sound but the program could not map
-// the file (its own memory).
-bool MapPicture(const ClPictureReply& reply, int memory, uint64_t announced, const ClIsolatedLoad& load,
-                ClReaderProcess& reader, ClReaderPicture* picture, bool* unmapped) {
-  const uint32_t width = reply.width;
-  const uint32_t height = reply.height;
-  const uint64_t pixels = uint64_t{width} * height;
-  if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || pixels > announced || pixels > load.maxPixels)
-    return false;
-  if (reply.bitsPerPixel != 24 && reply.bitsPerPixel != 32) return false;
-  const uint64_t rowBytes = uint64_t{width} * (reply.bitsPerPixel / 8);
-  if (reply.pitch < rowBytes || reply.pitch > INT_MAX) return false;
-  if (load.reducedJpegSide > 0 &&
-      (reply.fullWidth == 0 || reply.fullHeight == 0 || reply.fullWidth > INT_MAX || reply.fullHeight > INT_MAX))
-    return false;
-  const int seals = fcntl(memory, F_GET_SEALS);
-  if (seals < 0 || (seals & kSealsNeeded) != kSealsNeeded) return false;
-  struct stat status {};
-  const uint64_t bytes = uint64_t{reply.pitch} * height;
-  if (fstat(memory, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) return false;
-  const auto fileBytes = static_cast<size_t>(status.st_size);
-  void* rows;
-  const bool kept = fileBytes <= kKeptHandOverBytes;
-  if (kept) {
-    ClHandOverView& view = reader.view;
-    if (!view.rows || view.device != status.st_dev || view.inode != status.st_ino || view.bytes != fileBytes) {
-      if (view.rows) munmap(view.rows, view.bytes);
-      view = ClHandOverView{MapWhole(memory, fileBytes), fileBytes, status.st_dev, status.st_ino};
-    }
-    rows = view.rows;
-  } else {
-    rows = MapWhole(memory, fileBytes);
+// Waits until the reader has said it is set up and waits for its first
+// request (its limits are set then, counted from what it holds): false
+// when it ended, said anything else, or stayed silent for `silenceMs`.
+bool AwaitReady(ClReaderProcess& reader, int silenceMs) {
+  if (reader.ready) return true;
+  const int64_t limit = MonotonicMilliseconds() + silenceMs;
+  for (int64_t now = MonotonicMilliseconds(); now < limit; now = MonotonicMilliseconds()) {
+    pollfd wait{reader.channel, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(limit - now));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    ClPictureReply reply{};
+    int descriptor = -1;
+    const ssize_t n = ReceivePacket(reader.channel, &reply, sizeof reply, &descriptor);
+    if (descriptor >= 0) close(descriptor);
+    reader.ready = n == static_cast<ssize_t>(sizeof reply) && reply.magic == kPictureReaderMagic &&
+                   reply.kind == PICTURE_REPLY_READY;
+    return reader.ready;
   }
-  if (!rows) {
-    *unmapped = true;
-    return false;
-  }
-  const bool reduced = load.reducedJpegSide > 0;
-  picture->Adopt(rows, kept ? 0 : fileBytes, width, height, reply.pitch, reply.bitsPerPixel,
-                 reduced ? reply.fullWidth : width, reduced ? reply.fullHeight : height);
-  return true;
+  return false;
 }
 
 // What a reader that ended without a picture says of the bytes. A reader
@@ -361,22 +322,35 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   uint64_t refusal = 0;
   bool servesOn = false;
   int64_t peakKilobytes = -1;
-  if (SendPacket(reader->channel, &request, sizeof request, descriptor)) {
+  // The reader's limits are set while it waits, before it has the request.
+  ClReaderRequestLimits limits;
+  ClGrantedRows granted;
+  if (AwaitReady(*reader, std::min(load.silenceMs, load.deadlineMs)) &&
+      LimitReaderRequest(reader->pid, load.format, length, load.maxPixels, &limits) &&
+      SendPacket(reader->channel, &request, sizeof request, descriptor)) {
     for (;;) {
       ClPictureReply reply{};
       int memory = -1;
       if (!replies.Next(&reply, &memory, &ending)) break;
-      if (reply.kind == PICTURE_REPLY_PICTURE && memory >= 0) {
-        bool unmapped = false;
-        const bool mapped = MapPicture(reply, memory, announced, load, *reader, picture, &unmapped);
+      // The reader writes its picture into the file the program grants; a
+      // descriptor it sends (a file of its own, of any size) is refused.
+      if (memory >= 0) {
         close(memory);
-        ending = mapped ? Ending::kPicture : unmapped ? Ending::kUnmapped : Ending::kBroken;
+        ending = Ending::kBroken;
+        break;
+      }
+      if (reply.kind == PICTURE_REPLY_ROWS && accepted) {
+        if (!GrantRows(reply, announced, load, *reader, &granted)) {
+          ending = granted.noMemory ? Ending::kUnmapped : Ending::kBroken;
+          break;
+        }
+      } else if (reply.kind == PICTURE_REPLY_PICTURE && accepted) {
+        const bool taken = TakeGrantedPicture(reply, load, *reader, &granted, picture);
+        ending = taken ? Ending::kPicture : granted.noMemory ? Ending::kUnmapped : Ending::kBroken;
         peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
         retiring = reply.b != 0;
         break;
-      }
-      if (memory >= 0) close(memory);
-      if (reply.kind == PICTURE_REPLY_ACCEPTED && !accepted) {
+      } else if (reply.kind == PICTURE_REPLY_ACCEPTED && !accepted) {
         accepted = true;
         cpuAtAccept = reply.a;
         residentAtAccept = static_cast<int64_t>(std::min<uint64_t>(reply.b, INT64_MAX));
@@ -389,6 +363,12 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
         }
         // The header's size only ever lowers the silence.
         replies.SilenceFor(std::min(warranted, announced));
+        LimitReaderToPicture(limits, announced, reply.b);
+        const ClPictureGoAhead goAhead{kPictureReaderMagic, 0};
+        if (!SendPacket(reader->channel, &goAhead, sizeof goAhead)) {
+          ending = Ending::kGone;
+          break;
+        }
       } else if (reply.kind == PICTURE_REPLY_PROGRESS && accepted) {
         progress.byteCount = static_cast<uint32_t>(std::min<uint64_t>(offset + reply.a, UINT32_MAX));
         if (!progress.CountRead(0)) {
@@ -409,6 +389,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   }
 
   if (accepted) ReaderServed();
+  DropGrantedRows(&granted);
   if (ending == Ending::kPicture) {
     g_lastReaderKilobytes.store(peakKilobytes);
     ++reader->served;
@@ -432,9 +413,14 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
   if (ending == Ending::kTimedOut) g_readersTimedOut.fetch_add(1);
   // A reader that sent no figure of its own is counted from the kernel's
-  // largest size of it (over its whole life: an upper bound).
+  // largest size of it (over its whole life: an upper bound). That size
+  // starts at this program's own largest when the reader was started (it
+  // is started sharing the program's memory until it runs its own): no
+  // larger than that, it tells nothing of the reader.
+  const bool ownFigure = usage.ru_maxrss > reader->starterKilobytes;
   g_lastReaderKilobytes.store(peakKilobytes >= 0 ? peakKilobytes
-                                                 : std::max<int64_t>(0, usage.ru_maxrss - residentAtAccept));
+                              : ownFigure        ? std::max<int64_t>(0, usage.ru_maxrss - residentAtAccept)
+                                                 : 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   ClErrPictureReaderUnusable::Cause cause;
   const bool setupFailed = !reused && !accepted && IsSetupFailure(status, &cause);
@@ -569,4 +555,17 @@ ClPictureFailure ReadIsolatedMemory(const ClIsolatedLoad& load, const void* data
   }
   close(memory);
   return failure;
+}
+
+void PrepareFirstPictureLoad(const std::string& program) {
+  ClIsolatedLoad load = OutsidePictureLoad(FIF_UNKNOWN);
+  load.program = program;
+  const std::string path = ReaderPath(load);
+  // A missing reader is told at the first load.
+  if (path.empty() || !VrIsRegularFile(path.c_str()) || access(path.c_str(), X_OK) != 0) return;
+  std::unique_ptr<ClReaderProcess> reader = ClPictureReaderPool::Start(path);
+  if (!reader) return;
+  // Without memory for it the reader still serves: its first picture makes it.
+  PrepareKeptHandOver(*reader, kFirstPictureBytes);
+  ClPictureReaderPool::Instance().Keep(std::move(reader));
 }

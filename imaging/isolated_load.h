@@ -107,6 +107,12 @@ ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor,
 ClPictureFailure ReadIsolatedMemory(const ClIsolatedLoad& load, const void* data, size_t size,
                                     ClBitmapIoHandle& progress, ClReaderPicture* picture);
 
+// Starts the pool's first reader (of `program`; empty: picture_reader
+// beside this program) and makes and maps its hand-over for a photo of
+// 4000 x 3000, while the program starts: the user's first picture then
+// loads as fast as the next. Nothing happens when the reader is missing.
+void PrepareFirstPictureLoad(const std::string& program = {});
+
 // What the readers did since the program started: how many processes were
 // started, how many requests they were sent, how many ended on a
 // sanitizer's report (a sanitized build's readers end with a status of

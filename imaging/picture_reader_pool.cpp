@@ -15,12 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "imaging/picture_reader_protocol.h"
+#include "imaging/process_figures.h"
 #include "platform/process_times.h"
 #include "platform/processors.h"
 #include "platform/serving_waits.h"
@@ -46,29 +44,6 @@ bool IsOf(const std::unique_ptr<ClReaderProcess>& reader, const std::string& pro
 std::atomic<uint64_t> g_endedReadersMs{0};
 std::mutex g_liveLock;
 std::set<pid_t> g_live;
-
-// A running process's processor time from /proc; 0 when it cannot be read.
-uint64_t RunningMilliseconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  // The fields after the name, which ends with the last ')': state is the
-  // third field, user and system time the 14th and 15th.
-  const size_t nameEnd = text.rfind(')');
-  if (nameEnd == std::string::npos) return 0;
-  std::istringstream fields(text.substr(nameEnd + 1));
-  std::string field;
-  uint64_t user = 0, system = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) user = std::strtoull(field.c_str(), nullptr, 10);
-    if (index == 15) {
-      system = std::strtoull(field.c_str(), nullptr, 10);
-      break;
-    }
-  }
-  const long ticks = sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? (user + system) * 1000 / static_cast<uint64_t>(ticks) : 0;
-}
 
 // Whether the process ends within `milliseconds` (at once for 0), by its
 // descriptor; it is not waited for. Without process descriptors (an old
@@ -104,6 +79,7 @@ void Ended(ClReaderProcess& reader, const rusage& usage) {
 ClReaderProcess::~ClReaderProcess() {
   if (channel >= 0) close(channel);
   if (view.rows) munmap(view.rows, view.bytes);
+  if (view.file >= 0) close(view.file);
 }
 
 ClPictureReaderPool::ClPictureReaderPool(size_t mostReaders) : m_most(mostReaders ? mostReaders : MostReaders()) {}
@@ -165,7 +141,10 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Start(const std::string& p
     std::lock_guard<std::mutex> hold(g_liveLock);
     g_live.insert(child);
   }
-  return std::make_unique<ClReaderProcess>(child, ends[0], program);
+  auto reader = std::make_unique<ClReaderProcess>(child, ends[0], program);
+  rusage own{};
+  if (getrusage(RUSAGE_SELF, &own) == 0) reader->starterKilobytes = own.ru_maxrss;
+  return reader;
 }
 
 int ClPictureReaderPool::Reap(ClReaderProcess& reader, int graceMs, bool* killedHere, rusage* usage) {
@@ -201,7 +180,7 @@ bool ClPictureReaderPool::HasEnded(ClReaderProcess& reader) {
 uint64_t ClPictureReaderPool::ProcessorMilliseconds() {
   uint64_t total = g_endedReadersMs.load();
   std::lock_guard<std::mutex> hold(g_liveLock);
-  for (const pid_t pid : g_live) total += RunningMilliseconds(pid);
+  for (const pid_t pid : g_live) total += RunningProcessorMilliseconds(pid);
   return total;
 }
 
@@ -258,4 +237,17 @@ void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
   --m_lent;
   if (fresh) m_idle.push_back(std::move(fresh));
   m_returned.notify_all();
+}
+
+bool ClPictureReaderPool::Keep(std::unique_ptr<ClReaderProcess> reader) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_idle.size() + m_lent < MostReaders()) {
+      m_idle.push_back(std::move(reader));
+      m_returned.notify_all();
+      return true;
+    }
+  }
+  Stop(*reader);
+  return false;
 }

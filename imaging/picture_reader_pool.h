@@ -23,14 +23,15 @@
 #include <string>
 #include <vector>
 
-// The memory file a reader keeps for handing pictures over, as the program
-// maps it (read-only): kept mapped from one picture to the next, so that
-// its pages are not mapped anew each time.
+// The memory file the program made for a reader to hand pictures over in
+// (imaging/reader_hand_over.h), as the program maps it (read-only): kept
+// mapped from one picture to the next, so that its pages are not made and
+// mapped anew each time.
 struct ClHandOverView {
   void* rows = nullptr;
   size_t bytes = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
+  int file = -1;         // until the reader has it
+  bool granted = false;  // the reader holds the file, mapped
 };
 
 // One reader process and the program's end of its channel (a Unix packet
@@ -46,7 +47,11 @@ struct ClReaderProcess {
   pid_t pid;
   int channel;
   std::string program;
-  int served = 0;  // requests it answered with a picture
+  int served = 0;      // requests it answered with a picture
+  bool ready = false;  // it said it waits for its first request
+  // The program's largest resident size when it started the reader, in
+  // kilobytes: where the kernel's count of the reader's largest begins.
+  long starterKilobytes = 0;
   ClHandOverView view;
 };
 
@@ -72,6 +77,9 @@ class ClPictureReaderPool {
   // Takes back a reader that has ended (and was waited for) or must not
   // serve again, and starts a fresh one of the same program in its place.
   void Replace(std::unique_ptr<ClReaderProcess> reader);
+  // Takes a reader started by Start among the idle ones, when there is
+  // room for it; ends it otherwise. Whether it was taken.
+  bool Keep(std::unique_ptr<ClReaderProcess> reader);
 
   // How many processes were started.
   uint64_t Started() const;

@@ -9,10 +9,19 @@
 // reads only `length` bytes from `offset` on, with pread, so the
 // descriptor's own position stays the program's.
 //
-// The reader answers with packets of ClPictureReply: first ACCEPTED (before
-// it reads a byte of the input, its limits set), then SIZE once the header
-// is read and bounded, PROGRESS records while it reads, and last either
-// PICTURE, carrying a sealed memory file that holds the rows, or REFUSED.
+// Once it has set itself up the reader says READY. Before each request goes,
+// the reader waiting, the program sets the reader's soft limits (data
+// and processor time, under the hard ceilings the reader set at its start)
+// for what the input's bytes can hold; the reader cannot raise or set a
+// limit itself. The reader answers with packets of ClPictureReply: first
+// ACCEPTED (before it reads a byte of the input), then SIZE once the header
+// is read and bounded (the program lowers the limits to that picture before
+// it lets the reader go on), PROGRESS
+// records while it reads, then ROWS once the picture is decoded, and last
+// either PICTURE or REFUSED. ROWS asks for the memory file to write the
+// rows into: the program makes it, sized and sealed (ClHandOverGrant), so
+// the reader makes no memory of its own that its data limit would not
+// count, and the program maps no more than the picture it checked.
 // After a refusal once a decoder ran, or any failure, the reader ends: a
 // decoder that failed may have left anything behind, so the next request
 // goes to a fresh process. A picture its header refused costs no process.
@@ -60,12 +69,19 @@ struct ClPictureRequest {
 enum ClPictureReplyKind : uint32_t {
   PICTURE_REPLY_ACCEPTED = 1,  // a: the reader's processor time so far, in milliseconds; b: its resident
                                // size, in kilobytes
-  PICTURE_REPLY_SIZE = 2,      // a: the pixels the header claims, once bounded
+  PICTURE_REPLY_SIZE = 2,      // a: the pixels the header claims, once bounded; b: the bytes its decoder
+                               // holds beside kReaderBytesPerPixel a pixel. The reader waits for a
+                               // ClPictureGoAhead
   PICTURE_REPLY_PROGRESS = 3,  // a: the bytes read so far, b: the pixels they can hold
-  PICTURE_REPLY_PICTURE = 4,   // the picture (fields below) and its memory file; b: 1 when the reader
-                               // retires after it (it has grown or run long: a fresh one serves next)
+  PICTURE_REPLY_PICTURE = 4,   // the picture (fields below), written into the file granted; b: 1 when
+                               // the reader retires after it (it has grown or run long: a fresh one
+                               // serves next)
   PICTURE_REPLY_REFUSED = 5,   // a: the ClPictureRefusal; b: 1 when the reader serves on (refused by
                                // the header, before any decoder ran), else it ends
+  PICTURE_REPLY_ROWS = 6,      // the decoded picture's size (fields below): the reader waits for a
+                               // ClHandOverGrant
+  PICTURE_REPLY_READY = 7,     // sent once, at its start: its ceilings and filter are set and it
+                               // waits for its first request
 };
 
 // Why the reader gives no picture.
@@ -80,8 +96,8 @@ struct ClPictureReply {
   uint32_t kind;
   uint64_t a;
   uint64_t b;
-  // PICTURE: the rows, bottom row first, `pitch` bytes apart, 24 bits
-  // (B,G,R) or 32 bits (B,G,R,A) a pixel.
+  // ROWS and PICTURE: the rows, bottom row first, `pitch` bytes apart, 24
+  // bits (B,G,R) or 32 bits (B,G,R,A) a pixel.
   uint32_t width;
   uint32_t height;
   uint32_t pitch;
@@ -94,15 +110,55 @@ struct ClPictureReply {
   uint64_t peakKilobytes;
 };
 
-// A picture up to this size is handed over in a memory file the reader
-// keeps for the next picture (and the program keeps mapped); a larger one
-// in a file of its own.
+// The program's answer to SIZE, once it has lowered the reader's limits to
+// that picture: the reader decodes nothing before it.
+struct ClPictureGoAhead {
+  uint32_t magic;
+  uint32_t reserved;
+};
+
+// The program's answer to ROWS: the memory file to write the rows into,
+// `fileBytes` long (at least pitch x height), sealed against any change of
+// its size. It comes with the packet when `fresh`; otherwise the reader
+// writes into the file it was given last (a file up to kKeptHandOverBytes
+// is kept from one picture to the next, on both sides).
+struct ClHandOverGrant {
+  uint32_t magic;
+  uint32_t fresh;
+  uint64_t fileBytes;
+};
+
+// A picture up to this size is handed over in a memory file the program
+// keeps with its reader for the next picture (both keep it mapped); a
+// larger one in a file of its own.
 constexpr uint64_t kKeptHandOverBytes = uint64_t{64} << 20;
+
+// What the reader holds a pixel of the picture: as decoded (up to 16 bytes
+// for floating-point samples), a converted copy and the copy handed over.
+constexpr uint64_t kReaderBytesPerPixel = 24;
 
 // Test hooks, given as the reader's second argument: what a hostile
 // picture could make a decoder do once the reader's filter is set.
 constexpr char kPictureReaderHookOpenFile[] = "open-file";
 constexpr char kPictureReaderHookOpenSocket[] = "open-socket";
+// Making the kernel signal a process: an owner of its channel, a signal for
+// it, signals on every change of it.
+constexpr char kPictureReaderHookSignalOwner[] = "signal-owner";
+constexpr char kPictureReaderHookSignalNumber[] = "signal-number";
+constexpr char kPictureReaderHookAsyncChannel[] = "async-channel";
+// Raising its own limit of data, or of processor time.
+constexpr char kPictureReaderHookRaiseData[] = "raise-data-limit";
+constexpr char kPictureReaderHookRaiseProcessor[] = "raise-processor-limit";
+// Memory its data limit would not count: a memory file, a shared
+// anonymous mapping, both of 8 GiB.
+constexpr char kPictureReaderHookMemoryFile[] = "memory-file";
+constexpr char kPictureReaderHookSharedMemory[] = "shared-memory";
+// Whether a file exists, by a path.
+constexpr char kPictureReaderHookPathStat[] = "path-stat";
+// A hook whose call was refused rather than killed ends the reader with
+// this status; one whose call went through, with the next.
+constexpr int kPictureReaderHookRefusedStatus = 8;
+constexpr int kPictureReaderHookPassedStatus = 9;
 
 // Whether this build runs under a sanitizer: the reader's error output,
 // where the sanitizers report, then reaches the program's.
@@ -111,5 +167,22 @@ constexpr char kPictureReaderHookOpenSocket[] = "open-socket";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define VR_PICTURE_READER_SANITIZED 1
+#endif
+#endif
+// What the reader's data limit leaves it above what a picture needs: for
+// the libraries, the stack, and in a sanitized build the freed blocks its
+// allocator puts aside (kept small in the reader).
+#if defined(VR_PICTURE_READER_SANITIZED)
+constexpr uint64_t kReaderHeadroomBytes = uint64_t{160} << 20;
+#else
+constexpr uint64_t kReaderHeadroomBytes = uint64_t{32} << 20;
+#endif
+// Whether it runs under the thread sanitizer, which maps shadow for every
+// mapping the reader makes (several times its size): it has no data limit.
+#if defined(__SANITIZE_THREAD__)
+#define VR_PICTURE_READER_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VR_PICTURE_READER_THREAD_SANITIZED 1
 #endif
 #endif

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -50,76 +52,76 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNotMyParent = 1;
-// A picture up to kKeptHandOverBytes is handed over in a memory file the
-// reader keeps, mapped, for the next one: its pages are written again, not
-// made and mapped anew (which costs several times the copy). A larger one
-// gets a file of its own, gone once the program has read it. The program
-// keeps its own view of the kept file (imaging/isolated_load.cpp).
-
-// A memory file the reader writes a picture into, and its mapping here.
+// The memory file the program granted for the rows, mapped for writing
+// here. The program makes, sizes and seals it: the reader makes no memory
+// its data limit does not count. A file up to kKeptHandOverBytes is kept,
+// mapped, for the next picture: its pages are written again, not made and
+// mapped anew (which costs several times the copy). A larger one goes once
+// the program has read it.
 struct HandOver {
-  int file = -1;
   size_t bytes = 0;
   void* rows = nullptr;
 };
 HandOver g_kept;
+HandOver g_oneOff;
 
 void Close(HandOver& handOver) {
   if (handOver.rows) munmap(handOver.rows, handOver.bytes);
-  if (handOver.file >= 0) close(handOver.file);
   handOver = HandOver{};
 }
 
-// A memory file of exactly `bytes` bytes, sealed against any change of its
-// size (the program maps it: a file that shrank under a mapping would kill
-// it on reading), mapped for writing here. False when there is no memory
-// for it.
-bool Open(HandOver& handOver, size_t bytes) {
-  handOver.file = memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  handOver.bytes = bytes;
-  if (handOver.file < 0 || ftruncate(handOver.file, static_cast<off_t>(bytes)) != 0 ||
-      fcntl(handOver.file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
-    Close(handOver);
-    return false;
-  }
-  handOver.rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, handOver.file, 0);
-  if (handOver.rows == MAP_FAILED) {
-    handOver.rows = nullptr;
-    Close(handOver);
-    return false;
-  }
-  return true;
+// Asks the program for the file to write the rows of `reply` into and maps
+// it: the kept one, or the fresh one the program sends (a larger file is
+// the picture's own). Null when there is no memory to map it.
+HandOver* TakeHandOver(ClPictureReply reply) {
+  reply.kind = PICTURE_REPLY_ROWS;
+  SendReply(kChannel, reply);
+  ClHandOverGrant grant{};
+  int file = -1;
+  const ssize_t received = ReceivePacket(kChannel, &grant, sizeof grant, &file);
+  // The program closed its end: nobody wants the picture any more.
+  if (received <= 0) _exit(0);
+  const size_t bytes = size_t{reply.pitch} * reply.height;
+  const bool oneOff = grant.fileBytes > kKeptHandOverBytes;
+  HandOver& handOver = oneOff ? g_oneOff : g_kept;
+  if (received != static_cast<ssize_t>(sizeof grant) || grant.magic != kPictureReaderMagic || grant.fileBytes < bytes ||
+      (grant.fresh != 0) != (file >= 0) || (!grant.fresh && (oneOff || grant.fileBytes != handOver.bytes)))
+    _exit(kStatusUsage);
+  if (!grant.fresh) return handOver.rows ? &handOver : nullptr;
+  Close(handOver);
+  const auto fileBytes = static_cast<size_t>(grant.fileBytes);
+  void* rows = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
+  close(file);
+  if (rows == MAP_FAILED) return nullptr;
+  handOver = HandOver{fileBytes, rows};
+  return &handOver;
 }
 
-// Hands the picture over in a memory file the program maps (it holds the
-// reader until it has read it, so the file does not change meanwhile).
-// Whether the reader retires after it (the program is told so in the same
-// reply).
+// Hands the picture over in the memory file the program grants for it (it
+// holds the reader until it has read it, so the file does not change
+// meanwhile). Whether the reader retires after it (the program is told so
+// in the same reply).
 bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   FIBITMAP* bitmap = picture.bitmap;
   ClPictureReply reply{};
-  reply.kind = PICTURE_REPLY_PICTURE;
   reply.width = FreeImage_GetWidth(bitmap);
   reply.height = FreeImage_GetHeight(bitmap);
   reply.pitch = FreeImage_GetPitch(bitmap);
   reply.bitsPerPixel = FreeImage_GetBPP(bitmap);
   reply.fullWidth = picture.fullWidth;
   reply.fullHeight = picture.fullHeight;
-  const size_t bytes = size_t{reply.pitch} * reply.height;
-  HandOver oneOff;
-  const bool kept = bytes <= kKeptHandOverBytes;
-  if (kept && g_kept.bytes != bytes) Close(g_kept);
-  HandOver& handOver = kept ? g_kept : oneOff;
-  if (handOver.file < 0 && !Open(handOver, bytes)) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
+  const HandOver* handOver = TakeHandOver(reply);
+  if (!handOver) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
   // FreeImage keeps its rows in one block, bottom row first.
-  memcpy(handOver.rows, FreeImage_GetBits(bitmap), bytes);
+  memcpy(handOver->rows, FreeImage_GetBits(bitmap), size_t{reply.pitch} * reply.height);
+  reply.kind = PICTURE_REPLY_PICTURE;
   reply.peakKilobytes = PeakKilobytes(*input.self);
   const bool retiring = ShouldRetire(*input.self);
   reply.b = retiring ? 1 : 0;
-  SendReply(input.channel, reply, handOver.file);
+  SendReply(input.channel, reply);
   // The program reads the picture meanwhile.
   FreeImage_Unload(bitmap);
-  Close(oneOff);
+  Close(g_oneOff);
   return retiring;
 }
 
@@ -140,9 +142,8 @@ bool Serve(const ClReaderSelf& self) {
   input.self = &self;
   input.offset = request.offset;
   input.length = request.length;
-  // The limits are set before a byte of the input is read, by what its
-  // bytes can hold; the header's size lowers them further.
-  LimitRequest(self, MostPixelsOfInput(request), request.length, 0);
+  // The program set the limits before it sent the request, by what the
+  // input's bytes can hold; it lowers them once the header gives the size.
   ResetPeak(self);
   ClPictureReply accepted{};
   accepted.kind = PICTURE_REPLY_ACCEPTED;
@@ -191,15 +192,40 @@ void NoteDeathAtLimit() {
 #endif
 
 // What a test asks the reader to try once its filter is set: the filter
-// kills it.
-void RunTestHook(const char* hook) {
-  if (strcmp(hook, kPictureReaderHookOpenFile) == 0) {
+// kills it, or refuses the call (the reader then ends with a status that
+// tells whether the call went through).
+bool TryTestHook(const char* hook) {
+  constexpr off_t kEightGiB = off_t{8} << 30;
+  const auto is = [hook](const char* name) { return strcmp(hook, name) == 0; };
+  if (is(kPictureReaderHookOpenFile)) {
     const int file = open("/proc/self/cmdline", O_RDONLY);
-    if (file >= 0) close(file);
-  } else if (strcmp(hook, kPictureReaderHookOpenSocket) == 0) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s >= 0) close(s);
+    return file >= 0;
   }
+  if (is(kPictureReaderHookOpenSocket)) return socket(AF_INET, SOCK_STREAM, 0) >= 0;
+  if (is(kPictureReaderHookSignalOwner)) return fcntl(kChannel, F_SETOWN, getppid()) == 0;
+  if (is(kPictureReaderHookSignalNumber)) return fcntl(kChannel, F_SETSIG, SIGKILL) == 0;
+  if (is(kPictureReaderHookAsyncChannel)) return fcntl(kChannel, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+  if (is(kPictureReaderHookRaiseData) || is(kPictureReaderHookRaiseProcessor)) {
+    const int resource = is(kPictureReaderHookRaiseData) ? RLIMIT_DATA : RLIMIT_CPU;
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(resource, &limit) == 0;
+  }
+  if (is(kPictureReaderHookMemoryFile)) {
+    const int file = memfd_create("test", MFD_CLOEXEC);
+    return file >= 0 && ftruncate(file, kEightGiB) == 0;
+  }
+  if (is(kPictureReaderHookSharedMemory)) {
+    const void* shared =
+        mmap(nullptr, kEightGiB, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return shared != MAP_FAILED;
+  }
+  if (is(kPictureReaderHookPathStat)) {
+    struct stat status {};
+    return fstatat(AT_FDCWD, "/proc/self/exe", &status, AT_EMPTY_PATH) == 0;
+  }
+  return false;
 }
 
 }  // namespace
@@ -222,7 +248,11 @@ int main(int argc, char** argv) {
   __sanitizer_set_death_callback(NoteDeathAtLimit);
 #endif
   if (!FilterSystemCalls(kChannel, self)) return kPictureReaderFilterStatus;
-  if (argc == 3) RunTestHook(argv[2]);
+  if (argc == 3) _exit(TryTestHook(argv[2]) ? kPictureReaderHookPassedStatus : kPictureReaderHookRefusedStatus);
+  // The program sets the limits of a request while the reader waits for it.
+  ClPictureReply ready{};
+  ready.kind = PICTURE_REPLY_READY;
+  SendReply(kChannel, ready);
   while (argc == 2 && Serve(self)) {
   }
   // What it holds goes with the process: nothing runs at its end (a

@@ -2,28 +2,25 @@
 
 #include <errno.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "imaging/decode_bounds.h"
+#include "imaging/descriptor_packets.h"
 #include "imaging/free_image_read.h"
 #include "imaging/picture_header.h"
 #include "imaging/picture_reader_formats.h"
 #include "imaging/picture_signature.h"
 #include "imaging/psd_check.h"
+#include "platform/bound_math.h"
 
 namespace {
-
-constexpr const auto& kServedFormats = kPictureReaderFormats;
 
 // The JPEG loader takes a wanted size in the upper 16 bits of its flags.
 constexpr int kSizeHintShift = 16;
 constexpr uint32_t kMaxSizeHint = 0xFFFF;
-
-bool IsServed(int format) {
-  return std::find(std::begin(kServedFormats), std::end(kServedFormats), format) != std::end(kServedFormats);
-}
 
 // The format by the content: the signatures of the common formats, else
 // FreeImage's look at the bytes among the formats served.
@@ -97,36 +94,25 @@ void StartReaderFormats() {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
   for (int format = 0; format < FreeImage_GetFIFCount(); ++format)
-    FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsServed(format) ? TRUE : FALSE);
-}
-
-uint64_t MostPixelsOfInput(const ClPictureRequest& request) {
-  uint64_t most = 0;
-  if (request.format == FIF_UNKNOWN) {
-    for (const FREE_IMAGE_FORMAT format : kServedFormats)
-      most = std::max(most, MostPixelsHeldBy(format, request.length));
-  } else {
-    most = MostPixelsHeldBy(request.format, request.length);
-  }
-  return std::min(most, request.maxPixels);
+    FreeImage_SetPluginEnabled(static_cast<FREE_IMAGE_FORMAT>(format), IsReaderFormat(format) ? TRUE : FALSE);
 }
 
 ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& request) {
   FreeImageIO io = ReaderInputIo();
   const bool reduced = request.flags & PICTURE_REQUEST_REDUCED_JPEG;
   const int format = request.format == FIF_UNKNOWN ? FormatOf(io, input) : request.format;
-  if (!IsServed(format) || (reduced && format != FIF_JPEG)) return kRefusedAtTheHeader;
-  // The format told by the content bounds the header read as a named one
-  // does: by what its bytes can hold in that format.
-  if (request.format == FIF_UNKNOWN)
-    LimitRequest(*input.self, std::min(request.maxPixels, MostPixelsHeldBy(format, input.length)), input.length, 0);
+  if (!IsReaderFormat(format) || (reduced && format != FIF_JPEG)) return kRefusedAtTheHeader;
 
   ClDecodeCost cost;
   uint64_t pixels;
+  // What the decoder holds beside the picture, when its header tells.
+  uint64_t workBytes = 0;
   if (HasDecodeCost(format)) {
     if (!ReadBoundedCost(io, &input, format, request.maxPixels, &cost)) return kRefusedAtTheHeader;
     pixels = std::max<uint64_t>(cost.pixels, 1);
-    LimitRequest(*input.self, std::max(pixels, cost.decodedPixels), input.length, cost.pictureBytes + cost.workBytes);
+    workBytes = SaturatingSum(
+        SaturatingProduct(cost.decodedPixels > pixels ? cost.decodedPixels - pixels : 0, kReaderBytesPerPixel),
+        SaturatingSum(cost.pictureBytes, cost.workBytes));
   } else {
     pixels = CheckedRarePixels(io, input, format, request.maxPixels);
     if (pixels == 0) {
@@ -134,13 +120,21 @@ ClDecodedPicture DecodeRequest(ClReaderInput& input, const ClPictureRequest& req
       if (HasOwnHeaderCheck(format)) return kRefusedAtTheHeader;
       RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
     }
-    LimitRequest(*input.self, pixels, input.length, 0);
   }
   if (io.seek_proc(&input, 0, SEEK_SET) != 0) return kRefusedAtTheHeader;
+  // The program lowers the reader's limits to what this picture needs.
   ClPictureReply size{};
   size.kind = PICTURE_REPLY_SIZE;
   size.a = pixels;
+  size.b = workBytes;
   SendReply(input.channel, size);
+  ClPictureGoAhead goAhead{};
+  int stray = -1;
+  const ssize_t received = ReceivePacket(input.channel, &goAhead, sizeof goAhead, &stray);
+  // The program closed its end (nobody wants the picture), or broke its word.
+  if (received <= 0) _exit(0);
+  if (received != static_cast<ssize_t>(sizeof goAhead) || goAhead.magic != kPictureReaderMagic || stray >= 0)
+    RefuseRequest(input, PICTURE_REFUSAL_NOT_DECODABLE);
 
   // The progress counts the decoder's reads from here.
   input.format = format;

@@ -2,9 +2,9 @@
 // content when the request does not name it, the header read and bounded
 // (imaging/decode_bounds.h for JPEG, PNG, BMP and TIFF, with what the
 // decoder must not see hidden from it; imaging/picture_header.h and the
-// format's reader without pixels for the rarer formats), the limits
-// lowered to what that picture needs, its size sent, then the picture
-// decoded and made a plain 24- or 32-bit bitmap.
+// format's reader without pixels for the rarer formats), its size sent
+// (the program lowers the reader's limits to what that picture needs), then
+// the picture decoded and made a plain 24- or 32-bit bitmap.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,6 @@ struct ClDecodedPicture {
 
 // Starts FreeImage with the readers of the formats served here alone.
 void StartReaderFormats();
-
-// The most pixels the request's input can decode to before its header is
-// read: what its bytes can hold in its format (in any format served, when
-// the request names none), at most what the request allows.
-uint64_t MostPixelsOfInput(const ClPictureRequest& request);
 
 // The picture; no picture (a null bitmap) when the header refused it, the
 // reader's state untouched by any decoder; or the request refused and the

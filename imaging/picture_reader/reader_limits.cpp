@@ -12,38 +12,13 @@
 #include "imaging/picture_reader_protocol.h"
 #include "platform/process_times.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define VR_READER_THREAD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VR_READER_THREAD_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-// A reader holds the picture as decoded (up to 16 bytes a pixel for
-// floating-point samples), a converted copy and the copy it hands over.
-constexpr uint64_t kBytesPerPixel = 24;
-// Some decoders hold the file's bytes, or two copies of them, in memory.
-constexpr uint64_t kCopiesOfData = 4;
-// For the libraries, the stack, and what a sanitizer keeps aside.
-#if defined(VR_PICTURE_READER_SANITIZED)
-// The sanitizer's allocator puts its quarantine of freed blocks aside
-// (kept small in the reader: imaging/picture_reader/main.cpp).
-constexpr uint64_t kHeadroomBytes = 160 * kMiB;
-#else
-constexpr uint64_t kHeadroomBytes = 32 * kMiB;
-#endif
 // The most any picture the program takes can need: the largest decoder
 // picture and what its decoder holds beside it, a converted copy and the
 // copy handed over.
 constexpr uint64_t kCeilingBytes = uint64_t{6} << 30;
-// Decoding and converting take at most this long per pixel, even on a slow
-// or loaded machine, after a start of a few seconds.
-constexpr uint64_t kPixelsPerCpuSecond = 4 << 20;
-constexpr rlim_t kBaseCpuSeconds = 10;
 // The processor time of a reader's whole life; it retires at half of it,
 // so every request can be given its own share.
 constexpr rlim_t kLifetimeCpuSeconds = 20 * 60;
@@ -77,14 +52,6 @@ bool SetBoth(int resource, rlim_t value) {
   return setrlimit(resource, &limit) == 0;
 }
 
-// Sets the soft limit to `value`, never above the hard one.
-void LowerSoft(int resource, rlim_t value) {
-  rlimit limit{};
-  if (getrlimit(resource, &limit) != 0) return;
-  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? value : std::min(limit.rlim_max, value);
-  setrlimit(resource, &limit);
-}
-
 }  // namespace
 
 ClReaderSelf OpenReaderSelf() {
@@ -104,14 +71,14 @@ bool SetReaderCeilings(const ClReaderSelf& self) {
     if (setrlimit(RLIMIT_CPU, &cpu) != 0) return false;
   }
   g_dataAtStart = DataBytes(self);
-#if !defined(VR_READER_THREAD_SANITIZED)
+#if !defined(VR_PICTURE_READER_THREAD_SANITIZED)
   // The thread sanitizer maps shadow for every mapping the program makes
   // (several times its size); the others map theirs at the start, which
   // the count above holds.
   if (g_dataAtStart == 0) return false;
   rlimit data{};
   if (getrlimit(RLIMIT_DATA, &data) != 0) return false;
-  const rlim_t ceiling = g_dataAtStart + kHeadroomBytes + kCeilingBytes;
+  const rlim_t ceiling = g_dataAtStart + kReaderHeadroomBytes + kCeilingBytes;
   if (data.rlim_max == RLIM_INFINITY || data.rlim_max > ceiling) {
     data.rlim_max = ceiling;
     data.rlim_cur = std::min(data.rlim_cur, ceiling);
@@ -119,25 +86,6 @@ bool SetReaderCeilings(const ClReaderSelf& self) {
   }
 #endif
   return true;
-}
-
-void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes, uint64_t workBytes) {
-  // Every product saturates well below 2^64: pixels, bytes and work are
-  // each bounded by the request before they get here.
-  const uint64_t seconds =
-      ProcessorMilliseconds() / kMillisecondsPerSecond + kBaseCpuSeconds + pixels / kPixelsPerCpuSecond;
-  LowerSoft(RLIMIT_CPU, static_cast<rlim_t>(seconds));
-#if !defined(VR_READER_THREAD_SANITIZED)
-  const uint64_t data = DataBytes(self);
-  if (data == 0) return;
-  const uint64_t need = std::min(pixels, kCeilingBytes) * kBytesPerPixel +
-                        std::min(dataBytes, kCeilingBytes) * kCopiesOfData + std::min(workBytes, kCeilingBytes);
-  LowerSoft(RLIMIT_DATA, static_cast<rlim_t>(data + kHeadroomBytes + need));
-#else
-  (void)self;
-  (void)dataBytes;
-  (void)workBytes;
-#endif
 }
 
 bool ShouldRetire(const ClReaderSelf& self) {

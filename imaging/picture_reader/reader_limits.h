@@ -1,10 +1,11 @@
 // The picture reader's own limits on memory and processor time, so that no
 // picture, whatever its header says and however its decoder errs, takes the
 // machine's memory or runs on for ever. The reader serves one request after
-// another: its hard limits are fixed ceilings set once, before it reads
-// anything, and each request lowers its soft limits to what that picture
-// needs, first from the most pixels the request allows, then from the size
-// its header gives.
+// another: its hard limits are fixed ceilings it sets once, before it reads
+// anything; the program sets the soft limits of each request to what that
+// picture needs (imaging/reader_request_limits.h), first from what the
+// input's bytes can hold, then from the size its header gives. Once its
+// filter is set the reader can read its limits, never set them.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +24,6 @@ ClReaderSelf OpenReaderSelf();
 // at most a fixed amount above what the reader holds now, the processor
 // time of its whole life. False when they could not be set.
 bool SetReaderCeilings(const ClReaderSelf& self);
-
-// Lowers the soft limits to what decoding a picture of `pixels` pixels,
-// held in `dataBytes` bytes, needs (with `workBytes` its decoder holds
-// beside it, when known), counted from what the reader holds and has used
-// now. The hard ceilings stay, so the next request may be given more.
-void LimitRequest(const ClReaderSelf& self, uint64_t pixels, uint64_t dataBytes, uint64_t workBytes);
 
 // Whether the reader has grown or run so long that a fresh process should
 // serve the next request.

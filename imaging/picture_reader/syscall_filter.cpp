@@ -1,5 +1,6 @@
 #include "imaging/picture_reader/syscall_filter.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -18,7 +19,7 @@ using Filter = std::unique_ptr<void, decltype(&seccomp_release)>;
 constexpr int kStandardError = 2;
 
 // Calls allowed with any arguments: reading what it holds, memory, time,
-// its own limits and signals, ending.
+// reading its own limits and use, its signals, ending.
 constexpr int kPlainCalls[] = {
     SCMP_SYS(read),
     SCMP_SYS(pread64),
@@ -30,15 +31,11 @@ constexpr int kPlainCalls[] = {
     SCMP_SYS(mremap),
     SCMP_SYS(brk),
     SCMP_SYS(madvise),
-    SCMP_SYS(memfd_create),
-    SCMP_SYS(ftruncate),
-    SCMP_SYS(fcntl),
     SCMP_SYS(futex),
     SCMP_SYS(clock_gettime),
     SCMP_SYS(gettimeofday),
     SCMP_SYS(getrusage),
     SCMP_SYS(getrlimit),
-    SCMP_SYS(setrlimit),
     SCMP_SYS(getpid),
     SCMP_SYS(gettid),
     SCMP_SYS(sched_yield),
@@ -68,6 +65,14 @@ scmp_arg_cmp MaskedEqual(unsigned index, scmp_datum_t mask, scmp_datum_t value) 
 
 bool Allow(void* filter, int call) { return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; }
 
+// The commands of fcntl the reader and its libraries use: none sets an
+// owner, a signal, a lease or a notification, by which the kernel would
+// signal another process; F_SETFL below never with O_ASYNC.
+constexpr int kFileControls[] = {F_GETFD, F_SETFD, F_GETFL};
+
+// The bits of mmap's flags that say how a mapping is shared.
+constexpr scmp_datum_t kMapType = 0x0f;
+
 template <typename... Conditions>
 bool AllowWhen(void* filter, int call, Conditions... conditions) {
   return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...) == 0;
@@ -87,16 +92,27 @@ bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
     ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), Equal(0, static_cast<scmp_datum_t>(self.clearRefs)));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(sendmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(recvmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
-  // Memory, never executable.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0));
+  // Memory, never executable, and counted whole by its data limit: private,
+  // or shared only as a view of a file it was given (the program made,
+  // sized and sealed the file it writes a picture into); never memory
+  // shared without a file, which no limit counts.
+  ok = ok &&
+       AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0), MaskedEqual(3, kMapType, MAP_PRIVATE));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
+                       MaskedEqual(3, kMapType | MAP_ANONYMOUS, MAP_SHARED));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), MaskedEqual(2, PROT_EXEC, 0));
-  // fstat as the C library makes it: of a descriptor, never a path.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(newfstatat), Equal(3, AT_EMPTY_PATH));
+  for (const int command : kFileControls)
+    ok = ok && AllowWhen(filter.get(), SCMP_SYS(fcntl), Equal(1, static_cast<scmp_datum_t>(command)));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(fcntl), Equal(1, F_SETFL), MaskedEqual(2, O_ASYNC, 0));
+  // No path is looked at: the C library's fstat (a path with AT_EMPTY_PATH,
+  // which the filter cannot tell from any other path) fails, and the
+  // reader's own code asks the descriptor itself (the fstat call).
+  ok = ok && seccomp_rule_add(filter.get(), SCMP_ACT_ERRNO(EACCES), SCMP_SYS(newfstatat), 0) == 0;
   // Whether a descriptor is a terminal, which the C library asks the first
   // time a stream of it is used (a decoder's message to its output).
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(ioctl), Equal(1, TCGETS));
-  // Its own limits only.
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(prlimit64), Equal(0, 0));
+  // Its own limits, read only: the program sets them (no new limit given).
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(prlimit64), Equal(0, 0), Equal(2, 0));
   if (!ok) return false;
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
   return seccomp_load(filter.get()) == 0;

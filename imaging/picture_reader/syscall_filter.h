@@ -1,8 +1,9 @@
 // The picture reader's system-call filter: once set, the reader may read
 // the descriptors it holds, answer on its channel, write errors, map and
-// free memory, make the memory files it hands pictures over in, lower its
-// own limits and end. It opens no file, makes no socket, starts nothing:
-// any other call kills it.
+// free memory (shared only through a file it was given), read its own
+// limits and end. It opens no file, makes no socket, starts nothing, looks
+// at no path, sets no limit and has the kernel signal nobody: any other
+// call kills it (a stat of a path fails).
 #pragma once
 
 #include "imaging/picture_reader/reader_limits.h"

@@ -8,6 +8,7 @@
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "effects/scene_effect_base.h"
+#include "imaging/isolated_load.h"
 #include "imaging/tpl/image.h"
 #include "media/resource_manager.h"
 #include "platform/file_association.h"
@@ -152,6 +153,8 @@ void CSlideshowApp::StartUp() {
     m_splash->StartFade(kSplashFadeMs);
   }
   GetResourceManager()->SetBackgroundLoading(true);
+  // The first photo the user brings in loads as fast as the next.
+  PrepareFirstPictureLoad();
   if (g_mainWindowMaker) {
     std::unique_ptr<CAppMainWindow> main = g_mainWindowMaker();
     m_pMainWnd = main->GetWindow();

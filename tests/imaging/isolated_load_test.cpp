@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/exception.h"
@@ -152,9 +154,13 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
       {"filtered", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"out-of-time", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"garbage", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      // Asked for rows beyond its announced picture, or in a pitch they do
+      // not fit; sent a picture it was granted no file for, or in a file of
+      // its own.
       {"huge", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
-      {"short", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
-      {"unsealed", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"short-pitch", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"unasked", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      {"own-file", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"unannounced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       // Announced more pixels than the load allows: refused at the word.
       {"claims-too-many", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
@@ -188,6 +194,33 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
   ASSERT_EQ(FromMemory(Load(FIF_TARGA, Fake("good")), input, &picture), PICTURE_LOADED);
   EXPECT_EQ(picture.Width(), 2);
   EXPECT_EQ(memcmp(PixelAt(picture, 0, 1), "12345678", 8), 0);  // the bottom row comes first
+}
+
+TEST(IsolatedLoad, AReaderThatSendsAFileOfItsOwnCostsTheProgramNothing) {
+  // A sealed sparse file of 3 GiB holding a picture of 2 x 2: the program
+  // maps none of it (it used to map it whole, its pages made).
+  ClReaderPicture picture;
+  ClPictureFailure failure = PICTURE_LOADED;
+  const long programKilobytes =
+      PeakGrowthKilobytes([&] { failure = FromMemory(Load(FIF_TARGA, Fake("sparse")), Bytes(100, 1), &picture); });
+  EXPECT_EQ(failure, PICTURE_NOT_DECODABLE);
+  EXPECT_FALSE(picture.HasPixels());
+  EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes);
+}
+
+TEST(IsolatedLoad, AReaderThatKeepsTheProcessorBusyIsEndedByItsLimitWithinSecondsOfASmallFile) {
+  // The program sets the processor time of the request by the input's
+  // bytes until the header gives a size: a reader that spins on 100 bytes
+  // is ended by its limit (a second or two), long before the load's time
+  // runs out, and told as bytes that do not decode.
+  // (With a progress object, whose load is never given up for a short
+  // silence: a busy machine gives the reader its second late.)
+  const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+  CancellingProgress patient;
+  patient.cancelAfter = INT_MAX;
+  ClReaderPicture picture;
+  EXPECT_EQ(FromMemory(Load(FIF_TARGA, Fake("spins")), Bytes(100, 1), &picture, &patient), PICTURE_NOT_DECODABLE);
+  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
 }
 
 TEST(IsolatedLoad, ReadersAreKeptForTheNextLoadAndOneThatEndedIsReplaced) {
@@ -260,6 +293,28 @@ TEST(IsolatedLoad, LoadsFromManyThreadsEachGetTheirOwnPicture) {
   }
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(widths[i], int(8 + i)) << i;
+}
+
+TEST(IsolatedLoad, APictureInAFileOfItsOwnLeavesTheKeptFileForTheNext) {
+  // Above 64 MB a picture goes into a file of its own; the reader's kept
+  // file still serves the smaller pictures after it. Large ones first, then
+  // small ones, so that every reader that took a large one takes a small
+  // one after it.
+  const auto flat = [](int width, int height) {
+    FIBITMAP* grey = FreeImage_Allocate(width, height, 24);
+    Bytes png = Encode(grey, FIF_PNG);
+    FreeImage_Unload(grey);
+    return png;
+  };
+  const Bytes large = flat(6000, 4000);  // 72 MB of rows
+  const Bytes small = flat(64, 48);
+  for (const auto& [bytes, width, count] : {std::tuple{&large, 6000, 3}, std::tuple{&small, 64, 6}}) {
+    for (int i = 0; i < count; ++i) {
+      ClReaderPicture picture;
+      ASSERT_EQ(FromMemory(Load(FIF_PNG), *bytes, &picture), PICTURE_LOADED) << width << " " << i;
+      EXPECT_EQ(picture.Width(), width);
+    }
+  }
 }
 
 TEST(IsolatedLoad, ACancelStopsAReaderThatHangs) {
@@ -676,6 +731,48 @@ TEST(IsolatedLoad, TheReaderIsKilledWhenItOpensAFileOrASocket) {
   const int status = RunReader({}, true);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(IsolatedLoad, TheReaderCannotSignalOthersRaiseItsLimitsShareMemoryOrLookAtPaths) {
+  // What a reader a hostile picture took over could try beside opening
+  // files: have the kernel signal the program (or any process) at the next
+  // request, raise the limits the program set, map memory its data limit
+  // does not count, learn which files exist. Each call kills it, or fails.
+  const struct {
+    const char* hook;
+    bool killed;  // else refused
+  } kCases[] = {
+      {kPictureReaderHookSignalOwner, true},    {kPictureReaderHookSignalNumber, true},
+      {kPictureReaderHookAsyncChannel, true},   {kPictureReaderHookRaiseData, true},
+      {kPictureReaderHookRaiseProcessor, true}, {kPictureReaderHookMemoryFile, true},
+      {kPictureReaderHookSharedMemory, true},   {kPictureReaderHookPathStat, false},
+  };
+  for (const auto& c : kCases) {
+    const int status = RunReader({c.hook}, true);
+    if (c.killed) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.hook << " status " << status;
+      EXPECT_EQ(WTERMSIG(status), SIGSYS) << c.hook;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << c.hook << " status " << status;
+      EXPECT_EQ(WEXITSTATUS(status), kPictureReaderHookRefusedStatus) << c.hook;
+    }
+  }
+}
+
+TEST(IsolatedLoad, TheFirstReaderIsReadyWithItsHandOverBeforeTheFirstLoad) {
+  // Prepared while the program starts: the first picture's load starts no
+  // process, and a photo of 4000 x 3000 goes into the file made for it.
+  PrepareFirstPictureLoad(ReaderProgram());
+  const uint64_t started = IsolatedLoadCounts().started;
+  FIBITMAP* photo = FreeImage_Allocate(4000, 3000, 24);
+  const Bytes bytes = Encode(photo, FIF_PNG);
+  FreeImage_Unload(photo);
+  ClReaderPicture picture;
+  ASSERT_EQ(FromMemory(Load(FIF_PNG), bytes, &picture), PICTURE_LOADED);
+  EXPECT_EQ(picture.Width(), 4000);
+  EXPECT_EQ(IsolatedLoadCounts().started, started);
+  // A program without its reader starts as well: the first load says so.
+  PrepareFirstPictureLoad(TempPath("no-such-reader"));
 }
 
 TEST(IsolatedLoad, TheReaderWorksForTheProcessThatStartedItAlone) {
