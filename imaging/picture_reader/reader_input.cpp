@@ -70,6 +70,11 @@ unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   const uint64_t available = input->position < input->length ? input->length - input->position : 0;
   const bool blockReads = ReadsInBlocks(input->format);
   if (input->decoding && available < wanted && !blockReads) RefuseRequest(*input, PICTURE_REFUSAL_NOT_DECODABLE);
+  // The allocator refused a block since the decode began (it says so only
+  // in errno): the decoder skips what it wanted it for and would go on
+  // asking (a text to inflate after another); the picture is refused now,
+  // as it would be at the end.
+  if (input->decoding && errno == ENOMEM) RefuseRequest(*input, PICTURE_REFUSAL_NOT_DECODABLE);
   // Whole elements only, as a file's reads give them.
   const uint64_t elements = std::min<uint64_t>(count, available / size);
   const uint64_t bytes = elements * size;

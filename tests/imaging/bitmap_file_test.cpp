@@ -507,6 +507,7 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
   // either, as each is refused before its reader decodes it.
   const char* const kNames[] = {"picture-psd-negative-section.psd",
                                 "picture-psd-crash.psd",
+                                "picture-psd-9kb-thumbnail-60000-crashes-the-reader.psd",
                                 "picture-targa-1500mb.tga",
                                 "picture-cut-heap-write.cut",
                                 "picture-wbmp-cancel-hang.wbmp",

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_io.h"
@@ -12,6 +15,7 @@
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/peak_memory.h"
+#include "support/rare_pictures.h"
 
 using namespace testimg;
 
@@ -20,6 +24,9 @@ namespace {
 struct Owned : ClBitmap {
   ~Owned() { Free(); }
 };
+
+// The reader's processor time within which a fault file is answered.
+constexpr uint64_t kAnsweredReaderMilliseconds = 1000;
 
 ClDecodeCost CostOf(const Bytes& bytes, int format) {
   ClBitmapMemoryHandle handle(bytes.data(), uint32_t(bytes.size()), nullptr);
@@ -86,13 +93,16 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
 }
 
 // Faults of the header bound, each read as the bound reads it: a real
-// subsampled YCbCr TIFF (counted at 24 bits a pixel where it stores 12)
-// and a real flat arithmetic-coded JPEG (4000 x 3000 in 208 bytes) pass
-// and load; JPEGs whose thumbnail lies behind a reserved marker between
-// scans (the JPEG library steps over it, the walk stopped there and left
-// the thumbnail to be decoded), and one whose comment runs past the end
-// of the file (the missing bytes were counted as coded data, letting
-// 8192 x 8192 through), are refused.
+// subsampled YCbCr TIFF (counted at 24 bits a pixel where it stores 12),
+// a real flat arithmetic-coded JPEG (4000 x 3000 in 208 bytes) and a
+// photo whose scan was damaged into a reserved marker pass and load, as
+// do JPEGs whose thumbnail lies behind a reserved marker between scans
+// (the JPEG library steps over it, and so does the walk, which hides the
+// thumbnail behind it); one whose comment runs past the end of the file
+// (the missing bytes were counted as coded data, letting 8192 x 8192
+// through), one of 50,000 empty application blocks (which the JPEG
+// library keeps in a list it walks for each new one) and one of 2,081
+// progressive scans are refused.
 TEST(DecodeBounds, FaultFilesAreBoundAsTheirBytesAllow) {
   const struct {
     const char* name;
@@ -102,9 +112,12 @@ TEST(DecodeBounds, FaultFilesAreBoundAsTheirBytesAllow) {
   } kCases[] = {
       {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
       {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 4000, 3000},
-      {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG},
-      {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG},
+      {"picture-jpeg-damaged-scan-ff05-shows-with-grey-must-load.jpg", FIF_JPEG, 640, 480},
+      {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG, 64, 48},
+      {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG, 64, 48},
       {"picture-jpeg-165-bytes-segment-runs-past-the-end.jpg", FIF_JPEG},
+      {"picture-jpeg-200kb-50000-empty-segments-holds-a-load.jpg", FIF_JPEG},
+      {"picture-jpeg-311kb-2081-progressive-scans-holds-a-load.jpg", FIF_JPEG},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -142,12 +155,13 @@ TEST(DecodeBounds, PngTextIsNotInflatedByTheHeaderRead) {
   EXPECT_LT(uint64_t(grown) * 1024, kPngMostChunkBytes);
 }
 
-// Files the picture library reads unlike a second parser would, or reads
-// more of than their main picture: each is read as the library reads it,
-// from a file and from memory, in under a second and without the decoder
-// growing. Those that claim more than their bytes hold are refused; the
-// others give their main picture, their thumbnails and Photoshop
-// resources never decoded.
+// Files the picture library reads unlike a second parser would, reads
+// more of than their main picture, or spends long on: each is read as the
+// library reads it, from a file and from memory, in under a second of the
+// reader's processor time and without the decoder growing. Those that
+// claim more than their bytes hold, or more blocks or scans than any
+// encoder writes, are refused; the others give their main picture, their
+// thumbnails and Photoshop resources never decoded.
 TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPicture) {
   const struct {
     const char* name;
@@ -162,6 +176,14 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
       {"picture-tiff-sub-directory-claims-16384x16384.tif", 1, 1},
       {"picture-tiff-photoshop-resource-negative-size.tif", 1, 1},
       {"picture-bigtiff-64x48-loads.tif", 64, 48},
+      {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", 64, 48},
+      {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", 64, 48},
+      {"picture-jpeg-200kb-50000-empty-segments-holds-a-load.jpg"},
+      {"picture-jpeg-311kb-2081-progressive-scans-holds-a-load.jpg"},
+      // The restart-interval blocks cost the library nothing to keep.
+      {"picture-jpeg-6mb-million-restart-segments-slows-the-exif-read.jpg", 64, 48},
+      {"picture-png-125kb-sixteen-compressed-texts-of-8mb.png", 64, 48},
+      {"picture-psd-9kb-thumbnail-60000-crashes-the-reader.psd"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +193,7 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
     for (const bool fromMemory : {false, true}) {
       const vrtest::PeakMemory peak;
       const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+      const uint64_t readerMilliseconds = IsolatedLoadCounts().readerMilliseconds;
       Owned picture;
       const bool loaded = fromMemory
                               ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
@@ -186,6 +209,125 @@ TEST(DecodeBounds, FilesReadAsTheLibraryReadsThemAreBoundedOrLoadTheirMainPictur
       EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut) << fromMemory;
       EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << fromMemory;
       EXPECT_LT(peak.BytesAboveStart(), vrtest::kRefusedLoadBytes) << fromMemory;
+      EXPECT_LT(IsolatedLoadCounts().readerMilliseconds - readerMilliseconds, kAnsweredReaderMilliseconds)
+          << fromMemory;
+    }
+  }
+}
+
+// A 640 x 480 photo whose scan data a bad card damaged into a reserved
+// marker: the JPEG library decodes it to the damage and grey after it, as
+// viewers show it. The rows above the damage match an independent
+// decoder's (its 8 x 8 block means, made by make_damaged_scan_means.py),
+// and those below are grey.
+TEST(DecodeBounds, ADamagedPhotoShowsItsRowsAboveTheDamage) {
+  const std::string path = VR_TEST_DATA_DIR "/imaging/picture-jpeg-damaged-scan-ff05-shows-with-grey-must-load.jpg";
+  FIBITMAP* means =
+      FreeImage_Load(FIF_PPMRAW, VR_TEST_DATA_DIR "/imaging/picture-jpeg-damaged-scan-ff05-top-rows-8x8-means.ppm", 0);
+  ASSERT_NE(means, nullptr);
+  constexpr int kBlock = 8;
+  // The damage lies in the band of 16 rows from row 224; from row 240 on
+  // the picture is the decoder's grey.
+  constexpr int kGreyFrom = 240;
+  constexpr int kGrey = 128;
+  constexpr double kMostMeanDifference = 3;
+  Owned picture;
+  ASSERT_TRUE(picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 480);
+  ASSERT_EQ(picture.format, TPL_FORMAT_BGRA);
+  const int columns = int(FreeImage_GetWidth(means));
+  const int rows = int(FreeImage_GetHeight(means));
+  ASSERT_EQ(columns * kBlock, picture.width);
+  const auto pixel = [&](int x, int y) { return picture.pixels + ptrdiff_t(y) * picture.stride + x * 4; };
+  // Red, green and blue in the picture's B, G, R, A and in FreeImage's rows.
+  constexpr int kPictureIndex[3] = {2, 1, 0};
+  constexpr int kFreeImageIndex[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
+  double difference[3] = {};
+  for (int by = 0; by < rows; ++by) {
+    // The means file's rows are stored bottom first.
+    const BYTE* expected = FreeImage_GetScanLine(means, rows - 1 - by);
+    for (int bx = 0; bx < columns; ++bx) {
+      for (int c = 0; c < 3; ++c) {
+        int total = 0;
+        for (int y = 0; y < kBlock; ++y)
+          for (int x = 0; x < kBlock; ++x) total += pixel(bx * kBlock + x, by * kBlock + y)[kPictureIndex[c]];
+        const double mean = double(total) / (kBlock * kBlock);
+        difference[c] += std::abs(mean - expected[bx * 3 + kFreeImageIndex[c]]);
+      }
+    }
+  }
+  FreeImage_Unload(means);
+  for (int c = 0; c < 3; ++c) EXPECT_LE(difference[c] / (rows * columns), kMostMeanDifference) << "channel " << c;
+  // Pixel by pixel, the same rows as the picture library decodes them here.
+  const Bytes bytes = vrtest::ReadFileBytes(path);
+  FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
+  FIBITMAP* plain = FreeImage_LoadFromMemory(FIF_JPEG, memory, JPEG_ACCURATE);
+  FreeImage_CloseMemory(memory);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(FreeImage_GetBPP(plain), 24u);
+  double pixelDifference[3] = {};
+  for (int y = 0; y < rows * kBlock; ++y) {
+    const BYTE* row = FreeImage_GetScanLine(plain, picture.height - 1 - y);
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        pixelDifference[c] += std::abs(int(pixel(x, y)[kPictureIndex[c]]) - int(row[x * 3 + kFreeImageIndex[c]]));
+  }
+  FreeImage_Unload(plain);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_LE(pixelDifference[c] / (double(rows) * kBlock * picture.width), kMostMeanDifference) << "channel " << c;
+  double grey = 0;
+  for (int y = kGreyFrom; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < 3; ++c) grey += std::abs(pixel(x, y)[c] - kGrey);
+  EXPECT_LE(grey / (3.0 * picture.width * (picture.height - kGreyFrom)), kMostMeanDifference);
+}
+
+// PNGs of 64 x 48 pixels whose compressed texts inflate to 8 MB each, 16 of
+// them and 1,000: the picture library would inflate each and copy it; the
+// texts are hidden from it, and the picture loads at once, from a file and
+// from memory.
+TEST(DecodeBounds, CompressedTextsAreNeverInflated) {
+  constexpr size_t kTextBytes = 8 << 20;
+  constexpr int kManyTexts = 1000;
+  const Bytes sixteen =
+      vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-png-125kb-sixteen-compressed-texts-of-8mb.png");
+  ASSERT_FALSE(sixteen.empty());
+  // The same picture with 1,000 such texts: its chunks up to the first
+  // text, the texts, then its own chunks from the first text on.
+  Bytes body = {'T', 'e', 'x', 't', 0, 0};
+  Bytes zeros(kTextBytes, 0);
+  Bytes deflated(kTextBytes);
+  deflated.resize(FreeImage_ZLibCompress(deflated.data(), DWORD(deflated.size()), zeros.data(), DWORD(zeros.size())));
+  ASSERT_FALSE(deflated.empty());
+  body.insert(body.end(), deflated.begin(), deflated.end());
+  Bytes text;
+  PutPngChunk(text, "zTXt", body);
+  const auto found = std::search(sixteen.begin(), sixteen.end(), text.begin() + 4, text.begin() + 8);
+  ASSERT_NE(found, sixteen.end());
+  const auto firstText = found - 4;
+  Bytes many(sixteen.begin(), firstText);
+  for (int i = 0; i < kManyTexts; ++i) many.insert(many.end(), text.begin(), text.end());
+  many.insert(many.end(), firstText, sixteen.end());
+  const std::string manyPath = TempPath("thousand-texts.png");
+  WriteFile(manyPath, many);
+  const std::string sixteenPath = VR_TEST_DATA_DIR "/imaging/picture-png-125kb-sixteen-compressed-texts-of-8mb.png";
+  for (const auto& [path, bytes] : {std::pair{sixteenPath, sixteen}, std::pair{manyPath, many}}) {
+    SCOPED_TRACE(path);
+    for (const bool fromMemory : {false, true}) {
+      const uint64_t readerMilliseconds = IsolatedLoadCounts().readerMilliseconds;
+      const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+      Owned picture;
+      EXPECT_TRUE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
+                                                  ClRgb(0, 0, 0, 255))
+                             : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)))
+          << fromMemory;
+      EXPECT_EQ(picture.width, 64);
+      EXPECT_EQ(picture.height, 48);
+      EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes) << fromMemory;
+      EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut) << fromMemory;
+      EXPECT_LT(IsolatedLoadCounts().readerMilliseconds - readerMilliseconds, kAnsweredReaderMilliseconds)
+          << fromMemory;
     }
   }
 }
@@ -255,9 +397,10 @@ Bytes ClaimingSize(Bytes jpeg, uint16_t width, uint16_t height) {
 // from real files: bytes after the end of the image, or past the end of
 // the file, hold no pixels; thumbnails (in an Exif block or a JFIF
 // extension, before the frame or between the scans of a progressive file)
-// are never decoded, whatever they claim; a file whose coded data holds a
-// marker the library does not read between scans, or a block shorter than
-// its length field, is refused (the library steps over them).
+// are never decoded, whatever they claim, nor when they lie behind a
+// marker the library steps over (a reserved one, a JPEG extension's); a
+// file whose coded data holds a block shorter than its length field is
+// refused (the library steps over it into its body).
 TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
   constexpr int kWidth = 64;
   constexpr int kHeight = 48;
@@ -292,9 +435,9 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
       {"an Exif thumbnail between scans", InsertBeforeScan(progressive, 1, ExifWithThumbnail(thumbnail)), true},
       {"a JFIF extension thumbnail between scans", InsertBeforeScan(progressive, 2, JfifThumbnail(huge)), true},
       {"a reserved marker, then an Exif thumbnail, between scans",
-       InsertBeforeScan(progressive, 1, behind({0xFF, 0x02}, ExifWithThumbnail(thumbnail))), false},
+       InsertBeforeScan(progressive, 1, behind({0xFF, 0x02}, ExifWithThumbnail(thumbnail))), true},
       {"a marker of a JPEG extension, then a JFIF extension thumbnail, between scans",
-       InsertBeforeScan(progressive, 1, behind({0xFF, 0xF0}, JfifThumbnail(huge))), false},
+       InsertBeforeScan(progressive, 1, behind({0xFF, 0xF0}, JfifThumbnail(huge))), true},
       {"a comment of length 0, then an Exif thumbnail, between scans",
        InsertBeforeScan(progressive, 1, behind({0xFF, 0xFE, 0, 0}, ExifWithThumbnail(huge))), false},
       {"a comment running past the end of a picture claiming 8192 x 8192", pastTheEnd, false},
