@@ -60,8 +60,10 @@ void ReadExactly(ClReaderInput& input, char* buffer, size_t size, uint64_t at) {
 
 // The decoders that read the file in blocks through a buffer of their own
 // and use what a read cut short by the end gave them (the end of a JPEG's
-// coded data, a PCX's last runs before its palette).
-bool ReadsInBlocks(int format) { return format == FIF_JPEG || format == FIF_PCX; }
+// coded data, a PCX's last runs before its palette, a Photoshop file's
+// JPEG thumbnail near the end of a small file, whose composite rows were
+// checked whole before: imaging/psd_check.h).
+bool ReadsInBlocks(int format) { return format == FIF_JPEG || format == FIF_PCX || format == FIF_PSD; }
 
 unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* input = static_cast<ClReaderInput*>(handle);
