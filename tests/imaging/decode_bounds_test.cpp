@@ -463,6 +463,77 @@ TEST(DecodeBounds, JpegBytesCountAsTheDecoderReadsThem) {
   }
 }
 
+namespace {
+
+// `count` copies of the bytes.
+Bytes Repeated(const Bytes& bytes, int count) {
+  Bytes out;
+  out.reserve(bytes.size() * size_t(count));
+  for (int i = 0; i < count; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// The progressive JPEG with its last scan repeated until it has `scans`.
+Bytes WithScans(const Bytes& progressive, int scans) {
+  int have = 0;
+  size_t last = 0;
+  for (size_t i = 2; i + 1 < progressive.size(); ++i) {
+    if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) {
+      ++have;
+      last = i;
+    }
+  }
+  const size_t end = progressive.size() - 2;  // the end-of-image marker
+  Bytes out(progressive.begin(), progressive.begin() + long(end));
+  const Bytes scan(progressive.begin() + long(last), progressive.begin() + long(end));
+  const Bytes more = Repeated(scan, scans - have);
+  out.insert(out.end(), more.begin(), more.end());
+  out.insert(out.end(), progressive.begin() + long(end), progressive.end());
+  return out;
+}
+
+}  // namespace
+
+// What no camera or encoder writes, and the JPEG library spends long on,
+// is refused by the walk: more than 4,096 application and comment blocks
+// (the library keeps each in a list it walks to add the next), before the
+// first scan or between scans, and more than 512 scans (a pass over the
+// whole picture each). Restart-interval blocks are not kept, and any
+// number of them passes.
+TEST(DecodeBounds, JpegBlocksAndScansAreBoundedByWhatEncodersWrite) {
+  constexpr int kMostKeptBlocks = 4096;
+  constexpr int kMostScans = 512;
+  FIBITMAP* flat = Flat(64, 48, 24);
+  const Bytes baseline = Encode(flat, FIF_JPEG, JPEG_QUALITYNORMAL);
+  const Bytes progressive = Encode(flat, FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYNORMAL);
+  FreeImage_Unload(flat);
+  ASSERT_EQ(baseline[3], 0xE0) << "the encoder writes one application block first";
+  const Bytes empty = Segment(0xE3, {});
+  const Bytes comment = Segment(0xFE, {'x'});
+  const Bytes restart = Segment(0xDD, {0, 0});
+  const struct {
+    const char* what;
+    Bytes file;
+    bool bounded;
+  } kCases[] = {
+      {"as many kept blocks as allowed", InsertAfterApp0(baseline, Repeated(empty, kMostKeptBlocks - 1)), true},
+      {"one kept block more", InsertAfterApp0(baseline, Repeated(empty, kMostKeptBlocks)), false},
+      {"comments beside them", InsertAfterApp0(baseline, Repeated(comment, kMostKeptBlocks)), false},
+      {"kept blocks between scans", InsertBeforeScan(progressive, 1, Repeated(comment, kMostKeptBlocks)), false},
+      {"20,000 restart-interval blocks", InsertAfterApp0(baseline, Repeated(restart, 20000)), true},
+      {"as many scans as allowed", WithScans(progressive, kMostScans), true},
+      {"one scan more", WithScans(progressive, kMostScans + 1), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.file.empty());
+    ClBitmapMemoryHandle handle(c.file.data(), uint32_t(c.file.size()), nullptr);
+    FreeImageIO io = ClBitmapMemoryHandle::Procs();
+    ClDecodeCost cost;
+    EXPECT_EQ(ReadDecodeCost(io, &handle, FIF_JPEG, &cost), c.bounded);
+  }
+}
+
 // Flat pictures, which every encoder compresses the most, in each format's
 // codings and depths: within the bounds and decoded whole.
 TEST(DecodeBounds, FlatPicturesOfEveryCodingLoad) {
