@@ -302,9 +302,9 @@ bool IsBlockBetweenScans(uint8_t marker) {
 // blocks among them, which the library reads before it decodes a
 // multi-scan picture, and counts the kept blocks and the scans.
 // A marker the library does not know goes by as the picture library lets
-// the library step over it: the decoder stops its scan there (the rest of the scan decodes
-// grey) and looks for the next marker, as the walk does; a block behind
-// it is read, and hidden, as any other.
+// the library step over it: the decoder stops its scan there (the rest of
+// the scan decodes grey) and looks for the next marker, as the walk does;
+// a block behind it is read, and hidden, as any other.
 // False for more scans or kept blocks than any encoder writes, for a
 // marker the library stops at with an error (a second frame or start of
 // image), or for a block whose length does not cover its own two bytes
