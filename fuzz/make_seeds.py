@@ -248,14 +248,26 @@ def write_picture_layouts(corpus, jpeg, progressive):
     out("jpeg-jfif-thumbnail.jpg", after_app0(jpeg, jpeg_segment(0xE0, b"JFXX\0\x10" + huge)))
     if progressive:
         out("jpeg-exif-thumbnail-between-scans.jpg", before_scan(progressive, 1, exif_with_thumbnail(huge)))
-        # Markers the walk refuses (the JPEG library steps over them) before
-        # a thumbnail: a reserved one, a JPEG extension's, a block of length 0.
+        # Markers the JPEG library steps over before a thumbnail: a reserved
+        # one and a JPEG extension's (the walk steps over them too and hides
+        # the thumbnail), a block of length 0 (the walk refuses it).
         out("jpeg-reserved-marker-before-a-thumbnail.jpg",
             before_scan(progressive, 1, b"\xff\x02" + exif_with_thumbnail(huge)))
         out("jpeg-extension-marker-before-a-thumbnail.jpg",
             before_scan(progressive, 1, b"\xff\xf0" + jpeg_segment(0xE0, b"JFXX\0\x10" + huge)))
         out("jpeg-zero-length-block-before-a-thumbnail.jpg",
             before_scan(progressive, 1, b"\xff\xfe\0\0" + exif_with_thumbnail(huge)))
+        # More scans than any encoder writes: the last one, repeated.
+        last = progressive.rfind(b"\xff\xda")
+        end = progressive.rfind(b"\xff\xd9")
+        out("jpeg-600-scans.jpg", progressive[:end] + progressive[last:end] * 600 + progressive[end:])
+    # More application blocks than any camera writes, all empty.
+    out("jpeg-5000-empty-application-blocks.jpg", after_app0(jpeg, jpeg_segment(0xE3, b"") * 5000))
+    # A scan damaged into a reserved marker, as a bad card leaves it: the
+    # rest of the scan decodes grey.
+    scan = jpeg.find(b"\xff\xda")
+    middle = scan + (len(jpeg) - scan) // 2
+    out("jpeg-damaged-scan-reserved-marker.jpg", jpeg[:middle] + b"\xff\x05" + jpeg[middle + 2:])
     # A comment whose length runs past the end of the file.
     out("jpeg-block-past-the-end.jpg", jpeg_claiming(jpeg, 8192, 8192)[:-2] + b"\xff\xfe\xff\xff\0\0")
     # Compressed texts of 1 MB each before and after the picture data, and a
@@ -306,6 +318,11 @@ def main():
     write(corpus, "exif", "intel.jpg", jpeg_with_exif(tiff(False, 6)))
     write(corpus, "exif", "motorola.jpg", jpeg_with_exif(tiff(True, 8)))
     write(corpus, "exif", "intel.tif", tiff(False, 3))
+    # An Exif block behind a thousand restart-interval blocks (a camera's
+    # file has none before it; a hostile one had a million).
+    restarts = jpeg_with_exif(tiff(False, 6))
+    write(corpus, "exif", "restart-blocks-before-exif.jpg",
+          restarts[:2] + b"\xff\xdd\0\x04\0\0" * 1000 + restarts[2:])
 
     # A JPEG whose frame header claims 65000 x 65000 pixels (the picture
     # FreeImage wrote just before, its size replaced), and a camera raw

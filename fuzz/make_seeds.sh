@@ -45,10 +45,12 @@ cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp t
 # Pictures of the formats read in the program whose headers claim more
 # than their bytes hold, or that the bounds once read unlike the decoder.
 # The PNG of sixteen compressed texts (125 KB) goes to the window layer's
-# target only; a small one of the same layout is among the layouts below.
+# target only; a small one of the same layout is among the layouts below,
+# as are small ones of the JPEGs of many blocks, many scans and a damaged
+# scan (100 KB to 6 MB).
 bounded=$(ls tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg \
   tests/data/imaging/picture-png-*.png tests/data/imaging/picture-tiff-*.tif tests/data/imaging/picture-bigtiff-*.tif |
-  grep -v texts)
+  grep -v -e texts -e holds-a-load -e slows-the-exif-read -e damaged-scan)
 for t in image_memory win_picture; do cp $bounded fuzz/corpus/$t/; done
 cp tests/data/imaging/picture-png-*texts*.png fuzz/corpus/win_picture/
 # The layouts that made the bounds read another picture than the decoder

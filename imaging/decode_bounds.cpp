@@ -99,9 +99,17 @@ bool ReadPngHeader(FreeImageIO& io, fi_handle handle, PngHeader* header) {
   return true;
 }
 
+// A compressed text chunk's name gets this first letter: a chunk the PNG
+// library does not know and skips unread (its checksum no longer matches,
+// which it lets pass for a chunk the picture does not need). The picture
+// library inflates every text and copies it, 8 MB from 8 KB, and a show
+// uses none.
+constexpr uint8_t kHiddenPngChunkLetter = 'q';
+
 // The bytes of the "IDAT" chunks present in the file: the signature, then
-// chunks of a big-endian length, a name, the data and a checksum.
-uint64_t PngImageDataBytes(ClHandleStream& in) {
+// chunks of a big-endian length, a name, the data and a checksum. Notes
+// the names of the compressed text chunks to hide.
+uint64_t PngImageDataBytes(ClHandleStream& in, std::vector<ClByteEdit>* hidden) {
   constexpr uint32_t kSignatureBytes = 8;
   constexpr uint32_t kChecksumBytes = 4;
   uint64_t data = 0;
@@ -112,6 +120,8 @@ uint64_t PngImageDataBytes(ClHandleStream& in) {
     if (!in.Read(name, 4)) break;
     const uint64_t present = std::min<uint64_t>(length, in.left());
     if (memcmp(name, "IDAT", 4) == 0) data += present;
+    if (memcmp(name, "zTXt", 4) == 0 || memcmp(name, "iTXt", 4) == 0)
+      hidden->push_back({in.position() - sizeof name, kHiddenPngChunkLetter});
     if (memcmp(name, "IEND", 4) == 0 || !in.Skip(present)) break;
     in.Skip(std::min<uint64_t>(kChecksumBytes, in.left()));
   }
@@ -124,7 +134,7 @@ bool PngCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   if (start < 0 || !ReadPngHeader(io, handle, &header) || io.seek_proc(handle, start, SEEK_SET) != 0) return false;
   if (header.width == 0 || header.height == 0 || header.rowBytes == 0) return false;
   ClHandleStream in(&io, handle);
-  const uint64_t data = PngImageDataBytes(in);
+  const uint64_t data = PngImageDataBytes(in, &cost->hidden);
   cost->pixels = uint64_t{header.width} * header.height;
   cost->heldPixels = PngPixelsIn(data, header.width, header.rowBytes);
   // 16-bit samples decode to 16 bits a grey pixel or up to 64 a colour one;

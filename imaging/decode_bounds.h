@@ -21,7 +21,8 @@
 // times a plain picture's bytes) and what the decoder holds beside it (a
 // multi-scan JPEG's coefficients, a TIFF's strip or tile buffers).
 // What the picture library would decode beside the picture (thumbnails in
-// Exif blocks and sub-directories, Photoshop resources) is hidden from it.
+// Exif blocks and sub-directories, Photoshop resources, a PNG's compressed
+// texts) is hidden from it.
 // FreeImage and the libraries it decodes with, for the picture reader.
 #pragma once
 

@@ -1,7 +1,9 @@
 #include "imaging/exif_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/native_path.h"
 #include "platform/regular_file.h"
@@ -9,6 +11,14 @@
 namespace {
 
 const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kEndOfImage = 0xD9;
+constexpr uint8_t kExifBlock = 0xE1;
+constexpr size_t kStartOfImageBytes = 2;
+// A segment's marker and length; the length counts its own two bytes.
+constexpr size_t kSegmentHeaderBytes = 4;
+constexpr size_t kLengthBytes = 2;
 
 }  // namespace
 
@@ -60,21 +70,28 @@ bool ClExifFile::ReadTiffHeader() {
 }
 
 bool ClExifFile::FindExifInJpeg() {
-  uint8_t segment[4];
-  while (!feof(m_file) && fread(segment, 1, 4, m_file) == 4) {
-    if (segment[0] != 0xFF) return false;  // not a marker: the stream is corrupt
-    const uint8_t marker = segment[1];
-    if (marker == 0xD9 || marker == 0xDA) return false;  // end of image or start of scan
-    const unsigned length = (unsigned{segment[2]} << 8) | segment[3];
-    if (length < 2) return false;  // the length counts itself
-    long remaining = static_cast<long>(length) - 2;
-    if (marker == 0xE1 && remaining >= 6) {
-      uint8_t signature[6];
-      if (fread(signature, 1, 6, m_file) != 6) return false;
-      if (memcmp(signature, kExifHeader, 6) == 0) return ReadTiffHeader();
-      remaining -= 6;  // another APP1 block (XMP...): the Exif block may follow
+  // The segment headers are read from the file's first bytes, in one read.
+  std::vector<uint8_t> head(kExifSearchBytes);
+  if (fseek(m_file, 0, SEEK_SET) != 0) return false;
+  head.resize(fread(head.data(), 1, head.size(), m_file));
+  size_t at = kStartOfImageBytes;
+  while (head.size() - std::min(at, head.size()) >= kSegmentHeaderBytes) {
+    if (head[at] != kMarkerPrefix) return false;  // not a marker: the stream is corrupt
+    const uint8_t marker = head[at + 1];
+    if (marker == kEndOfImage || marker == kStartOfScan) return false;
+    const size_t length = size_t{head[at + 2]} << 8 | head[at + 3];
+    if (length < kLengthBytes) return false;
+    const size_t body = at + kSegmentHeaderBytes;
+    if (marker == kExifBlock && length - kLengthBytes >= sizeof kExifHeader &&
+        head.size() - std::min(body, head.size()) >= sizeof kExifHeader &&
+        memcmp(head.data() + body, kExifHeader, sizeof kExifHeader) == 0) {
+      // The directory is read from the file: it may reach past the bytes
+      // read here.
+      return fseek(m_file, static_cast<long>(body + sizeof kExifHeader), SEEK_SET) == 0 && ReadTiffHeader();
     }
-    if (fseek(m_file, remaining, SEEK_CUR) != 0) return false;
+    // Another block (XMP in an APP1 block among them): the Exif block may follow.
+    at += kLengthBytes + length;
   }
+  // The Exif block is not among the first bytes, or the file ends first.
   return false;
 }

@@ -39,6 +39,27 @@ constexpr char kJfifExtension[] = "JFXX";
 constexpr size_t kJfifExtensionBytes = sizeof kJfifExtension;  // with its NUL
 // A block's length counts its own two bytes.
 constexpr uint64_t kLengthBytes = 2;
+// The application and comment blocks the picture library keeps: the JPEG
+// library keeps each in a list it walks to its end to add the next, so
+// their cost grows with their count squared. Cameras and editors write
+// tens (an ICC profile spans at most 255, its sequence number being one
+// byte); a file of more is refused.
+constexpr uint32_t kMostKeptBlocks = 4096;
+// The scans of a picture: the decoder goes over every block of the picture
+// at each one, so 2,000 scans of a large picture hold a load for a minute.
+// Encoders write about a dozen, those that search for the smallest scan
+// script a few dozen; the bound leaves a wide margin above them.
+constexpr uint32_t kMostScans = 512;
+// The markers the library does not know (reserved ones, hierarchical
+// ones, extensions): the picture library lets it step over them (two
+// bytes, no length) to the next marker. A bit error in the byte after a
+// stuffed 0xFF gives one of them, mostly.
+constexpr uint8_t kFirstReserved = 0x02;
+constexpr uint8_t kLastReserved = 0xBF;
+constexpr uint8_t kHierarchical = 0xDE;
+constexpr uint8_t kExpandReference = 0xDF;
+constexpr uint8_t kFirstExtension = 0xF0;
+constexpr uint8_t kLastExtension = 0xFD;
 
 // The picture library's source, over its handle: the same reads, a fake
 // end-of-image marker once the file ends, and where in the file it is.
@@ -117,11 +138,14 @@ bool IsThumbnailBlock(int marker, uint64_t* rest, NextByte next) {
   return memcmp(name, kJfifExtension, kJfifExtensionBytes) == 0;
 }
 
-// Notes an Exif block or a JFIF extension as the library meets it, then
-// skips it as the library skips a block nobody asked for (a length below
-// its own two bytes skips nothing).
-boolean NoteThumbnailBlock(j_decompress_ptr info) {
+// Counts an application or comment block as the library meets it, and
+// notes it when it is an Exif block or a JFIF extension, then skips it as
+// the library skips a block nobody asked for (a length below its own two
+// bytes skips nothing). Past kMostKeptBlocks the header is refused.
+boolean NoteKeptBlock(j_decompress_ptr info) {
   Source* source = SourceOf(info);
+  // Refused as the library refuses a header, through its error exit.
+  if (++source->header->keptBlocks > kMostKeptBlocks) ERREXIT(info, JERR_OUT_OF_MEMORY);
   const uint64_t code = Position(*source) - 1;
   uint64_t length = uint64_t{TakeByte(info)} << 8;
   length += TakeByte(info);
@@ -159,8 +183,9 @@ bool ReadWithLibrary(Source* source, const uint8_t* data, size_t size, ClJpegHea
   jpeg_create_decompress(&info);
   if (source) {
     info.src = &source->pub;
-    jpeg_set_marker_processor(&info, kFirstApplication, NoteThumbnailBlock);
-    jpeg_set_marker_processor(&info, kExifBlock, NoteThumbnailBlock);
+    for (int marker = kFirstApplication; marker <= kLastApplication; ++marker)
+      jpeg_set_marker_processor(&info, marker, NoteKeptBlock);
+    jpeg_set_marker_processor(&info, kComment, NoteKeptBlock);
   } else {
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   }
@@ -251,6 +276,15 @@ class ByteWalk {
 
 bool IsRestart(uint8_t marker) { return marker >= kFirstRestart && marker <= kLastRestart; }
 
+bool IsUnknown(uint8_t marker) {
+  return (marker >= kFirstReserved && marker <= kLastReserved) || marker == kHierarchical ||
+         marker == kExpandReference || (marker >= kFirstExtension && marker <= kLastExtension);
+}
+
+bool IsKeptBlock(uint8_t marker) {
+  return (marker >= kFirstApplication && marker <= kLastApplication) || marker == kComment;
+}
+
 // The blocks the library reads between scans, each with a length: those
 // it skips, tables, and further scans.
 bool IsBlockBetweenScans(uint8_t marker) {
@@ -266,30 +300,37 @@ bool IsBlockBetweenScans(uint8_t marker) {
 // the file (the picture library's source ends every file with that
 // marker, so a block running past the end ends there). Notes the thumbnail
 // blocks among them, which the library reads before it decodes a
-// multi-scan picture.
-// False for a marker the library does not read between scans, or a block
-// whose length does not cover its own two bytes. The library goes on past
-// some of those (the picture library lets it step over a marker it does
-// not know, and it skips nothing of a short block) and stops with an error
-// at the others; no encoder writes either, so a file holding one is
-// refused rather than followed: what comes after it is then never read by
-// a decoder this walk might disagree with.
+// multi-scan picture, and counts the kept blocks and the scans.
+// A marker the library does not know goes by as the picture library lets
+// the library step over it: the decoder stops its scan there (the rest of
+// the scan decodes grey) and looks for the next marker, as the walk does;
+// a block behind it is read, and hidden, as any other.
+// False for more scans or kept blocks than any encoder writes, for a
+// marker the library stops at with an error (a second frame or start of
+// image), or for a block whose length does not cover its own two bytes
+// (the library skips nothing of it and reads its body as markers); no
+// encoder writes either, so a file holding one is refused rather than
+// followed: what comes after it is then never read by a decoder this walk
+// might disagree with.
 bool WalkCodedData(FreeImageIO& io, fi_handle handle, ClJpegHeader* header) {
   ByteWalk walk(io, handle, header->scanStart);
   uint8_t marker = 0;
+  uint32_t scans = 1;
   for (;;) {
     if (!walk.Find(kMarkerPrefix)) break;
     do {
       if (!walk.Next(&marker)) break;
     } while (marker == kMarkerPrefix);
     if (marker == kMarkerPrefix) break;
-    if (marker == kStuffedZero || marker == kTemporary || IsRestart(marker)) continue;
+    if (marker == kStuffedZero || marker == kTemporary || IsRestart(marker) || IsUnknown(marker)) continue;
     const uint64_t code = walk.position() - 1;
     if (marker == kEndOfImage) {
       header->scanEnd = walk.position();
       return true;
     }
     if (!IsBlockBetweenScans(marker)) return false;
+    if (marker == kStartOfScan && ++scans > kMostScans) return false;
+    if (IsKeptBlock(marker) && ++header->keptBlocks > kMostKeptBlocks) return false;
     uint8_t length[2];
     if (!walk.Next(&length[0]) || !walk.Next(&length[1])) break;
     uint64_t rest = uint64_t{length[0]} << 8 | length[1];

@@ -41,14 +41,17 @@ struct ClJpegHeader {
   // The handle positions of the marker codes of the blocks the picture
   // library must not see (each becomes kJpegHiddenMarker).
   std::vector<uint64_t> thumbnailMarkers;
+  // The application and comment blocks, which the picture library keeps.
+  uint32_t keptBlocks = 0;
 };
 
 // Reads the header of the JPEG at the handle's position, then walks its
 // coded data to the end of the image (or of the file). False when the
-// library refuses the header (the decoder would too), or the coded data
-// holds a marker the walk does not follow (one the library does not read
-// between scans, or a block shorter than its length field). The position
-// is left anywhere.
+// library refuses the header (the decoder would too), the file holds more
+// application and comment blocks or scans than any encoder writes, or the
+// coded data holds a marker the walk does not follow (one the library
+// stops at, or a block shorter than its length field). The markers the
+// library steps over go by. The position is left anywhere.
 bool ReadJpegHeader(FreeImageIO& io, fi_handle handle, ClJpegHeader* header);
 
 // The size the header of the JPEG in the bytes gives, read by the library;

@@ -1,11 +1,15 @@
 #include "imaging/psd_check.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "imaging/decode_bounds.h"
 #include "imaging/handle_stream.h"
+#include "imaging/jpeg_header.h"
+#include "platform/bound_math.h"
 
 namespace {
 
@@ -25,6 +29,48 @@ constexpr struct {
     {1033, 28},  // thumbnail (old form)
     {1036, 28},  // thumbnail
 };
+constexpr uint16_t kOldThumbnail = 1033;
+constexpr uint16_t kThumbnail = 1036;
+// A thumbnail resource: its header (form, width, height, row bytes, total
+// and compressed size, bits a pixel, planes), then rows of 24-bit pixels
+// or a JPEG file. The reader takes any form but JPEG for rows.
+constexpr uint32_t kThumbnailHeaderBytes = 28;
+constexpr uint32_t kThumbnailRows = 0;
+constexpr uint32_t kThumbnailJpeg = 1;
+constexpr uint16_t kThumbnailBits = 24;
+constexpr uint64_t kThumbnailRowPixelBytes = kThumbnailBits / 8;
+
+// Whether the thumbnail resource of `size` bytes at the stream's position
+// holds the picture its header claims: every row, or a JPEG whose header
+// and frame claim no more pixels than its bytes can hold. The reader
+// allocates the claimed picture before it reads a byte of it, and copies
+// the rows into the block even when the allocation failed. Reads the
+// resource's `size` bytes.
+bool ThumbnailIsWhole(ClHandleStream& in, uint32_t size) {
+  const uint32_t form = in.Be32();
+  const uint32_t width = in.Be32();
+  const uint32_t height = in.Be32();
+  const uint32_t rowBytes = in.Be32();
+  in.Skip(8);  // the total and compressed sizes, which the reader ignores
+  const uint16_t bits = in.Be16();
+  const uint16_t planes = in.Be16();
+  const uint64_t held = size - kThumbnailHeaderBytes;
+  // The reader takes the sizes as signed.
+  if (!in.ok() || width > INT32_MAX || height > INT32_MAX) return false;
+  const uint64_t pixels = uint64_t{width} * height;
+  if (form != kThumbnailJpeg) {
+    return form == kThumbnailRows && bits == kThumbnailBits && planes == 1 &&
+           rowBytes >= width * kThumbnailRowPixelBytes && uint64_t{rowBytes} * height <= held && in.Skip(held);
+  }
+  if (pixels > SaturatingProduct(held, kJpegPixelsPerScanByte)) return false;
+  std::vector<uint8_t> jpeg(static_cast<size_t>(held));
+  if (!in.Read(jpeg.data(), static_cast<uint32_t>(held))) return false;
+  uint32_t frameWidth = 0;
+  uint32_t frameHeight = 0;
+  // A JPEG its library cannot read gives no thumbnail, and costs nothing.
+  return !ReadJpegSize(jpeg.data(), jpeg.size(), &frameWidth, &frameHeight) ||
+         uint64_t{frameWidth} * frameHeight <= SaturatingProduct(held, kJpegPixelsPerScanByte);
+}
 
 bool ResourcesAreWhole(ClHandleStream& in, uint64_t length) {
   const uint64_t end = in.position() + length;
@@ -44,7 +90,12 @@ bool ResourcesAreWhole(ClHandleStream& in, uint64_t length) {
     for (const auto& read : kReadResources) {
       if (read.id == id && size < read.minimum) return false;
     }
-    in.Skip(padded);
+    if (id == kThumbnail || id == kOldThumbnail) {
+      if (!ThumbnailIsWhole(in, size)) return false;
+      in.Skip(padded - size);
+    } else {
+      in.Skip(padded);
+    }
   }
   return in.ok() && in.position() == end;
 }

@@ -28,6 +28,11 @@ constexpr const char* kFixtures[] = {
     "picture-koala-3-bytes-is-not-a-picture.koa",
     "picture-tiff-ycbcr-4x1-must-load.tif",
     "picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg",
+    "picture-jpeg-200kb-50000-empty-segments-holds-a-load.jpg",
+    "picture-jpeg-311kb-2081-progressive-scans-holds-a-load.jpg",
+    "picture-jpeg-6mb-million-restart-segments-slows-the-exif-read.jpg",
+    "picture-jpeg-damaged-scan-ff05-shows-with-grey-must-load.jpg",
+    "picture-psd-9kb-thumbnail-60000-crashes-the-reader.psd",
 };
 
 enum Route { kFile, kMemory, kThumbnail };

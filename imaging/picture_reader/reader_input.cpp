@@ -60,8 +60,10 @@ void ReadExactly(ClReaderInput& input, char* buffer, size_t size, uint64_t at) {
 
 // The decoders that read the file in blocks through a buffer of their own
 // and use what a read cut short by the end gave them (the end of a JPEG's
-// coded data, a PCX's last runs before its palette).
-bool ReadsInBlocks(int format) { return format == FIF_JPEG || format == FIF_PCX; }
+// coded data, a PCX's last runs before its palette, a Photoshop file's
+// JPEG thumbnail near the end of a small file, whose composite rows were
+// checked whole before: imaging/psd_check.h).
+bool ReadsInBlocks(int format) { return format == FIF_JPEG || format == FIF_PCX || format == FIF_PSD; }
 
 unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   auto* input = static_cast<ClReaderInput*>(handle);
@@ -70,6 +72,11 @@ unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   const uint64_t available = input->position < input->length ? input->length - input->position : 0;
   const bool blockReads = ReadsInBlocks(input->format);
   if (input->decoding && available < wanted && !blockReads) RefuseRequest(*input, PICTURE_REFUSAL_NOT_DECODABLE);
+  // The allocator refused a block since the decode began (it says so only
+  // in errno): the decoder skips what it wanted it for and would go on
+  // asking (a text to inflate after another); the picture is refused now,
+  // as it would be at the end.
+  if (input->decoding && errno == ENOMEM) RefuseRequest(*input, PICTURE_REFUSAL_NOT_DECODABLE);
   // Whole elements only, as a file's reads give them.
   const uint64_t elements = std::min<uint64_t>(count, available / size);
   const uint64_t bytes = elements * size;

@@ -8,7 +8,9 @@
 // read left in their buffer) would make pixels of nothing. The decoders
 // that read in blocks and end a short stream themselves (JPEG's, PCX's)
 // have their reads cut short as a file's are. A read error, or a file that ends before
-// `length`, ends the request too.
+// `length`, ends the request too, and so does the first read after the
+// allocator refused the decoder a block (errno ENOMEM): a decoder that
+// goes on without it would only ask again.
 #pragma once
 
 #include <cstdint>

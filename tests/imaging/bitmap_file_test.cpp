@@ -64,18 +64,20 @@ int OpaqueMismatches(const TPLImage& picture, const Decoded& reference) {
 }
 
 // A Photoshop file of an RGB picture, 8 bits per channel, whose composite
-// rows are stored raw or run-length (each row one literal run).
-Bytes MakePsd(int width, int height, bool runLength) {
+// rows are stored raw or run-length (each row one literal run), with the
+// image resources given.
+Bytes MakePsd(int width, int height, bool runLength, const Bytes& resources = {}) {
   Bytes out = {'8', 'B', 'P', 'S'};
   Put(out, 1, 2, true);  // version
   Put(out, 0, 6, true);  // reserved
   Put(out, 3, 2, true);  // channels
   Put(out, uint64_t(height), 4, true);
   Put(out, uint64_t(width), 4, true);
-  Put(out, 8, 2, true);  // depth
-  Put(out, 3, 2, true);  // RGB
-  Put(out, 0, 4, true);  // colour mode data
-  Put(out, 0, 4, true);  // image resources
+  Put(out, 8, 2, true);                 // depth
+  Put(out, 3, 2, true);                 // RGB
+  Put(out, 0, 4, true);                 // colour mode data
+  Put(out, resources.size(), 4, true);  // image resources
+  out.insert(out.end(), resources.begin(), resources.end());
   Put(out, 0, 4, true);  // layers and masks
   Put(out, runLength ? 1 : 0, 2, true);
   // Red rises along x, green along y, blue is 200.
@@ -507,6 +509,7 @@ TEST(BitmapFile, HostilePicturesGiveNoPicture) {
   // either, as each is refused before its reader decodes it.
   const char* const kNames[] = {"picture-psd-negative-section.psd",
                                 "picture-psd-crash.psd",
+                                "picture-psd-9kb-thumbnail-60000-crashes-the-reader.psd",
                                 "picture-targa-1500mb.tga",
                                 "picture-cut-heap-write.cut",
                                 "picture-wbmp-cancel-hang.wbmp",
@@ -573,4 +576,76 @@ TEST(BitmapFile, PhotoshopFilesLoadRawOrRunLengthAndRefuseShortRows) {
   overrun[26 + 12 + 2 + 18] = 0x81;  // the first row: a run of 128 bytes
   Owned picture;
   EXPECT_FALSE(picture.LoadMemory(overrun.data(), uint32_t(overrun.size()), -1, nullptr, kBlueFill));
+}
+
+namespace {
+
+// A thumbnail resource: its header (form, width, height, row bytes, total
+// and compressed size, bits a pixel, planes), then its data.
+Bytes PsdThumbnail(uint32_t form, uint32_t width, uint32_t height, const Bytes& data) {
+  constexpr uint16_t kThumbnail = 1036;
+  Bytes body;
+  for (const uint64_t field : {uint64_t{form}, uint64_t{width}, uint64_t{height}, uint64_t{width} * 3,
+                               uint64_t{width} * 3 * height, uint64_t{data.size()}})
+    Put(body, field, 4, true);
+  Put(body, 24, 2, true);
+  Put(body, 1, 2, true);
+  body.insert(body.end(), data.begin(), data.end());
+  Bytes resource = {'8', 'B', 'I', 'M'};
+  Put(resource, kThumbnail, 2, true);
+  Put(resource, 0, 2, true);  // an empty name, padded
+  Put(resource, body.size(), 4, true);
+  resource.insert(resource.end(), body.begin(), body.end());
+  if (body.size() % 2) resource.push_back(0);
+  return resource;
+}
+
+}  // namespace
+
+// A Photoshop thumbnail resource must hold the picture it claims: the
+// picture library's reader allocates the claimed picture before it reads
+// a byte of it and copies into the block when the allocation failed. A
+// real JPEG thumbnail loads with the picture; one whose header, or whose
+// JPEG's frame, claims more than its bytes hold, rows not all there, or a
+// form the library does not know are refused before the reader decodes.
+TEST(BitmapFile, PhotoshopThumbnailsMustHoldWhatTheyClaim) {
+  constexpr uint32_t kFormRows = 0;
+  constexpr uint32_t kFormJpeg = 1;
+  constexpr uint32_t kUnknownForm = 0xFFFFFF01;
+  const Bytes jpeg = MakeJpeg(16, 12);
+  Bytes jpegClaiming = jpeg;
+  for (size_t i = 2; i + 8 < jpegClaiming.size(); ++i) {
+    if (jpegClaiming[i] != 0xFF || jpegClaiming[i + 1] != 0xC0) continue;
+    for (const size_t side : {i + 5, i + 7}) {
+      jpegClaiming[side] = 0x40;  // 16384
+      jpegClaiming[side + 1] = 0;
+    }
+    break;
+  }
+  const struct {
+    const char* what;
+    Bytes resource;
+    bool loads;
+  } kCases[] = {
+      {"a JPEG thumbnail", PsdThumbnail(kFormJpeg, 16, 12, jpeg), true},
+      {"a JPEG thumbnail claiming 60000 x 60000", PsdThumbnail(kFormJpeg, 60000, 60000, jpeg), false},
+      {"a JPEG whose frame claims 16384 x 16384", PsdThumbnail(kFormJpeg, 16, 12, jpegClaiming), false},
+      {"rows of 60000 x 60000", PsdThumbnail(kFormRows, 60000, 60000, Bytes(1024)), false},
+      {"a form the reader takes for rows", PsdThumbnail(kUnknownForm, 60000, 60000, jpeg), false},
+  };
+  const uint64_t reports = IsolatedLoadCounts().sanitizerReports;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Bytes psd = MakePsd(5, 3, false, c.resource);
+    const ClIsolatedLoadCounts before = IsolatedLoadCounts();
+    Owned picture;
+    EXPECT_EQ(picture.LoadMemory(psd.data(), uint32_t(psd.size()), -1, nullptr, kBlueFill), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(picture.width, 5);
+      EXPECT_EQ(picture.height, 3);
+    }
+    EXPECT_EQ(IsolatedLoadCounts().timedOut, before.timedOut);
+    EXPECT_LT(IsolatedLoadCounts().lastReaderKilobytes, vrtest::kRefusedLoadKilobytes);
+  }
+  EXPECT_EQ(IsolatedLoadCounts().sanitizerReports, reports);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
 
 #include "support/image_files.h"
 
@@ -115,6 +117,71 @@ TEST(ExifFile, SegmentOrder) {
   afterScan.insert(afterScan.end(), exif.begin(), exif.end());
   EXPECT_EQ(ReadOrientation(afterScan), -1);
   EXPECT_EQ(ReadOrientation(InsertAfterApp0(jpeg, {})), -1) << "no Exif block";
+}
+
+namespace {
+
+// The bytes the process has read from files, and its read calls
+// (/proc/self/io).
+struct ReadCounts {
+  uint64_t bytes = 0;
+  uint64_t calls = 0;
+};
+
+ReadCounts ProcessReads() {
+  ReadCounts counts;
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") counts.bytes = value;
+    if (name == "syscr:") counts.calls = value;
+  }
+  return counts;
+}
+
+// A JPEG whose Exif block follows `count` restart-interval segments.
+Bytes ExifAfterRestartSegments(const Bytes& jpeg, size_t count, uint16_t orientation) {
+  const Bytes restart = Segment(0xDD, {0, 0});
+  Bytes segments;
+  segments.reserve(count * restart.size());
+  for (size_t i = 0; i < count; ++i) segments.insert(segments.end(), restart.begin(), restart.end());
+  const Bytes exif = ExifSegment(OrientationTiff(false, orientation));
+  segments.insert(segments.end(), exif.begin(), exif.end());
+  return InsertAfterApp0(jpeg, segments);
+}
+
+}  // namespace
+
+// The segments are walked within the file's first kExifSearchBytes: an Exif
+// block behind thousands of segments there is found, one past them is not
+// looked for.
+TEST(ExifFile, ExifBlockIsLookedForInTheFirstBytes) {
+  const Bytes jpeg = MakeJpeg(16, 16);
+  const size_t restartBytes = Segment(0xDD, {0, 0}).size();
+  const size_t within = (kExifSearchBytes - 1024) / restartBytes;
+  EXPECT_EQ(ReadOrientation(ExifAfterRestartSegments(jpeg, 10, 6)), 6);
+  EXPECT_EQ(ReadOrientation(ExifAfterRestartSegments(jpeg, within, 6)), 6);
+  EXPECT_EQ(ReadOrientation(ExifAfterRestartSegments(jpeg, kExifSearchBytes / restartBytes, 6)), -1);
+}
+
+// A 64 x 48 photo behind a million restart-interval segments (6 MB), its
+// orientation after them: the read takes the first bytes in a few calls,
+// not a call a segment, and gives up there.
+TEST(ExifFile, MillionSegmentsCostOneBoundedRead) {
+  const std::string path =
+      VR_TEST_DATA_DIR "/imaging/picture-jpeg-6mb-million-restart-segments-slows-the-exif-read.jpg";
+  ClExifFile exif;
+  const ReadCounts before = ProcessReads();
+  EXPECT_FALSE(exif.Open(path.c_str()));
+  const ReadCounts after = ProcessReads();
+  ASSERT_GT(after.bytes, before.bytes) << "the reads cannot be told";
+  constexpr uint64_t kFewReads = 8;
+  // Beside the span: the block read to tell the file's kind, and the read
+  // of the counts themselves.
+  constexpr uint64_t kOtherBytes = 16 * 1024;
+  EXPECT_LE(after.bytes - before.bytes, kExifSearchBytes + kOtherBytes);
+  EXPECT_LE(after.calls - before.calls, kFewReads);
 }
 
 TEST(ExifFile, OtherFilesDoNotOpen) {

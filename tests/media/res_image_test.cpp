@@ -27,6 +27,11 @@ using testmedia::Store;
 
 namespace {
 
+// A picture is read linked, made a thumbnail of and embedded in a project,
+// each within this much of the reader's processor time.
+constexpr uint64_t kRoutes = 3;
+constexpr uint64_t kAnsweredReaderMilliseconds = 1000;
+
 // Whether two pictures have the same size and the same pixels.
 bool SamePixels(const ClBitmap& a, const ClBitmap& b) {
   if (a.width != b.width || a.height != b.height || a.format != b.format) return false;
@@ -173,17 +178,17 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
                 {"picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg", FIF_JPEG},
                 {"picture-tiff-byte-typed-fields-claims-16384x16384.tif", FIF_TIFF},
                 {"picture-tiff-64x64-with-16384-tiles.tif", FIF_TIFF},
-                // A thumbnail the picture library would decode behind a marker
-                // the walk does not know, or with a size that wraps past its
-                // block; a segment running past the end; compressed texts
-                // inflating to 128 MB; a Photoshop thumbnail claiming 16,384 x
-                // 16,384; three bytes of a fixed-size format.
-                {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG},
-                {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG},
+                // A segment running past the end; Photoshop thumbnails
+                // claiming 16,384 x 16,384 and 60,000 x 60,000; three bytes
+                // of a fixed-size format.
                 {"picture-jpeg-165-bytes-segment-runs-past-the-end.jpg", FIF_JPEG},
-                {"picture-png-125kb-sixteen-compressed-texts-of-8mb.png", FIF_PNG},
                 {"picture-psd-thumbnail-resource-claims-16384x16384.psd", FIF_PSD},
+                {"picture-psd-9kb-thumbnail-60000-crashes-the-reader.psd", FIF_PSD},
                 {"picture-koala-3-bytes-is-not-a-picture.koa", FIF_KOALA},
+                // More application blocks, or more scans, than any encoder
+                // writes: the JPEG library held a load for seconds on each.
+                {"picture-jpeg-200kb-50000-empty-segments-holds-a-load.jpg", FIF_JPEG},
+                {"picture-jpeg-311kb-2081-progressive-scans-holds-a-load.jpg", FIF_JPEG},
                 // A PCX cut short; 16-bit grey with alpha, which the
                 // picture library reads as noise.
                 {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", FIF_PCX},
@@ -196,6 +201,7 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
     const std::string project = Path("zeros.vxp");
     WriteEmbeddingProject(project, bytes, c.format);
     const uint64_t timedOut = IsolatedLoadCounts().timedOut;
+    const uint64_t readerMilliseconds = IsolatedLoadCounts().readerMilliseconds;
     const long grown = vrtest::PeakGrowthKilobytes([&] {
       Store store;
       ClResImage* image = LinkImage(store, path);
@@ -229,8 +235,10 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
     });
     EXPECT_GE(grown, 0);
     EXPECT_LT(grown, vrtest::kRefusedLoadKilobytes);
-    // Each was refused by the reader at its header, not stopped for its silence.
+    // Each was refused by the reader at its header, not stopped for its
+    // silence, within a second of the reader's time on each route.
     EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
+    EXPECT_LT(IsolatedLoadCounts().readerMilliseconds - readerMilliseconds, kRoutes * kAnsweredReaderMilliseconds);
   }
 }
 
@@ -248,6 +256,14 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
                 {"picture-tiff-sub-directory-claims-16384x16384.tif", FIF_TIFF, 1, 1},
                 {"picture-tiff-photoshop-resource-negative-size.tif", FIF_TIFF, 1, 1},
                 {"picture-bigtiff-64x48-loads.tif", FIF_TIFF, 64, 48},
+                // A thumbnail behind a marker the JPEG library steps over, or
+                // with a size that wraps past its block: hidden as any other.
+                {"picture-jpeg-3kb-thumbnail-behind-a-reserved-marker.jpg", FIF_JPEG, 64, 48},
+                {"picture-jpeg-3kb-thumbnail-size-wraps-reads-past-its-block.jpg", FIF_JPEG, 64, 48},
+                // A photo after a million restart-interval blocks, and one
+                // with compressed texts inflating to 128 MB, never inflated.
+                {"picture-jpeg-6mb-million-restart-segments-slows-the-exif-read.jpg", FIF_JPEG, 64, 48},
+                {"picture-png-125kb-sixteen-compressed-texts-of-8mb.png", FIF_PNG, 64, 48},
                 // Real pictures coded tighter than a bound used to allow.
                 {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
                 // (kept at the store's largest side)
@@ -258,7 +274,9 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
                 {"picture-bmp-rle8-must-load.bmp", FIF_BMP, 64, 48},
                 {"picture-bmp-rle4-must-load.bmp", FIF_BMP, 64, 48},
                 {"picture-bmp-bitfields-565-must-load.bmp", FIF_BMP, 64, 48},
-                {"picture-tiff-16bit-grey-dark-levels-kept.tif", FIF_TIFF, 256, 64}};
+                {"picture-tiff-16bit-grey-dark-levels-kept.tif", FIF_TIFF, 256, 64},
+                // A photo whose scan a bad card damaged: shown grey from there.
+                {"picture-jpeg-damaged-scan-ff05-shows-with-grey-must-load.jpg", FIF_JPEG, 640, 480}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
