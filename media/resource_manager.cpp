@@ -247,6 +247,13 @@ void ClResourceManager::BeginExportMode(int outputWidth, int outputHeight) {
     auto* thumb = static_cast<ClResImageThumb*>(resource);
     thumb->SetExportMark(true);
     thumb->ComputeExportSize(outputWidth, outputHeight);
+    // Every export draws a photo from the copy it decodes for itself, not
+    // from one the preview or an earlier export left at another size, so
+    // the same show exports the same frames whatever was shown before.
+    const bool otherSize = thumb->GetExportWidth() > 0 || thumb->IsReducedForExport();
+    if (otherSize && thumb->GetLoadState() == RESOURCE_LOADED && thumb->TryGetLoadCount() == 0) {
+      thumb->UnloadIfIdle();
+    }
   }
 }
 

@@ -89,7 +89,9 @@ class ClResourceManager {
   bool IsBackgroundLoading() const { return m_backgroundLoading.load() != 0; }
   // Releases every resource that has no use, no load and no view out.
   void PurgeUnused();
-  // Clears the list of pictures the export met that could not be read.
+  // Clears the list of pictures the export met that could not be read, and
+  // drops the idle photos loaded at a size other than the export decodes
+  // them at, so that it decodes its own.
   void BeginExportMode(int outputWidth, int outputHeight);
   void EndExportMode();
   bool IsExportMode() const { return m_exportMode.load() != 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/store/store_node.h"
 #include "imaging/bitmap.h"
@@ -142,10 +143,13 @@ int ClEnhanceSettings::Load(CTAFStoreNode* node) {
 
 void ClEnhanceSettings::ApplyLevels(ClBitmap* bitmap) const {
   if (!m_autoLevels && m_brightness == 0 && m_contrast == 0 && m_gamma == 1.0) return;
+  ClPictureLevels measured;
+  const bool stretch = m_autoLevels && AutoLevelsFor(*bitmap, &measured);
   TPLLevelsFilter* levels = TPLCreateLevelsFilter();
   if (!levels) return;
   // Settings the filter refuses leave it as it was; the picture is still drawn.
-  if (m_autoLevels) (void)levels->AutoLevelsImage(bitmap, kAutoLevelsMinimumRange);
+  // The stretch is the table the search itself makes of the levels it finds.
+  if (stretch) (void)levels->SetLevels(1.0, measured.low, measured.high, kLevelLow, kLevelHigh);
   if (m_brightness != 0) (void)levels->SetBrightness(m_brightness);
   if (m_contrast != 0) (void)levels->SetContrast(m_contrast);
   if (m_gamma == 0) {
@@ -156,6 +160,45 @@ void ClEnhanceSettings::ApplyLevels(ClBitmap* bitmap) const {
   const int result = levels->Apply(bitmap, bitmap);
   levels->Release();
   ThrowOnTplFailure(result);
+}
+
+bool ClEnhanceSettings::MeasuredFits(const ClPictureLikeness& likeness) const {
+  if (!m_measured.valid || !m_measured.likeness.Resembles(likeness)) return false;
+  if (m_measured.boxes.size() != static_cast<size_t>(m_activeBoxes)) return false;
+  for (int i = 0; i < m_activeBoxes; ++i) {
+    if (!SameBox(m_measured.boxes[static_cast<size_t>(i)], GetBox(i)) ||
+        m_measured.factors[static_cast<size_t>(i)] != GetBoxFactor(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ClEnhanceSettings::AutoLevelsFor(const ClBitmap& picture, ClPictureLevels* levels) const {
+  const ClLevelsMeasure measure(picture);
+  std::lock_guard<std::mutex> hold(m_measuredLock);
+  if (!MeasuredFits(measure.Likeness())) {
+    ClPictureLevels found;
+    if (!measure.Measure(kAutoLevelsMinimumRange, &found)) return false;
+    m_measured.valid = true;
+    m_measured.likeness = measure.Likeness();
+    m_measured.boxes.clear();
+    m_measured.factors.clear();
+    for (int i = 0; i < m_activeBoxes; ++i) {
+      m_measured.boxes.push_back(GetBox(i));
+      m_measured.factors.push_back(GetBoxFactor(i));
+    }
+    m_measured.levels = found;
+  }
+  *levels = m_measured.levels;
+  return true;
+}
+
+bool ClEnhanceSettings::GetMeasuredLevels(ClPictureLevels* levels) const {
+  std::lock_guard<std::mutex> hold(m_measuredLock);
+  if (!m_measured.valid) return false;
+  *levels = m_measured.levels;
+  return true;
 }
 
 void ClEnhanceSettings::ApplyColorBalance(ClBitmap* bitmap) const {
@@ -309,6 +352,13 @@ void ClEnhanceSettings::CopyFrom(const ClEnhanceSettings& other) {
   m_rotation = other.m_rotation;
   ClearRedEye();
   for (int i = 0; i < other.m_activeBoxes; ++i) AddBox(other.GetBox(i), other.GetBoxFactor(i));
+  MeasuredLevels measured;
+  {
+    std::lock_guard<std::mutex> hold(other.m_measuredLock);
+    measured = other.m_measured;
+  }
+  std::lock_guard<std::mutex> hold(m_measuredLock);
+  m_measured = std::move(measured);
 }
 
 int ClEnhanceSettings::IsSame(const ClEnhanceSettings& other) const {

@@ -4,11 +4,28 @@
 // object lives in every storyboard photo, which applies it (rotation first)
 // whenever it decodes the picture or makes its thumbnail and stores it as
 // its "ImagePrep" node.
+//
+// The automatic levels are measured once for the picture and the red-eye
+// boxes in effect, on the picture's measuring copy (show/auto_levels.h),
+// and those levels are applied to every copy the photo decodes (the
+// preview's full picture, an export's reduced one, the thumbnail), so that
+// they all show the same tones whatever was decoded first. A copy whose
+// measuring copy does not resemble the one measured (the file changed) is
+// measured afresh.
+//
+// Threads: Apply may run on several threads at once (an export's render
+// threads decode pictures while the thumbnail is made); the levels kept
+// are guarded, so each call gets what a single call would. Changes of the
+// settings themselves are serialised with Apply by the owner.
 #pragma once
+
+#include <mutex>
+#include <vector>
 
 #include "core/array.h"
 #include "core/ref_object.h"
 #include "media/image_correction.h"
+#include "show/auto_levels.h"
 
 // A red-eye box: fractions 0..1 of the turned picture's width and height.
 struct ClRedEyeBox {
@@ -53,6 +70,11 @@ class ClEnhanceSettings : public ClRefObject, public ClImageCorrection {
   int RedoRedEye();
   void GetUndoRedoState(int* canUndo, int* canRedo) const;
 
+  // The automatic levels kept from the last measure; false before any.
+  bool GetMeasuredLevels(ClPictureLevels* levels) const;
+
+  // Copies the settings and the levels kept (which a copy of another
+  // picture does not resemble).
   void CopyFrom(const ClEnhanceSettings& other);
   int IsSame(const ClEnhanceSettings& other) const;
   int IsDifferent(const ClEnhanceSettings& other) const { return !IsSame(other); }
@@ -82,7 +104,23 @@ class ClEnhanceSettings : public ClRefObject, public ClImageCorrection {
   int GetBoxFactor(int index) const { return m_factors[static_cast<UINT>(index)]; }
 
  private:
+  // The levels measured on one copy and what they were measured for.
+  struct MeasuredLevels {
+    bool valid = false;
+    ClPictureLikeness likeness;
+    std::vector<ClRedEyeBox> boxes;
+    std::vector<int> factors;
+    ClPictureLevels levels;
+  };
+
   void ApplyLevels(ClBitmap* bitmap) const;
+  // The automatic levels for a copy of the picture: those kept when its
+  // measuring copy resembles the one they were measured on and the same
+  // red-eye boxes are in effect, else measured on it and kept. False when
+  // they cannot be measured.
+  bool AutoLevelsFor(const ClBitmap& picture, ClPictureLevels* levels) const;
+  // Under m_measuredLock.
+  bool MeasuredFits(const ClPictureLikeness& likeness) const;
   void ApplyColorBalance(ClBitmap* bitmap) const;
   void ApplySharpness(ClBitmap* bitmap) const;
 
@@ -100,4 +138,6 @@ class ClEnhanceSettings : public ClRefObject, public ClImageCorrection {
   ClArray<int> m_factors;
   int m_activeBoxes = 0;
   int m_totalBoxes = 0;
+  mutable std::mutex m_measuredLock;
+  mutable MeasuredLevels m_measured;
 };

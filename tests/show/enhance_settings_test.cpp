@@ -7,10 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/store/store_file.h"
 #include "core/store/store_node.h"
 #include "imaging/bitmap.h"
+#include "imaging/tpl/levels_filter.h"
 #include "imaging/tpl/sharpen_filter.h"
 #include "media/res_image_thumb.h"
 #include "media/resource_manager.h"
@@ -67,6 +70,66 @@ ClBitmap Stripes(int width, int height) {
 bool SameBytes(const ClBitmap& a, const ClBitmap& b) {
   return a.width == b.width && a.height == b.height &&
          std::memcmp(a.pixels, b.pixels, static_cast<size_t>(a.height) * a.stride) == 0;
+}
+
+// A photograph whose left half is crossed by thin dark lines one pixel wide
+// (branches against a sky): the search run on it in full stretches from the
+// lines, on a copy a few times smaller (which averages them away) from far
+// above them.
+constexpr int kLinePeriod = 16;
+constexpr uint8_t kLineLevel = 12;
+ClBitmap LinedPicture(int width, int height, int lift) {
+  ClBitmap bitmap(width, height, TPL_FORMAT_BGRA);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = bitmap.pixels + y * bitmap.stride + x * 4;
+      const bool line = x < width / 2 && (x % kLinePeriod == 0 || y % kLinePeriod == 0);
+      const int light = 70 + 150 * x / width + lift;
+      p[0] = static_cast<uint8_t>(line ? kLineLevel : light - 20 * y / height);
+      p[1] = static_cast<uint8_t>(line ? kLineLevel : light);
+      p[2] = static_cast<uint8_t>(line ? kLineLevel : light + 30 * y / height);
+      p[3] = 255;
+    }
+  }
+  return bitmap;
+}
+
+// A copy of another size, averaged as the decoders' reductions are.
+ClBitmap Resized(const ClBitmap& picture, int width, int height) {
+  ClBitmap copy(width, height, TPL_FORMAT_BGRA);
+  EXPECT_EQ(TPLConvertImage(&copy, &picture), TPL_OK);
+  return copy;
+}
+
+// The stretch the search itself finds on a picture (its table's last 0 and
+// first 255).
+ClPictureLevels SearchedOn(const ClBitmap& picture) {
+  TPLLevelsFilter* filter = TPLCreateLevelsFilter();
+  EXPECT_EQ(filter->AutoLevelsImage(&picture, 128), TPL_OK);
+  const uint8_t* table = filter->GetTable();
+  ClPictureLevels levels;
+  while (levels.low < 255 && table[levels.low + 1] == 0) ++levels.low;
+  while (levels.high > 0 && table[levels.high - 1] == 255) --levels.high;
+  filter->Release();
+  return levels;
+}
+
+// The picture stretched by the levels as the settings' filter stretches it.
+ClBitmap Stretched(const ClBitmap& picture, const ClPictureLevels& levels) {
+  ClBitmap copy = Resized(picture, picture.width, picture.height);
+  TPLLevelsFilter* filter = TPLCreateLevelsFilter();
+  EXPECT_EQ(filter->SetLevels(1.0, levels.low, levels.high, 0, 255), TPL_OK);
+  EXPECT_EQ(filter->Apply(&copy, &copy), TPL_OK);
+  filter->Release();
+  return copy;
+}
+
+// True when the corrected picture is the source stretched by the levels.
+bool IsStretchedBy(const ClBitmap& corrected, const ClBitmap& source, const ClPictureLevels& levels) {
+  ClBitmap expected = Stretched(source, levels);
+  const bool same = SameBytes(corrected, expected);
+  expected.Free();
+  return same;
 }
 
 void ExpectBox(const ClRedEyeBox& box, double left, double top, double right, double bottom) {
@@ -332,4 +395,126 @@ TEST(EnhanceSettings, StoryboardPhotosApplyThemWhenRegistered) {
     photo->RemoveUser();
   }
   RegisterImageCorrectionMaker(nullptr);
+}
+
+TEST(EnhanceSettings, EveryCopyOfAPictureGetsTheSameAutomaticLevels) {
+  ClBitmap full = LinedPicture(1600, 1200, 0);
+  // The preview's full picture, an export's of 960 and of 320, and a
+  // thumbnail made from a reduced decode of 400.
+  ClBitmap large = Resized(full, 960, 720);
+  ClBitmap small = Resized(full, 320, 240);
+  ClBitmap decoded = Resized(full, 400, 300);
+  ClBitmap thumbnail = Resized(decoded, 200, 150);
+  // The search run on each copy itself finds levels far apart.
+  EXPECT_LT(SearchedOn(full).low, kLineLevel + 10);
+  EXPECT_GT(SearchedOn(small).low, kLineLevel + 30);
+
+  ClPictureLevels first;
+  for (const ClBitmap* copy : {&full, &large, &small, &thumbnail}) {
+    SCOPED_TRACE(copy->width);
+    ClEnhanceSettings settings;
+    ClBitmap applied = Resized(*copy, copy->width, copy->height);
+    settings.Apply(&applied);
+    ClPictureLevels levels;
+    ASSERT_TRUE(settings.GetMeasuredLevels(&levels));
+    if (copy == &full) first = levels;
+    EXPECT_NEAR(levels.low, first.low, 2);
+    EXPECT_NEAR(levels.high, first.high, 2);
+    EXPECT_TRUE(IsStretchedBy(applied, *copy, levels)) << "the measured levels are what is applied";
+    applied.Free();
+  }
+  for (ClBitmap* copy : {&full, &large, &small, &decoded, &thumbnail}) copy->Free();
+}
+
+TEST(EnhanceSettings, LevelsMeasuredOnceServeEveryCopyUntilThePictureOrItsBoxesChange) {
+  ClEnhanceSettings settings;
+  ClBitmap full = LinedPicture(1600, 1200, 0);
+  ClBitmap small = Resized(full, 320, 240);
+  ClBitmap applied = Resized(small, 320, 240);
+  settings.Apply(&applied);
+  applied.Free();
+  ClPictureLevels kept;
+  ASSERT_TRUE(settings.GetMeasuredLevels(&kept));
+
+  // The full picture, drawn later, gets the levels kept, exactly.
+  applied = Resized(full, 1600, 1200);
+  settings.Apply(&applied);
+  EXPECT_TRUE(IsStretchedBy(applied, full, kept));
+  applied.Free();
+
+  // A copy made after the settings were copied gets them too.
+  ClEnhanceSettings copied;
+  copied.CopyFrom(settings);
+  ClPictureLevels carried;
+  ASSERT_TRUE(copied.GetMeasuredLevels(&carried));
+  EXPECT_EQ(carried.low, kept.low);
+  EXPECT_EQ(carried.high, kept.high);
+
+  // Another picture (a file replaced) is measured afresh.
+  ClBitmap other = LinedPicture(800, 600, -50);
+  applied = Resized(other, 800, 600);
+  settings.Apply(&applied);
+  applied.Free();
+  ClPictureLevels measured;
+  ASSERT_TRUE(settings.GetMeasuredLevels(&measured));
+  EXPECT_LT(measured.low, kept.low - 20);
+
+  // A red patch on a grey ramp: once a red-eye box darkens it, the levels
+  // stretch from it.
+  ClBitmap ramp(400, 300, TPL_FORMAT_BGRA);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      uint8_t* p = ramp.pixels + y * ramp.stride + x * 4;
+      const bool red = x >= 170 && x < 230 && y >= 120 && y < 180;
+      p[0] = p[1] = static_cast<uint8_t>(red ? 30 : 60 + 160 * x / 400);
+      p[2] = static_cast<uint8_t>(red ? 250 : 60 + 160 * x / 400);
+      p[3] = 255;
+    }
+  }
+  applied = Resized(ramp, 400, 300);
+  settings.Apply(&applied);
+  applied.Free();
+  ASSERT_TRUE(settings.GetMeasuredLevels(&measured));
+  EXPECT_GE(measured.low, 60);
+  ASSERT_EQ(settings.AddBox({0.42, 0.39, 0.58, 0.61}, 2), 1);
+  applied = Resized(ramp, 400, 300);
+  settings.Apply(&applied);
+  applied.Free();
+  ASSERT_TRUE(settings.GetMeasuredLevels(&measured));
+  EXPECT_LE(measured.low, 35);
+  for (ClBitmap* picture : {&full, &small, &other, &ramp}) picture->Free();
+}
+
+TEST(EnhanceSettings, CopiesCorrectedOnSeveralThreadsAtOnceShareOneMeasure) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 3;
+  const int widths[kThreads] = {1600, 960, 320, 200};
+  ClBitmap full = LinedPicture(1600, 1200, 0);
+  std::vector<ClBitmap> copies;
+  for (const int width : widths) copies.push_back(Resized(full, width, width * 3 / 4));
+  ClEnhanceSettings settings;
+  std::vector<std::vector<ClBitmap>> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const ClBitmap& copy = copies[static_cast<size_t>(t)];
+        ClBitmap applied(copy.width, copy.height, TPL_FORMAT_BGRA);
+        (void)TPLConvertImage(&applied, &copy);
+        settings.Apply(&applied);
+        results[static_cast<size_t>(t)].push_back(applied);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ClPictureLevels kept;
+  ASSERT_TRUE(settings.GetMeasuredLevels(&kept));
+  for (int t = 0; t < kThreads; ++t) {
+    for (ClBitmap& result : results[static_cast<size_t>(t)]) {
+      EXPECT_TRUE(IsStretchedBy(result, copies[static_cast<size_t>(t)], kept)) << widths[t];
+      result.Free();
+    }
+    copies[static_cast<size_t>(t)].Free();
+  }
+  full.Free();
 }
