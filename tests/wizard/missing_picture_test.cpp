@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct Spoilt {
   const char* pageWords;
   const char* editorWords;
 };
+
+void PrintTo(const Spoilt& spoilt, std::ostream* out) { *out << spoilt.name; }
 
 const Spoilt kSpoilt[] = {
     {"Missing", true, "missing", "not there"},
