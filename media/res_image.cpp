@@ -706,9 +706,33 @@ void ClResImage::Load(CTAFStoreNode* node) {
     }
   } else if (!expanded.IsEmpty()) {
     m_sourceMode = IMAGE_SOURCE_LINKED;
+    const int64_t savedTime = m_modifiedTime;
     SetFromFile(expanded, nullptr);
     if (!FileExists(expanded)) throw ClErrBitmapLoadFile(expanded);
+    if (savedTime != 0 && m_modifiedTime != savedTime) CheckRewrittenFile();
   }
+}
+
+void ClResImage::CheckRewrittenFile() {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  const FileStamp stamp = SourceStamp();
+  ClBitmap check;
+  int fullWidth = 0, fullHeight = 0;
+  try {
+    DecodeFile(m_name, kRelinkCheckSide, check, &fullWidth, &fullHeight);
+  } catch (ClErrPictureUnusable& error) {
+    // Bytes that are no picture now are known from the open on, as a
+    // missing file is; a cause that may pass is met when the picture is
+    // used. Nothing is told here: the first use tells it.
+    if (error.IsLasting()) {
+      error.SetReportMark(FailureMark(stamp, error.GetReason()));
+      RememberFailure(std::current_exception(), stamp, true);
+    }
+  } catch (const ClException&) {
+    // Any other failure to check it (memory) says nothing about the bytes,
+    // and the project opens.
+  }
+  check.Free();
 }
 
 bool ClResImage::SaveInfo(CTAFStoreNode* node) {

@@ -146,6 +146,11 @@ class ClResImage : public ClResource {
   void EmbedStoredPicture(CTAFStoreNode* node);
   void EnsureTempStorePath(const char* extension);
   void ReadBufferSize(CTAFStoreNode* node);
+  // A linked file written since the project was saved is decoded as a
+  // relink checks it: bytes that are no picture any more are remembered as
+  // a failed decode, so the picture is known not to read from the open on
+  // (its stored thumbnail shows what it was).
+  void CheckRewrittenFile();
   // The source changed: a decode that failed is tried again, and told again.
   void ForgetFailedDecode();
   // The remembered picture error while the file that holds the bytes is as

@@ -432,8 +432,10 @@ bool CMainWizardDlg::DrawMessageIcon(const DRAWITEMSTRUCT& item) {
 
 LRESULT CMainWizardDlg::OnWizardKickIdle(WPARAM, LPARAM lParam) {
   if (lParam == 0) {
-    // Background loads that failed are told here, on this thread.
-    CSlideshowApp::Get()->GetResourceManager()->ReportLoadErrors(m_hWnd);
+    // Background loads that failed are told here, on this thread; what
+    // shows those pictures (a storyboard's band, a page's line) looks again.
+    if (CSlideshowApp::Get()->GetResourceManager()->ReportLoadErrors(m_hWnd) > 0)
+      ClChangeNotifier::Instance().Post(CHANGE_PROJECT_MODIFIED, 0);
     m_player.OnKickIdle();
     return 1;
   }

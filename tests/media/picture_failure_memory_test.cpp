@@ -343,3 +343,53 @@ TEST_F(MediaTest, APictureReaderThatCannotRunIsToldOnceForEveryPictureNamingItAn
   EXPECT_NE(reports.Shown()[0].find(g_brokenReader), std::string::npos) << reports.Shown()[0];
   EXPECT_NE(reports.Shown()[0].find("filter its system calls"), std::string::npos) << reports.Shown()[0];
 }
+
+// A linked photo written since the project was saved is checked as the
+// project opens: bytes that are no picture any more are known not to read
+// from then on (marked where the user looks), told once when the picture is
+// first used; a photo untouched since is not decoded, and one rewritten as
+// another photo is not marked.
+TEST_F(MediaTest, APhotoRewrittenSinceTheSaveIsCheckedAsTheProjectOpens) {
+  const std::string project = Path("rewritten.vxp");
+  const std::string kept = Path("kept.jpg"), damaged = Path("damaged.jpg"), replaced = Path("replaced.jpg");
+  const testimg::Bytes whole = CameraJpeg(320, 240);
+  for (const std::string& photo : {kept, damaged, replaced}) testimg::WriteFile(photo, whole);
+  {
+    Store store;
+    for (const std::string& photo : {kept, damaged, replaced})
+      ASSERT_NE(store.GetThumbImageByFile(photo.c_str(), nullptr), nullptr);
+    testmedia::Document document(project);
+    store.SaveAll(project.c_str(), document.Root(), nullptr);
+    ASSERT_TRUE(document.Close());
+  }
+  Rewrite(damaged, testimg::Bytes(whole.begin(), whole.begin() + 2000));
+  Rewrite(replaced, CameraJpeg(200, 150));
+
+  Reports reports;
+  Store store;
+  testmedia::Document document(project, false);
+  const int decodes = ClResImage::GetDecodeCount();
+  store.LoadAll(project.c_str(), document.Root(), nullptr);
+  EXPECT_EQ(ClResImage::GetDecodeCount() - decodes, 2) << "the two rewritten photos alone";
+  ASSERT_EQ(store.GetCount(ClResourceManager::kThumbList), 3);
+  ClResImageThumb* unreadable = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    auto* thumb = static_cast<ClResImageThumb*>(store.GetAt(ClResourceManager::kThumbList, i));
+    char name[MAX_PATH] = "";
+    thumb->GetFileName(name);
+    EXPECT_EQ(thumb->IsKnownNotToRead(), name == damaged) << name;
+    EXPECT_TRUE(thumb->GetThumbnail().HasPixels()) << name;
+    if (name == damaged) unreadable = thumb;
+  }
+  ASSERT_NE(unreadable, nullptr);
+  EXPECT_TRUE(reports.Shown().empty());
+  const int checked = ClResImage::GetDecodeCount();
+  for (int use = 0; use < 2; ++use) {
+    const std::exception_ptr failure = LoadFailure(unreadable);
+    EXPECT_EQ(ReasonOf(failure), ClErrPictureUnusable::kNotDecodable);
+    Report(failure);
+  }
+  EXPECT_EQ(ClResImage::GetDecodeCount(), checked) << "not decoded again";
+  ASSERT_EQ(reports.Shown().size(), 1u);
+  EXPECT_NE(reports.Shown()[0].find(damaged), std::string::npos) << reports.Shown()[0];
+}

@@ -954,9 +954,11 @@ TEST_F(ProjectFile, APictureThatDoesNotDecodeIsDecodedOnceUntilItsSourceChanges)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.project);
     ClProject project;
+    // Once in all: the linked photo, written since the save, as the project
+    // opens; the embedded picture by the first frame.
+    const int before = ClResImage::GetDecodeCount();
     project.LoadFile(c.project.c_str(), nullptr);
     ASSERT_EQ(project.GetSceneCount(), 1);
-    const int before = ClResImage::GetDecodeCount();
     for (int i = 0; i < kFrames; ++i) EXPECT_FALSE(DrawsPicture(project, Seconds(0.4 * i))) << i;
     EXPECT_EQ(ClResImage::GetDecodeCount() - before, 1);
     c.mend(Scene(project, 0)->GetImage());

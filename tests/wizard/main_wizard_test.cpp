@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -11,13 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/path_aliases.h"
 #include "core/registry_access.h"
 #include "core/ui_test_util.h"
+#include "media/resource_manager.h"
 #include "platform/native_path.h"
 #include "platform/win/win.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
+#include "shell/app/slideshow_app.h"
 #include "shell/update/update_check.h"
+#include "show/change_codes.h"
 #include "show/change_listener.h"
 #include "support/file_contents.h"
 #include "support/http_test_server.h"
@@ -262,6 +267,33 @@ TEST_F(MainWizard, FollowsTheBusyLevelAndReportsProjectEdits) {
     SendMessageA(dialog, CMainWizardDlg::WM_PROJECT_MODIFIED, 0, 0);
     EXPECT_EQ(recorder.codes, std::vector<int>{18});
   });
+}
+
+// A picture error queued by a load on another thread (a background load, a
+// frame of the preview) is told in the idle turn, once; then what shows the
+// pictures looks again (a storyboard's band, a page's line). An idle turn
+// with nothing to tell changes nothing.
+std::vector<std::string> g_told;
+
+TEST_F(MainWizard, TheIdleTurnTellsLoadErrorsAndHasThePicturesLookedAtAgain) {
+  ChangeRecorder recorder;
+  g_told.clear();
+  ClException::SetReportHandler([](HWND, const ClException& error) { g_told.emplace_back(error.GetText()); });
+  auto lookedAgain = [&] { return std::count(recorder.codes.begin(), recorder.codes.end(), CHANGE_PROJECT_MODIFIED); };
+  RunMain([&](HWND dialog) {
+    recorder.codes.clear();
+    SendMessageA(dialog, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(lookedAgain(), 0);
+    m_app.GetResourceManager()->QueueLoadError(
+        ClErrPictureUnusable(ClErrPictureUnusable::kNotDecodable, "/photos/letter.jpg"));
+    SendMessageA(dialog, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(lookedAgain(), 1);
+    SendMessageA(dialog, WM_KICKIDLE, 0, 0);
+    EXPECT_EQ(lookedAgain(), 1);
+  });
+  ClException::SetReportHandler(nullptr);
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("/photos/letter.jpg"), std::string::npos) << g_told[0];
 }
 
 TEST_F(MainWizard, ATerminationSignalClosesItAsCloseDoes) {

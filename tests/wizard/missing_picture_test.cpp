@@ -1,13 +1,16 @@
-// A scene whose photo the user went without at the open (Skip) says so
-// where the user looks: the storyboard keeps its stored thumbnail under a
-// band naming the file, the Image Configuration page shows the thumbnail
-// with a line naming the missing file, and the Image Editor's button says
-// why the editor does not open.
+// A scene whose photo cannot be had says so where the user looks, whether
+// the user went without it at the open (Skip) or it is there but no longer
+// a picture (damaged after the save): the storyboard keeps its stored
+// thumbnail under a band naming the file, the Image Configuration page shows
+// the thumbnail with a line naming the file and saying why, and the Image
+// Editor's button says why the editor does not open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,14 +38,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMissing = 1;
+constexpr int kMissing = 1;  // the scene whose photo cannot be had
 // The storyboard's cells: the first thumbnail's corner and the pitch.
 constexpr int kFirstCell = 10, kThumbWidth = 82, kThumbHeight = 72, kPitchX = 104;
 const COLORREF kBandColor = RGB(176, 32, 32);
 
 std::vector<std::string> g_reports;
 
-class MissingPicture : public PrivateHivesTest {
+// How the photo was spoilt after the project was saved, and the words that
+// say so on the page and from the editor's button.
+struct Spoilt {
+  const char* name;
+  bool removed;  // else overwritten by bytes that are no picture
+  const char* pageWords;
+  const char* editorWords;
+};
+
+void PrintTo(const Spoilt& spoilt, std::ostream* out) { *out << spoilt.name; }
+
+const Spoilt kSpoilt[] = {
+    {"Missing", true, "missing", "not there"},
+    {"Damaged", false, "cannot be read", "not a picture that can be read"},
+};
+
+class MissingPicture : public PrivateHivesTest, public ::testing::WithParamInterface<Spoilt> {
  protected:
   MissingPicture() : PrivateHivesTest("missing-picture") {}
 
@@ -55,8 +74,8 @@ class MissingPicture : public PrivateHivesTest {
     g_reports.clear();
     ClException::SetReportHandler([](HWND, const ClException& error) { g_reports.emplace_back(error.GetText()); });
 
-    // Two photos saved in a project, the second gone, the project opened
-    // with the question answered Skip.
+    // Two photos saved in a project, the second gone (the project opened
+    // with the question answered Skip) or written over with a letter later.
     for (int i = 0; i < 2; ++i) {
       m_photos.push_back((m_root / ("photo" + std::to_string(i) + ".jpg")).string());
       testimg::WriteFile(m_photos.back(), testimg::MakeJpeg(320, 240));
@@ -64,13 +83,30 @@ class MissingPicture : public PrivateHivesTest {
     }
     const std::string project = (m_root / "show.vxp").string();
     m_app.SaveFile(project.c_str(), nullptr);
-    fs::remove(m_photos[kMissing]);
-    VrSetModalLoopHook([](HWND box) { uitest::ClickItem(box, CMissingFilePrompt::kSkipButton); });
+    if (GetParam().removed) {
+      fs::remove(m_photos[kMissing]);
+    } else {
+      const auto saved = fs::last_write_time(m_photos[kMissing]);
+      const std::string letter = "Dear all, the photos follow in the next mail.\n";
+      testimg::WriteFile(m_photos[kMissing], testimg::Bytes(letter.begin(), letter.end()));
+      // Written later than the save, as a user's editor would.
+      fs::last_write_time(m_photos[kMissing], saved + std::chrono::seconds(2));
+    }
+    static int prompts;
+    prompts = 0;
+    VrSetModalLoopHook([](HWND box) {
+      ++prompts;
+      uitest::ClickItem(box, CMissingFilePrompt::kSkipButton);
+    });
     m_app.LoadFile(project.c_str(), nullptr);
     VrSetModalLoopHook(nullptr);
     ASSERT_EQ(m_app.GetSceneCount(), 2);
-    ASSERT_TRUE(Image(kMissing)->IsGivenUp());
+    // Only a file that is not there is asked for.
+    ASSERT_EQ(prompts, GetParam().removed ? 1 : 0);
+    ASSERT_EQ(Image(kMissing)->IsGivenUp(), GetParam().removed);
     ASSERT_TRUE(Image(kMissing)->GetThumbnail().HasPixels());
+    // Nothing is told at the open but the question: the first use tells.
+    ASSERT_TRUE(g_reports.empty()) << g_reports[0];
     m_app.SetStyle(&m_app.GetStyleHolder());
   }
   void TearDown() override {
@@ -105,7 +141,7 @@ int CountInCell(const std::vector<uint8_t>& pixels, int width, int index, COLORR
 
 }  // namespace
 
-TEST_F(MissingPicture, TheStoryboardMarksTheSceneAndNamesItsFileOverItsThumbnail) {
+TEST_P(MissingPicture, TheStoryboardMarksTheSceneAndNamesItsFileOverItsThumbnail) {
   constexpr int kWidth = 400, kHeight = 120;
   HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth + 40, kHeight + 40, nullptr, nullptr,
                               nullptr, nullptr);
@@ -124,13 +160,13 @@ TEST_F(MissingPicture, TheStoryboardMarksTheSceneAndNamesItsFileOverItsThumbnail
 
   EXPECT_EQ(CountInCell(pixels, client.right, 0, kBandColor), 0) << "the photo that is there";
   const int band = CountInCell(pixels, client.right, kMissing, kBandColor);
-  EXPECT_GT(band, 200) << "the band over the missing photo";
+  EXPECT_GT(band, 200) << "the band over the photo that cannot be had";
   // The band leaves most of the stored thumbnail to see, and carries text.
   EXPECT_LT(band, kThumbWidth * kThumbHeight / 3);
   EXPECT_GT(CountInCell(pixels, client.right, kMissing, RGB(255, 255, 255)), 10) << "the file's name";
 }
 
-TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSaysWhy) {
+TEST_P(MissingPicture, ThePageNamesTheFileOverItsThumbnailAndTheEditorSaysWhy) {
   m_app.SelectScene(kMissing, 0);
   std::string notice;
   bool noticeShown = false;
@@ -174,7 +210,7 @@ TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSay
   dialog.Run("");
   EXPECT_TRUE(noticeShown);
   EXPECT_NE(notice.find(m_photos[kMissing]), std::string::npos) << notice;
-  EXPECT_NE(notice.find("missing"), std::string::npos) << notice;
+  EXPECT_NE(notice.find(GetParam().pageWords), std::string::npos) << notice;
   EXPECT_GT(noticeInk, 20) << "the line is drawn";
   // The stored thumbnail stands in for the picture.
   EXPECT_GT(picturePixels, canvasPixels / 2) << "not a black canvas";
@@ -184,5 +220,8 @@ TEST_F(MissingPicture, ThePageNamesTheMissingFileOverItsThumbnailAndTheEditorSay
   ASSERT_EQ(reports.size(), 1u) << "the editor's button says why it does not open";
   EXPECT_NE(reports[0].find("Image Editor"), std::string::npos) << reports[0];
   EXPECT_NE(reports[0].find(m_photos[kMissing]), std::string::npos) << reports[0];
-  EXPECT_NE(reports[0].find("not there"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find(GetParam().editorWords), std::string::npos) << reports[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Spoilt, MissingPicture, ::testing::ValuesIn(kSpoilt),
+                         [](const ::testing::TestParamInfo<Spoilt>& info) { return std::string(info.param.name); });

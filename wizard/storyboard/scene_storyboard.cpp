@@ -145,6 +145,9 @@ int CSceneStoryboard::OnChange(int code, int param) {
     case CHANGE_CURRENT_SCENE:
       SyncCurrent();
       break;
+    case CHANGE_PROJECT_MODIFIED:
+      RedrawChangedUnreadMarks();
+      break;
     case CHANGE_PROJECT_LOADED:
       m_pictures.Clear();
       // Another project with as many scenes is still another project: the
@@ -243,7 +246,12 @@ void CSceneStoryboard::DrawItem(CDC* dc, int x, int y, int index, int flags) {
     else
       StretchPicture(hdc, *thumb, target);
   }
-  if (scene->GetImage() && scene->GetImage()->IsKnownNotToRead()) DrawUnreadMark(dc, picture, scene->GetImage());
+  const bool unread = scene->GetImage() && scene->GetImage()->IsKnownNotToRead();
+  if (unread) DrawUnreadMark(dc, picture, scene->GetImage());
+  if (!dragImage && index >= 0) {
+    if (static_cast<size_t>(index) >= m_unreadPainted.size()) m_unreadPainted.resize(static_cast<size_t>(index) + 1);
+    m_unreadPainted[static_cast<size_t>(index)] = unread;
+  }
   char number[16];
   std::snprintf(number, sizeof number, "%i", index + 1);
   ::SetTextColor(hdc, RGB(255, 255, 255));
@@ -267,6 +275,18 @@ void CSceneStoryboard::DrawUnreadMark(CDC* dc, const RECT& picture, ClResImageTh
   ::SetBkMode(hdc, TRANSPARENT);
   RECT text = band;
   ::DrawTextA(hdc, name.GetText(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void CSceneStoryboard::RedrawChangedUnreadMarks() {
+  ClProject* project = Project();
+  if (!project || !m_hWnd) return;
+  const int painted = std::min(m_count, static_cast<int>(m_unreadPainted.size()));
+  for (int i = 0; i < painted; ++i) {
+    SceneHold hold(project, i);
+    ClResImageThumb* image = hold.scene ? hold.scene->GetImage() : nullptr;
+    const bool unread = image && image->IsKnownNotToRead();
+    if (unread != (m_unreadPainted[static_cast<size_t>(i)] != 0)) InvalidateItem(i);
+  }
 }
 
 void CSceneStoryboard::DrawGap(CDC* dc, const POINT* position, int index) {
@@ -404,7 +424,10 @@ void CSceneStoryboard::InsertFiles(int after, ClStringList* files) {
     }
     int inserted = 0;
     for (UINT k = 0; k < total; ++k) {
-      if (progress.Get() && progress->IsCancelled()) break;
+      // Only the user's Cancel ends the insert here (also one pressed while
+      // a failure was asked about); the cancel a failed step left was told
+      // and answered, and is taken back.
+      if (progress.Get() && !progress->ResumeAfterFailure()) break;
       const char* path = files->GetAt(k);
       if (progress.Get()) {
         progress->BeginStep(100.0 / total, path);
@@ -418,7 +441,10 @@ void CSceneStoryboard::InsertFiles(int after, ClStringList* files) {
         ++inserted;
       } catch (const ClErrResource& error) {
         m_insertingAt = -1;
-        if (progress.Get() && progress->IsCancelled()) {
+        // The failed load ended its steps as failed, which marks the
+        // progress cancelled too: only a Cancel the user pressed ends the
+        // insert without a word.
+        if (progress.Get() && progress->IsCancelRequested()) {
           stop = true;
         } else {
           stop = ClModule::ShowRememberedMessage(MainWindowOr(m_hWnd), kInsertFailedWord, kInsertFailedOptions, path,

@@ -4,6 +4,8 @@
 // pictures). It also handles Edit, Rotate, Insert Scene and Delete.
 #pragma once
 
+#include <vector>
+
 #include "wizard/storyboard/scaled_picture_cache.h"
 #include "wizard/storyboard/storyboard_wnd.h"
 
@@ -58,6 +60,10 @@ class CSceneStoryboard : public CStoryboardWnd {
   // A band across the bottom of the picture box that names the file of a
   // picture that cannot be read (its stored thumbnail stays above it).
   static void DrawUnreadMark(CDC* dc, const RECT& picture, ClResImageThumb* image);
+  // Draws again the cells whose pictures became known not to read (or
+  // readable again) since they were painted: a picture is found unreadable
+  // by whoever decodes it first (the preview, an export, a page).
+  void RedrawChangedUnreadMarks();
 
   DECLARE_MESSAGE_MAP()
 
@@ -70,4 +76,6 @@ class CSceneStoryboard : public CStoryboardWnd {
   // Scaling a thumbnail into its box is most of a cell's painting: each is
   // scaled once and copied on later paints.
   ClScaledPictureCache m_pictures;
+  // Per cell, whether it was last painted with the unread band.
+  std::vector<char> m_unreadPainted;
 };

@@ -13,10 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/path_aliases.h"
 #include "core/string_list.h"
 #include "core/ui_test_util.h"
 #include "imaging/support/image_files.h"
+#include "media/picture_file_load.h"
+#include "media/res_image_thumb.h"
 #include "platform/win/win_test_util.h"
 #include "resources/VistrelleRizurez/resource_ids.h"
 #include "shell/app/slideshow_app.h"
@@ -601,6 +604,209 @@ TEST_F(StoryboardTest, AFullProjectRefusesEachFileWithAbortAndIgnore) {
   EXPECT_NE(texts[0].find("200"), std::string::npos) << texts[0];
   EXPECT_NE(texts[1].find(files[1]), std::string::npos) << texts[1];
   EXPECT_EQ(m_app.GetSceneCount(), ClProject::kMaxScenes);
+}
+
+// Files named like photos that give no picture, as a user meets them.
+testimg::Bytes TextFile() {
+  const std::string text = "Shopping list: bread, milk, apples.\n";
+  return testimg::Bytes(text.begin(), text.end());
+}
+// An MP3: a tag, then frames of silence (a frame header and zeros).
+testimg::Bytes Mp3File() {
+  constexpr int kFrames = 20, kFrameBytes = 417;
+  testimg::Bytes bytes = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < kFrames; ++i) {
+    const testimg::Bytes header = {0xFF, 0xFB, 0x90, 0x64};
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    bytes.resize(bytes.size() + kFrameBytes - header.size(), 0);
+  }
+  return bytes;
+}
+// A camera's photo cut to its first 2,000 bytes: they hold the camera's
+// own header (an application block of several kilobytes) and no part of the
+// picture.
+testimg::Bytes CutPhoto() {
+  constexpr size_t kKept = 2000, kBlock = 8000;
+  const testimg::Bytes plain = testimg::MakeJpeg(320, 240);
+  testimg::Bytes photo(plain.begin(), plain.begin() + 2);  // start of image
+  photo.insert(photo.end(), {0xFF, 0xE9, static_cast<uint8_t>((kBlock + 2) >> 8), static_cast<uint8_t>(kBlock + 2)});
+  for (size_t i = 0; i < kBlock; ++i) photo.push_back(static_cast<uint8_t>(i * 7));
+  photo.insert(photo.end(), plain.begin() + 2, plain.end());
+  photo.resize(kKept);
+  return photo;
+}
+
+// Every box of the insert: its text, answered with `answer`, and, when
+// asked, the progress dialog's Cancel pressed first (as the user presses it
+// while the box is up).
+struct InsertBoxes {
+  int answer = IDIGNORE;
+  bool pressCancel = false;
+  std::vector<std::string> texts;
+};
+
+// The progress dialog's Cancel, as the user presses it; the dialog is found
+// among the top-level windows.
+void PressProgressCancel(HWND anyTopLevel) {
+  for (HWND w = GetWindow(anyTopLevel, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (GetDlgItem(w, IDC_PROGRESS_BAR) && IsWindowVisible(w)) {
+      SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDCANCEL)));
+      return;
+    }
+  ADD_FAILURE() << "no progress dialog";
+}
+
+void AnswerEveryBox(InsertBoxes* boxes) {
+  VrSetModalLoopHook([boxes](HWND box) {
+    boxes->texts.push_back(uitest::BoxText(box));
+    if (boxes->pressCancel) PressProgressCancel(box);
+    uitest::ClickItem(box, boxes->answer);
+  });
+}
+
+// The file names of the project's pictures, in show order.
+std::vector<std::string> PictureNames(CSlideshowApp& app) {
+  std::vector<std::string> names;
+  for (int i = 0; i < app.GetSceneCount(); ++i) {
+    ClScene* scene = app.GetScene(i);
+    char name[1024] = "";
+    scene->GetImageName(name);
+    scene->Release();
+    names.push_back(fs::path(name).filename().string());
+  }
+  return names;
+}
+
+// A file that gives no picture between two photos is told with message 300
+// naming it, whatever it holds; Ignore inserts the photo after it, Abort
+// keeps only the photo before it.
+TEST_F(StoryboardTest, AFileThatGivesNoPictureIsToldAndTheAnswerDecidesTheRest) {
+  struct Case {
+    const char* bad;
+    testimg::Bytes (*bytes)();
+    int answer;
+    std::vector<std::string> inserted;
+  };
+  const Case cases[] = {
+      {"x.jpg", &TextFile, IDIGNORE, {"a.jpg", "b.jpg"}},
+      {"y.jpg", &Mp3File, IDIGNORE, {"a.jpg", "b.jpg"}},
+      {"z.jpg", [] { return testimg::Bytes(); }, IDIGNORE, {"a.jpg", "b.jpg"}},
+      {"cut.jpg", &CutPhoto, IDIGNORE, {"a.jpg", "b.jpg"}},
+      {"x.jpg", &TextFile, IDABORT, {"a.jpg"}},
+  };
+  MakeBoard(540, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bad) + (c.answer == IDABORT ? " Abort" : " Ignore"));
+    ASSERT_EQ(m_app.GetSceneCount(), 0);
+    const std::string bad = m_folder + "/" + c.bad;
+    testimg::WriteFile(bad, c.bytes());
+    ClStringList list;
+    for (const std::string& file : {Jpeg("a.jpg", 64, 48), bad, Jpeg("b.jpg", 64, 48)}) list.Add(file.c_str());
+    InsertBoxes boxes;
+    boxes.answer = c.answer;
+    AnswerEveryBox(&boxes);
+    m_board.InsertFiles(-1, &list);
+    VrSetModalLoopHook(nullptr);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("Failed to insert images " + bad + ".\n\n", 0), 0u) << boxes.texts[0];
+    // The second part is why: the picture error's own text.
+    EXPECT_GT(boxes.texts[0].size(), ("Failed to insert images " + bad + ".\n\n").size() + 10) << boxes.texts[0];
+    EXPECT_EQ(PictureNames(m_app), c.inserted);
+    EXPECT_EQ(m_board.GetCount(), static_cast<int>(c.inserted.size()));
+    while (m_app.GetSceneCount() > 0) m_app.RemoveScene(0);
+  }
+}
+
+// A picture loader that meets the user's Cancel while one file loads, as
+// the picture reader sees it; every other file loads as usual.
+std::string g_cancelledAt;
+HWND g_topLevel = nullptr;
+ClPictureFailure CancelWhileLoading(ClBitmap& target, const char* path, ClProgress* progress) {
+  if (g_cancelledAt == path) {
+    PressProgressCancel(g_topLevel);
+    return PICTURE_CANCELLED;
+  }
+  SetPictureFileLoader(nullptr);
+  const ClPictureFailure outcome = LoadPictureFile(target, path, progress);
+  SetPictureFileLoader(&CancelWhileLoading);
+  return outcome;
+}
+
+// The user's Cancel still ends the insert without a word: pressed while a
+// file loads, and pressed while a failure is asked about (then Ignore does
+// not take it back).
+TEST_F(StoryboardTest, TheUsersCancelEndsTheInsertWithoutAWord) {
+  MakeBoard(540, 300);
+  const std::string bad = m_folder + "/x.jpg";
+  testimg::WriteFile(bad, TextFile());
+  const std::string loading = m_folder + "/loading.jpg";
+  testimg::WriteFile(loading, TextFile());
+  {
+    g_cancelledAt = loading;
+    g_topLevel = m_host;
+    SetPictureFileLoader(&CancelWhileLoading);
+    ClStringList list;
+    for (const std::string& file : {Jpeg("a.jpg", 64, 48), loading, Jpeg("b.jpg", 64, 48)}) list.Add(file.c_str());
+    InsertBoxes boxes;
+    AnswerEveryBox(&boxes);
+    m_board.InsertFiles(-1, &list);
+    VrSetModalLoopHook(nullptr);
+    SetPictureFileLoader(nullptr);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+    EXPECT_EQ(PictureNames(m_app), std::vector<std::string>{"a.jpg"});
+  }
+  while (m_app.GetSceneCount() > 0) m_app.RemoveScene(0);
+  {
+    ClStringList list;
+    for (const std::string& file : {Jpeg("a.jpg", 64, 48), bad, Jpeg("b.jpg", 64, 48), bad}) list.Add(file.c_str());
+    InsertBoxes boxes;
+    boxes.pressCancel = true;
+    AnswerEveryBox(&boxes);
+    m_board.InsertFiles(-1, &list);
+    VrSetModalLoopHook(nullptr);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(PictureNames(m_app), std::vector<std::string>{"a.jpg"});
+  }
+}
+
+// A photo damaged while the program runs is marked once something that
+// decodes it (the preview, an export, a page) meets it: the change that
+// follows draws its cell again, and only its cell, with the red band.
+TEST_F(StoryboardTest, APhotoFoundUnreadableInTheRunGetsTheBand) {
+  const COLORREF kBandColor = RGB(176, 32, 32);
+  AddScenes(2);
+  MakeBoard(540, 300);
+  RECT cells[2]{};
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(m_board.GetItemRect(i, &cells[i]));
+  auto bandPixels = [&](int index) {
+    RECT client{};
+    const std::vector<uint8_t> pixels = teststoryboard::PaintedPixels(m_board, &client);
+    int count = 0;
+    for (int y = cells[index].top; y < cells[index].bottom; ++y)
+      for (int x = cells[index].left; x < cells[index].right; ++x) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * client.right + x) * 4];
+        count += RGB(p[2], p[1], p[0]) == kBandColor;
+      }
+    return count;
+  };
+  ASSERT_EQ(bandPixels(1), 0);
+  RECT pending{};
+  ASSERT_FALSE(GetUpdateRect(m_board.m_hWnd, &pending, FALSE));
+
+  ClScene* scene = m_app.GetScene(1);
+  ClResImageThumb* image = scene->GetImage();
+  char path[MAX_PATH] = "";
+  image->GetFileName(path);
+  testimg::WriteFile(path, TextFile());
+  EXPECT_THROW(image->LoadData(nullptr), ClErrPictureUnusable);
+  scene->Release();
+  ClChangeNotifier::Instance().Post(CHANGE_PROJECT_MODIFIED, 0);
+  ASSERT_TRUE(GetUpdateRect(m_board.m_hWnd, &pending, FALSE));
+  RECT overlap{};
+  EXPECT_TRUE(IntersectRect(&overlap, &pending, &cells[1]));
+  EXPECT_FALSE(IntersectRect(&overlap, &pending, &cells[0]));
+  EXPECT_GT(bandPixels(1), 200);
+  EXPECT_EQ(bandPixels(0), 0);
 }
 
 TEST_F(StoryboardTest, ScenesSharingAPictureTurnItOnce) {
