@@ -184,10 +184,8 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
                 {"picture-png-125kb-sixteen-compressed-texts-of-8mb.png", FIF_PNG},
                 {"picture-psd-thumbnail-resource-claims-16384x16384.psd", FIF_PSD},
                 {"picture-koala-3-bytes-is-not-a-picture.koa", FIF_KOALA},
-                // A PCX cut short; 16-bit grey with alpha, which the
-                // picture library reads as noise.
-                {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", FIF_PCX},
-                {"picture-tiff-16bit-grey-alpha-dark-levels-kept.tif", FIF_TIFF}};
+                // A PCX cut short.
+                {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", FIF_PCX}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
@@ -258,7 +256,9 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
                 {"picture-bmp-rle8-must-load.bmp", FIF_BMP, 64, 48},
                 {"picture-bmp-rle4-must-load.bmp", FIF_BMP, 64, 48},
                 {"picture-bmp-bitfields-565-must-load.bmp", FIF_BMP, 64, 48},
-                {"picture-tiff-16bit-grey-dark-levels-kept.tif", FIF_TIFF, 256, 64}};
+                {"picture-tiff-16bit-grey-dark-levels-kept.tif", FIF_TIFF, 256, 64},
+                {"picture-tiff-16bit-grey-alpha-dark-levels-kept.tif", FIF_TIFF, 256, 64},
+                {"picture-tiff-8bit-grey-associated-alpha-in-planes-must-load.tif", FIF_TIFF, 64, 48}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
