@@ -133,6 +133,8 @@ cp fuzz/corpus/win_picture/*.bmp fuzz/corpus/bmp_decode/
 reader_seed tests/data/imaging/picture-pcx-447x144-whole.pcx 4 picture-pcx-447x144-whole.pcx
 reader_seed tests/data/imaging/picture-pcx-447x144-cut-after-130-data-bytes.pcx 4 picture-pcx-cut.pcx
 reader_seed tests/data/imaging/picture-ras-1bit-set-bits-are-black.ras 5 picture-ras-1bit.ras
+# TIFF grey with alpha, read by our own reader in the picture reader.
+for f in tests/data/imaging/picture-tiff-*grey-*alpha*.tif; do reader_seed "$f" 14 "$(basename "$f")"; done
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).

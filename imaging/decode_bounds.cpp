@@ -12,6 +12,7 @@
 #include "imaging/handle_stream.h"
 #include "imaging/jpeg_header.h"
 #include "imaging/picture_header.h"
+#include "imaging/tiff_grey_alpha.h"
 #include "imaging/tiff_layout.h"
 #include "platform/bound_math.h"
 #include "platform/png_read_limits.h"
@@ -233,18 +234,20 @@ bool ReadsThroughRaster(const ClTiffLayout& layout) {
   }
 }
 
-// 16-bit grey with alpha, which the picture library's TIFF reader reads as
-// 8-bit colour samples: a picture of noise.
-bool IsGreyAlpha16(const ClTiffLayout& layout) {
+// 16-bit grey with an extra sample that our own reader does not read (in
+// tiles): the picture library's TIFF reader reads it as 8-bit colour
+// samples, a picture of noise.
+bool IsUnreadGreyAlpha16(const ClTiffLayout& layout) {
   constexpr uint32_t kGreyAlphaSamples = 2;
   constexpr uint32_t kWideBits = 16;
   return (layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_MINISWHITE) &&
-         layout.samplesPerPixel == kGreyAlphaSamples && layout.bitsPerSample == kWideBits;
+         layout.samplesPerPixel == kGreyAlphaSamples && layout.bitsPerSample == kWideBits && !IsTiffGreyAlpha(layout);
 }
 
 bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   ClTiffLayout layout;
-  if (!ReadTiffLayout(io, handle, &layout) || IsGreyAlpha16(layout)) return false;
+  if (!ReadTiffLayout(io, handle, &layout) || IsUnreadGreyAlpha16(layout)) return false;
+  cost->greyAlphaTiff = IsTiffGreyAlpha(layout);
   // At most 65,535 samples of 64 bits: no product below overflows.
   const uint64_t bitsPerPixel = uint64_t{layout.samplesPerPixel} * layout.bitsPerSample;
   cost->pixels = uint64_t{layout.width} * layout.height;
@@ -263,6 +266,8 @@ bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP)
     decodedBits = uint64_t{layout.samplesPerPixel} * std::max<uint64_t>(layout.bitsPerSample, kFloatSampleBits);
   if (layout.photometric == PHOTOMETRIC_LOGLUV) decodedBits = std::max(decodedBits, kLogLuvBits);
+  // Our grey reader makes its picture at 32 bits a pixel.
+  if (cost->greyAlphaTiff) decodedBits = std::max(decodedBits, kRasterBits);
   cost->workBytes = SaturatingProduct(layout.blockBytes, kTiffBlockBuffers);
   if (ReadsThroughRaster(layout)) {
     decodedBits = std::max(decodedBits, kRasterBits);

@@ -58,6 +58,9 @@ struct ClDecodeCost {
   uint64_t workBytes = 0;      // what the decoder holds beside it
   // The bytes the decoder is shown changed (imaging/masked_stream.h).
   std::vector<ClByteEdit> hidden;
+  // A TIFF of grey with an extra sample, read by our own reader
+  // (imaging/tiff_grey_alpha.h), not the picture library's.
+  bool greyAlphaTiff = false;
 };
 
 // JPEG, PNG, BMP and TIFF.

@@ -7,6 +7,7 @@
 #include "imaging/decode_bounds.h"
 #include "imaging/masked_stream.h"
 #include "imaging/picture_header.h"
+#include "imaging/tiff_grey_alpha.h"
 
 int PictureLoadFlags(int format) {
   switch (format) {
@@ -55,6 +56,9 @@ FIBITMAP* LoadCostedPicture(FreeImageIO& io, fi_handle handle, int format, int f
   // BMPs are read by our own reader: the library's refuses the headers and
   // codings that image editors write.
   if (format == FIF_BMP) return DecodeBmp(io, handle, std::max<uint64_t>(cost->pixels, 1));
+  // So is TIFF grey with alpha: the library's takes 16-bit samples for
+  // 8-bit colour and drops the alpha of 8-bit ones.
+  if (format == FIF_TIFF && cost->greyAlphaTiff) return DecodeTiffGreyAlpha(io, handle, cost->pixels);
   try {
     if (cost->hidden.empty()) return FreeImage_LoadFromHandle(fif, &io, handle, flags);
     ClMaskedStream masked(io, handle, std::move(cost->hidden));

@@ -27,8 +27,9 @@ bool PictureHeaderPixels(FreeImageIO& io, fi_handle handle, int format, uint64_t
 // file): whether the picture is within the bounds of imaging/decode_bounds.h,
 // its cost read; and the picture decoded with the flags and with what
 // would make its reader decode more than the picture (thumbnails,
-// Photoshop resources) hidden from the reader; BMP by our own reader
-// (imaging/bmp_decode.h). The handle is back at its
+// Photoshop resources) hidden from the reader; BMP, and TIFF grey with
+// alpha, by our own readers (imaging/bmp_decode.h,
+// imaging/tiff_grey_alpha.h). The handle is back at its
 // position after the first; the second gives null when the reader fails
 // (an exception the library raises ends in null too).
 bool ReadBoundedCost(FreeImageIO& io, fi_handle handle, int format, uint64_t maxPixels, ClDecodeCost* cost);

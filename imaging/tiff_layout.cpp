@@ -31,10 +31,7 @@ constexpr uint64_t kMostEntries = 65535;
 
 // The read procedures of the picture library's TIFF reader: absolute
 // positions of the handle, whole reads or none.
-struct Client {
-  FreeImageIO* io;
-  fi_handle handle;
-};
+using Client = ClTiffClient;
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
   auto* client = static_cast<Client*>(handle);
@@ -151,7 +148,9 @@ bool ReadOpen(Client& client, TIFF* tiff, ClTiffLayout* layout) {
     return false;
   layout->subsampledBlockPixels = SubsampledBlockPixels(tiff, layout->photometric, layout->samplesPerPixel);
   layout->rowBytes = TIFFScanlineSize64(tiff);
-  if (TIFFIsTiled(tiff)) {
+  layout->planarConfig = Field16(tiff, TIFFTAG_PLANARCONFIG);
+  layout->tiled = TIFFIsTiled(tiff);
+  if (layout->tiled) {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
     if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength))
@@ -172,18 +171,23 @@ bool ReadOpen(Client& client, TIFF* tiff, ClTiffLayout* layout) {
 
 }  // namespace
 
-bool ReadTiffLayout(FreeImageIO& io, fi_handle handle, ClTiffLayout* layout) {
-  *layout = ClTiffLayout{};
-  Client client{&io, handle};
+TIFF* OpenTiffQuietly(ClTiffClient* client) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return false;
+  if (!options) return nullptr;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxDirectoryAllocation);
   TIFFOpenOptionsSetErrorHandlerExtR(options, KeepQuiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, KeepQuiet, nullptr);
   // "m": no mapping, as the picture library's procedures map nothing.
-  TIFF* tiff = TIFFClientOpenExt("", "rm", &client, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+  TIFF* tiff = TIFFClientOpenExt("", "rm", client, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                  UnmapProc, options);
   TIFFOpenOptionsFree(options);
+  return tiff;
+}
+
+bool ReadTiffLayout(FreeImageIO& io, fi_handle handle, ClTiffLayout* layout) {
+  *layout = ClTiffLayout{};
+  Client client{&io, handle};
+  TIFF* tiff = OpenTiffQuietly(&client);
   if (!tiff) return false;
   const bool read = ReadOpen(client, tiff, layout);
   TIFFClose(tiff);

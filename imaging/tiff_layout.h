@@ -11,6 +11,8 @@
 // FreeImage and the TIFF library only, for the picture reader.
 #pragma once
 
+#include <tiffio.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct ClTiffLayout {
   uint32_t sampleFormat = 1;  // unsigned integers
   uint32_t compression = 1;   // none
   uint32_t photometric = 0;
+  uint32_t planarConfig = 1;  // samples of a pixel together
+  bool tiled = false;
   // Subsampled YCbCr: the pixels of a block, which store a luma sample
   // each and two chroma samples between them; 1 for every other picture.
   uint32_t subsampledBlockPixels = 1;
@@ -39,6 +43,19 @@ struct ClTiffLayout {
   // Renames the directory entries above to a tag nobody reads.
   std::vector<ClByteEdit> hiddenEntries;
 };
+
+// The handle the TIFF library reads a file through, by the picture
+// library's procedures.
+struct ClTiffClient {
+  FreeImageIO* io;
+  fi_handle handle;
+};
+
+// The TIFF the client's handle holds, opened by the TIFF library at its
+// first directory (from the handle's first byte), no allocation of the
+// directory's above 64 MB and the library's messages dropped; null when
+// the library refuses it. The client outlives it; TIFFClose ends it.
+TIFF* OpenTiffQuietly(ClTiffClient* client);
 
 // Reads the layout of the TIFF the handle holds (from its first byte, as
 // the picture library's reader does). False when the library refuses the

@@ -147,14 +147,79 @@ TEST(PictureForms, RealPicturesLoadWithTheLevelsOfAnIndependentDecoder) {
   }
 }
 
-// Pictures that cannot be shown as they are, refused from a file and from
+namespace {
+
+// The alpha means of the quarters of a 32-bit picture.
+void ExpectAlphaNear(const TPLImage& picture, const double (&expected)[4]) {
+  ASSERT_EQ(picture.bitsPerPixel, 32);
+  double sums[4] = {};
+  double counts[4] = {};
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = picture.pixels + static_cast<ptrdiff_t>(y) * picture.stride;
+    for (int x = 0; x < picture.width; ++x) {
+      const int q = (y >= picture.height / 2 ? 2 : 0) + (x >= picture.width / 2 ? 1 : 0);
+      sums[q] += row[x * 4 + 3];
+      ++counts[q];
+    }
+  }
+  for (int q = 0; q < 4; ++q) EXPECT_NEAR(sums[q] / counts[q], expected[q], kMostLevelsAway) << "quarter " << q;
+}
+
+}  // namespace
+
+// TIFF grey with alpha, from a file and from memory, each quarter's grey
+// and alpha within 3 levels of an independent decoder's: 16-bit (its dark
+// levels by their high byte, the alpha a ramp down the picture), 8-bit
+// deflated in strips, and the same 8-bit picture stored with associated
+// alpha in two planes (read as the first: the grey divided by its alpha).
+TEST(PictureForms, GreyWithAlphaLoadsWithItsLevelsAndAlpha) {
+  const struct {
+    const char* name;
+    int width;
+    int height;
+    Quarters means;
+    double alpha[4];
+  } kCases[] = {
+      {"picture-tiff-16bit-grey-alpha-dark-levels-kept.tif",
+       256,
+       64,
+       {{{15.3, 15.3, 15.3}, {47.2, 47.2, 47.2}, {15.3, 15.3, 15.3}, {47.2, 47.2, 47.2}}},
+       {208.5, 208.5, 112.5, 112.5}},
+      {"picture-tiff-8bit-grey-alpha-must-load.tif",
+       64,
+       48,
+       {{{62.0, 62.0, 62.0}, {190.0, 190.0, 190.0}, {62.0, 62.0, 62.0}, {190.0, 190.0, 190.0}}},
+       {197.5, 197.5, 77.5, 77.5}},
+      {"picture-tiff-8bit-grey-associated-alpha-in-planes-must-load.tif",
+       64,
+       48,
+       {{{62.0, 62.0, 62.0}, {190.0, 190.0, 190.0}, {62.0, 62.0, 62.0}, {190.0, 190.0, 190.0}}},
+       {197.5, 197.5, 77.5, 77.5}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = DataPath(c.name);
+    const Bytes bytes = vrtest::ReadFileBytes(path);
+    ASSERT_FALSE(bytes.empty());
+    for (const bool fromMemory : {false, true}) {
+      SCOPED_TRACE(fromMemory ? "from memory" : "from a file");
+      Owned picture;
+      ASSERT_TRUE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
+                                                  ClRgb(0, 0, 0, 255))
+                             : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+      EXPECT_EQ(picture.width, c.width);
+      EXPECT_EQ(picture.height, c.height);
+      ExpectNear(QuarterMeans(picture), c.means);
+      ExpectAlphaNear(picture, c.alpha);
+    }
+  }
+}
+
+// A picture that cannot be shown as it is, refused from a file and from
 // memory: a PCX whose data stop after 130 of their bytes, as every other
-// cut picture is (its reader took the missing rows as black), and 16-bit
-// grey with alpha in a TIFF (the picture library's reader takes its
-// samples for 8-bit colour: noise).
-TEST(PictureForms, CutOrMisreadPicturesAreRefused) {
-  for (const char* name :
-       {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", "picture-tiff-16bit-grey-alpha-dark-levels-kept.tif"}) {
+// cut picture is (its reader took the missing rows as black).
+TEST(PictureForms, CutPicturesAreRefused) {
+  for (const char* name : {"picture-pcx-447x144-cut-after-130-data-bytes.pcx"}) {
     SCOPED_TRACE(name);
     const std::string path = DataPath(name);
     const Bytes bytes = vrtest::ReadFileBytes(path);

@@ -189,10 +189,8 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
                 // writes: the JPEG library held a load for seconds on each.
                 {"picture-jpeg-200kb-50000-empty-segments-holds-a-load.jpg", FIF_JPEG},
                 {"picture-jpeg-311kb-2081-progressive-scans-holds-a-load.jpg", FIF_JPEG},
-                // A PCX cut short; 16-bit grey with alpha, which the
-                // picture library reads as noise.
-                {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", FIF_PCX},
-                {"picture-tiff-16bit-grey-alpha-dark-levels-kept.tif", FIF_TIFF}};
+                // A PCX cut short.
+                {"picture-pcx-447x144-cut-after-130-data-bytes.pcx", FIF_PCX}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string(VR_TEST_DATA_DIR "/imaging/") + c.name;
@@ -275,6 +273,8 @@ TEST_F(MediaTest, PicturesWithThumbnailsGiveTheirMainPictureOnEveryRoute) {
                 {"picture-bmp-rle4-must-load.bmp", FIF_BMP, 64, 48},
                 {"picture-bmp-bitfields-565-must-load.bmp", FIF_BMP, 64, 48},
                 {"picture-tiff-16bit-grey-dark-levels-kept.tif", FIF_TIFF, 256, 64},
+                {"picture-tiff-16bit-grey-alpha-dark-levels-kept.tif", FIF_TIFF, 256, 64},
+                {"picture-tiff-8bit-grey-associated-alpha-in-planes-must-load.tif", FIF_TIFF, 64, 48},
                 // A photo whose scan a bad card damaged: shown grey from there.
                 {"picture-jpeg-damaged-scan-ff05-shows-with-grey-must-load.jpg", FIF_JPEG, 640, 480}};
   for (const auto& c : kCases) {

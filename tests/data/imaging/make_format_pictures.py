@@ -2,7 +2,8 @@
 """Writes the small pictures of forms that real programs write and the
 picture library reads wrongly or not at all: run-length 4-bit and bit-field
 BMPs, 16-bit grey with alpha and 16-bit colour ramps as dark as the 16-bit
-grey fault picture, 16-bit grey PNG, a PNG with a gamma chunk, a 1-bit Sun
+grey fault picture, 8-bit grey with alpha (and the same picture with
+associated alpha in planes), 16-bit grey PNG, a PNG with a gamma chunk, a 1-bit Sun
 raster, and a PCX whole and cut short after 130 bytes of its data.
 
     tests/data/imaging/make_format_pictures.py   (writes beside itself)
@@ -111,12 +112,17 @@ def dark(x):
     return x * 64
 
 
+def ramp_alpha(y):
+    # Opaque at the top, about a quarter at the bottom.
+    return 0xFFFF - y * 0x300
+
+
 def tiff16(samples, photometric, extra):
     data = bytearray()
     for y in range(RAMP_HEIGHT):
         for x in range(RAMP_WIDTH):
             if samples == 2:
-                data += struct.pack("<HH", dark(x), 0xFFFF)
+                data += struct.pack("<HH", dark(x), ramp_alpha(y))
             else:
                 data += struct.pack("<HHH", dark(x), dark(RAMP_WIDTH - 1 - x), dark(x) // 2 + y * 64)
     entries = [(256, 3, 1, RAMP_WIDTH), (257, 3, 1, RAMP_HEIGHT), (258, 3, samples, None), (259, 3, 1, 1),
@@ -140,6 +146,52 @@ def tiff16(samples, photometric, extra):
             ifd += struct.pack("<HHII", tag, kind, count, value)
     ifd += struct.pack("<I", 0)
     return b"II*\0" + struct.pack("<I", ifd_at) + ifd + struct.pack("<" + "H" * samples, *[16] * samples) + data
+
+
+def tiff_grey_alpha8(planes, associated):
+    """8-bit grey with alpha, deflated, in strips of 16 rows: the samples of
+    a pixel together or in two planes, the alpha associated (the grey
+    multiplied by it, as the format stores it) or not. The same picture
+    either way."""
+    rows_per_strip = 16
+    grey = bytearray()
+    alpha = bytearray()
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            a = 255 - y * 5
+            grey.append((x * 4 * a + 127) // 255 if associated else x * 4)
+            alpha.append(a)
+    if not planes:
+        grey = bytearray(b for pair in zip(grey, alpha) for b in pair)
+        alpha = bytearray()
+    strip_bytes = WIDTH * rows_per_strip * (1 if planes else 2)
+    strips = [zlib.compress(bytes(plane[i:i + strip_bytes]), 9) for plane in (grey, alpha)
+              for i in range(0, len(plane), strip_bytes)]
+    count = len(strips)
+    entries = [(256, 3, 1, WIDTH), (257, 3, 1, HEIGHT), (258, 3, 2, 8 | 8 << 16), (259, 3, 1, 8), (262, 3, 1, 1),
+               (273, 4, count, None), (277, 3, 1, 2), (278, 3, 1, rows_per_strip), (279, 4, count, None),
+               (284, 3, 1, 2 if planes else 1), (338, 3, 1, 1 if associated else 2)]
+    ifd_at = 8
+    offsets_at = ifd_at + 2 + 12 * len(entries) + 4
+    counts_at = offsets_at + 4 * count
+    data_at = counts_at + 4 * count
+    offsets = []
+    for strip in strips:
+        offsets.append(data_at)
+        data_at += len(strip)
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, n, value in entries:
+        if tag == 273:
+            value = offsets_at
+        elif tag == 279:
+            value = counts_at
+        if kind == 3 and n == 1:
+            ifd += struct.pack("<HHIHH", tag, kind, n, value, 0)
+        else:
+            ifd += struct.pack("<HHII", tag, kind, n, value)
+    ifd += struct.pack("<I", 0)
+    tables = struct.pack("<%dI" % count, *offsets) + struct.pack("<%dI" % count, *[len(s) for s in strips])
+    return b"II*\0" + struct.pack("<I", ifd_at) + ifd + tables + b"".join(strips)
 
 
 # PNG --------------------------------------------------------------------------
@@ -225,6 +277,8 @@ def main():
     write("picture-bmp-v5-bitfields-32-rgba-order-must-load.bmp", bitfields32_v5())
     write("picture-tiff-16bit-grey-alpha-dark-levels-kept.tif", tiff16(2, 1, True))
     write("picture-tiff-16bit-rgb-dark-levels-kept.tif", tiff16(3, 2, False))
+    write("picture-tiff-8bit-grey-alpha-must-load.tif", tiff_grey_alpha8(False, False))
+    write("picture-tiff-8bit-grey-associated-alpha-in-planes-must-load.tif", tiff_grey_alpha8(True, True))
     write("picture-png-16bit-grey-dark-levels-kept.png", png_grey16())
     write("picture-png-gamma-1.0-shows-its-levels.png", png_gamma_one())
     write("picture-ras-1bit-set-bits-are-black.ras", sun_raster_1bit())
