@@ -63,6 +63,23 @@ void ExpectNear(const Quarters& got, const Quarters& expected) {
 
 std::string DataPath(const char* name) { return std::string(VR_TEST_DATA_DIR "/imaging/") + name; }
 
+// Loads the picture of tests/data/imaging by its content, from its file and
+// from its bytes in memory, and hands each load to `check`.
+template <class Check>
+void ForFileAndMemory(const char* name, Check check) {
+  const std::string path = DataPath(name);
+  const Bytes bytes = vrtest::ReadFileBytes(path);
+  ASSERT_FALSE(bytes.empty());
+  for (const bool fromMemory : {false, true}) {
+    SCOPED_TRACE(fromMemory ? "from memory" : "from a file");
+    Owned picture;
+    ASSERT_TRUE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
+                                                ClRgb(0, 0, 0, 255))
+                           : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+    check(picture);
+  }
+}
+
 }  // namespace
 
 // Pictures as real programs write them, loaded through the reader from a
@@ -131,19 +148,11 @@ TEST(PictureForms, RealPicturesLoadWithTheLevelsOfAnIndependentDecoder) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string path = DataPath(c.name);
-    const Bytes bytes = vrtest::ReadFileBytes(path);
-    ASSERT_FALSE(bytes.empty());
-    for (const bool fromMemory : {false, true}) {
-      SCOPED_TRACE(fromMemory ? "from memory" : "from a file");
-      Owned picture;
-      ASSERT_TRUE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
-                                                  ClRgb(0, 0, 0, 255))
-                             : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+    ForFileAndMemory(c.name, [&](const TPLImage& picture) {
       EXPECT_EQ(picture.width, c.width);
       EXPECT_EQ(picture.height, c.height);
       ExpectNear(QuarterMeans(picture), c.means);
-    }
+    });
   }
 }
 
@@ -198,20 +207,12 @@ TEST(PictureForms, GreyWithAlphaLoadsWithItsLevelsAndAlpha) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string path = DataPath(c.name);
-    const Bytes bytes = vrtest::ReadFileBytes(path);
-    ASSERT_FALSE(bytes.empty());
-    for (const bool fromMemory : {false, true}) {
-      SCOPED_TRACE(fromMemory ? "from memory" : "from a file");
-      Owned picture;
-      ASSERT_TRUE(fromMemory ? picture.LoadMemory(bytes.data(), uint32_t(bytes.size()), BITMAP_FILE_UNKNOWN, nullptr,
-                                                  ClRgb(0, 0, 0, 255))
-                             : picture.LoadFile(path.c_str(), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
+    ForFileAndMemory(c.name, [&](const TPLImage& picture) {
       EXPECT_EQ(picture.width, c.width);
       EXPECT_EQ(picture.height, c.height);
       ExpectNear(QuarterMeans(picture), c.means);
       ExpectAlphaNear(picture, c.alpha);
-    }
+    });
   }
 }
 

@@ -41,6 +41,15 @@ class PrivateFolderTest : public ::testing::Test {
     return path;
   }
 
+  // A private folder at `at`, given to another user where this one may
+  // (root only).
+  void OtherUsersFolder(const std::string& at, bool root) const {
+    Folder(fs::path(at).filename(), 0700);
+    if (root) {
+      EXPECT_EQ(chown(at.c_str(), kOtherUser, kOtherUser), 0);
+    }
+  }
+
   // Starts a process that takes a fresh folder in the root (its usual name
   // `name` is taken), puts a file and a folder with a file in it, and runs
   // until it is killed (or this process ends). The folder's path, empty
@@ -130,13 +139,7 @@ TEST_F(PrivateFolderTest, ANameTakenByAnythingNotOursAloneIsNotUsed) {
     const char* name;
     std::function<void(const std::string&)> make;
   } cases[] = {
-      {"another user's",
-       [&](const std::string& at) {
-         Folder(fs::path(at).filename(), 0700);
-         if (root) {
-           ASSERT_EQ(chown(at.c_str(), kOtherUser, kOtherUser), 0);
-         }
-       }},
+      {"another user's", [&](const std::string& at) { OtherUsersFolder(at, root); }},
       {"open to all", [&](const std::string& at) { Folder(fs::path(at).filename(), 0777); }},
       {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0770); }},
       {"others may write, not read", [&](const std::string& at) { Folder(fs::path(at).filename(), 0733); }},
@@ -273,13 +276,7 @@ TEST_F(PrivateFolderTest, OnlyEndedFreshFoldersOfOursGo) {
     std::function<void(const std::string&)> make;
   } kept[] = {
       {"a link to a folder of ours", [&](const std::string& at) { fs::create_directory_symlink(outside, at); }},
-      {"another user's",
-       [&](const std::string& at) {
-         Folder(fs::path(at).filename(), 0700);
-         if (root) {
-           ASSERT_EQ(chown(at.c_str(), kOtherUser, kOtherUser), 0);
-         }
-       }},
+      {"another user's", [&](const std::string& at) { OtherUsersFolder(at, root); }},
       {"open to all", [&](const std::string& at) { Folder(fs::path(at).filename(), 0777); }},
       {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0750); }},
       {"a file", [&](const std::string& at) { std::ofstream(at) << "not a folder"; }},
