@@ -566,6 +566,6 @@ void PrepareFirstPictureLoad(const std::string& program) {
   std::unique_ptr<ClReaderProcess> reader = ClPictureReaderPool::Start(path);
   if (!reader) return;
   // Without memory for it the reader still serves: its first picture makes it.
-  PrepareKeptHandOver(*reader, kFirstPictureBytes);
+  if (PrepareKeptHandOver(*reader, kFirstPictureBytes)) GrantKeptHandOver(*reader);
   ClPictureReaderPool::Instance().Keep(std::move(reader));
 }

@@ -21,8 +21,11 @@
 // either PICTURE or REFUSED. ROWS asks for the memory file to write the
 // rows into: the program makes it, sized and sealed (ClHandOverGrant), so
 // the reader makes no memory of its own that its data limit would not
-// count, and the program maps no more than the picture it checked.
-// After a refusal once a decoder ran, or any failure, the reader ends: a
+// count, and the program maps no more than the picture it checked. While
+// the reader waits for a request, the program may send it a fresh grant
+// unasked: the kept file, made before any picture needs it, which the
+// reader maps at once (so the first picture's rows cost no more than the
+// next's). After a refusal once a decoder ran, or any failure, the reader ends: a
 // decoder that failed may have left anything behind, so the next request
 // goes to a fresh process. A picture its header refused costs no process.
 #pragma once

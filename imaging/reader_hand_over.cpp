@@ -104,12 +104,18 @@ bool GrantRows(const ClPictureReply& rows, uint64_t announced, const ClIsolatedL
     granted->noMemory = true;
     return false;
   }
-  if (!SendGrant(reader, view.granted ? -1 : view.file, view.bytes)) return false;
+  if (view.granted ? !SendGrant(reader, -1, view.bytes) : !GrantKeptHandOver(reader)) return false;
+  granted->granted = true;
+  return true;
+}
+
+bool GrantKeptHandOver(ClReaderProcess& reader) {
+  ClHandOverView& view = reader.view;
+  if (!view.rows || view.granted || !SendGrant(reader, view.file, view.bytes)) return false;
   view.granted = true;
   // The reader holds the file now; the program's view of it stays.
-  if (view.file >= 0) close(view.file);
+  close(view.file);
   view.file = -1;
-  granted->granted = true;
   return true;
 }
 

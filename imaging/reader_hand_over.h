@@ -46,3 +46,8 @@ void DropGrantedRows(ClGrantedRows* granted);
 // now, before the reader asks: the first picture of that size costs no
 // more than the next. False when there is no memory for it.
 bool PrepareKeptHandOver(ClReaderProcess& reader, size_t bytes);
+
+// Grants the reader its kept file unasked, while it waits for a request,
+// so it maps the file now rather than for its first picture. False when
+// there is no kept file to grant or it could not be sent.
+bool GrantKeptHandOver(ClReaderProcess& reader);

@@ -51,6 +51,7 @@ namespace {
 
 constexpr int kChannel = 0;
 constexpr int kStatusUsage = 2;
+constexpr size_t kPageBytes = 4096;
 constexpr int kStatusNotMyParent = 1;
 // The memory file the program granted for the rows, mapped for writing
 // here. The program makes, sizes and seals it: the reader makes no memory
@@ -68,6 +69,18 @@ HandOver g_oneOff;
 void Close(HandOver& handOver) {
   if (handOver.rows) munmap(handOver.rows, handOver.bytes);
   handOver = HandOver{};
+}
+
+// Maps the granted `file` of `bytes` bytes for writing, its pages mapped
+// in one go, in place of what `handOver` held; the descriptor is closed.
+// False when there is no memory to map it.
+bool Map(HandOver& handOver, int file, size_t bytes) {
+  Close(handOver);
+  void* rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
+  close(file);
+  if (rows == MAP_FAILED) return false;
+  handOver = HandOver{bytes, rows};
+  return true;
 }
 
 // Asks the program for the file to write the rows of `reply` into and maps
@@ -88,13 +101,7 @@ HandOver* TakeHandOver(ClPictureReply reply) {
       (grant.fresh != 0) != (file >= 0) || (!grant.fresh && (oneOff || grant.fileBytes != handOver.bytes)))
     _exit(kStatusUsage);
   if (!grant.fresh) return handOver.rows ? &handOver : nullptr;
-  Close(handOver);
-  const auto fileBytes = static_cast<size_t>(grant.fileBytes);
-  void* rows = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
-  close(file);
-  if (rows == MAP_FAILED) return nullptr;
-  handOver = HandOver{fileBytes, rows};
-  return &handOver;
+  return Map(handOver, file, static_cast<size_t>(grant.fileBytes)) ? &handOver : nullptr;
 }
 
 // Hands the picture over in the memory file the program grants for it (it
@@ -128,11 +135,32 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
 // Serves one request: false when the program closed the channel or the
 // reader retires.
 bool Serve(const ClReaderSelf& self) {
-  ClPictureRequest request{};
+  // A request, or the kept file granted before any picture asks for it.
+  union {
+    ClPictureRequest request;
+    ClHandOverGrant grant;
+  } packet{};
   int descriptor = -1;
-  const ssize_t received = ReceivePacket(kChannel, &request, sizeof request, &descriptor);
+  const ssize_t received = ReceivePacket(kChannel, &packet, sizeof packet, &descriptor);
   // The program closed its end, or the reader was given no channel.
   if (received <= 0) return false;
+  static_assert(sizeof packet.grant != sizeof packet.request, "the two packets are told apart by their size");
+  if (received == static_cast<ssize_t>(sizeof packet.grant)) {
+    const ClHandOverGrant grant = packet.grant;
+    if (grant.magic != kPictureReaderMagic || !grant.fresh || descriptor < 0 || grant.fileBytes == 0 ||
+        grant.fileBytes > kKeptHandOverBytes)
+      _exit(kStatusUsage);
+    // Without memory to map it, the first picture is refused for memory.
+    if (Map(g_kept, descriptor, static_cast<size_t>(grant.fileBytes))) {
+      // A shared mapping is populated for reading: the first write to each
+      // page would still fault, in the first picture's copy. Written now,
+      // while the reader waits.
+      auto* page = static_cast<volatile uint8_t*>(g_kept.rows);
+      for (size_t at = 0; at < g_kept.bytes; at += kPageBytes) page[at] = 0;
+    }
+    return true;
+  }
+  const ClPictureRequest request = packet.request;
   if (received != static_cast<ssize_t>(sizeof request) || request.magic != kPictureReaderMagic || descriptor < 0 ||
       request.maxPixels == 0 || request.length == 0 || request.offset > uint64_t{LLONG_MAX} - request.length)
     _exit(kStatusUsage);
