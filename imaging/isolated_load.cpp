@@ -164,12 +164,9 @@ class RequestReplies {
  public:
   // The reader may work on a picture of `pixels` pixels at most.
   RequestReplies(int channel, const ClIsolatedLoad& load, uint64_t pixels, ClBitmapIoHandle& progress)
-      : m_channel(channel),
-        m_baseMs(BaseSilenceMs(load, progress)),
-        m_start(MonotonicMilliseconds()),
-        m_progress(progress) {
-    const int64_t workMs = WorkMs(pixels);
-    m_deadline = std::min(m_start + load.deadlineMs, m_start + m_baseMs + workMs);
+      : m_channel(channel), m_baseMs(BaseSilenceMs(load, progress)), m_progress(progress) {
+    const int64_t start = MonotonicMilliseconds();
+    m_deadline = start + std::min<int64_t>(load.deadlineMs, m_baseMs + WorkMs(pixels));
     SilenceFor(pixels);
   }
 
@@ -220,7 +217,6 @@ class RequestReplies {
 
   int m_channel;
   int m_baseMs;
-  int64_t m_start;
   int m_silenceMs = 0;
   int64_t m_deadline = 0;
   int64_t m_lastUpdate = 0;

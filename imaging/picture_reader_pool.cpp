@@ -242,7 +242,7 @@ void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
 bool ClPictureReaderPool::Keep(std::unique_ptr<ClReaderProcess> reader) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_idle.size() + m_lent < MostReaders()) {
+    if (m_idle.size() + m_lent < m_most) {
       m_idle.push_back(std::move(reader));
       m_returned.notify_all();
       return true;

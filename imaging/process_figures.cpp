@@ -7,10 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "platform/process_times.h"
+
 namespace {
 
 constexpr uint64_t kBytesPerKilobyte = 1024;
-constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 std::string ProcFile(pid_t pid, const char* name) { return "/proc/" + std::to_string(pid) + "/" + name; }
 

@@ -8,10 +8,10 @@
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/process_figures.h"
 #include "platform/bound_math.h"
+#include "platform/process_times.h"
 
 namespace {
 
-constexpr uint64_t kMillisecondsPerSecond = 1000;
 // Reading a header and starting the decoders' libraries.
 constexpr uint64_t kStartProcessorMs = 1000;
 // Decoding and converting take at most this long per pixel, and per coded
