@@ -246,17 +246,18 @@ void ClVoiceRecorder::RunCapture() {
     m_takenSize = m_bufferSize;
   }
   SetCaptureBegun();
+  // Kept across wake-ups: one that finds no whole chunk (its signal came
+  // while the last wake-up took that chunk already) leaves the reading.
+  float level = 0;
   for (;;) {
     bool failed = false;
     if (WaitForSingleObject(m_event, kWaitSliceMs) == WAIT_OBJECT_0) {
-      float level = 0;
       failed = !ProcessCaptured(&level);
       SetTaken(level);
     }
     if (failed || IsStopRequested()) break;
   }
   m_captureBuffer->Stop();
-  float level = 0;
   ProcessCaptured(&level, true);
   CloseCapture();
 }
@@ -274,6 +275,7 @@ bool ClVoiceRecorder::ProcessCaptured(float* level, bool drain) {
   if (m_captureBuffer->Lock(m_readOffset, bytes, &regions[0], &lengths[0], &regions[1], &lengths[1], 0) != DS_OK)
     return false;
   bool ok = true;
+  *level = 0;
   for (int i = 0; i < 2 && ok; ++i) {
     if (!regions[i] || !lengths[i]) continue;
     UINT written = 0;

@@ -64,7 +64,8 @@ class ClVoiceRecorder {
   bool OpenCapture();
   // Takes the whole chunks captured since the last call (with `drain`, once
   // the capture has stopped, every whole sample frame, so the recording
-  // keeps its end); false when writing failed.
+  // keeps its end) and sets `level` to their peak, leaving it as it was
+  // when there was no whole chunk to take; false when writing failed.
   bool ProcessCaptured(float* level, bool drain = false);
   void CloseCapture();
   void ReleaseCapture();
