@@ -240,14 +240,25 @@ void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
 }
 
 bool ClPictureReaderPool::Keep(std::unique_ptr<ClReaderProcess> reader) {
+  std::unique_ptr<ClReaderProcess> other;
   {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_idle.size() + m_lent >= m_most) {
+      // As in Borrow, an idle one of another program makes room.
+      const auto idleOfOther =
+          std::find_if(m_idle.begin(), m_idle.end(), [&](auto& r) { return !IsOf(r, reader->program); });
+      if (idleOfOther != m_idle.end()) {
+        other = std::move(*idleOfOther);
+        m_idle.erase(idleOfOther);
+      }
+    }
     if (m_idle.size() + m_lent < m_most) {
       m_idle.push_back(std::move(reader));
       m_returned.notify_all();
-      return true;
     }
   }
+  if (other) Stop(*other);
+  if (!reader) return true;
   Stop(*reader);
   return false;
 }

@@ -78,7 +78,8 @@ class ClPictureReaderPool {
   // serve again, and starts a fresh one of the same program in its place.
   void Replace(std::unique_ptr<ClReaderProcess> reader);
   // Takes a reader started by Start among the idle ones, when there is
-  // room for it; ends it otherwise. Whether it was taken.
+  // room for it or an idle one of another program makes room; ends it
+  // otherwise. Whether it was taken.
   bool Keep(std::unique_ptr<ClReaderProcess> reader);
 
   // How many processes were started.

@@ -691,6 +691,26 @@ TEST(IsolatedLoad, ABorrowWaitsForAReaderOnlyUntilItsLimit) {
   pool.GiveBack(std::move(third));
 }
 
+TEST(IsolatedLoad, AKeptReaderTakesTheRoomOfAnIdleOneOfAnotherProgram) {
+  // A pool of one: its idle reader of another program is ended for the
+  // kept one, which the next borrow gets; a pool full of its own program
+  // ends the one offered.
+  ClPictureReaderPool pool(1);
+  const std::string good = Fake("good");
+  pool.GiveBack(pool.Borrow(Fake("works"), kGenerousMs));
+  std::unique_ptr<ClReaderProcess> kept = ClPictureReaderPool::Start(good);
+  ASSERT_NE(kept, nullptr);
+  const pid_t keptPid = kept->pid;
+  EXPECT_TRUE(pool.Keep(std::move(kept)));
+  std::unique_ptr<ClReaderProcess> lent = pool.Borrow(good, kGenerousMs);
+  ASSERT_NE(lent, nullptr);
+  EXPECT_EQ(lent->pid, keptPid);
+  pool.GiveBack(std::move(lent));
+  std::unique_ptr<ClReaderProcess> spare = ClPictureReaderPool::Start(good);
+  ASSERT_NE(spare, nullptr);
+  EXPECT_FALSE(pool.Keep(std::move(spare)));
+}
+
 namespace {
 
 // The real reader started by hand on a channel of its own, with the
