@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "decode_bound_check.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
 #include "imaging/bmp_decode.h"
@@ -36,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClBitmapMemoryHandle handle(data, fileSize, nullptr);
   FIBITMAP* picture = DecodeBmp(io, &handle, cost.pixels);
   if (!picture) return 0;
-  const uint64_t pixels = uint64_t{FreeImage_GetWidth(picture)} * FreeImage_GetHeight(picture);
+  const unsigned width = FreeImage_GetWidth(picture), height = FreeImage_GetHeight(picture);
   const unsigned bpp = FreeImage_GetBPP(picture);
-  if (pixels != cost.pixels || pixels > MostPixelsHeldBy(FIF_BMP, fileSize) || (bpp != 24 && bpp != 32)) abort();
+  if (uint64_t{width} * height != cost.pixels || (bpp != 24 && bpp != 32)) abort();
+  fuzz::CheckDecodeBound(FIF_BMP, data, size, static_cast<int>(width), static_cast<int>(height));
   FreeImage_Unload(picture);
   return 0;
 }
