@@ -18,13 +18,14 @@
 #include "core/exception.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
-#include "imaging/decode_bounds.h"
 #include "imaging/descriptor_packets.h"
-#include "imaging/picture_reader_formats.h"
+#include "imaging/input_bound.h"
 #include "imaging/picture_reader_pool.h"
 #include "imaging/picture_reader_protocol.h"
+#include "imaging/process_figures.h"
 #include "imaging/reader_hand_over.h"
 #include "imaging/reader_request_limits.h"
+#include "imaging/reader_watch.h"
 #include "platform/bound_math.h"
 #include "platform/library.h"
 #include "platform/process_times.h"
@@ -33,29 +34,27 @@
 namespace {
 
 constexpr char kReaderName[] = "picture_reader";
-constexpr int kOutsideSilenceMs = 30 * 1000;
+// A reader that stands still this long (no processor time, no byte read,
+// neither running nor waiting for a processor or a device) waits for
+// nothing the program will send: it is hung.
+constexpr int kOutsideSilenceMs = 5 * 1000;
 constexpr int kOutsideDeadlineMs = 5 * 60 * 1000;
 // The progress object is let run this often while the reader works.
 constexpr int kUpdateMs = 100;
 constexpr int kPathBytes = 4096;
-// A load without a progress object cannot be cancelled by the user: its
-// reader is taken as hung after a short silence. The reader reads its
-// header and reports at once; from then on it reports as it reads, and
-// for the work between reads (a picture decoded from memory, the
-// conversion) it may be silent for a time that grows with that work: a
-// 48-million-pixel MNG picture takes about 5 s on a busy machine, and is
-// given 48 s. The work is what the program knows of the input: the most
-// pixels its bytes can hold in its format (for the silence, lowered by the
-// size its header gives); nothing the reader says buys time. The whole
-// request is given no more than the short silence and that work together.
-constexpr uint64_t kSilentPixelsPerMs = 1000;
 // A reader that said it ends, or closed its channel, is given this long to
 // end by itself before it is killed.
 constexpr int kEndingGraceMs = 500;
-// A reader stopped for its silence that was working all the while (its
+// A reader stopped for lateness that was working all the while (its
 // processor time at least this share of the time it was given) was kept
 // busy by the bytes, not by a busy machine.
 constexpr double kBusyShare = 0.5;
+// A reader starting up reads its libraries and sets its filter within
+// this much processor time.
+constexpr uint64_t kReaderStartProcessorMs = 1000;
+// The kernel counts processor time at its tick: a reader this close to its
+// limit was ended by it.
+constexpr uint64_t kProcessorTickMs = 10;
 // The first picture of a session is most likely a photo: its reader's
 // hand-over is made for one of 4000 x 3000 at 32 bits while the program
 // starts.
@@ -129,63 +128,67 @@ bool IsSetupFailure(int status, ClErrPictureReaderUnusable::Cause* cause) {
   }
 }
 
-// The most pixels a picture of `length` bytes can make the reader work on,
-// as far as the program knows: what the bytes can hold in the load's
-// format (in any format the reader serves when it is to tell), a JPEG's at
-// Huffman coding's most (arithmetic coding codes a flat picture of any
-// size in a few bytes: its bytes would bound nothing), within the load's
-// bound.
-uint64_t WarrantedPixels(const ClIsolatedLoad& load, uint64_t length) {
-  if (load.format == FIF_JPEG) return std::min(SaturatingProduct(length, kJpegPixelsPerScanByte), load.maxPixels);
-  return MostPixelsOfInput(load.format, length, load.maxPixels);
-}
-
-// The silence a load allows before its work is counted: at most
-// kIsolatedSilenceWithoutProgressMs when nobody can cancel it. A load
-// that waits longer than that for a reader of the pool is late too.
+// How long a load lets its reader stand still before it is taken as hung:
+// at most kIsolatedSilenceWithoutProgressMs when nobody can cancel it. A
+// load that waits longer than that for a reader of the pool is late too.
 int BaseSilenceMs(const ClIsolatedLoad& load, const ClBitmapIoHandle& progress) {
   return progress.progress ? load.silenceMs : std::min(load.silenceMs, kIsolatedSilenceWithoutProgressMs);
 }
 
 // How a request ended.
 enum class Ending {
-  kPicture,    // a picture arrived
-  kRefused,    // the reader refused it and ends
-  kBroken,     // the reader broke its protocol
-  kUnmapped,   // the program could not map the picture the reader handed over
-  kGone,       // the reader ended (or closed its channel) without an answer
-  kTimedOut,   // silent too long, or late
-  kCancelled,  // the progress object was cancelled
+  kPicture,        // a picture arrived
+  kRefused,        // the reader refused it and ends
+  kBroken,         // the reader broke its protocol, or claimed more than the program knows the input holds
+  kUnmapped,       // the program could not map the picture the reader handed over
+  kGone,           // the reader ended (or closed its channel) without an answer
+  kTimedOut,       // late: longer in all than its work warrants, or the load's own limit
+  kHung,           // it stood still
+  kOverProcessor,  // it used more processor time than it was allowed
+  kCancelled,      // the progress object was cancelled
 };
 
-// The replies of one request, read with the load's time limits while the
-// progress object is let run.
+Ending EndingOf(ClReaderVerdict verdict) {
+  switch (verdict) {
+    case ClReaderVerdict::kHung:
+      return Ending::kHung;
+    case ClReaderVerdict::kOverProcessor:
+      return Ending::kOverProcessor;
+    case ClReaderVerdict::kLate:
+      return Ending::kTimedOut;
+    case ClReaderVerdict::kWorking:
+    case ClReaderVerdict::kEnded:
+      break;
+  }
+  return Ending::kGone;
+}
+
+// The replies of one request, read while the program watches the reader
+// by its own measures (imaging/reader_watch.h) and lets the progress
+// object run. Nothing the reader says buys it time.
 class RequestReplies {
  public:
-  // The reader may work on a picture of `pixels` pixels at most.
-  RequestReplies(int channel, const ClIsolatedLoad& load, uint64_t pixels, ClBitmapIoHandle& progress)
-      : m_channel(channel), m_baseMs(BaseSilenceMs(load, progress)), m_progress(progress) {
-    const int64_t start = MonotonicMilliseconds();
-    m_deadline = start + std::min<int64_t>(load.deadlineMs, m_baseMs + WorkMs(pixels));
-    SilenceFor(pixels);
-  }
+  RequestReplies(const ClReaderProcess& reader, const ClIsolatedLoad& load, ClBitmapIoHandle& progress,
+                 uint64_t processorUntilMs)
+      : m_channel(reader.channel),
+        m_watch(reader.pid, {BaseSilenceMs(load, progress), processorUntilMs}),
+        m_deadline(MonotonicMilliseconds() + load.deadlineMs),
+        m_progress(progress) {}
 
-  // The reader may be silent for the work of a picture of this many
-  // pixels. Called again (with the header's size), only with fewer: the
-  // work of the whole request, which may be more than its pixels (texts
-  // inflated until a limit refuses them, blocks walked), keeps the
-  // input's allowance.
-  void SilenceFor(uint64_t pixels) { m_silenceMs = static_cast<int>(std::max<int64_t>(m_baseMs, WorkMs(pixels))); }
+  ClReaderWatch& Watch() { return m_watch; }
 
   // The next reply, with the descriptor it carries (-1 when none); how the
   // wait ended when none came.
   bool Next(ClPictureReply* reply, int* descriptor, Ending* ending) {
-    const int64_t lastData = MonotonicMilliseconds();
     for (;;) {
       const int64_t now = MonotonicMilliseconds();
-      const int64_t limit = std::min(m_deadline, lastData + m_silenceMs);
-      if (now >= limit) {
+      if (now >= m_deadline) {
         *ending = Ending::kTimedOut;
+        return false;
+      }
+      const ClReaderVerdict verdict = m_watch.Check();
+      if (verdict != ClReaderVerdict::kWorking && verdict != ClReaderVerdict::kEnded) {
+        *ending = EndingOf(verdict);
         return false;
       }
       if (now - m_lastUpdate >= kUpdateMs) {
@@ -196,7 +199,8 @@ class RequestReplies {
         }
       }
       pollfd wait{m_channel, POLLIN, 0};
-      const int ready = ::poll(&wait, 1, static_cast<int>(std::min<int64_t>(kUpdateMs, limit - now)));
+      const int64_t waitMs = std::min<int64_t>({kUpdateMs, m_watch.MsUntilNextLook(), m_deadline - now});
+      const int ready = ::poll(&wait, 1, static_cast<int>(std::max<int64_t>(waitMs, 1)));
       if (ready < 0 && errno != EINTR) {
         *ending = Ending::kGone;
         return false;
@@ -211,27 +215,26 @@ class RequestReplies {
   }
 
  private:
-  static int64_t WorkMs(uint64_t pixels) {
-    return static_cast<int64_t>(std::min<uint64_t>(INT_MAX, pixels / kSilentPixelsPerMs));
-  }
-
   int m_channel;
-  int m_baseMs;
-  int m_silenceMs = 0;
-  int64_t m_deadline = 0;
+  ClReaderWatch m_watch;
+  int64_t m_deadline;
   int64_t m_lastUpdate = 0;
   ClBitmapIoHandle& m_progress;
 };
 
-// Waits until the reader has said it is set up and waits for its first
-// request (its limits are set then, counted from what it holds): false
-// when it ended, said anything else, or stayed silent for `silenceMs`.
+// Waits until the reader has said it is set up and waits for its request
+// (its limits are set then, counted from what it holds): false when it
+// ended, said anything else, stood still for `silenceMs`, or spent more
+// than a start takes.
 bool AwaitReady(ClReaderProcess& reader, int silenceMs) {
   if (reader.ready) return true;
-  const int64_t limit = MonotonicMilliseconds() + silenceMs;
-  for (int64_t now = MonotonicMilliseconds(); now < limit; now = MonotonicMilliseconds()) {
+  ClReaderWatch watch(reader.pid,
+                      {silenceMs, SaturatingSum(RunningProcessorMilliseconds(reader.pid), kReaderStartProcessorMs)});
+  for (;;) {
+    const ClReaderVerdict verdict = watch.Check();
+    if (verdict != ClReaderVerdict::kWorking && verdict != ClReaderVerdict::kEnded) return false;
     pollfd wait{reader.channel, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, static_cast<int>(limit - now));
+    const int ready = ::poll(&wait, 1, std::max(watch.MsUntilNextLook(), 1));
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) continue;
     ClPictureReply reply{};
@@ -242,7 +245,6 @@ bool AwaitReady(ClReaderProcess& reader, int silenceMs) {
                    reply.kind == PICTURE_REPLY_READY;
     return reader.ready;
   }
-  return false;
 }
 
 // What a reader that ended without a picture says of the bytes. A reader
@@ -262,6 +264,11 @@ ClPictureFailure FailureOf(Ending ending, uint64_t refusal, bool accepted, bool 
       // Working all the while: the bytes keep it busy. Waiting for the
       // processor: the machine does.
       return accepted && busy ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
+    case Ending::kHung:
+    case Ending::kOverProcessor:
+      // A fresh reader that took the request and stood still, or kept a
+      // processor busy past its allowance, did so on these bytes.
+      return accepted ? PICTURE_NOT_DECODABLE : PICTURE_READER_FAILED;
     case Ending::kUnmapped:
       return PICTURE_NO_MEMORY;
     case Ending::kBroken:
@@ -277,25 +284,31 @@ ClPictureFailure FailureOf(Ending ending, uint64_t refusal, bool accepted, bool 
 // Whether a fresh reader may serve a request that failed.
 enum class Retry {
   kNo,
-  kStale,    // the reader, lent from the pool, had ended before it took the request
+  kStale,    // the reader, ready in the pool, had ended before it took the request
   kPassing,  // a failure that may pass: the reader killed from outside, the program's mapping failed
 };
 
 // A reader killed by a signal the program did not send: SIGKILL is what
 // the system's out-of-memory killer sends (or a user); the reader's own
 // faults end it by other signals (its filter's SIGSYS, its processor
-// limit's SIGXCPU, a crash's SIGSEGV), or by its own status.
-bool IsKilledFromOutside(int status, bool killedHere) {
-  return !killedHere && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+// limit's SIGXCPU, a crash's SIGSEGV), or by its own status, and the
+// kernel's SIGKILL at its hard processor limit comes with its processor
+// time at its limit.
+bool IsKilledFromOutside(int status, bool killedHere, uint64_t processorMs, uint64_t processorUntilMs) {
+  return !killedHere && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL &&
+         (processorUntilMs == 0 || processorMs + kProcessorTickMs < processorUntilMs);
 }
 
-// One request to one reader. `retry` says whether a fresh one may serve it;
-// a reader that could not set itself up raises its error.
+// One request to one reader, which serves no other: a reader that has
+// read an outside picture may have been taken over by it. `retry` says
+// whether a fresh one may serve it; a reader that could not set itself up
+// raises its error.
+// `bound` is what the program knows itself of the picture: the reader may
+// claim no more, and is limited and timed by it.
 ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderProcess> reader,
-                          const ClIsolatedLoad& load, int descriptor, uint64_t offset, uint64_t length,
-                          ClBitmapIoHandle& progress, ClReaderPicture* picture, Retry* retry) {
+                          const ClIsolatedLoad& load, const ClInputBound& bound, int descriptor, uint64_t offset,
+                          uint64_t length, ClBitmapIoHandle& progress, ClReaderPicture* picture, Retry* retry) {
   *retry = Retry::kNo;
-  const bool reused = reader->served > 0;
   ClPictureRequest request{};
   request.magic = kPictureReaderMagic;
   request.format = load.format;
@@ -306,24 +319,21 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
   request.maxPixels = load.maxPixels;
   g_requests.fetch_add(1);
 
-  const uint64_t warranted = WarrantedPixels(load, length);
-  RequestReplies replies(reader->channel, load, warranted, progress);
   Ending ending = Ending::kGone;
   bool accepted = false;
-  bool retiring = false;
   uint64_t cpuAtAccept = 0;
   int64_t residentAtAccept = 0;
   int64_t acceptedAt = MonotonicMilliseconds();
   uint64_t announced = 0;
   uint64_t refusal = 0;
-  bool servesOn = false;
   int64_t peakKilobytes = -1;
+  const bool wasReady = AwaitReady(*reader, BaseSilenceMs(load, progress));
   // The reader's limits are set while it waits, before it has the request.
   ClReaderRequestLimits limits;
   ClGrantedRows granted;
-  if (AwaitReady(*reader, std::min(load.silenceMs, load.deadlineMs)) &&
-      LimitReaderRequest(reader->pid, load.format, length, load.maxPixels, &limits) &&
+  if (wasReady && LimitReaderRequest(reader->pid, bound.mostPixels, length, &limits) &&
       SendPacket(reader->channel, &request, sizeof request, descriptor)) {
+    RequestReplies replies(*reader, load, progress, limits.processorUntilMs);
     for (;;) {
       ClPictureReply reply{};
       int memory = -1;
@@ -336,7 +346,7 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
         break;
       }
       if (reply.kind == PICTURE_REPLY_ROWS && accepted) {
-        if (!GrantRows(reply, announced, load, *reader, &granted)) {
+        if (!GrantRows(reply, announced, bound.mostPixels, load, *reader, &granted)) {
           ending = granted.noMemory ? Ending::kUnmapped : Ending::kBroken;
           break;
         }
@@ -344,7 +354,6 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
         const bool taken = TakeGrantedPicture(reply, load, *reader, &granted, picture);
         ending = taken ? Ending::kPicture : granted.noMemory ? Ending::kUnmapped : Ending::kBroken;
         peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
-        retiring = reply.b != 0;
         break;
       } else if (reply.kind == PICTURE_REPLY_ACCEPTED && !accepted) {
         accepted = true;
@@ -353,19 +362,20 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
         acceptedAt = MonotonicMilliseconds();
       } else if (reply.kind == PICTURE_REPLY_SIZE && accepted && announced == 0) {
         announced = reply.a;
-        if (announced == 0 || announced > load.maxPixels) {
+        // More than the program knows the input holds is a lie.
+        if (announced == 0 || announced > bound.mostPixels) {
           ending = Ending::kBroken;
           break;
         }
-        // The header's size only ever lowers the silence.
-        replies.SilenceFor(std::min(warranted, announced));
-        LimitReaderToPicture(limits, announced, reply.b);
+        LimitReaderToPicture(&limits, announced, reply.b);
+        replies.Watch().LowerProcessorUntil(limits.processorUntilMs);
         const ClPictureGoAhead goAhead{kPictureReaderMagic, 0};
         if (!SendPacket(reader->channel, &goAhead, sizeof goAhead)) {
           ending = Ending::kGone;
           break;
         }
       } else if (reply.kind == PICTURE_REPLY_PROGRESS && accepted) {
+        // It moves the user's progress, and buys no time.
         progress.byteCount = static_cast<uint32_t>(std::min<uint64_t>(offset + reply.a, UINT32_MAX));
         if (!progress.CountRead(0)) {
           ending = Ending::kCancelled;
@@ -374,7 +384,6 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
       } else if (reply.kind == PICTURE_REPLY_REFUSED && accepted) {
         ending = Ending::kRefused;
         refusal = reply.a;
-        servesOn = reply.b != 0;
         peakKilobytes = static_cast<int64_t>(reply.peakKilobytes);
         break;
       } else {
@@ -386,28 +395,20 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
 
   if (accepted) ReaderServed();
   DropGrantedRows(&granted);
-  if (ending == Ending::kPicture) {
-    g_lastReaderKilobytes.store(peakKilobytes);
-    ++reader->served;
-    picture->Pin(std::move(reader), retiring);
-    return PICTURE_LOADED;
-  }
-  if (ending == Ending::kRefused && servesOn) {
-    g_lastReaderKilobytes.store(peakKilobytes);
-    pool.GiveBack(std::move(reader));
-    return FailureOf(ending, refusal, accepted, false, false);
-  }
-  // A reader that refused, or closed its channel, ends by itself (else it
-  // is killed after a short grace); any other is ended here at once.
+  // Every reader ends after its request: one that handed its picture over,
+  // refused, or closed its channel ends by itself (else it is killed after
+  // a short grace); any other is ended here at once.
   rusage usage{};
   bool killedHere = false;
-  const bool endsByItself = ending == Ending::kRefused || ending == Ending::kGone;
+  const bool endsByItself = ending == Ending::kPicture || ending == Ending::kRefused || ending == Ending::kGone;
   const int status = ClPictureReaderPool::Reap(*reader, endsByItself ? kEndingGraceMs : 0, &killedHere, &usage);
-  const bool killedFromOutside = ending == Ending::kGone && IsKilledFromOutside(status, killedHere);
   const uint64_t cpuMs = ProcessorMilliseconds(usage);
+  const bool killedFromOutside =
+      ending == Ending::kGone && IsKilledFromOutside(status, killedHere, cpuMs, limits.processorUntilMs);
   const int64_t givenMs = MonotonicMilliseconds() - acceptedAt;
   const bool busy = cpuMs > cpuAtAccept && static_cast<double>(cpuMs - cpuAtAccept) >= kBusyShare * givenMs;
-  if (ending == Ending::kTimedOut) g_readersTimedOut.fetch_add(1);
+  if (ending == Ending::kTimedOut || ending == Ending::kHung || ending == Ending::kOverProcessor)
+    g_readersTimedOut.fetch_add(1);
   // A reader that sent no figure of its own is counted from the kernel's
   // largest size of it (over its whole life: an upper bound). That size
   // starts at this program's own largest when the reader was started (it
@@ -419,11 +420,12 @@ ClPictureFailure Exchange(ClPictureReaderPool& pool, std::unique_ptr<ClReaderPro
                                                  : 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kPictureReaderSanitizerStatus) g_sanitizerReports.fetch_add(1);
   ClErrPictureReaderUnusable::Cause cause;
-  const bool setupFailed = !reused && !accepted && IsSetupFailure(status, &cause);
+  const bool setupFailed = !wasReady && !accepted && IsSetupFailure(status, &cause);
   const std::string program = reader->program;
   pool.Replace(std::move(reader));
   if (setupFailed) ThrowReaderFailure(ClErrPictureReaderUnusable(program.c_str(), cause));
-  if (reused && !accepted && ending != Ending::kCancelled) {
+  if (ending == Ending::kPicture) return PICTURE_LOADED;
+  if (wasReady && !accepted && ending == Ending::kGone) {
     *retry = Retry::kStale;
   } else if ((accepted && killedFromOutside) || ending == Ending::kUnmapped) {
     *retry = Retry::kPassing;
@@ -486,22 +488,15 @@ void ClReaderPicture::Adopt(void* rows, size_t bytes, uint32_t width, uint32_t h
   m_fullHeight = fullHeight;
 }
 
-void ClReaderPicture::Pin(std::unique_ptr<ClReaderProcess> reader, bool retiring) {
-  m_reader = std::move(reader);
-  m_retiring = retiring;
-}
+void ClReaderPicture::HoldView(ClHandOverView view) { m_kept = std::move(view); }
 
 void ClReaderPicture::Release() {
   if (m_rows && m_bytes) munmap(m_rows, m_bytes);
   m_rows = nullptr;
   m_bytes = 0;
-  if (!m_reader) return;
-  ClPictureReaderPool& pool = ClPictureReaderPool::Instance();
-  if (m_retiring) {
-    pool.Replace(std::move(m_reader));
-  } else {
-    pool.GiveBack(std::move(m_reader));
-  }
+  // The reader that wrote it has ended: its file serves a fresh reader.
+  if (m_kept.rows) ClPictureReaderPool::Instance().ReturnHandOver(std::move(m_kept));
+  m_kept = ClHandOverView{};
 }
 
 ClIsolatedLoadCounts IsolatedLoadCounts() {
@@ -519,8 +514,9 @@ ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor,
   CheckReaderExists(program);
   if (length == 0 || offset > uint64_t{LLONG_MAX} - length) return PICTURE_NOT_DECODABLE;
   ClPictureReaderPool& pool = ClPictureReaderPool::Instance();
-  // A reader lent from the pool may have ended while it waited (it
-  // retired, or was killed): a fresh one takes the request then. A failure
+  const ClInputBound bound = ReadInputBound(load.format, descriptor, offset, length, load.maxPixels);
+  // A reader lent from the pool may have ended while it waited (killed, or
+  // gone for any reason): a fresh one takes the request then. A failure
   // that may pass (a reader killed from outside while it worked, a mapping
   // that failed) is tried once more with a fresh reader; met again, it is
   // given as a failure that may pass, never as bytes that do not decode.
@@ -530,7 +526,7 @@ ClPictureFailure ReadIsolatedPicture(const ClIsolatedLoad& load, int descriptor,
     if (!reader) return PICTURE_READER_FAILED;
     Retry retry = Retry::kNo;
     const ClPictureFailure failure =
-        Exchange(pool, std::move(reader), load, descriptor, offset, length, progress, picture, &retry);
+        Exchange(pool, std::move(reader), load, bound, descriptor, offset, length, progress, picture, &retry);
     bool& retried = retry == Retry::kStale ? staleRetried : passingRetried;
     if (retry == Retry::kNo || retried) return failure;
     retried = true;

@@ -5,7 +5,10 @@
 // like any other unreadable picture. The reader limits its memory and
 // processor time and filters its system calls before it reads a byte.
 //
-// Readers are kept running in a pool (imaging/picture_reader_pool.h), one
+// A reader is taken as taken over by the picture it reads: it serves that
+// one picture and ends, and the program sizes, limits and times it by what
+// it knows itself of the input, never by what the reader says. Fresh
+// readers are kept ready in a pool (imaging/picture_reader_pool.h), one
 // per concurrent load up to the processors the program may use. The input
 // goes to the reader as a descriptor (a file opened through the file gate,
 // or a sealed memory file holding a block), and the picture comes back in
@@ -28,31 +31,33 @@
 
 struct ClBitmapIoHandle;
 
-// The silence allowed to the reader of a load without a progress object
-// (nobody can cancel it) until the reader reports work that takes longer.
+// How long the reader of a load without a progress object (nobody can
+// cancel it) may stand still.
 constexpr int kIsolatedSilenceWithoutProgressMs = 5 * 1000;
 
 struct ClIsolatedLoad {
   int format;               // FreeImage's number of the format; -1: the reader finds it by the content
   uint64_t maxPixels;       // a picture of more pixels is refused
-  int silenceMs;            // the reader is taken as hung when it sends nothing for this long (at most
-                            // kIsolatedSilenceWithoutProgressMs for a handle without a progress object;
-                            // longer once the reader reports the work of a large picture)
-  int deadlineMs;           // and stopped when it has not finished by then
+  int silenceMs;            // the reader is taken as hung when it stands still this long (at most
+                            // kIsolatedSilenceWithoutProgressMs for a handle without a progress object),
+                            // whatever it sends
+  int deadlineMs;           // and stopped when it has not finished by then, whatever it does
   std::string program;      // the reader's path; empty: picture_reader beside this program
   int reducedJpegSide = 0;  // above 0: a JPEG decoded at a reduced size no smaller than this
 };
 
 // The load of a picture from outside as the program makes it: any picture
-// within the pixel bound (imaging/bitmap_limits.h), the reader taken as
-// hung after 30 s of silence and stopped at 5 minutes (a picture of the
-// largest size takes seconds).
+// within the pixel bound (imaging/bitmap_limits.h) and what the program
+// knows its input can hold (imaging/input_bound.h), the reader taken as
+// hung once it stands still for 5 s, stopped at its processor allowance
+// or when it runs longer than that allowance warrants, and at 5 minutes
+// whatever it does.
 ClIsolatedLoad OutsidePictureLoad(int format, int reducedJpegSide = 0);
 
 // A picture the reader handed over: its rows mapped read-only from the
-// memory file it handed them over in. The reader waits, lent to this
-// object, until the picture is released (it writes the next picture into
-// the same file), then goes back to the pool.
+// memory file it handed them over in. The reader has ended; the file, when
+// it is one the program keeps for readers, goes back to the pool once the
+// picture is released, for a fresh reader to write its picture into.
 class ClReaderPicture {
  public:
   ClReaderPicture() = default;
@@ -70,17 +75,16 @@ class ClReaderPicture {
   int FullHeight() const { return static_cast<int>(m_fullHeight); }
 
   // Takes the rows, bottom row first, `pitch` bytes apart: a mapping of
-  // `bytes` bytes it unmaps on release, or with `bytes` 0 its reader's kept
-  // view; and the reader that made them (given back to the pool on
-  // release; ended and replaced when it retires).
+  // `bytes` bytes it unmaps on release, or with `bytes` 0 rows in the view
+  // it is given to hold (HoldView).
   void Adopt(void* rows, size_t bytes, uint32_t width, uint32_t height, uint32_t pitch, uint32_t bitsPerPixel,
              uint32_t fullWidth, uint32_t fullHeight);
-  void Pin(std::unique_ptr<ClReaderProcess> reader, bool retiring);
+  // Holds the kept file the rows are in until the picture is released.
+  void HoldView(ClHandOverView view);
   void Release();
 
  private:
-  std::unique_ptr<ClReaderProcess> m_reader;
-  bool m_retiring = false;
+  ClHandOverView m_kept;
   void* m_rows = nullptr;
   size_t m_bytes = 0;
   uint32_t m_width = 0;

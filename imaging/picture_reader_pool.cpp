@@ -19,6 +19,7 @@
 
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/process_figures.h"
+#include "imaging/reader_hand_over.h"
 #include "platform/process_times.h"
 #include "platform/processors.h"
 #include "platform/serving_waits.h"
@@ -76,10 +77,13 @@ void Ended(ClReaderProcess& reader, const rusage& usage) {
 
 }  // namespace
 
+ClHandOverView::~ClHandOverView() {
+  if (rows) munmap(rows, bytes);
+  if (file >= 0) close(file);
+}
+
 ClReaderProcess::~ClReaderProcess() {
   if (channel >= 0) close(channel);
-  if (view.rows) munmap(view.rows, view.bytes);
-  if (view.file >= 0) close(view.file);
 }
 
 ClPictureReaderPool::ClPictureReaderPool(size_t mostReaders) : m_most(mostReaders ? mostReaders : MostReaders()) {}
@@ -213,10 +217,12 @@ std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Borrow(const std::string& 
   }
   if (other) Stop(*other);
   std::unique_ptr<ClReaderProcess> reader = Start(program);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!reader) {
-    std::lock_guard<std::mutex> guard(m_lock);
     --m_lent;
     m_returned.notify_all();
+  } else {
+    GiveSpareTo(*reader);
   }
   return reader;
 }
@@ -230,13 +236,42 @@ void ClPictureReaderPool::GiveBack(std::unique_ptr<ClReaderProcess> reader) {
 
 void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
   const std::string program = reader->program;
+  // Ended and waited for before its file goes to another reader: nothing
+  // it does reaches the next picture.
   Stop(*reader);
+  ClHandOverView view = std::move(reader->view);
   reader.reset();
   std::unique_ptr<ClReaderProcess> fresh = Start(program);
   std::lock_guard<std::mutex> guard(m_lock);
   --m_lent;
-  if (fresh) m_idle.push_back(std::move(fresh));
+  if (view.rows) m_spare.push_back(std::move(view));
+  if (fresh) {
+    GiveSpareTo(*fresh);
+    m_idle.push_back(std::move(fresh));
+  }
+  if (m_spare.size() > m_most) m_spare.erase(m_spare.begin() + static_cast<ptrdiff_t>(m_most), m_spare.end());
   m_returned.notify_all();
+}
+
+void ClPictureReaderPool::ReturnHandOver(ClHandOverView view) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!view.rows) return;
+  view.granted = false;
+  const auto bare = std::find_if(m_idle.begin(), m_idle.end(), [](auto& r) { return !r->view.rows; });
+  if (bare != m_idle.end()) {
+    (*bare)->view = std::move(view);
+    GrantKeptHandOver(**bare);
+  } else if (m_spare.size() < m_most) {
+    m_spare.push_back(std::move(view));
+  }
+}
+
+void ClPictureReaderPool::GiveSpareTo(ClReaderProcess& reader) {
+  if (reader.view.rows || m_spare.empty()) return;
+  reader.view = std::move(m_spare.back());
+  m_spare.pop_back();
+  reader.view.granted = false;
+  GrantKeptHandOver(reader);
 }
 
 bool ClPictureReaderPool::Keep(std::unique_ptr<ClReaderProcess> reader) {

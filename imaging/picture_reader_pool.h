@@ -1,9 +1,11 @@
-// The picture reader processes the program keeps running: one per load
-// under way, up to the processors the program may use (at least two), each
-// waiting on its channel for the next request. A load borrows one and gives it back when
-// the reader served it well; a reader that failed, was stopped or retires
-// is ended and a fresh one started in its place, so the next load does not
-// wait for a start.
+// The picture reader processes the program keeps ready: one per load under
+// way, up to the processors the program may use (at least two), each
+// waiting on its channel for its request. A reader serves one picture and
+// ends (a reader that has read an outside picture may have been taken over
+// by it): a load borrows one, and a fresh one is started in its place, so
+// the next load does not wait for a start. The memory files pictures are
+// handed over in go from a reader that ended to a fresh one, which clears
+// and maps its file while it waits.
 //
 // Threading: every member may be called from any thread. Borrow waits
 // (through the window layer's serving waits, platform/serving_waits.h)
@@ -21,17 +23,32 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The memory file the program made for a reader to hand pictures over in
+// The memory file the program made for readers to hand pictures over in
 // (imaging/reader_hand_over.h), as the program maps it (read-only): kept
-// mapped from one picture to the next, so that its pages are not made and
-// mapped anew each time.
+// mapped from one picture to the next, each of a fresh reader, so that its
+// pages are not made and mapped anew each time.
 struct ClHandOverView {
+  ClHandOverView() = default;
+  ClHandOverView(ClHandOverView&& other) noexcept { *this = std::move(other); }
+  ClHandOverView& operator=(ClHandOverView&& other) noexcept {
+    std::swap(rows, other.rows);
+    std::swap(bytes, other.bytes);
+    std::swap(file, other.file);
+    std::swap(granted, other.granted);
+    return *this;
+  }
+  ClHandOverView(const ClHandOverView&) = delete;
+  ClHandOverView& operator=(const ClHandOverView&) = delete;
+  // Unmaps and closes the file.
+  ~ClHandOverView();
+
   void* rows = nullptr;
   size_t bytes = 0;
-  int file = -1;         // until the reader has it
-  bool granted = false;  // the reader holds the file, mapped
+  int file = -1;
+  bool granted = false;  // the reader that holds the view holds the file too, mapped
 };
 
 // One reader process and the program's end of its channel (a Unix packet
@@ -47,8 +64,7 @@ struct ClReaderProcess {
   pid_t pid;
   int channel;
   std::string program;
-  int served = 0;      // requests it answered with a picture
-  bool ready = false;  // it said it waits for its first request
+  bool ready = false;  // it said it waits for its request
   // The program's largest resident size when it started the reader, in
   // kilobytes: where the kernel's count of the reader's largest begins.
   long starterKilobytes = 0;
@@ -72,11 +88,15 @@ class ClPictureReaderPool {
   // within `waitMs`. Null when none could be started, or none was given
   // back in time.
   std::unique_ptr<ClReaderProcess> Borrow(const std::string& program, int waitMs);
-  // Takes back a reader that served its request well, for the next one.
+  // Takes back a reader that was sent no request.
   void GiveBack(std::unique_ptr<ClReaderProcess> reader);
-  // Takes back a reader that has ended (and was waited for) or must not
-  // serve again, and starts a fresh one of the same program in its place.
+  // Takes back a reader that served its request (or has ended, and was
+  // waited for), ends it, and starts a fresh one of the same program in its
+  // place, given the ended one's hand-over file.
   void Replace(std::unique_ptr<ClReaderProcess> reader);
+  // Takes back a hand-over file whose picture was released (the reader
+  // that wrote it has ended): a fresh reader without one gets it.
+  void ReturnHandOver(ClHandOverView view);
   // Takes a reader started by Start among the idle ones, when there is
   // room for it or an idle one of another program makes room; ends it
   // otherwise. Whether it was taken.
@@ -102,8 +122,13 @@ class ClPictureReaderPool {
   static uint64_t ProcessorMilliseconds();
 
  private:
+  // Gives a fresh reader a spare hand-over file, when there is one.
+  void GiveSpareTo(ClReaderProcess& reader);
+
   // Readers waiting for a request; readers lent.
   std::vector<std::unique_ptr<ClReaderProcess>> m_idle;
+  // Hand-over files no reader holds (at most one a reader allowed).
+  std::vector<ClHandOverView> m_spare;
   size_t m_lent = 0;
   size_t m_most;
   mutable std::mutex m_lock;

@@ -2,18 +2,19 @@
 // say to each other. The reader is started as
 //   picture_reader <the program's process id> [test hook]
 // with one end of a packet socket as its standard input; it serves one
-// request after another on it until the program closes its end.
+// request on it and ends: a reader that has read an outside picture may
+// have been taken over by it, and reads no other.
 //
 // A request is one ClPictureRequest packet carrying the input's descriptor
 // (SCM_RIGHTS): a file, or a sealed memory file holding a block. The reader
 // reads only `length` bytes from `offset` on, with pread, so the
 // descriptor's own position stays the program's.
 //
-// Once it has set itself up the reader says READY. Before each request goes,
-// the reader waiting, the program sets the reader's soft limits (data
-// and processor time, under the hard ceilings the reader set at its start)
-// for what the input's bytes can hold; the reader cannot raise or set a
-// limit itself. The reader answers with packets of ClPictureReply: first
+// Once it has set itself up the reader says READY. Before the request goes,
+// the reader waiting, the program sets the reader's limits (data and
+// processor time, under the ceilings the reader set at its start) for what
+// the program knows the input can hold; the reader cannot raise or set a
+// limit itself, and nothing it says raises one. The reader answers with packets of ClPictureReply: first
 // ACCEPTED (before it reads a byte of the input), then SIZE once the header
 // is read and bounded (the program lowers the limits to that picture before
 // it lets the reader go on), PROGRESS
@@ -22,12 +23,10 @@
 // rows into: the program makes it, sized and sealed (ClHandOverGrant), so
 // the reader makes no memory of its own that its data limit would not
 // count, and the program maps no more than the picture it checked. While
-// the reader waits for a request, the program may send it a fresh grant
-// unasked: the kept file, made before any picture needs it, which the
-// reader maps at once (so the first picture's rows cost no more than the
-// next's). After a refusal once a decoder ran, or any failure, the reader ends: a
-// decoder that failed may have left anything behind, so the next request
-// goes to a fresh process. A picture its header refused costs no process.
+// the reader waits for its request, the program may send it a fresh grant
+// unasked: the kept file (made before any picture needs it, or the one an
+// earlier reader handed its picture over in), which the reader clears and
+// maps at once (so the picture's rows cost no more than a warm copy).
 #pragma once
 
 #include <cstdint>
@@ -73,18 +72,15 @@ enum ClPictureReplyKind : uint32_t {
   PICTURE_REPLY_ACCEPTED = 1,  // a: the reader's processor time so far, in milliseconds; b: its resident
                                // size, in kilobytes
   PICTURE_REPLY_SIZE = 2,      // a: the pixels the header claims, once bounded; b: the bytes its decoder
-                               // holds beside kReaderBytesPerPixel a pixel. The reader waits for a
-                               // ClPictureGoAhead
+                               // holds beside kReaderBytesPerPixel a pixel. Both can only lower the
+                               // program's limits. The reader waits for a ClPictureGoAhead
   PICTURE_REPLY_PROGRESS = 3,  // a: the bytes read so far, b: the pixels they can hold
-  PICTURE_REPLY_PICTURE = 4,   // the picture (fields below), written into the file granted; b: 1 when
-                               // the reader retires after it (it has grown or run long: a fresh one
-                               // serves next)
-  PICTURE_REPLY_REFUSED = 5,   // a: the ClPictureRefusal; b: 1 when the reader serves on (refused by
-                               // the header, before any decoder ran), else it ends
+  PICTURE_REPLY_PICTURE = 4,   // the picture (fields below), written into the file granted
+  PICTURE_REPLY_REFUSED = 5,   // a: the ClPictureRefusal
   PICTURE_REPLY_ROWS = 6,      // the decoded picture's size (fields below): the reader waits for a
                                // ClHandOverGrant
   PICTURE_REPLY_READY = 7,     // sent once, at its start: its ceilings and filter are set and it
-                               // waits for its first request
+                               // waits for its request
 };
 
 // Why the reader gives no picture.
@@ -158,6 +154,9 @@ constexpr char kPictureReaderHookMemoryFile[] = "memory-file";
 constexpr char kPictureReaderHookSharedMemory[] = "shared-memory";
 // Whether a file exists, by a path.
 constexpr char kPictureReaderHookPathStat[] = "path-stat";
+// Keeping a processor busy with the signal of its processor limit blocked:
+// it runs until the program, or the kernel at its hard limit, kills it.
+constexpr char kPictureReaderHookSpinSignalBlocked[] = "spin-signal-blocked";
 // A hook whose call was refused rather than killed ends the reader with
 // this status; one whose call went through, with the next.
 constexpr int kPictureReaderHookRefusedStatus = 8;

@@ -11,9 +11,9 @@
 
 namespace {
 
-// FreeImage's rows are padded to a multiple of four bytes; a pitch beyond
-// this padding is refused.
-constexpr uint64_t kMostRowPadding = 64;
+// The decoders' rows are padded to a multiple of four bytes, as the
+// picture library lays them out: any other pitch is refused.
+constexpr uint64_t kRowAlignment = 4;
 constexpr uint64_t kPageBytes = 4096;
 
 // A memory file of `bytes` bytes that cannot change its size or seals: -1
@@ -37,19 +37,21 @@ void* MapRows(int file, size_t bytes) {
 }
 
 // Whether the size a reader asks rows for is the picture its header
-// announced, within the load's bounds.
-bool IsAllowedSize(const ClPictureReply& rows, uint64_t announced, const ClIsolatedLoad& load) {
+// announced, within what the program knows the input holds and the load's
+// bounds, in rows padded as the decoder pads them.
+bool IsAllowedSize(const ClPictureReply& rows, uint64_t announced, uint64_t mostPixels, const ClIsolatedLoad& load) {
   const uint32_t width = rows.width;
   const uint32_t height = rows.height;
   const uint64_t pixels = uint64_t{width} * height;
   if (announced == 0 || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || pixels > announced ||
-      pixels > load.maxPixels)
+      pixels > mostPixels || pixels > load.maxPixels)
     return false;
   if (rows.bitsPerPixel != 24 && rows.bitsPerPixel != 32) return false;
   const uint64_t rowBytes = uint64_t{width} * (rows.bitsPerPixel / 8);
-  if (rows.pitch < rowBytes || rows.pitch > rowBytes + kMostRowPadding || rows.pitch > INT_MAX) return false;
+  if (rows.pitch != RoundUp(rowBytes, kRowAlignment) || rows.pitch > INT_MAX) return false;
   return load.reducedJpegSide <= 0 ||
-         (rows.fullWidth != 0 && rows.fullHeight != 0 && rows.fullWidth <= INT_MAX && rows.fullHeight <= INT_MAX);
+         (rows.fullWidth != 0 && rows.fullHeight != 0 && rows.fullWidth <= INT_MAX && rows.fullHeight <= INT_MAX &&
+          uint64_t{rows.fullWidth} * rows.fullHeight <= mostPixels);
 }
 
 // Sends the grant, with the file when the reader does not hold it yet.
@@ -62,11 +64,7 @@ bool SendGrant(ClReaderProcess& reader, int file, size_t fileBytes) {
 }
 
 // Drops the reader's kept file (it is too small, or could not be handed).
-void DropKept(ClHandOverView& view) {
-  if (view.rows) munmap(view.rows, view.bytes);
-  if (view.file >= 0) close(view.file);
-  view = ClHandOverView{};
-}
+void DropKept(ClHandOverView& view) { view = ClHandOverView{}; }
 
 }  // namespace
 
@@ -85,9 +83,9 @@ bool PrepareKeptHandOver(ClReaderProcess& reader, size_t bytes) {
   return true;
 }
 
-bool GrantRows(const ClPictureReply& rows, uint64_t announced, const ClIsolatedLoad& load, ClReaderProcess& reader,
-               ClGrantedRows* granted) {
-  if (granted->granted || !IsAllowedSize(rows, announced, load)) return false;
+bool GrantRows(const ClPictureReply& rows, uint64_t announced, uint64_t mostPixels, const ClIsolatedLoad& load,
+               ClReaderProcess& reader, ClGrantedRows* granted) {
+  if (granted->granted || !IsAllowedSize(rows, announced, mostPixels, load)) return false;
   const uint64_t bytes = uint64_t{rows.pitch} * rows.height;
   granted->rows = rows;
   granted->bytes = static_cast<size_t>(bytes);
@@ -111,11 +109,10 @@ bool GrantRows(const ClPictureReply& rows, uint64_t announced, const ClIsolatedL
 
 bool GrantKeptHandOver(ClReaderProcess& reader) {
   ClHandOverView& view = reader.view;
-  if (!view.rows || view.granted || !SendGrant(reader, view.file, view.bytes)) return false;
+  if (!view.rows || view.granted || view.file < 0 || !SendGrant(reader, view.file, view.bytes)) return false;
+  // The reader holds the file now; the program keeps its view, and the file
+  // for the reader after it.
   view.granted = true;
-  // The reader holds the file now; the program's view of it stays.
-  close(view.file);
-  view.file = -1;
   return true;
 }
 
@@ -136,6 +133,8 @@ bool TakeGrantedPicture(const ClPictureReply& reply, const ClIsolatedLoad& load,
   const bool reduced = load.reducedJpegSide > 0;
   picture->Adopt(mapped, own ? rows.pitch * size_t{rows.height} : 0, rows.width, rows.height, rows.pitch,
                  rows.bitsPerPixel, reduced ? rows.fullWidth : rows.width, reduced ? rows.fullHeight : rows.height);
+  // The kept file goes with the picture until it is released.
+  if (!own) picture->HoldView(std::move(reader.view));
   return true;
 }
 

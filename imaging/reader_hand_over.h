@@ -28,14 +28,16 @@ struct ClGrantedRows {
 
 // Checks the size the reader asks for (`rows`, a ROWS reply) and sends it
 // the file to write the rows into: false when the size is refused (more
-// pixels than the header announced or the load allows, rows that do not
-// fit the pitch) or there is no memory for the file (`noMemory` is set).
-bool GrantRows(const ClPictureReply& rows, uint64_t announced, const ClIsolatedLoad& load, ClReaderProcess& reader,
-               ClGrantedRows* granted);
+// pixels than the header announced, the program knows the input holds
+// (`mostPixels`) or the load allows, a pitch other than the decoder's) or
+// there is no memory for the file (`noMemory` is set).
+bool GrantRows(const ClPictureReply& rows, uint64_t announced, uint64_t mostPixels, const ClIsolatedLoad& load,
+               ClReaderProcess& reader, ClGrantedRows* granted);
 
 // The picture of a PICTURE reply, from the file granted for it: false when
 // nothing was granted, the reply is not of the size granted, or its file
-// cannot be mapped (`noMemory` is set). Closes what was granted.
+// cannot be mapped (`noMemory` is set). Closes what was granted; the
+// reader's kept file goes to the picture when the rows are in it.
 bool TakeGrantedPicture(const ClPictureReply& reply, const ClIsolatedLoad& load, ClReaderProcess& reader,
                         ClGrantedRows* granted, ClReaderPicture* picture);
 
@@ -47,7 +49,8 @@ void DropGrantedRows(ClGrantedRows* granted);
 // more than the next. False when there is no memory for it.
 bool PrepareKeptHandOver(ClReaderProcess& reader, size_t bytes);
 
-// Grants the reader its kept file unasked, while it waits for a request,
-// so it maps the file now rather than for its first picture. False when
-// there is no kept file to grant or it could not be sent.
+// Grants the reader its kept file unasked, while it waits for its request,
+// so it clears and maps the file now rather than for its picture (the file
+// may hold the picture of a reader before it). False when there is no
+// kept file to grant or it could not be sent.
 bool GrantKeptHandOver(ClReaderProcess& reader);

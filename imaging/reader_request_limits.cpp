@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "imaging/picture_reader_formats.h"
+#include "imaging/decode_bounds.h"
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/process_figures.h"
 #include "platform/bound_math.h"
@@ -22,40 +22,64 @@ constexpr uint64_t kPixelsPerProcessorMs = 4096;
 constexpr uint64_t kCodedBytesPerProcessorMs = 4096;
 // Some decoders hold the file's bytes, or two copies of them, in memory.
 constexpr uint64_t kCopiesOfData = 4;
-// Above any picture the program takes (the reader's hard ceiling holds
+// Above any picture the program takes (the reader's ceiling holds
 // anyway): keeps the products below from saturating.
 constexpr uint64_t kMostCountedBytes = uint64_t{6} << 30;
+// The kernel kills a reader this long past its soft processor limit,
+// whether or not it blocks the signal the soft limit sends.
+constexpr rlim_t kHardProcessorMarginSeconds = 1;
 
-// Sets the soft limit of `resource` to `value`, never above the hard one.
-void SetSoft(pid_t pid, __rlimit_resource resource, uint64_t value) {
+// Sets the limits of `resource` to `soft` and `hard`, never above the
+// hard limit in force.
+void SetLimits(pid_t pid, __rlimit_resource resource, uint64_t soft, uint64_t hard) {
   rlimit limit{};
   if (prlimit(pid, resource, nullptr, &limit) != 0) return;
-  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? value : std::min<uint64_t>(limit.rlim_max, value);
+  if (limit.rlim_max != RLIM_INFINITY) hard = std::min<uint64_t>(limit.rlim_max, hard);
+  limit.rlim_max = hard;
+  limit.rlim_cur = std::min(soft, hard);
   prlimit(pid, resource, &limit, nullptr);
 }
 
 // The processor time, in whole seconds (as the kernel counts the limit),
-// allowed from the request's start.
-void LimitProcessor(const ClReaderRequestLimits& limits, uint64_t pixels) {
-  const uint64_t untilMs = SaturatingSum(limits.processorAtRequest, ReaderProcessorAllowanceMs(pixels, limits.length));
-  SetSoft(limits.pid, RLIMIT_CPU, CeilDiv(untilMs, kMillisecondsPerSecond));
+// allowed from the request's start, lowered only.
+void LimitProcessor(ClReaderRequestLimits* limits, uint64_t pixels) {
+  const uint64_t seconds =
+      CeilDiv(SaturatingSum(limits->processorAtRequest, ReaderProcessorAllowanceMs(pixels, limits->length)),
+              kMillisecondsPerSecond);
+  const uint64_t untilMs = SaturatingProduct(seconds, kMillisecondsPerSecond);
+  if (limits->processorUntilMs != 0 && untilMs >= limits->processorUntilMs) return;
+  limits->processorUntilMs = untilMs;
+  SetLimits(limits->pid, RLIMIT_CPU, seconds, SaturatingSum(seconds, kHardProcessorMarginSeconds));
 }
 
-// The data: what a picture of `pixels` pixels needs beside the bytes, and
-// what its decoder holds beside it.
-void LimitData(const ClReaderRequestLimits& limits, uint64_t pixels, uint64_t workBytes) {
+// What a picture of `pixels` pixels needs beside what the reader holds:
+// its copies, the input's and what its decoder holds beside it.
+uint64_t DataNeed(const ClReaderRequestLimits& limits, uint64_t pixels, uint64_t workBytes) {
+  return SaturatingSum(SaturatingSum(std::min(pixels, kMostCountedBytes) * kReaderBytesPerPixel,
+                                     std::min(limits.length, kMostCountedBytes) * kCopiesOfData),
+                       std::min(workBytes, kMostCountedBytes));
+}
+
+// The data, lowered only.
+void LimitData(ClReaderRequestLimits* limits, uint64_t pixels, uint64_t workBytes) {
 #if defined(VR_PICTURE_READER_THREAD_SANITIZED)
   // The thread sanitizer's reader has no data limit.
   (void)limits;
   (void)pixels;
   (void)workBytes;
 #else
-  if (limits.dataAtRequest == 0) return;
-  const uint64_t need = SaturatingSum(SaturatingSum(std::min(pixels, kMostCountedBytes) * kReaderBytesPerPixel,
-                                                    std::min(limits.length, kMostCountedBytes) * kCopiesOfData),
-                                      std::min(workBytes, kMostCountedBytes));
-  SetSoft(limits.pid, RLIMIT_DATA, SaturatingSum(limits.dataAtRequest, SaturatingSum(kReaderHeadroomBytes, need)));
+  if (limits->dataAtRequest == 0) return;
+  const uint64_t bytes =
+      SaturatingSum(limits->dataAtRequest, SaturatingSum(kReaderHeadroomBytes, DataNeed(*limits, pixels, workBytes)));
+  if (limits->dataBytes != 0 && bytes >= limits->dataBytes) return;
+  limits->dataBytes = bytes;
+  SetLimits(limits->pid, RLIMIT_DATA, bytes, bytes);
 #endif
+}
+
+// What the program counts a decoder holding beside a picture of `pixels`.
+uint64_t ProgramWorkBytes(uint64_t pixels) {
+  return std::min(SaturatingProduct(pixels, kDecoderWorkBytesPerPixel), kMaxDecoderWorkBytes);
 }
 
 }  // namespace
@@ -65,24 +89,22 @@ uint64_t ReaderProcessorAllowanceMs(uint64_t pixels, uint64_t codedBytes) {
                        SaturatingSum(pixels / kPixelsPerProcessorMs, codedBytes / kCodedBytesPerProcessorMs));
 }
 
-bool LimitReaderRequest(pid_t pid, int format, uint64_t length, uint64_t maxPixels, ClReaderRequestLimits* limits) {
+bool LimitReaderRequest(pid_t pid, uint64_t mostPixels, uint64_t length, ClReaderRequestLimits* limits) {
   *limits = ClReaderRequestLimits{};
   limits->pid = pid;
   limits->length = length;
-  limits->mostPixels = MostPixelsOfInput(format, length, maxPixels);
+  limits->mostPixels = mostPixels;
   limits->dataAtRequest = RunningDataBytes(pid);
   limits->processorAtRequest = RunningProcessorMilliseconds(pid);
   rlimit present{};
   if (prlimit(pid, RLIMIT_CPU, nullptr, &present) != 0) return false;
-  // Until the header gives the size, the reader reads the header: its
-  // time goes by the bytes alone.
-  LimitProcessor(*limits, 0);
-  LimitData(*limits, limits->mostPixels, 0);
+  LimitProcessor(limits, mostPixels);
+  LimitData(limits, mostPixels, ProgramWorkBytes(mostPixels));
   return true;
 }
 
-void LimitReaderToPicture(const ClReaderRequestLimits& limits, uint64_t pixels, uint64_t workBytes) {
-  pixels = std::min(pixels, limits.mostPixels);
+void LimitReaderToPicture(ClReaderRequestLimits* limits, uint64_t pixels, uint64_t workBytes) {
+  pixels = std::min(pixels, limits->mostPixels);
   LimitProcessor(limits, pixels);
-  LimitData(limits, pixels, workBytes);
+  LimitData(limits, pixels, std::min(workBytes, ProgramWorkBytes(limits->mostPixels)));
 }

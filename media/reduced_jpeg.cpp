@@ -46,7 +46,7 @@ bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fu
   if (headBytes < 0) {
     decoded = ReportPictureOutcome(PICTURE_NOT_READABLE, failure);
   } else if (!IsJpeg(head, static_cast<size_t>(headBytes))) {
-    decoded = ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
+    decoded = false;
   } else {
     try {
       decoded = DecodeReduced(minSide, out, fullWidth, fullHeight, failure,
@@ -64,8 +64,7 @@ bool DecodeReducedJpegFile(const char* path, int minSide, ClBitmap& out, int* fu
 
 bool DecodeReducedJpegMemory(const void* data, uint32_t size, int minSide, ClBitmap& out, int* fullWidth,
                              int* fullHeight, ClPictureFailure* failure) {
-  if (!data || !IsJpeg(static_cast<const uint8_t*>(data), size))
-    return ReportPictureOutcome(PICTURE_NOT_DECODABLE, failure);
+  if (!data || !IsJpeg(static_cast<const uint8_t*>(data), size)) return false;
   return DecodeReduced(minSide, out, fullWidth, fullHeight, failure,
                        [&](const ClIsolatedLoad& load, ClBitmapIoHandle& handle, ClReaderPicture* picture) {
                          return ReadIsolatedMemory(load, data, size, handle, picture);

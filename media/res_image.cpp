@@ -155,10 +155,16 @@ void ClResImage::SetFromFile(const char* path, ClProgress*) {
 void ClResImage::DecodeFile(const char* path, int minSide, ClBitmap& out, int* fullWidth, int* fullHeight) {
   if (!path || !*path) throw ClErrPictureUnusable(ClErrPictureUnusable::kMissing, "");
   const ClString expanded = ExpandPath(path);
-  // A JPEG decodes at a reduced size in a fraction of the time.
-  if (minSide > 0 && DecodeReducedJpegFile(expanded, minSide, out, fullWidth, fullHeight)) {
+  // A JPEG decodes at a reduced size in a fraction of the time; bytes its
+  // reader broke or hung on are not tried again in full.
+  ClPictureFailure reduced = PICTURE_LOADED;
+  if (minSide > 0 && DecodeReducedJpegFile(expanded, minSide, out, fullWidth, fullHeight, &reduced)) {
     CountDecode();
     return;
+  }
+  if (IsFailureOfTheBytes(reduced)) {
+    CountDecode();
+    throw ClErrPictureUnusable(ReasonOfFile(reduced, expanded), path);
   }
   out.Free();
   out.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
@@ -378,8 +384,15 @@ int ClResImage::PlaceInShow() {
   return project ? project->FindScenePicture(this) + 1 : 0;
 }
 
+void ClResImage::NoteReducedDecode(ClPictureFailure failure) {
+  std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  m_reducedRefused = IsFailureOfTheBytes(failure);
+  if (m_reducedRefused) m_reducedStamp = SourceStamp();
+}
+
 void ClResImage::ForgetFailedDecode() {
   std::lock_guard<VrRecursiveMutex> hold(m_imageLock);
+  m_reducedRefused = false;
   m_failedDecode = nullptr;
   m_failureMark = nullptr;
   ClearGivenUp();
@@ -445,6 +458,12 @@ void ClResImage::DecodeInto(ClBitmap& target, ClProgress* progress) {
 void ClResImage::DecodeSource(ClBitmap& target, ClProgress* progress) {
   const bool own = &target == &m_bitmap;
   g_decodeCount.fetch_add(1);
+  // The reduced decode of these very bytes broke or hung their reader: the
+  // full decode would meet the same bytes.
+  if (m_reducedRefused && SourceStamp() == m_reducedStamp) {
+    m_reducedRefused = false;
+    ThrowPictureError(ClErrPictureUnusable::kNotDecodable);
+  }
   if (m_sourceMode == IMAGE_SOURCE_MEMORY) {
     ClBitmap copy;
     if (TPLCreateImage(&copy, m_inMemory.width, m_inMemory.height, m_inMemory.format) != TPL_OK || !copy.HasPixels()) {
@@ -529,16 +548,18 @@ bool ClResImage::LoadReducedJpeg(int minSide) {
   ClBitmap decoded;
   int fullWidth = 0, fullHeight = 0;
   bool ok = false;
+  ClPictureFailure failure = PICTURE_LOADED;
   if (m_sourceMode == IMAGE_SOURCE_LINKED) {
     const ClString expanded = ExpandPath(m_name);
-    ok = DecodeReducedJpegFile(expanded, minSide, decoded, &fullWidth, &fullHeight);
+    ok = DecodeReducedJpegFile(expanded, minSide, decoded, &fullWidth, &fullHeight, &failure);
   } else if (m_sourceMode == IMAGE_SOURCE_PROJECT || m_sourceMode == IMAGE_SOURCE_TEMP) {
     ClDataBuffer bytes;
-    ok = ReadOriginalBytes(bytes) &&
-         DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, decoded, &fullWidth, &fullHeight);
+    ok = ReadOriginalBytes(bytes) && DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, decoded,
+                                                             &fullWidth, &fullHeight, &failure);
   }
   if (!ok || !decoded.HasPixels()) {
     decoded.Free();
+    NoteReducedDecode(failure);
     return false;
   }
   g_decodeCount.fetch_add(1);

@@ -127,6 +127,11 @@ class ClResImage : public ClResource {
   void SetMemorySize(int64_t bytes) { m_memorySize = bytes; }
   int64_t GetMemorySizeField() const { return m_memorySize; }
   int MaxPictureSide() const;
+  // A reduced decode of the source gave no picture for this reason: when
+  // the bytes are to blame (a reader that broke or hung on them), the full
+  // decode that follows in the same load is not tried, but fails as it
+  // would.
+  void NoteReducedDecode(ClPictureFailure failure);
 
  private:
   void OpenStore(bool create);
@@ -210,6 +215,10 @@ class ClResImage : public ClResource {
   FileStamp m_failedStamp;
   bool m_failureLasts = false;
   int m_failedUse = 0;
+  // A reduced decode of these bytes, as the file that holds them was then,
+  // that the bytes refused; under the image lock.
+  bool m_reducedRefused = false;
+  FileStamp m_reducedStamp;
   // The report mark, and the bytes and reason it stands for.
   ClException::ReportMark m_failureMark;
   FileStamp m_markStamp;

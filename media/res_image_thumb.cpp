@@ -237,21 +237,23 @@ bool ClResImageThumb::DecodeForThumbnail(ClBitmap& copy, int* fullWidth, int* fu
   // A JPEG decodes at a reduced size, a few times the thumbnail's, in a
   // fraction of the time a full decode takes.
   const int minSide = kThumbnailSide * kReducedDecodeFactor;
+  ClPictureFailure reduced = PICTURE_LOADED;
   if (GetSourceMode() == IMAGE_SOURCE_LINKED) {
     char name[MAX_PATH];
     GetFileName(name);
-    if (DecodeReducedJpegFile(name, minSide, copy, fullWidth, fullHeight)) {
+    if (DecodeReducedJpegFile(name, minSide, copy, fullWidth, fullHeight, &reduced)) {
       CountDecode();
       return true;
     }
   } else if (GetSourceMode() == IMAGE_SOURCE_TEMP || GetSourceMode() == IMAGE_SOURCE_PROJECT) {
     ClDataBuffer bytes;
     if (ReadOriginalBytes(bytes) &&
-        DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, copy, fullWidth, fullHeight)) {
+        DecodeReducedJpegMemory(bytes.GetData(), bytes.GetCount(), minSide, copy, fullWidth, fullHeight, &reduced)) {
       CountDecode();
       return true;
     }
   }
+  NoteReducedDecode(reduced);
   copy.Free();
   copy.SetLayout(0, 0, 0, TPL_FORMAT_BGRA);
   copy.pixels = nullptr;

@@ -13,14 +13,14 @@ build=$root/build/fuzz
 
 targets=(store_container store_xml number_text exif image_memory timecode win_picture dialog_template url_split
   project_file project_draw project_links project_pictures style_file scene_preset sound_file update_answer card_scan
-  picture_cancel reader_formats decode_bounds bmp_decode)
+  picture_cancel reader_formats decode_bounds bmp_decode input_bound)
 [ $# -gt 0 ] && targets=("$@")
 # Runs per target in the deterministic run: about 20 s each at most.
 declare -A runs=([store_container]=60000 [store_xml]=80000 [number_text]=1000000 [exif]=40000
   [image_memory]=1000 [timecode]=1000000 [win_picture]=15000 [dialog_template]=300 [url_split]=300000
   [project_file]=6000 [project_draw]=200 [project_links]=20000 [project_pictures]=3000 [style_file]=200
   [scene_preset]=700 [sound_file]=1000 [update_answer]=80000 [card_scan]=600 [picture_cancel]=200 [reader_formats]=300
-  [decode_bounds]=40000 [bmp_decode]=40000)
+  [decode_bounds]=40000 [bmp_decode]=40000 [input_bound]=100000)
 # card_scan makes a volume on disk for each input; picture_cancel and
 # project_pictures start a reader process for each picture of a rarer
 # format: they run fewer inputs.

@@ -2,7 +2,7 @@
 // outside, so that a decoder that writes past its buffers, never ends or
 // asks for the machine's memory harms nothing but this process. It limits
 // itself and filters its own system calls before it reads a byte, then
-// serves the program's requests one after another. See
+// serves the program's one request and ends. See
 // imaging/picture_reader_protocol.h for what it is given and sends.
 #include <errno.h>
 #include <fcntl.h>
@@ -51,14 +51,14 @@ namespace {
 
 constexpr int kChannel = 0;
 constexpr int kStatusUsage = 2;
-constexpr size_t kPageBytes = 4096;
 constexpr int kStatusNotMyParent = 1;
 // The memory file the program granted for the rows, mapped for writing
 // here. The program makes, sizes and seals it: the reader makes no memory
-// its data limit does not count. A file up to kKeptHandOverBytes is kept,
-// mapped, for the next picture: its pages are written again, not made and
-// mapped anew (which costs several times the copy). A larger one goes once
-// the program has read it.
+// its data limit does not count. A file up to kKeptHandOverBytes is the
+// one the program keeps for its readers, granted while the reader waits
+// (it may hold an earlier reader's picture: it is cleared then), so its
+// pages are written again, not made and mapped anew (which costs several
+// times the copy); a larger one is the picture's own.
 struct HandOver {
   size_t bytes = 0;
   void* rows = nullptr;
@@ -104,11 +104,10 @@ HandOver* TakeHandOver(ClPictureReply reply) {
   return Map(handOver, file, static_cast<size_t>(grant.fileBytes)) ? &handOver : nullptr;
 }
 
-// Hands the picture over in the memory file the program grants for it (it
-// holds the reader until it has read it, so the file does not change
-// meanwhile). Whether the reader retires after it (the program is told so
-// in the same reply).
-bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
+// Hands the picture over in the memory file the program grants for it; the
+// reader ends after it, so the file does not change while the program
+// reads it.
+void SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   FIBITMAP* bitmap = picture.bitmap;
   ClPictureReply reply{};
   reply.width = FreeImage_GetWidth(bitmap);
@@ -123,18 +122,18 @@ bool SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   memcpy(handOver->rows, FreeImage_GetBits(bitmap), size_t{reply.pitch} * reply.height);
   reply.kind = PICTURE_REPLY_PICTURE;
   reply.peakKilobytes = PeakKilobytes(*input.self);
-  const bool retiring = ShouldRetire(*input.self);
-  reply.b = retiring ? 1 : 0;
   SendReply(input.channel, reply);
-  // The program reads the picture meanwhile.
-  FreeImage_Unload(bitmap);
-  Close(g_oneOff);
-  return retiring;
 }
 
-// Serves one request: false when the program closed the channel or the
-// reader retires.
-bool Serve(const ClReaderSelf& self) {
+// What one packet from the program was.
+enum class Served {
+  kGrant,    // the kept file, granted while the reader waits
+  kRequest,  // its one request, answered
+  kClosed,   // the program closed its end
+};
+
+// Serves the next packet: the kept file, or the request.
+Served Serve(const ClReaderSelf& self) {
   // A request, or the kept file granted before any picture asks for it.
   union {
     ClPictureRequest request;
@@ -143,22 +142,20 @@ bool Serve(const ClReaderSelf& self) {
   int descriptor = -1;
   const ssize_t received = ReceivePacket(kChannel, &packet, sizeof packet, &descriptor);
   // The program closed its end, or the reader was given no channel.
-  if (received <= 0) return false;
+  if (received <= 0) return Served::kClosed;
   static_assert(sizeof packet.grant != sizeof packet.request, "the two packets are told apart by their size");
   if (received == static_cast<ssize_t>(sizeof packet.grant)) {
     const ClHandOverGrant grant = packet.grant;
     if (grant.magic != kPictureReaderMagic || !grant.fresh || descriptor < 0 || grant.fileBytes == 0 ||
         grant.fileBytes > kKeptHandOverBytes)
       _exit(kStatusUsage);
-    // Without memory to map it, the first picture is refused for memory.
-    if (Map(g_kept, descriptor, static_cast<size_t>(grant.fileBytes))) {
-      // A shared mapping is populated for reading: the first write to each
-      // page would still fault, in the first picture's copy. Written now,
-      // while the reader waits.
-      auto* page = static_cast<volatile uint8_t*>(g_kept.rows);
-      for (size_t at = 0; at < g_kept.bytes; at += kPageBytes) page[at] = 0;
-    }
-    return true;
+    // Without memory to map it, the picture is refused for memory. The
+    // file may hold the picture an earlier reader handed over: cleared now,
+    // while the reader waits, which also writes every page (a shared
+    // mapping is populated for reading: the first write to each page would
+    // still fault, in the picture's copy).
+    if (Map(g_kept, descriptor, static_cast<size_t>(grant.fileBytes))) memset(g_kept.rows, 0, g_kept.bytes);
+    return Served::kGrant;
   }
   const ClPictureRequest request = packet.request;
   if (received != static_cast<ssize_t>(sizeof request) || request.magic != kPictureReaderMagic || descriptor < 0 ||
@@ -179,20 +176,17 @@ bool Serve(const ClReaderSelf& self) {
   accepted.b = ResidentAtResetKilobytes();
   SendReply(kChannel, accepted);
   const ClDecodedPicture picture = DecodeRequest(input, request);
-  bool retiring = false;
   if (picture.bitmap) {
-    retiring = SendPicture(input, picture);
+    SendPicture(input, picture);
   } else {
-    // Refused by its header: the reader serves on (b), as it was.
+    // Refused by its header.
     ClPictureReply refused{};
     refused.kind = PICTURE_REPLY_REFUSED;
     refused.a = PICTURE_REFUSAL_NOT_DECODABLE;
-    refused.b = 1;
     refused.peakKilobytes = PeakKilobytes(self);
     SendReply(kChannel, refused);
   }
-  close(descriptor);
-  return !retiring;
+  return Served::kRequest;
 }
 
 #if defined(VR_PICTURE_READER_ADDRESS_SANITIZED)
@@ -249,6 +243,21 @@ bool TryTestHook(const char* hook) {
         mmap(nullptr, kEightGiB, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return shared != MAP_FAILED;
   }
+  if (is(kPictureReaderHookSpinSignalBlocked)) {
+    // Ready, as for a request: the program sets its limits then.
+    ClPictureReply ready{};
+    ready.kind = PICTURE_REPLY_READY;
+    SendReply(kChannel, ready);
+    sigset_t limit;
+    sigemptyset(&limit);
+    sigaddset(&limit, SIGXCPU);
+    if (sigprocmask(SIG_BLOCK, &limit, nullptr) != 0) return false;
+    volatile uint64_t spun = 0;
+    for (;;) {
+      const uint64_t next = spun + 1;
+      spun = next;
+    }
+  }
   if (is(kPictureReaderHookPathStat)) {
     struct stat status {};
     return fstatat(AT_FDCWD, "/proc/self/exe", &status, AT_EMPTY_PATH) == 0;
@@ -281,7 +290,9 @@ int main(int argc, char** argv) {
   ClPictureReply ready{};
   ready.kind = PICTURE_REPLY_READY;
   SendReply(kChannel, ready);
-  while (argc == 2 && Serve(self)) {
+  // One request, and the reader ends: the picture it read may have taken it
+  // over, and must reach no other.
+  while (argc == 2 && Serve(self) == Served::kGrant) {
   }
   // What it holds goes with the process: nothing runs at its end (a
   // sanitizer's leak check would call what the filter forbids).

@@ -81,8 +81,7 @@ void BlackSetBitsOfRaster(FreeImageIO& io, ClReaderInput& input, FIBITMAP* bitma
   palette[1] = {0, 0, 0, 0};
 }
 
-// A request refused by its header, before any decoder ran: the reader
-// serves on.
+// A request refused by its header, before any decoder ran.
 constexpr ClDecodedPicture kRefusedAtTheHeader{nullptr, 0, 0};
 
 }  // namespace

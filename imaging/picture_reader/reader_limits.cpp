@@ -14,17 +14,13 @@
 
 namespace {
 
-constexpr uint64_t kMiB = uint64_t{1} << 20;
 // The most any picture the program takes can need: the largest decoder
 // picture and what its decoder holds beside it, a converted copy and the
 // copy handed over.
 constexpr uint64_t kCeilingBytes = uint64_t{6} << 30;
-// The processor time of a reader's whole life; it retires at half of it,
-// so every request can be given its own share.
+// The processor time of a reader's whole life: the program lowers it to
+// its request's allowance.
 constexpr rlim_t kLifetimeCpuSeconds = 20 * 60;
-// A reader that holds this much more than when it started retires: what
-// its allocator keeps would be counted against every later picture.
-constexpr uint64_t kRetireGrowthBytes = 512 * kMiB;
 
 uint64_t g_dataAtStart = 0;
 // The resident size when the largest was last reset, in kilobytes.
@@ -86,11 +82,6 @@ bool SetReaderCeilings(const ClReaderSelf& self) {
   }
 #endif
   return true;
-}
-
-bool ShouldRetire(const ClReaderSelf& self) {
-  if (ProcessorMilliseconds() / kMillisecondsPerSecond > kLifetimeCpuSeconds / 2) return true;
-  return DataBytes(self) > g_dataAtStart + kRetireGrowthBytes;
 }
 
 uint64_t PeakKilobytes(const ClReaderSelf& self) {

@@ -1,11 +1,11 @@
 // The picture reader's own limits on memory and processor time, so that no
 // picture, whatever its header says and however its decoder errs, takes the
-// machine's memory or runs on for ever. The reader serves one request after
-// another: its hard limits are fixed ceilings it sets once, before it reads
-// anything; the program sets the soft limits of each request to what that
-// picture needs (imaging/reader_request_limits.h), first from what the
-// input's bytes can hold, then from the size its header gives. Once its
-// filter is set the reader can read its limits, never set them.
+// machine's memory or runs on for ever. The reader serves one request: its
+// ceilings are fixed limits it sets once, before it reads anything; the
+// program lowers them to what its picture needs
+// (imaging/reader_request_limits.h), first from what the program knows
+// the input can hold, then from the size its header gives. Once its filter
+// is set the reader can read its limits, never set them.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +24,6 @@ ClReaderSelf OpenReaderSelf();
 // at most a fixed amount above what the reader holds now, the processor
 // time of its whole life. False when they could not be set.
 bool SetReaderCeilings(const ClReaderSelf& self);
-
-// Whether the reader has grown or run so long that a fresh process should
-// serve the next request.
-bool ShouldRetire(const ClReaderSelf& self);
 
 // How far the resident size grew above what it was at the last reset, at
 // its largest, in kilobytes (0 when unknown): what a request cost the

@@ -21,7 +21,10 @@
 #include "core/progress.h"
 #include "imaging/bitmap_io.h"
 #include "imaging/bitmap_limits.h"
+#include "imaging/descriptor_packets.h"
 #include "imaging/picture_reader_protocol.h"
+#include "imaging/reader_request_limits.h"
+#include "imaging/reader_watch.h"
 #include "support/file_contents.h"
 #include "support/image_files.h"
 #include "support/not_files.h"
@@ -162,11 +165,16 @@ TEST(IsolatedLoad, AReaderThatMisbehavesGivesNoPictureAndSaysWhetherTheBytesAreT
       {"unasked", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"own-file", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"unannounced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      // Rows padded past the decoder's, as no decoder pads them.
+      {"padded-pitch", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
+      // Claimed more than 100 bytes can hold, and handed it over.
+      {"lies", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       // Announced more pixels than the load allows: refused at the word.
       {"claims-too-many", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
       {"larger-than-announced", PICTURE_NOT_DECODABLE, kGenerousMs, kGenerousMs},
-      // Waited without working: a busy machine, tried again next time.
-      {"silent", PICTURE_READER_FAILED, 300, kGenerousMs},
+      // Took the request and stood still: the bytes put it there.
+      {"silent", PICTURE_NOT_DECODABLE, 300, kGenerousMs},
+      // Still at work by its word at the load's own limit: tried again next time.
       {"never-done", PICTURE_READER_FAILED, kGenerousMs, 500},
       {"refuses-read", PICTURE_NOT_READABLE, kGenerousMs, kGenerousMs},
   };
@@ -223,39 +231,39 @@ TEST(IsolatedLoad, AReaderThatKeepsTheProcessorBusyIsEndedByItsLimitWithinSecond
   EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut);
 }
 
-TEST(IsolatedLoad, ReadersAreKeptForTheNextLoadAndOneThatEndedIsReplaced) {
-  // Each picture is read and released at once: a picture holds its reader
-  // until it is released.
+TEST(IsolatedLoad, EveryReaderServesOnePictureAndAFreshOneIsReadyForTheNext) {
+  // A reader that has read an outside picture may have been taken over by
+  // it: it is sent no other. Each picture is read and released at once.
   const auto loads = [](const ClIsolatedLoad& load, const Bytes& bytes) {
     ClReaderPicture picture;
     return FromMemory(load, bytes, &picture);
   };
   const Bytes input(100, 1);
-  const std::string good = Fake("good");
-  ASSERT_EQ(loads(Load(FIF_TARGA, good), input), PICTURE_LOADED);
+  const std::string counted = Fake("good", "counted");
+  std::remove((counted + ".second").c_str());
   const ClIsolatedLoadCounts before = IsolatedLoadCounts();
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(loads(Load(FIF_TARGA, good), input), PICTURE_LOADED);
-  EXPECT_EQ(IsolatedLoadCounts().started, before.started) << "each load started a reader";
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(loads(Load(FIF_TARGA, counted), input), PICTURE_LOADED);
   EXPECT_EQ(IsolatedLoadCounts().requests, before.requests + 3);
-  // A picture its header refuses costs no process either: the reader that
-  // refused it serves the next one.
+  EXPECT_NE(access((counted + ".second").c_str(), F_OK), 0) << "a reader was sent a second picture";
+  // The real reader: a picture its header refuses ends its reader too, and
+  // each ended reader's place is taken by a fresh one, ready for the next
+  // load.
   ASSERT_EQ(loads(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG)), PICTURE_LOADED);
   const uint64_t started = IsolatedLoadCounts().started;
   EXPECT_EQ(loads(Load(FIF_UNKNOWN), DataFile("picture-jpeg-222-bytes-claims-16384x16384.jpg")), PICTURE_NOT_DECODABLE);
   ASSERT_EQ(loads(Load(FIF_UNKNOWN), EncodedPattern(FIF_PNG)), PICTURE_LOADED);
-  EXPECT_EQ(IsolatedLoadCounts().started, started);
-  // A reader that ends while it waits for the next request (killed, or
-  // gone for any reason) costs that request nothing: a fresh one serves it.
-  // So does one that said it retires.
-  for (const char* behaviour : {"good-once", "retires"}) {
-    const std::string program = Fake(behaviour);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(loads(Load(FIF_TARGA, program), input), PICTURE_LOADED) << behaviour << i;
-  }
+  EXPECT_EQ(IsolatedLoadCounts().started, started + 2);
+  // A reader that ends while it waits for its request (killed, or gone for
+  // any reason) costs that request nothing: a fresh one serves it.
+  const std::string goneOnce = Fake("gone-once");
+  std::remove((goneOnce + ".gone").c_str());
+  EXPECT_EQ(loads(Load(FIF_TARGA, goneOnce), input), PICTURE_LOADED);
 }
 
-TEST(IsolatedLoad, APictureHoldsItsReaderUntilItIsReleased) {
-  // The reader writes its next picture where it handed over the last: a
-  // picture still read keeps its reader, and the next load gets another.
+TEST(IsolatedLoad, APictureHoldsItsFileUntilItIsReleased) {
+  // A fresh reader writes its picture into the file an earlier one handed
+  // its picture over in: a picture still read keeps its file, and the next
+  // loads get others.
   // Two pictures of one size (so of one hand-over file), unlike each other.
   FIBITMAP* pattern = MakePattern(16, 8);
   const Bytes first = Encode(pattern, FIF_PNG);
@@ -512,74 +520,79 @@ TEST(IsolatedLoad, PictureBombsAreRefusedBeforeTheirPixelsAreDecoded) {
   }
 }
 
-TEST(IsolatedLoad, AReaderWithoutAProgressIsGivenSilenceByItsInputNotByWhatItSays) {
-  // Nobody can cancel a load without a progress object: its reader is given
-  // a few seconds of silence, whatever the load allows, and more only for
-  // the work its input can hold. Both readers claim 48 million pixels and
-  // report their work, then stay silent until the test releases them: the
-  // one given 100 bytes of Targa is given up after the short silence; the
-  // one given 64 KB in a format that can hold more pixels than that (PNG)
-  // is not, though it was silent for longer, and gives its picture.
-  const Bytes small(100, 1), large(64 * 1024, 1);
-  const uint64_t timedOut = IsolatedLoadCounts().timedOut;
-  const std::string kept = Fake("works", "kept"), givenUp = Fake("works", "given-up");
-  for (const std::string& program : {kept, givenUp}) {
-    std::remove((program + ".reported").c_str());
-    std::remove((program + ".release").c_str());
-  }
-  ClPictureFailure worked = PICTURE_READER_FAILED;
-  std::thread working([&] {
-    ClReaderPicture picture;
-    worked = FromMemory(Load(FIF_PNG, kept), large, &picture);
-  });
-  const bool reported = vrtest::WaitUntil([&] { return access((kept + ".reported").c_str(), F_OK) == 0; });
-  if (reported) {
-    // Given up after the short silence, well within the tests' patience,
-    // though the load allows ten minutes.
-    bool given = false;
-    EXPECT_TRUE(vrtest::EndsInTime(
-        [small, givenUp] {
+TEST(IsolatedLoad, AReaderIsJudgedByWhatItDoesNotByWhatItSays) {
+  // A reader taken over by its picture may stop and say nothing, report
+  // progress for ever, never say it is ready, work in short bursts between
+  // naps, or keep a processor busy with its limit's signal blocked. The
+  // program watches its processor time, its reads and its state, and gives
+  // each up within seconds of 100 bytes, though the load allows ten
+  // minutes. One that took the request and stood still, or ran past its
+  // processor allowance, did so on the bytes.
+  constexpr int kStillMs = 300;
+  const struct {
+    const char* behaviour;
+    ClPictureFailure failure;
+  } kCases[] = {
+      {"silent", PICTURE_NOT_DECODABLE},
+      {"stops-after-go-ahead", PICTURE_NOT_DECODABLE},
+      {"never-done", PICTURE_NOT_DECODABLE},
+      {"never-ready", PICTURE_READER_FAILED},
+      // Late, but never busy: a busy machine would look the same.
+      {"naps", PICTURE_READER_FAILED},
+      {"spins-signal-blocked", PICTURE_NOT_DECODABLE},
+  };
+  for (const auto& c : kCases) {
+    const std::string program = Fake(c.behaviour);
+    const ClPictureFailure expected = c.failure;
+    bool asExpected = false;
+    ASSERT_TRUE(vrtest::EndsInTime(
+        [program, expected] {
           ClReaderPicture picture;
-          return FromMemory(Load(FIF_TARGA, givenUp), small, &picture) == PICTURE_READER_FAILED;
+          return FromMemory(Load(FIF_TARGA, program, kStillMs), Bytes(100, 1), &picture) == expected;
         },
-        &given));
-    EXPECT_TRUE(given);
-    EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+        &asExpected))
+        << c.behaviour;
+    EXPECT_TRUE(asExpected) << c.behaviour;
   }
-  WriteFile(kept + ".release", {});
-  working.join();
-  ASSERT_TRUE(reported) << "the reader reported no work";
-  EXPECT_EQ(worked, PICTURE_LOADED);
-  // The real reader's largest silence is its decode of an MNG picture from
-  // memory: one of 12 million pixels loads.
+  // The real reader's longest stretch without a word is its decode of an
+  // MNG picture from memory: one of 12 million pixels loads, its work seen.
   const Bytes rows = [] {
     FIBITMAP* grey = FreeImage_Allocate(4000, 3000, 8);
     Bytes png = Encode(grey, FIF_PNG);
     FreeImage_Unload(grey);
     return png;
   }();
+  constexpr int kHonestStillMs = 1000;
   ClReaderPicture picture;
-  ASSERT_EQ(FromMemory(Load(FIF_MNG), MakeMng(rows, 4000, 3000), &picture), PICTURE_LOADED);
+  ASSERT_EQ(FromMemory(Load(FIF_MNG, {}, kHonestStillMs), MakeMng(rows, 4000, 3000), &picture), PICTURE_LOADED);
   EXPECT_EQ(picture.Width(), 4000);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
 }
 
-TEST(IsolatedLoad, AReaderThatReportsEverMoreWorkIsStoppedAtWhatItsInputWarrants) {
-  // It claims the largest picture and reports ever more of its work, never
-  // silent for long: a load of 100 bytes that allows 300 ms of silence and
-  // ten minutes in all is given up after that silence and the little work
-  // 100 bytes can hold (it used to run until the load's limit).
-  const uint64_t timedOut = IsolatedLoadCounts().timedOut;
-  bool givenUp = false;
-  const std::string liar = Fake("lies");
-  ASSERT_TRUE(vrtest::EndsInTime(
-      [liar] {
-        ClReaderPicture picture;
-        return FromMemory(Load(FIF_TARGA, liar, 300), Bytes(100, 1), &picture) == PICTURE_READER_FAILED;
-      },
-      &givenUp));
-  EXPECT_TRUE(givenUp);
-  EXPECT_EQ(IsolatedLoadCounts().timedOut, timedOut + 1);
+TEST(IsolatedLoad, AReaderThatClaimsMoreThanItsInputHoldsCostsTheProgramNothing) {
+  // Small real pictures: a reader that claims 16384 x 16384 for one and
+  // hands rows of that size over is refused at its word, before the
+  // program makes or maps anything of that size.
+  for (const FREE_IMAGE_FORMAT format : {FIF_JPEG, FIF_TIFF, FIF_PNG}) {
+    const Bytes bytes = EncodedPattern(format);
+    ClReaderPicture picture;
+    ClPictureFailure failure = PICTURE_LOADED;
+    const long programKilobytes =
+        PeakGrowthKilobytes([&] { failure = FromMemory(Load(format, Fake("lies")), bytes, &picture); });
+    EXPECT_EQ(failure, PICTURE_NOT_DECODABLE) << format;
+    EXPECT_LT(programKilobytes, vrtest::kRefusedLoadKilobytes) << format;
+  }
+  // What a reader says its decoder holds beside a picture of 4 pixels
+  // lowers its data limit, never raises it.
+  const std::string asks = Fake("asks-for-data");
+  std::remove((asks + ".before").c_str());
+  std::remove((asks + ".after").c_str());
+  ClReaderPicture picture;
+  ASSERT_EQ(FromMemory(Load(FIF_TARGA, asks), Bytes(100, 1), &picture), PICTURE_LOADED);
+  const auto number = [](const std::string& path) {
+    const Bytes text = vrtest::ReadFileBytes(path);
+    return std::stoull(std::string(text.begin(), text.end()));
+  };
+  EXPECT_LE(number(asks + ".after"), number(asks + ".before"));
 }
 
 TEST(IsolatedLoad, AReaderThatSaysItEndsAndDoesNotIsStoppedNotWaitedFor) {
@@ -714,8 +727,9 @@ TEST(IsolatedLoad, AKeptReaderTakesTheRoomOfAnIdleOneOfAnotherProgram) {
 namespace {
 
 // The real reader started by hand on a channel of its own, with the
-// arguments given; how it ended.
-int RunReader(const std::vector<std::string>& extra, bool closeChannel) {
+// arguments given: its process id, and the program's end of the channel in
+// `channel` (-1: closed at once); -1 when it could not start.
+pid_t SpawnReader(const std::vector<std::string>& extra, int* channel) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
   std::vector<std::string> arguments = {ReaderProgram(), std::to_string(getpid())};
@@ -727,13 +741,24 @@ int RunReader(const std::vector<std::string>& extra, bool closeChannel) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
-  if (closeChannel) close(ends[0]);
+  if (channel) {
+    *channel = ends[0];
+  } else {
+    close(ends[0]);
+  }
+  return child;
+}
+
+// The same, waited for; how it ended.
+int RunReader(const std::vector<std::string>& extra, bool closeChannel) {
+  int channel = -1;
+  const pid_t child = SpawnReader(extra, closeChannel ? nullptr : &channel);
   int status = -1;
-  if (spawned == 0) waitpid(child, &status, 0);
-  if (!closeChannel) close(ends[0]);
+  if (child > 0) waitpid(child, &status, 0);
+  if (channel >= 0) close(channel);
   return status;
 }
 
@@ -779,6 +804,30 @@ TEST(IsolatedLoad, TheReaderCannotSignalOthersRaiseItsLimitsShareMemoryOrLookAtP
   }
 }
 
+TEST(IsolatedLoad, AReaderThatBlocksItsProcessorLimitIsKilledAllTheSame) {
+  // The real reader blocks the signal its processor limit sends and keeps a
+  // processor busy: the program, by its own measure, sees it run past the
+  // allowance it set, and with nobody watching the kernel kills it at its
+  // hard limit a second later, so it outlives no program.
+  int channel = -1;
+  const pid_t reader = SpawnReader({kPictureReaderHookSpinSignalBlocked}, &channel);
+  ASSERT_GT(reader, 0);
+  // It says it is ready, as a reader does before its request.
+  ClPictureReply ready{};
+  ASSERT_EQ(ReceivePacket(channel, &ready, sizeof ready, nullptr), ssize_t(sizeof ready));
+  EXPECT_EQ(ready.kind, uint32_t{PICTURE_REPLY_READY});
+  ClReaderRequestLimits limits;
+  ASSERT_TRUE(LimitReaderRequest(reader, 0, 100, &limits));
+  ClReaderWatch watch(reader, {kGenerousMs, limits.processorUntilMs});
+  EXPECT_TRUE(vrtest::WaitUntil([&] { return watch.Check() == ClReaderVerdict::kOverProcessor; }));
+  EXPECT_GT(watch.ProcessorMs(), limits.processorUntilMs);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  close(channel);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
 TEST(IsolatedLoad, TheFirstReaderIsReadyWithItsHandOverBeforeTheFirstLoad) {
   // Prepared while the program starts: the first picture's load starts no
   // process, and a photo of 4000 x 3000 goes into the file made for it.
@@ -790,7 +839,8 @@ TEST(IsolatedLoad, TheFirstReaderIsReadyWithItsHandOverBeforeTheFirstLoad) {
   ClReaderPicture picture;
   ASSERT_EQ(FromMemory(Load(FIF_PNG), bytes, &picture), PICTURE_LOADED);
   EXPECT_EQ(picture.Width(), 4000);
-  EXPECT_EQ(IsolatedLoadCounts().started, started);
+  // Only the fresh reader that takes the served one's place.
+  EXPECT_EQ(IsolatedLoadCounts().started, started + 1);
   // A program without its reader starts as well: the first load says so.
   PrepareFirstPictureLoad(TempPath("no-such-reader"));
 }

@@ -11,7 +11,6 @@
 
 #include "imaging/bitmap_limits.h"
 #include "imaging/free_image.h"
-#include "imaging/picture_reader_formats.h"
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/process_figures.h"
 #include "support/pump_until.h"
@@ -81,41 +80,38 @@ TEST(ReaderRequestLimits, ProcessorTimeGrowsWithTheCodedBytesAndThePixelsFromAbo
   }
 }
 
-TEST(ReaderRequestLimits, TheProgramSetsTheLimitsOfAWaitingReaderFromItsBytesThenItsPicture) {
+TEST(ReaderRequestLimits, TheProgramSetsTheLimitsOfAWaitingReaderFromItsOwnFiguresAndOnlyLowersThem) {
   WaitingProcess reader;
   ASSERT_GT(reader.Pid(), 0);
   ASSERT_TRUE(vrtest::WaitUntil([&] { return reader.Waits(); }));
-  // Its hard limits, as a reader's ceilings, stay.
+  // Its ceilings, as a reader sets them.
   rlimit ceiling{600, 600};
   ASSERT_EQ(prlimit(reader.Pid(), RLIMIT_CPU, &ceiling, nullptr), 0);
-  const rlimit dataBefore = Soft(reader.Pid(), RLIMIT_DATA);
   constexpr uint64_t kBytes = 100 * 1024;
+  // The program knows the input holds a photo at most.
   ClReaderRequestLimits limits;
-  ASSERT_TRUE(LimitReaderRequest(reader.Pid(), FIF_PNG, kBytes, kMaxBitmapPixels, &limits));
-  EXPECT_EQ(limits.mostPixels, MostPixelsOfInput(FIF_PNG, kBytes, kMaxBitmapPixels));
-  // The header's read: a second or two of processor time.
+  ASSERT_TRUE(LimitReaderRequest(reader.Pid(), kPhotoPixels, kBytes, &limits));
+  // Its processor time for that photo, and the kernel's kill a second past
+  // it, whatever the reader blocks.
   rlimit cpu = Soft(reader.Pid(), RLIMIT_CPU);
-  EXPECT_GE(cpu.rlim_cur, 1u);
-  EXPECT_LE(cpu.rlim_cur, 2u);
-  EXPECT_EQ(cpu.rlim_max, 600u);
-  LimitReaderToPicture(limits, kPhotoPixels, 0);
-  cpu = Soft(reader.Pid(), RLIMIT_CPU);
   EXPECT_GE(cpu.rlim_cur, 4u);
   EXPECT_LE(cpu.rlim_cur, 5u);
-  // A picture beyond what the bytes hold counts as what they hold.
-  LimitReaderToPicture(limits, kMaxBitmapPixels, 0);
-  EXPECT_LE(Soft(reader.Pid(), RLIMIT_CPU).rlim_cur,
-            (ReaderProcessorAllowanceMs(limits.mostPixels, kBytes) + 999) / 1000 + 1);
+  EXPECT_EQ(cpu.rlim_max, cpu.rlim_cur + 1);
+  EXPECT_EQ(limits.processorUntilMs, cpu.rlim_cur * 1000);
+  // A smaller picture lowers both; a larger one, or gigabytes its decoder
+  // says it holds, raise nothing.
+  LimitReaderToPicture(&limits, 640 * 480, 0);
+  cpu = Soft(reader.Pid(), RLIMIT_CPU);
+  EXPECT_LE(cpu.rlim_cur, 2u);
+  LimitReaderToPicture(&limits, kMaxBitmapPixels, uint64_t{6} << 30);
+  EXPECT_EQ(Soft(reader.Pid(), RLIMIT_CPU).rlim_cur, cpu.rlim_cur);
 #if !defined(VR_PICTURE_READER_THREAD_SANITIZED)
-  // The data: what it holds, the headroom and the picture's bytes.
-  LimitReaderToPicture(limits, kPhotoPixels, 0);
+  // The data: what it holds, the headroom and the small picture's bytes,
+  // soft and hard.
   const rlimit data = Soft(reader.Pid(), RLIMIT_DATA);
-  const uint64_t expected =
-      limits.dataAtRequest + kReaderHeadroomBytes + kPhotoPixels * kReaderBytesPerPixel + kBytes * 4;
+  const uint64_t expected = limits.dataAtRequest + kReaderHeadroomBytes + 640 * 480 * kReaderBytesPerPixel + kBytes * 4;
   EXPECT_EQ(data.rlim_cur, expected);
-  EXPECT_EQ(data.rlim_max, dataBefore.rlim_max);
+  EXPECT_EQ(data.rlim_max, data.rlim_cur);
   EXPECT_GT(limits.dataAtRequest, 0u);
-#else
-  (void)dataBefore;
 #endif
 }
