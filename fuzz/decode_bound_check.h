@@ -18,7 +18,7 @@ namespace fuzz {
 
 // The format's bound for the file: a JPEG's or TIFF's by the coding its
 // header names (Huffman coding's bytes bound its pixels, arithmetic
-// coding's do not; a TIFF's codings but fax, LZMA and Zstandard do).
+// coding's do not; each TIFF coding's bytes do).
 inline uint64_t MostPixelsHeldByFile(int format, const uint8_t* file, size_t size) {
   ClBitmapMemoryHandle handle(file, static_cast<uint32_t>(size), nullptr);
   FreeImageIO io = ClBitmapMemoryHandle::Procs();
@@ -29,8 +29,7 @@ inline uint64_t MostPixelsHeldByFile(int format, const uint8_t* file, size_t siz
   }
   if (format == FIF_TIFF) {
     ClTiffLayout layout;
-    if (!ReadTiffLayout(io, &handle, &layout) || TiffCodingBoundsPixels(layout.compression))
-      return TiffPixelsHeldBy(size);
+    if (ReadTiffLayout(io, &handle, &layout)) return TiffPixelsHeldBy(layout.compression, size);
   }
   return MostPixelsHeldBy(format, size);
 }

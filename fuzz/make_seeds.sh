@@ -47,10 +47,13 @@ cp tests/data/imaging/*.psd tests/data/imaging/*.cut tests/data/imaging/*.wbmp t
 # The PNG of sixteen compressed texts (125 KB) goes to the window layer's
 # target only; a small one of the same layout is among the layouts below,
 # as are small ones of the JPEGs of many blocks, many scans and a damaged
-# scan (100 KB to 6 MB).
+# scan (100 KB to 6 MB). A flat 16384 x 16384 Zstandard picture of 9 KB is
+# one its bytes hold: it decodes in 20 s and 2 GB, so only the bounds'
+# target reads it.
+honest_large=tests/data/imaging/picture-tiff-zstd-9kb-claims-16384x16384-costs-2gb.tif
 bounded=$(ls tests/data/imaging/picture-bmp-*.bmp tests/data/imaging/picture-*jpeg-*.jpg \
   tests/data/imaging/picture-png-*.png tests/data/imaging/picture-tiff-*.tif tests/data/imaging/picture-bigtiff-*.tif |
-  grep -v -e texts -e holds-a-load -e slows-the-exif-read -e damaged-scan)
+  grep -v -e texts -e holds-a-load -e slows-the-exif-read -e damaged-scan -e "$honest_large")
 for t in image_memory win_picture; do cp $bounded fuzz/corpus/$t/; done
 cp tests/data/imaging/picture-png-*texts*.png fuzz/corpus/win_picture/
 # The layouts that made the bounds read another picture than the decoder
@@ -116,7 +119,7 @@ reader_seed fuzz/corpus/image_memory/jng-stuffed-pair.jng 10 jng-stuffed-pair.jn
 # fuzz/decode_bounds.cpp) before each file.
 mkdir -p fuzz/corpus/decode_bounds
 bounds_seed() { { printf "\\$(printf %o "$2")"; cat "$1"; } >"fuzz/corpus/decode_bounds/$(basename "$1")"; }
-for f in $bounded $layouts fuzz/corpus/image_memory/rgb.* fuzz/corpus/image_memory/rgba.* \
+for f in $bounded $layouts $honest_large fuzz/corpus/image_memory/rgb.* fuzz/corpus/image_memory/rgba.* \
   fuzz/corpus/image_memory/*.jng fuzz/corpus/image_memory/*.mng fuzz/corpus/image_memory/*.iff \
   tests/data/imaging/*.wbmp tests/data/imaging/*.cut tests/data/imaging/*.pcx; do
   case $f in
@@ -135,6 +138,10 @@ reader_seed tests/data/imaging/picture-pcx-447x144-cut-after-130-data-bytes.pcx 
 reader_seed tests/data/imaging/picture-ras-1bit-set-bits-are-black.ras 5 picture-ras-1bit.ras
 # TIFF grey with alpha, read by our own reader in the picture reader.
 for f in tests/data/imaging/picture-tiff-*grey-*alpha*.tif; do reader_seed "$f" 14 "$(basename "$f")"; done
+# Fax pages larger than a scanner's, and LZMA and Zstandard strips, each
+# coding bounded by its own ratio.
+for f in tests/data/imaging/picture-tiff-g4-*costs-2gb.tif tests/data/imaging/picture-tiff-lzma-*.tif \
+  tests/data/imaging/picture-tiff-zstd-64x48-*.tif; do reader_seed "$f" 14 "$(basename "$f")"; done
 # Projects whose pictures are read without a progress: the damaged ones the
 # tests keep with embedded pictures, and one scene with an embedded picture
 # of each rarer format (its stored format number after the colon).

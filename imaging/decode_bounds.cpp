@@ -23,9 +23,33 @@ constexpr uint64_t kBitsPerByte = 8;
 // TIFF codings: PackBits repeats a byte 128 times in two bytes; LZW's codes
 // of a flat picture grow to about 1,360 bytes each 1.5 bytes; the JPEG and
 // the rarer codings are held to the same. Uncompressed strips hold their
-// bytes. Fax coding, LZMA and Zstandard bound nothing (TiffCodingBoundsPixels).
+// bytes.
 constexpr uint64_t kTiffPackBitsRatio = 64;
 constexpr uint64_t kTiffCodedRatio = 2048;
+// LZMA's cheapest step repeats the last distance at the longest length,
+// 273 bytes, in 14 range-coded bits (4 choose the repeat, 10 its length),
+// each at least log2(2048 / 2017) = 0.022 bits once its probability has
+// saturated: about 7,090 bytes a byte. Measured on 256 MB of zeros:
+// 7,072:1 alone at the highest level, 6,533:1 in the TIFF library's
+// coding (its container and chunk headers).
+constexpr uint64_t kTiffLzmaRatio = 8192;
+// Zstandard: a block decodes to at most 128 KiB (the decoder refuses
+// more), and the smallest such block is a run: a 3-byte header and the
+// byte repeated. A frame's header only lowers it; measured on 256 MB of
+// zeros at the highest level: 32,680:1.
+constexpr uint64_t kZstdBlockBytes = 128 * 1024;
+constexpr uint64_t kZstdRunBlockCodedBytes = 4;
+constexpr uint64_t kTiffZstdRatio = kZstdBlockBytes / kZstdRunBlockCodedBytes;
+// Fax coding (the CCITT run-length, group 3 and group 4 codings) codes a
+// blank row in one bit at best (group 4's "as the row above"; the others
+// take more, run-length rows whole bytes or words), so its bytes hold at
+// most 8 rows of the page's width; a blank page of any size still codes
+// in a few hundred bytes. The page is held to one no scanner exceeds: A3,
+// 297 x 420 mm, at 1,200 dots an inch (one of 400, the most faxes and
+// office scanners write, reaches A0).
+constexpr uint64_t kFaxRowsPerByte = 8;
+constexpr uint64_t kFaxShortSide = 14032;  // 297 / 25.4 * 1,200
+constexpr uint64_t kFaxLongSide = 19843;   // 420 / 25.4 * 1,200
 // The decoder's depths: JPEG-coded and colour-converted TIFFs are read into
 // a 32-bit raster, floating-point samples of fewer than 32 bits widen to
 // 32, LogLuv pictures decode to three floats a pixel.
@@ -206,8 +230,20 @@ bool BmpCost(ClHandleStream& in, ClDecodeCost* cost) {
   return true;
 }
 
+bool IsFaxCoding(uint32_t compression) {
+  switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The most bytes a coded byte decodes to, in the codings but fax.
 uint64_t TiffRatio(uint32_t compression) {
-  if (!TiffCodingBoundsPixels(compression)) return UINT64_MAX;
   switch (compression) {
     case COMPRESSION_NONE:
       return 1;
@@ -216,9 +252,36 @@ uint64_t TiffRatio(uint32_t compression) {
     case COMPRESSION_DEFLATE:
     case COMPRESSION_ADOBE_DEFLATE:
       return kDeflateBytesPerByte;
+    case COMPRESSION_LZMA:
+      return kTiffLzmaRatio;
+    case COMPRESSION_ZSTD:
+      return kTiffZstdRatio;
     default:
       return kTiffCodedRatio;
   }
+}
+
+// A fax page within a scanner's, its coded rows (a tile's) no wider.
+bool IsScannerPage(const ClTiffLayout& layout) {
+  return std::max(layout.width, layout.height) <= kFaxLongSide &&
+         std::min(layout.width, layout.height) <= kFaxShortSide && layout.codedRowPixels <= kFaxLongSide;
+}
+
+// The most pixels the strips' or tiles' coded bytes hold.
+uint64_t TiffHeldPixels(const ClTiffLayout& layout, uint64_t bitsPerPixel) {
+  if (IsFaxCoding(layout.compression))
+    return IsScannerPage(layout)
+               ? SaturatingProduct(SaturatingProduct(layout.codedBytes, kFaxRowsPerByte), layout.codedRowPixels)
+               : 0;
+  // A subsampled YCbCr block stores a luma sample a pixel and two chroma
+  // samples.
+  const uint64_t blockPixels = layout.subsampledBlockPixels;
+  const uint64_t blockBits =
+      blockPixels > 1 ? uint64_t{layout.bitsPerSample} * (blockPixels + kChromaSamples) : bitsPerPixel;
+  return SaturatingProduct(
+             SaturatingProduct(SaturatingProduct(layout.codedBytes, TiffRatio(layout.compression)), kBitsPerByte),
+             blockPixels) /
+         blockBits;
 }
 
 // Whether the TIFF reader reads the picture into a 32-bit raster first.
@@ -252,16 +315,7 @@ bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
   const uint64_t bitsPerPixel = uint64_t{layout.samplesPerPixel} * layout.bitsPerSample;
   cost->pixels = uint64_t{layout.width} * layout.height;
   cost->decodedPixels = layout.decodedPixels;
-  // A subsampled YCbCr block stores a luma sample a pixel and two chroma
-  // samples.
-  const uint64_t blockPixels = layout.subsampledBlockPixels;
-  const uint64_t blockBits =
-      blockPixels > 1 ? uint64_t{layout.bitsPerSample} * (blockPixels + kChromaSamples) : bitsPerPixel;
-  cost->heldPixels =
-      SaturatingProduct(
-          SaturatingProduct(SaturatingProduct(layout.codedBytes, TiffRatio(layout.compression)), kBitsPerByte),
-          blockPixels) /
-      blockBits;
+  cost->heldPixels = TiffHeldPixels(layout, bitsPerPixel);
   uint64_t decodedBits = std::max<uint64_t>(bitsPerPixel, kBitsPerByte);
   if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP)
     decodedBits = uint64_t{layout.samplesPerPixel} * std::max<uint64_t>(layout.bitsPerSample, kFloatSampleBits);
@@ -280,22 +334,11 @@ bool TiffCost(FreeImageIO& io, fi_handle handle, ClDecodeCost* cost) {
 
 }  // namespace
 
-bool TiffCodingBoundsPixels(uint32_t compression) {
-  switch (compression) {
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTRLEW:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:
-    case COMPRESSION_LZMA:
-    case COMPRESSION_ZSTD:
-      return false;
-    default:
-      return true;
-  }
-}
-
-uint64_t TiffPixelsHeldBy(uint64_t bytes) {
-  return SaturatingProduct(SaturatingProduct(bytes, kTiffCodedRatio), kBitsPerByte);
+uint64_t TiffPixelsHeldBy(uint32_t compression, uint64_t bytes) {
+  if (IsFaxCoding(compression))
+    return std::min(SaturatingProduct(SaturatingProduct(bytes, kFaxRowsPerByte), kFaxLongSide),
+                    kFaxShortSide * kFaxLongSide);
+  return SaturatingProduct(SaturatingProduct(bytes, TiffRatio(compression)), kBitsPerByte);
 }
 
 bool HasDecodeCost(int format) {
@@ -328,8 +371,15 @@ bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels) {
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes) {
   switch (format) {
     case FIF_JPEG:
-    case FIF_TIFF:
       return bytes > 0 ? UINT64_MAX : 0;
+    case FIF_TIFF: {
+      // One coding of each bound.
+      constexpr uint32_t kCodings[] = {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_DEFLATE,  COMPRESSION_LZW,
+                                       COMPRESSION_LZMA, COMPRESSION_ZSTD,     COMPRESSION_CCITTFAX4};
+      uint64_t most = 0;
+      for (const uint32_t coding : kCodings) most = std::max(most, TiffPixelsHeldBy(coding, bytes));
+      return most;
+    }
     case FIF_PNG:
       return PngPixelsIn(bytes);
     case FIF_BMP:

@@ -12,10 +12,11 @@
 //   BMP   its pixel data: exactly when uncompressed, kBmpRunPixels a run
 //         when run-length coded
 //   TIFF  its strips' or tiles' bytes present in the file, at the
-//         compression's limit, for every pixel its tiles decode (fax
-//         coding, LZMA and Zstandard code a flat picture of any size in a
-//         few bytes: a blank 3300 x 4700 page in 762; their bytes bound
-//         nothing, as arithmetic-coded JPEG's)
+//         compression's limit, for every pixel its tiles decode (LZMA at
+//         8,192 bytes a byte, Zstandard at 32,768); fax coding at 8 rows
+//         a byte, of a page no scanner exceeds (A3 at 1,200 dots an inch:
+//         a blank page of any size codes in a few hundred bytes, 3300 x
+//         4700 in 762)
 // and when the memory its decoder takes is bounded too: its picture at the
 // decoder's own depth (16-bit and floating-point samples take 2 to 12
 // times a plain picture's bytes) and what the decoder holds beside it (a
@@ -75,15 +76,14 @@ bool ReadDecodeCost(FreeImageIO& io, fi_handle handle, int format, ClDecodeCost*
 // file's bytes, its decoder's memory within the bounds above.
 bool IsDecodeWithinBounds(const ClDecodeCost& cost, uint64_t maxPixels);
 
-// Whether a TIFF coding's bytes bound the pixels it decodes to, and the
-// most pixels a TIFF of `bytes` bytes in such a coding decodes to.
-bool TiffCodingBoundsPixels(uint32_t compression);
-uint64_t TiffPixelsHeldBy(uint64_t bytes);
+// The most pixels a TIFF of `bytes` bytes in the coding decodes to under
+// these bounds, whatever its header says.
+uint64_t TiffPixelsHeldBy(uint32_t compression, uint64_t bytes);
 
 // The most pixels any file of the format of `bytes` bytes can decode to
 // under these bounds, whatever its header says: the formats read in the
-// program here (all a JPEG's or TIFF's header may claim, for arithmetic,
-// fax, LZMA and Zstandard coding),
-// the picture reader's by ReaderPixelsHeldBy. 0 for a format read by
-// neither.
+// program here (all a JPEG's header may claim, for arithmetic coding; a
+// TIFF's by the coding that gives the most, Zstandard's 262,144 one-bit
+// pixels a byte), the picture reader's by ReaderPixelsHeldBy. 0 for a
+// format read by neither.
 uint64_t MostPixelsHeldBy(int format, uint64_t bytes);

@@ -157,9 +157,11 @@ bool ReadOpen(Client& client, TIFF* tiff, ClTiffLayout* layout) {
       return false;
     layout->blockBytes = TIFFTileSize64(tiff);
     layout->decodedPixels = SaturatingProduct(RoundUp(width, tileWidth), RoundUp(height, tileLength));
+    layout->codedRowPixels = tileWidth;
   } else {
     layout->blockBytes = TIFFStripSize64(tiff);
     layout->decodedPixels = uint64_t{width} * height;
+    layout->codedRowPixels = width;
   }
   // The library's figures are 0 when they overflow.
   if (layout->rowBytes == 0 || layout->blockBytes == 0 || layout->decodedPixels == 0) return false;

@@ -38,6 +38,8 @@ struct ClTiffLayout {
   // The pixels the decoder decodes: the picture's, or more when its tiles
   // run past its edges.
   uint64_t decodedPixels = 0;
+  // The pixels of one coded row: the picture's width, or a tile's.
+  uint32_t codedRowPixels = 0;
   // The coded bytes of the strips or tiles present in the file.
   uint64_t codedBytes = 0;
   // Renames the directory entries above to a tag nobody reads.

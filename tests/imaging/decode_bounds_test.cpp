@@ -41,7 +41,9 @@ FIBITMAP* Flat(int width, int height, int bpp, FREE_IMAGE_TYPE type = FIT_BITMAP
   FIBITMAP* bitmap = FreeImage_AllocateT(type, width, height, bpp);
   if (!bitmap) return nullptr;
   const unsigned pitch = FreeImage_GetPitch(bitmap);
-  for (int y = 0; y < height; ++y) memset(FreeImage_GetScanLine(bitmap, y), 0x5A, pitch);
+  // One-bit pictures blank, as a blank page.
+  const int level = bpp == 1 ? 0 : 0x5A;
+  for (int y = 0; y < height; ++y) memset(FreeImage_GetScanLine(bitmap, y), level, pitch);
   if (bpp == 8 && type == FIT_BITMAP) {
     RGBQUAD* palette = FreeImage_GetPalette(bitmap);
     for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
@@ -65,6 +67,9 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
       {"picture-progressive-jpeg-242-bytes-claims-60000x60000.jpg", FIF_JPEG, 60000ull * 60000},
       {"picture-png-65-bytes-claims-16384x16384x64.png", FIF_PNG, 16384ull * 16384},
       {"picture-tiff-166-bytes-claims-16384x16384x16.tif", FIF_TIFF, 16384ull * 16384},
+      // Blank fax pages at one bit a row, larger than any scanner's.
+      {"picture-tiff-g4-638-bytes-claims-65535x4096-costs-2gb.tif", FIF_TIFF, 65535ull * 4096},
+      {"picture-tiff-g4-2kb-claims-16384x16384-costs-2gb.tif", FIF_TIFF, 16384ull * 16384},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +100,8 @@ TEST(DecodeBounds, PicturesClaimingMoreThanTheirBytesHoldAreRefusedAtOnce) {
 // Faults of the header bound, each read as the bound reads it: a real
 // subsampled YCbCr TIFF (counted at 24 bits a pixel where it stores 12),
 // a real flat arithmetic-coded JPEG (4000 x 3000 in 208 bytes), a blank
-// fax page (3300 x 4700 in 762 bytes), BMPs as image editors write them
+// fax page (3300 x 4700 in 762 bytes), small LZMA and Zstandard TIFFs
+// (their codings were bounded by nothing), BMPs as image editors write them
 // and a photo whose scan was damaged into a reserved marker pass and load,
 // as do JPEGs whose thumbnail lies behind a reserved marker between scans
 // (the JPEG library steps over it, and so does the walk, which hides the
@@ -114,6 +120,8 @@ TEST(DecodeBounds, FaultFilesAreBoundAsTheirBytesAllow) {
       {"picture-tiff-ycbcr-4x1-must-load.tif", FIF_TIFF, 64, 64},
       {"picture-jpeg-arithmetic-flat-4000x3000-must-load.jpg", FIF_JPEG, 4000, 3000},
       {"picture-tiff-g4-blank-a4-page-must-load.tif", FIF_TIFF, 3300, 4700},
+      {"picture-tiff-lzma-64x48-must-load.tif", FIF_TIFF, 64, 48},
+      {"picture-tiff-zstd-64x48-must-load.tif", FIF_TIFF, 64, 48},
       {"picture-bmp-v5-header-as-image-editors-write-it-must-load.bmp", FIF_BMP, 64, 48},
       {"picture-bmp-rle8-must-load.bmp", FIF_BMP, 64, 48},
       {"picture-jpeg-damaged-scan-ff05-shows-with-grey-must-load.jpg", FIF_JPEG, 640, 480},
@@ -565,6 +573,8 @@ TEST(DecodeBounds, FlatPicturesOfEveryCodingLoad) {
       {"deflate TIFF", FIF_TIFF, 8, FIT_BITMAP, TIFF_DEFLATE},
       {"16-bit deflate TIFF", FIF_TIFF, 48, FIT_RGB16, TIFF_DEFLATE},
       {"floating-point TIFF", FIF_TIFF, 32, FIT_FLOAT, TIFF_LZW},
+      {"fax group 3 TIFF", FIF_TIFF, 1, FIT_BITMAP, TIFF_CCITTFAX3},
+      {"fax group 4 TIFF", FIF_TIFF, 1, FIT_BITMAP, TIFF_CCITTFAX4},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -582,6 +592,26 @@ TEST(DecodeBounds, FlatPicturesOfEveryCodingLoad) {
         picture.LoadMemory(file.data(), uint32_t(file.size()), BITMAP_FILE_UNKNOWN, nullptr, ClRgb(0, 0, 0, 255)));
     EXPECT_EQ(picture.width, kSide);
     EXPECT_EQ(picture.height, kSide);
+  }
+}
+
+// Flat pictures of the pixel bound's size in the TIFF codings that code
+// them in the fewest bytes: Zstandard (16 strips of about 530 bytes, the
+// 4-byte run blocks of 128 KiB) and LZMA at its highest level (6,513
+// bytes a byte) are held by their bytes, with little to spare, and so
+// pass; a coding whose bytes bound nothing would hold any size. Their
+// costs alone are read: decoding one takes 20 s.
+TEST(DecodeBounds, TheLargestFlatPicturesOfTheTightestTiffCodingsAreHeldByTheirBytes) {
+  for (const char* name : {"picture-tiff-zstd-9kb-claims-16384x16384-costs-2gb.tif",
+                           "picture-tiff-lzma-flat-16384x16384-held-by-its-bytes.tif"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = vrtest::ReadFileBytes(std::string(VR_TEST_DATA_DIR "/imaging/") + name);
+    ASSERT_FALSE(bytes.empty());
+    const ClDecodeCost cost = CostOf(bytes, FIF_TIFF);
+    EXPECT_EQ(cost.pixels, kMaxBitmapPixels);
+    EXPECT_TRUE(IsDecodeWithinBounds(cost, kMaxBitmapPixels));
+    EXPECT_LT(cost.heldPixels, 2 * cost.pixels);
+    EXPECT_LE(cost.heldPixels, MostPixelsHeldBy(FIF_TIFF, bytes.size()));
   }
 }
 

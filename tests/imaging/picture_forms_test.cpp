@@ -85,11 +85,14 @@ void ForFileAndMemory(const char* name, Check check) {
 // Pictures as real programs write them, loaded through the reader from a
 // file and from memory, by their content: each at its size, and each
 // quarter's levels within 3 of an independent decoder's (read offline by
-// tests/data/imaging/reference_quadrant_means.py). BMPs of the 124-byte
+// tests/data/imaging/reference_quadrant_means.py; the LZMA and Zstandard
+// strips, which it does not open, by the TIFF tools' tiffcp uncompressing
+// them). BMPs of the 124-byte
 // header, run-length 8 and 4 bits and bit fields; 16-bit grey and
 // colour at their own dark levels (not stretched to the full
 // range); a PNG whose gamma chunk does not brighten it; a 1-bit Sun raster
-// whose set bits are black; a blank fax page; a whole PCX.
+// whose set bits are black; a blank fax page; a whole PCX; 8-bit grey in
+// LZMA and Zstandard strips.
 TEST(PictureForms, RealPicturesLoadWithTheLevelsOfAnIndependentDecoder) {
   const struct {
     const char* name;
@@ -145,6 +148,14 @@ TEST(PictureForms, RealPicturesLoadWithTheLevelsOfAnIndependentDecoder) {
        3300,
        4700,
        {{{255.0, 255.0, 255.0}, {255.0, 255.0, 255.0}, {255.0, 255.0, 255.0}, {255.0, 255.0, 255.0}}}},
+      {"picture-tiff-lzma-64x48-must-load.tif",
+       64,
+       48,
+       {{{62.0, 62.0, 62.0}, {190.0, 190.0, 190.0}, {160.0, 160.0, 160.0}, {160.0, 160.0, 160.0}}}},
+      {"picture-tiff-zstd-64x48-must-load.tif",
+       64,
+       48,
+       {{{62.0, 62.0, 62.0}, {190.0, 190.0, 190.0}, {160.0, 160.0, 160.0}, {160.0, 160.0, 160.0}}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -178,6 +178,9 @@ TEST_F(MediaTest, PicturesOfZerosFailLinkedAsThumbnailsAndEmbedded) {
                 {"picture-jpeg-182-bytes-frame-behind-a-stuffed-pair.jpg", FIF_JPEG},
                 {"picture-tiff-byte-typed-fields-claims-16384x16384.tif", FIF_TIFF},
                 {"picture-tiff-64x64-with-16384-tiles.tif", FIF_TIFF},
+                // Blank fax pages larger than any scanner's.
+                {"picture-tiff-g4-638-bytes-claims-65535x4096-costs-2gb.tif", FIF_TIFF},
+                {"picture-tiff-g4-2kb-claims-16384x16384-costs-2gb.tif", FIF_TIFF},
                 // A segment running past the end; Photoshop thumbnails
                 // claiming 16,384 x 16,384 and 60,000 x 60,000; three bytes
                 // of a fixed-size format.

@@ -3,14 +3,16 @@
 picture library reads wrongly or not at all: run-length 4-bit and bit-field
 BMPs, 16-bit grey with alpha and 16-bit colour ramps as dark as the 16-bit
 grey fault picture, 8-bit grey with alpha (and the same picture with
-associated alpha in planes), 16-bit grey PNG, a PNG with a gamma chunk, a 1-bit Sun
-raster, and a PCX whole and cut short after 130 bytes of its data.
+associated alpha in planes), 8-bit grey in LZMA and Zstandard strips
+(and a flat LZMA picture of the pixel bound's size, which its bytes hold),
+16-bit grey PNG, a PNG with a gamma chunk, a 1-bit Sun raster, and a PCX whole and cut short after 130 bytes of its data.
 
     tests/data/imaging/make_format_pictures.py   (writes beside itself)
 
 Nothing here decodes: the expected pixels of each picture, read offline by
 an independent decoder, are in tests/imaging/picture_forms_test.cpp.
 """
+import lzma
 import os
 import struct
 import zlib
@@ -167,10 +169,16 @@ def tiff_grey_alpha8(planes, associated):
     strip_bytes = WIDTH * rows_per_strip * (1 if planes else 2)
     strips = [zlib.compress(bytes(plane[i:i + strip_bytes]), 9) for plane in (grey, alpha)
               for i in range(0, len(plane), strip_bytes)]
-    count = len(strips)
     entries = [(256, 3, 1, WIDTH), (257, 3, 1, HEIGHT), (258, 3, 2, 8 | 8 << 16), (259, 3, 1, 8), (262, 3, 1, 1),
-               (273, 4, count, None), (277, 3, 1, 2), (278, 3, 1, rows_per_strip), (279, 4, count, None),
+               (273, 4, len(strips), None), (277, 3, 1, 2), (278, 3, 1, rows_per_strip), (279, 4, len(strips), None),
                (284, 3, 1, 2 if planes else 1), (338, 3, 1, 1 if associated else 2)]
+    return strip_tiff(entries, strips)
+
+
+def strip_tiff(entries, strips):
+    """A classic TIFF of one directory (its entries in tag order, the strip
+    offsets and byte counts filled in here) and its strips."""
+    count = len(strips)
     ifd_at = 8
     offsets_at = ifd_at + 2 + 12 * len(entries) + 4
     counts_at = offsets_at + 4 * count
@@ -192,6 +200,64 @@ def tiff_grey_alpha8(planes, associated):
     ifd += struct.pack("<I", 0)
     tables = struct.pack("<%dI" % count, *offsets) + struct.pack("<%dI" % count, *[len(s) for s in strips])
     return b"II*\0" + struct.pack("<I", ifd_at) + ifd + tables + b"".join(strips)
+
+
+COMPRESSION_ZSTD = 50000
+COMPRESSION_LZMA = 34925
+FLAT_GREY = 160
+
+
+def ramp_over_flat():
+    """8-bit grey rows: the top half a ramp across (quarter means 62 and
+    190), the bottom half flat."""
+    return [bytes(x * 4 for x in range(WIDTH)) if y < HEIGHT // 2 else bytes([FLAT_GREY]) * WIDTH
+            for y in range(HEIGHT)]
+
+
+def zstd_frame(rows):
+    """A Zstandard frame as an encoder writes one for such rows: a raw block
+    for each ramp row, a run block (a 3-byte header and the byte repeated)
+    for each flat one."""
+    window_log_1k = 0  # exponent 0: a 1 KiB window, blocks of at most that
+    frame = struct.pack("<I", 0xFD2FB528) + bytes([0, window_log_1k])
+    raw, run = 0, 1
+    for i, row in enumerate(rows):
+        last = 1 if i == len(rows) - 1 else 0
+        flat = row == bytes([row[0]]) * len(row)
+        header = last | (run if flat else raw) << 1 | len(row) << 3
+        frame += struct.pack("<I", header)[:3] + (row[:1] if flat else row)
+    return frame
+
+
+def tiff_grey8(compression):
+    """The picture of ramp_over_flat in strips of 8 rows, each coded in
+    LZMA (the xz container the TIFF library reads) or Zstandard."""
+    rows_per_strip = 8
+    rows = ramp_over_flat()
+    strips = []
+    for i in range(0, HEIGHT, rows_per_strip):
+        strip = rows[i:i + rows_per_strip]
+        strips.append(lzma.compress(b"".join(strip), preset=9) if compression == COMPRESSION_LZMA else
+                      zstd_frame(strip))
+    return grey8_strip_tiff(WIDTH, HEIGHT, compression, rows_per_strip, strips)
+
+
+def grey8_strip_tiff(width, height, compression, rows_per_strip, strips):
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, compression), (262, 3, 1, 1),
+               (273, 4, len(strips), None), (277, 3, 1, 1), (278, 4, 1, rows_per_strip), (279, 4, len(strips), None)]
+    return strip_tiff(entries, strips)
+
+
+LARGEST_SIDE = 16384
+LARGE_ROWS_PER_STRIP = 1024
+
+
+def tiff_lzma_flat_largest():
+    """A flat 8-bit grey picture of the pixel bound's size in LZMA strips
+    of 1,024 rows, coded at the highest level: the most LZMA compresses."""
+    strip = lzma.compress(bytes(LARGEST_SIDE * LARGE_ROWS_PER_STRIP), preset=9 | lzma.PRESET_EXTREME)
+    return grey8_strip_tiff(LARGEST_SIDE, LARGEST_SIDE, COMPRESSION_LZMA, LARGE_ROWS_PER_STRIP,
+                            [strip] * (LARGEST_SIDE // LARGE_ROWS_PER_STRIP))
 
 
 # PNG --------------------------------------------------------------------------
@@ -279,6 +345,9 @@ def main():
     write("picture-tiff-16bit-rgb-dark-levels-kept.tif", tiff16(3, 2, False))
     write("picture-tiff-8bit-grey-alpha-must-load.tif", tiff_grey_alpha8(False, False))
     write("picture-tiff-8bit-grey-associated-alpha-in-planes-must-load.tif", tiff_grey_alpha8(True, True))
+    write("picture-tiff-lzma-64x48-must-load.tif", tiff_grey8(COMPRESSION_LZMA))
+    write("picture-tiff-zstd-64x48-must-load.tif", tiff_grey8(COMPRESSION_ZSTD))
+    write("picture-tiff-lzma-flat-16384x16384-held-by-its-bytes.tif", tiff_lzma_flat_largest())
     write("picture-png-16bit-grey-dark-levels-kept.png", png_grey16())
     write("picture-png-gamma-1.0-shows-its-levels.png", png_gamma_one())
     write("picture-ras-1bit-set-bits-are-black.ras", sun_raster_1bit())
