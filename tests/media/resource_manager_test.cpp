@@ -417,8 +417,9 @@ TEST_F(MediaTest, AFreshTempFolderOfAKilledRunGoesAtTheNextStart) {
   ClResourceManager::GetTempFolder(folder);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(killed.folder)));
   EXPECT_TRUE(VrIsPrivateFolder(living.folder.c_str()));
+  // Its file and the mark of a fresh folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(living.folder), std::filesystem::directory_iterator()),
-            1);
+            2);
   EXPECT_NE(std::string(folder), living.folder);
 
   close(living.channel);  // the run ends normally
