@@ -375,10 +375,7 @@ TEST(ChildProcess, TakeTemporaryFolderAndRun) {
 // still goes on, which removes its own when it ends.
 TEST_F(MediaTest, AFreshTempFolderOfAKilledRunGoesAtTheNextStart) {
   const std::string shared = Path("shared-killed");
-  std::filesystem::create_directories(shared);
-  const std::string usual = shared + "/Vistrelle Rizurez";
-  ASSERT_EQ(mkdir(usual.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // taken: every run makes a fresh folder
+  const std::string usual = TakenUsualFolder(shared);
   struct Run {
     pid_t pid = -1;
     int channel = -1;

@@ -286,10 +286,7 @@ TEST_F(ProjectFile, TheOnlyInstanceEmptiesTheTemporaryFolder) {
 // has ended.
 TEST_F(ProjectFile, TheOnlyInstanceKeepsTheMarkOfAFreshTemporaryFolder) {
   const std::string shared = Path("shared");
-  std::filesystem::create_directories(shared);
-  const std::string usual = shared + "/Vistrelle Rizurez";
-  ASSERT_EQ(mkdir(usual.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // taken: the run makes a fresh folder
+  const std::string usual = TakenUsualFolder(shared);
   ClPathAliases::Get().Define("TMP", shared.c_str());
   char fresh[MAX_PATH];
   ClResourceManager::GetTempFolder(fresh);
