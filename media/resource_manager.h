@@ -158,8 +158,9 @@ class ClResourceManager {
   // The user's own temporary folder "{TMP}/Vistrelle Rizurez", made
   // owner-only when missing; when that name is taken by anything not ours
   // alone, a fresh folder beside it, the same one for the whole run. The
-  // first call for a {TMP} removes the fresh folders earlier runs left there
-  // when they crashed or were killed (VrRemoveEndedFreshFolders).
+  // first call for a {TMP} removes the fresh folders earlier runs made and
+  // left there when they crashed or were killed (VrRemoveEndedFreshFolders:
+  // only folders that hold the program's mark).
   static void GetTempFolder(char* buffer);
   // Removes the fresh folders this process made, with their files (never
   // the usual folder, nothing through a link, nothing no longer this user's

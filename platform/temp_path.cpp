@@ -128,8 +128,26 @@ bool RemoveOpenFolder(int parent, const char* name, int fd, const struct stat& i
   return walk >= 0 && EmptyFolder(walk) && IsSameEntry(parent, name, info) && unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
-// Makes a fresh folder from `fixed` and the unique suffix, held by this
-// process (see HeldFolders). Empty when none can be made.
+// Puts the mark in the open fresh folder `fd`, never through a link or over
+// a file already there. Whether it is marked now.
+bool MarkFresh(int fd) {
+  const int mark =
+      openat(fd, kFreshFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (mark < 0) return false;
+  ::close(mark);
+  return true;
+}
+
+// Whether the open folder `fd` holds the mark: a file of this user's, not a
+// link to one.
+bool IsMarkedFresh(int fd) {
+  struct stat info;
+  return fstatat(fd, kFreshFolderMark, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == geteuid();
+}
+
+// Makes a fresh folder from `fixed` and the unique suffix, marked and held
+// by this process (see HeldFolders). Empty when none can be made.
 std::string MakeHeldFolder(const std::string& fixed) {
   for (int tries = 0; tries < kFreshFolderTries; ++tries) {
     std::vector<char> unique(fixed.begin(), fixed.end());
@@ -139,9 +157,9 @@ std::string MakeHeldFolder(const std::string& fixed) {
     if (fd < 0) continue;  // removed already by a start that tidied the parent
     struct stat info;
     struct stat now;
-    // Locked, and only then checked to be still there: a start that tidies
-    // removes only a folder it has locked itself.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && IsPrivate(info) &&
+    // Locked, then marked, and only then checked to be still there: a start
+    // that tidies removes only a marked folder it has locked itself.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && IsPrivate(info) && MarkFresh(fd) &&
         ::lstat(unique.data(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
       HeldFolders& folders = Held();
       std::lock_guard<std::mutex> hold(folders.lock);
@@ -149,18 +167,23 @@ std::string MakeHeldFolder(const std::string& fixed) {
       return std::string(unique.data());
     }
     ::close(fd);
+    // Unmarked, no later start would remove it: it goes now (rmdir takes
+    // only an empty folder, never a link).
+    ::rmdir(unique.data());
   }
   return std::string();
 }
 
-// Removes `parent`'s entry `name` when it is a private folder nobody holds.
+// Removes `parent`'s entry `name` when it is a marked private folder nobody
+// holds.
 bool RemoveIfEnded(int parent, const char* name) {
   const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;  // a link, a file, or gone
   struct stat info;
-  // The lock can be taken only once every process that held it has ended.
+  // The lock can be taken only once every process that held it has ended;
+  // the mark is asked only then, once the maker has put it there.
   const bool removed = fstat(fd, &info) == 0 && IsPrivate(info) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       RemoveOpenFolder(parent, name, fd, info);
+                       IsMarkedFresh(fd) && RemoveOpenFolder(parent, name, fd, info);
   ::close(fd);
   return removed;
 }

@@ -25,16 +25,24 @@ bool VrIsPrivateFolder(const char* path);
 // (it is closed to them); otherwise (another user's, one others may write
 // in, a link, a file) a fresh folder "parent/name-XXXXXX" made for this call
 // alone. Empty when neither can be made (a missing or read-only parent).
-// A fresh folder is held by this process until the process ends or
-// VrRemovePrivateFolder removes it: a lock on the folder tells
-// VrRemoveEndedFreshFolders that its process still runs.
+// A fresh folder holds the file kFreshFolderMark, which tells it from a
+// folder of the same name the program did not make, and is held by this
+// process until the process ends or VrRemovePrivateFolder removes it: a
+// lock on the folder tells VrRemoveEndedFreshFolders that its process still
+// runs.
 std::string VrMakePrivateFolder(const std::string& parent, const std::string& name);
+
+// The file in each fresh folder that marks it as one VrMakePrivateFolder
+// made; whoever empties the folder otherwise leaves it there.
+constexpr char kFreshFolderMark[] = ".vr-fresh-folder";
 
 // Removes, with everything in them, the fresh folders "parent/name-XXXXXX"
 // (see VrMakePrivateFolder) whose process has ended without removing them,
-// as a crash or a kill leaves them. Only private folders nobody holds go: a
-// folder still held by a running process, another user's, one others may
-// enter, a link and a file are left as they are, and nothing is followed
+// as a crash or a kill leaves them. Only marked private folders nobody
+// holds go: a folder without the mark (the user's own of such a name, one
+// an earlier version made), one still held by a running process, another
+// user's, one others may enter, a link and a file are left as they are, a
+// mark that is a link or not a file is no mark, and nothing is followed
 // through a link. How many went.
 int VrRemoveEndedFreshFolders(const std::string& parent, const std::string& name);
 

@@ -41,7 +41,9 @@ void ClProject::LockTempFolder() {
   if (flock(m_tempFolderLock, LOCK_EX | LOCK_NB) == 0) {
     // Nobody else runs: the files left in the folder are stale.
     for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
-      if (entry.path().filename() == kMutexName) continue;
+      // The lock stays, and so does a fresh folder's mark: a later start
+      // removes only a marked folder once this run has ended.
+      if (entry.path().filename() == kMutexName || entry.path().filename() == kFreshFolderMark) continue;
       if (entry.is_regular_file(ignored) || entry.is_symlink(ignored)) std::filesystem::remove(entry.path(), ignored);
     }
   }

@@ -375,10 +375,7 @@ TEST(ChildProcess, TakeTemporaryFolderAndRun) {
 // still goes on, which removes its own when it ends.
 TEST_F(MediaTest, AFreshTempFolderOfAKilledRunGoesAtTheNextStart) {
   const std::string shared = Path("shared-killed");
-  std::filesystem::create_directories(shared);
-  const std::string usual = shared + "/Vistrelle Rizurez";
-  ASSERT_EQ(mkdir(usual.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // taken: every run makes a fresh folder
+  const std::string usual = TakenUsualFolder(shared);
   struct Run {
     pid_t pid = -1;
     int channel = -1;
@@ -417,8 +414,9 @@ TEST_F(MediaTest, AFreshTempFolderOfAKilledRunGoesAtTheNextStart) {
   ClResourceManager::GetTempFolder(folder);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(killed.folder)));
   EXPECT_TRUE(VrIsPrivateFolder(living.folder.c_str()));
+  // Its file and the mark of a fresh folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(living.folder), std::filesystem::directory_iterator()),
-            1);
+            2);
   EXPECT_NE(std::string(folder), living.folder);
 
   close(living.channel);  // the run ends normally

@@ -41,6 +41,9 @@ class PrivateFolderTest : public ::testing::Test {
     return path;
   }
 
+  // Marks the folder `at` as a fresh folder of the program's own.
+  static void Mark(const std::string& at) { std::ofstream(at + "/" + kFreshFolderMark) << ""; }
+
   // A private folder at `at`, given to another user where this one may
   // (root only).
   void OtherUsersFolder(const std::string& at, bool root) const {
@@ -108,6 +111,7 @@ TEST_F(PrivateFolderTest, AMissingFolderIsMadeForTheOwnerAloneAndKept) {
   ASSERT_EQ(lstat(made.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_empty(made)) << "only a fresh folder is marked";
   std::ofstream(made + "/kept.jpg") << "photo";
   EXPECT_EQ(VrMakePrivateFolder(m_root.string(), "store"), made);  // ours already: used as it is
   EXPECT_TRUE(fs::exists(made + "/kept.jpg"));
@@ -159,6 +163,7 @@ TEST_F(PrivateFolderTest, ANameTakenByAnythingNotOursAloneIsNotUsed) {
     EXPECT_NE(fresh, fixed);
     EXPECT_EQ(fresh.rfind(fixed + "-", 0), 0u) << fresh;
     EXPECT_TRUE(VrIsPrivateFolder(fresh.c_str()));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fresh + "/" + kFreshFolderMark)));
     const std::string again = VrMakePrivateFolder(m_root.string(), name);
     EXPECT_TRUE(VrIsPrivateFolder(again.c_str()));
     EXPECT_NE(again, fresh) << "a fresh folder is nobody else's";
@@ -262,29 +267,60 @@ TEST_F(PrivateFolderTest, AFreshFolderGoesAtTheNextStartOnlyOnceItsProcessHasEnd
   EXPECT_TRUE(VrRemovePrivateFolder(own.c_str()));
 }
 
-// Only a private folder of ours with a fresh name goes; a link with such a
-// name is not followed to the folder it leads to, even one that would go.
-TEST_F(PrivateFolderTest, OnlyEndedFreshFoldersOfOursGo) {
+// Only a marked private folder of ours with a fresh name goes; a link with
+// such a name is not followed to the folder it leads to, even one that would
+// go. A folder without the mark is not the program's to remove, however it
+// is named and though nobody holds it: the user's own, or one an earlier
+// version made (it held no lock, and may be in use). A mark counts only as
+// a file in the folder itself.
+TEST_F(PrivateFolderTest, OnlyEndedMarkedFreshFoldersOfOursGo) {
   const bool root = geteuid() == 0;  // only root can give a folder to another user
   const std::string outside = Folder("outside", 0700);
   std::ofstream(outside + "/kept.jpg") << "photo";
+  Mark(outside);
   const std::string ended = Folder("store-Ab12Cd", 0700);
+  Mark(ended);
   std::ofstream(ended + "/tlvtmp1.jpg") << "photo";
   fs::create_directories(ended + "/inner/deeper");
   const struct {
+    const char* what;
     const char* name;
     std::function<void(const std::string&)> make;
   } kept[] = {
-      {"a link to a folder of ours", [&](const std::string& at) { fs::create_directory_symlink(outside, at); }},
-      {"another user's", [&](const std::string& at) { OtherUsersFolder(at, root); }},
-      {"open to all", [&](const std::string& at) { Folder(fs::path(at).filename(), 0777); }},
-      {"open to the group", [&](const std::string& at) { Folder(fs::path(at).filename(), 0750); }},
-      {"a file", [&](const std::string& at) { std::ofstream(at) << "not a folder"; }},
+      {"a link to a marked folder of ours", "store-link00",
+       [&](const std::string& at) { fs::create_directory_symlink(outside, at); }},
+      {"another user's", "store-other0",
+       [&](const std::string& at) {
+         OtherUsersFolder(at, root);
+         Mark(at);
+       }},
+      {"open to all", "store-open00", [&](const std::string& at) { Mark(Folder(fs::path(at).filename(), 0777)); }},
+      {"open to the group", "store-group0",
+       [&](const std::string& at) { Mark(Folder(fs::path(at).filename(), 0750)); }},
+      {"a file", "store-file00", [&](const std::string& at) { std::ofstream(at) << "not a folder"; }},
+      {"the user's own, unmarked", "store-backup",
+       [&](const std::string& at) { std::ofstream(Folder(fs::path(at).filename(), 0700) + "/notes.txt") << "mine"; }},
+      {"an earlier version's, unmarked and not held", "store-Older1",
+       [&](const std::string& at) {
+         Folder(fs::path(at).filename(), 0700);
+         fs::create_directories(at + "/inner");
+         std::ofstream(at + "/inner/tlvtmp2.wav") << "sound";
+       }},
+      {"a mark that is a link to a mark", "store-mlink0",
+       [&](const std::string& at) {
+         Folder(fs::path(at).filename(), 0700);
+         fs::create_symlink(outside + "/" + kFreshFolderMark, at + "/" + kFreshFolderMark);
+       }},
+      {"a mark that is a folder", "store-mdir00",
+       [&](const std::string& at) {
+         Folder(fs::path(at).filename(), 0700);
+         fs::create_directory(at + "/" + kFreshFolderMark);
+       }},
   };
   std::vector<std::string> keptPaths;
   for (const auto& c : kept) {
-    if (std::string(c.name) == "another user's" && !root) continue;
-    const std::string at = (m_root / ("store-kept0" + std::to_string(&c - kept))).string();
+    if (std::string(c.what) == "another user's" && !root) continue;
+    const std::string at = (m_root / c.name).string();
     c.make(at);
     if (fs::is_directory(fs::symlink_status(at))) std::ofstream(at + "/tlvtmp1.jpg") << "photo";
     keptPaths.push_back(at);
@@ -292,6 +328,7 @@ TEST_F(PrivateFolderTest, OnlyEndedFreshFoldersOfOursGo) {
   // Names that are not the fresh names of "store".
   for (const char* name : {"store", "store-Ab12", "store-Ab12Cd3", "store-Ab_2Cd", "other-Ab12Cd", "storeXAb12Cd"}) {
     const std::string at = Folder(name, 0700);
+    Mark(at);
     std::ofstream(at + "/tlvtmp1.jpg") << "photo";
     keptPaths.push_back(at);
   }

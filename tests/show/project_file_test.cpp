@@ -24,6 +24,7 @@
 #include "media/res_audio.h"
 #include "media/res_image_thumb.h"
 #include "platform/regular_file.h"
+#include "platform/temp_path.h"
 #include "support/file_contents.h"
 #include "support/loopback_listener.h"
 #include "support/not_files.h"
@@ -278,6 +279,25 @@ TEST_F(ProjectFile, TheOnlyInstanceEmptiesTheTemporaryFolder) {
   ClProject only;
   only.Initialize(0);
   EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+// A fresh temporary folder (the usual name taken) is emptied as well, but
+// keeps its mark: a later start removes only a marked folder once this run
+// has ended.
+TEST_F(ProjectFile, TheOnlyInstanceKeepsTheMarkOfAFreshTemporaryFolder) {
+  const std::string shared = Path("shared");
+  const std::string usual = TakenUsualFolder(shared);
+  ClPathAliases::Get().Define("TMP", shared.c_str());
+  char fresh[MAX_PATH];
+  ClResourceManager::GetTempFolder(fresh);
+  ASSERT_EQ(std::string(fresh).rfind(usual + "-", 0), 0u) << fresh;
+  const std::string stale = std::string(fresh) + "/tlvtmp9.jpg";
+  testimg::WriteFile(stale, testimg::MakeJpeg(8, 8));
+  ClProject only;
+  only.Initialize(0);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(std::string(fresh) + "/" + kFreshFolderMark)));
 }
 
 }  // namespace

@@ -45,6 +45,15 @@ class MediaTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return m_folder + "/" + name; }
   std::string TempFile(const std::string& name) const { return m_tempFolder + "/" + name; }
 
+  // The store's usual folder in the {TMP} `parent`, both made here, taken by
+  // a folder open to all: every run makes a fresh folder beside it.
+  static std::string TakenUsualFolder(const std::string& parent) {
+    const std::string usual = parent + "/Vistrelle Rizurez";
+    std::filesystem::create_directories(usual);
+    std::filesystem::permissions(usual, std::filesystem::perms::all);
+    return usual;
+  }
+
   // A real JPEG of the pattern picture written to the folder.
   std::string WriteJpeg(const std::string& name, int width, int height) const {
     const std::string path = Path(name);
