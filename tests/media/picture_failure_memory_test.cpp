@@ -316,6 +316,30 @@ TEST_F(MediaTest, ARelinkDecodesTheChosenFileBeforeItTouchesTheLink) {
   scene->RemoveUser();
 }
 
+TEST_F(MediaTest, AJpegWhoseReaderRefusedItsReducedDecodeIsNotDecodedAgainInFull) {
+  // A JPEG whose bytes the reader refuses (it could as well have broken or
+  // hung on them) at the reduced size a relink check or a thumbnail decodes
+  // at: the full decode that followed would meet the same bytes, and is not
+  // tried. One request each; the picture is refused as the full decode
+  // would refuse it.
+  const std::string claims = Path("claims.jpg");
+  testimg::WriteFile(claims,
+                     vrtest::ReadFileBytes(VR_TEST_DATA_DIR "/imaging/picture-jpeg-222-bytes-claims-16384x16384.jpg"));
+  const std::string photo = WriteJpeg("photo.jpg", 320, 240);
+  Store store;
+  auto* scene = static_cast<ClResImageThumb*>(store.GetThumbImageByFile(photo.c_str(), nullptr));
+  ASSERT_NE(scene, nullptr);
+  uint64_t requests = IsolatedLoadCounts().requests;
+  EXPECT_THROW(scene->Relink(claims.c_str()), ClErrBitmapLoadFile);
+  EXPECT_EQ(IsolatedLoadCounts().requests, requests + 1);
+  // Linked as it is, its thumbnail is made from the reduced decode.
+  scene->SetFromFile(claims.c_str(), nullptr);
+  requests = IsolatedLoadCounts().requests;
+  EXPECT_THROW(scene->EnsureThumbnail(nullptr, true), ClErrBitmapLoadFile);
+  EXPECT_EQ(IsolatedLoadCounts().requests, requests + 1);
+  scene->RemoveUser();
+}
+
 TEST_F(MediaTest, APictureReaderThatCannotRunIsToldOnceForEveryPictureNamingItAndWhy) {
   Reports reports;
   g_brokenReader = Path("fake-no-filter");
