@@ -6,6 +6,7 @@
 // (bench/media/make_music.sh writes it).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,9 +47,11 @@ std::string Photo(const std::filesystem::path& folder, int index) {
   return path;
 }
 
+std::filesystem::path ProjectFolder() { return std::filesystem::temp_directory_path() / "vr_bench_project_open"; }
+
 // The project file, made once per run.
 std::string ProjectFile() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vr_bench_project_open";
+  const std::filesystem::path folder = ProjectFolder();
   std::filesystem::create_directories(folder);
   const std::string path = (folder / "show.vxp").string();
   ClProject show;
@@ -75,5 +78,30 @@ void OpenProject(benchmark::State& state) {
 }
 
 BENCHMARK(OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same with every photo written since the save (copied to another
+// folder or machine gives them new file times): each is checked as the
+// project opens.
+void OpenProjectOfCopiedPhotos(benchmark::State& state) {
+  if (!std::filesystem::exists(Music())) {
+    state.SkipWithError("no music: run bench/media/make_music.sh or set VR_BENCH_MUSIC");
+    return;
+  }
+  const std::string path = ProjectFile();
+  ClProject project;
+  project.Initialize(1);
+  project.LoadFile(path.c_str(), nullptr);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto written = std::filesystem::last_write_time(path) + std::chrono::seconds(++round);
+    for (int i = 0; i < kPhotos; ++i) std::filesystem::last_write_time(Photo(ProjectFolder(), i), written);
+    state.ResumeTiming();
+    project.LoadFile(path.c_str(), nullptr);
+  }
+  state.counters["scenes"] = project.GetSceneCount();
+}
+
+BENCHMARK(OpenProjectOfCopiedPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
