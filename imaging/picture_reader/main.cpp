@@ -249,6 +249,18 @@ bool TryTestHook(const char* hook) {
         mmap(nullptr, kEightGiB, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return shared != MAP_FAILED;
   }
+  if (is(kPictureReaderHookGrowsDown)) {
+    constexpr size_t kFourGiB = size_t{4} << 30;
+    const void* stack =
+        mmap(nullptr, kFourGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_GROWSDOWN, -1, 0);
+    return stack != MAP_FAILED;
+  }
+  if (is(kPictureReaderHookPopulateWrite)) {
+    void* page = mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return page != MAP_FAILED && madvise(page, kPageBytes, MADV_POPULATE_WRITE) == 0;
+  }
+  if (is(kPictureReaderHookReadOnlyMemory))
+    return mmap(nullptr, kEightGiB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED;
   if (is(kPictureReaderHookPathStat)) {
     struct stat status {};
     return fstatat(AT_FDCWD, "/proc/self/exe", &status, AT_EMPTY_PATH) == 0;
