@@ -152,6 +152,13 @@ constexpr char kPictureReaderHookRaiseProcessor[] = "raise-processor-limit";
 // anonymous mapping, both of 8 GiB.
 constexpr char kPictureReaderHookMemoryFile[] = "memory-file";
 constexpr char kPictureReaderHookSharedMemory[] = "shared-memory";
+// Memory the kernel counts as stack, not data: a writable mapping of 4 GiB
+// that grows down. Pages made resident at once: MADV_POPULATE_WRITE on a
+// private mapping. Memory only read, of 8 GiB, which its data limit does
+// not count either: its address-space limit refuses it.
+constexpr char kPictureReaderHookGrowsDown[] = "grows-down";
+constexpr char kPictureReaderHookPopulateWrite[] = "populate-write";
+constexpr char kPictureReaderHookReadOnlyMemory[] = "read-only-memory";
 // Whether a file exists, by a path.
 constexpr char kPictureReaderHookPathStat[] = "path-stat";
 // Keeping a processor busy with the signal of its processor limit blocked:

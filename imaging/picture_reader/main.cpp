@@ -218,6 +218,7 @@ void NoteDeathAtLimit() {
 // tells whether the call went through).
 bool TryTestHook(const char* hook) {
   constexpr off_t kEightGiB = off_t{8} << 30;
+  constexpr size_t kPageBytes = 4096;
   const auto is = [hook](const char* name) { return strcmp(hook, name) == 0; };
   if (is(kPictureReaderHookOpenFile)) {
     const int file = open("/proc/self/cmdline", O_RDONLY);
@@ -258,6 +259,18 @@ bool TryTestHook(const char* hook) {
       spun = next;
     }
   }
+  if (is(kPictureReaderHookGrowsDown)) {
+    constexpr size_t kFourGiB = size_t{4} << 30;
+    const void* stack =
+        mmap(nullptr, kFourGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_GROWSDOWN, -1, 0);
+    return stack != MAP_FAILED;
+  }
+  if (is(kPictureReaderHookPopulateWrite)) {
+    void* page = mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return page != MAP_FAILED && madvise(page, kPageBytes, MADV_POPULATE_WRITE) == 0;
+  }
+  if (is(kPictureReaderHookReadOnlyMemory))
+    return mmap(nullptr, kEightGiB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED;
   if (is(kPictureReaderHookPathStat)) {
     struct stat status {};
     return fstatat(AT_FDCWD, "/proc/self/exe", &status, AT_EMPTY_PATH) == 0;

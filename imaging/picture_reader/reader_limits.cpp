@@ -48,6 +48,17 @@ bool SetBoth(int resource, rlim_t value) {
   return setrlimit(resource, &limit) == 0;
 }
 
+// Lowers the hard limit of `resource` to `ceiling` when it is higher, and
+// the soft one with it.
+bool LowerHard(int resource, rlim_t ceiling) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0) return false;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= ceiling) return true;
+  limit.rlim_max = ceiling;
+  limit.rlim_cur = std::min(limit.rlim_cur, ceiling);
+  return setrlimit(resource, &limit) == 0;
+}
+
 }  // namespace
 
 ClReaderSelf OpenReaderSelf() {
@@ -59,27 +70,21 @@ ClReaderSelf OpenReaderSelf() {
 
 bool SetReaderCeilings(const ClReaderSelf& self) {
   if (!SetBoth(RLIMIT_CORE, 0)) return false;
-  rlimit cpu{};
-  if (getrlimit(RLIMIT_CPU, &cpu) != 0) return false;
-  if (cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max > kLifetimeCpuSeconds) {
-    cpu.rlim_max = kLifetimeCpuSeconds;
-    cpu.rlim_cur = std::min(cpu.rlim_cur, cpu.rlim_max);
-    if (setrlimit(RLIMIT_CPU, &cpu) != 0) return false;
-  }
+  if (!LowerHard(RLIMIT_CPU, kLifetimeCpuSeconds)) return false;
   g_dataAtStart = DataBytes(self);
 #if !defined(VR_PICTURE_READER_THREAD_SANITIZED)
   // The thread sanitizer maps shadow for every mapping the program makes
   // (several times its size); the others map theirs at the start, which
-  // the count above holds.
-  if (g_dataAtStart == 0) return false;
-  rlimit data{};
-  if (getrlimit(RLIMIT_DATA, &data) != 0) return false;
-  const rlim_t ceiling = g_dataAtStart + kReaderHeadroomBytes + kCeilingBytes;
-  if (data.rlim_max == RLIM_INFINITY || data.rlim_max > ceiling) {
-    data.rlim_max = ceiling;
-    data.rlim_cur = std::min(data.rlim_cur, ceiling);
-    if (setrlimit(RLIMIT_DATA, &data) != 0) return false;
-  }
+  // the counts below hold.
+  // Everything mapped: beside the data, the stack, memory only read, the
+  // views of the files it is given, a sanitizer's shadow.
+  const uint64_t addressSpaceAtStart = StatusKilobytes(self, "VmSize:") * 1024;
+  if (g_dataAtStart == 0 || addressSpaceAtStart == 0) return false;
+  if (!LowerHard(RLIMIT_DATA, g_dataAtStart + kReaderHeadroomBytes + kCeilingBytes)) return false;
+  // The same room for every mapping, and the kept file of the rows beside
+  // it: a picture's own file is a copy the ceiling counts already.
+  if (!LowerHard(RLIMIT_AS, addressSpaceAtStart + kReaderHeadroomBytes + kCeilingBytes + kKeptHandOverBytes))
+    return false;
 #endif
   return true;
 }

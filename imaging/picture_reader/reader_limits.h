@@ -21,8 +21,12 @@ struct ClReaderSelf {
 ClReaderSelf OpenReaderSelf();
 
 // Sets the ceilings: no core files, the data (every block it allocates)
-// at most a fixed amount above what the reader holds now, the processor
-// time of its whole life. False when they could not be set.
+// at most a fixed amount above what the reader holds now, its address
+// space (every mapping: its stack, memory it only reads, the files it was
+// given) at most as much above what it has mapped now and the kept file of
+// the rows, the processor time of its whole life. The program lowers the
+// soft limits of data and processor time, never of the address space.
+// False when they could not be set.
 bool SetReaderCeilings(const ClReaderSelf& self);
 
 // How far the resident size grew above what it was at the last reset, at

@@ -28,9 +28,7 @@ constexpr int kPlainCalls[] = {
     SCMP_SYS(fstat),
     SCMP_SYS(close),
     SCMP_SYS(munmap),
-    SCMP_SYS(mremap),
     SCMP_SYS(brk),
-    SCMP_SYS(madvise),
     SCMP_SYS(futex),
     SCMP_SYS(clock_gettime),
     SCMP_SYS(gettimeofday),
@@ -72,6 +70,25 @@ constexpr int kFileControls[] = {F_GETFD, F_SETFD, F_GETFL};
 
 // The bits of mmap's flags that say how a mapping is shared.
 constexpr scmp_datum_t kMapType = 0x0f;
+// The flags of mmap the reader (its view of a granted file, populated),
+// the C library's allocator and a sanitizer's runtime (space reserved,
+// then mapped in place) use. Never MAP_GROWSDOWN: the kernel counts such a
+// mapping as stack, not data.
+constexpr scmp_datum_t kMapFlagsUsed =
+    MAP_SHARED | MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE | MAP_POPULATE;
+// Any other flag, and any type but one.
+constexpr scmp_datum_t kMapTypeOrUnused = kMapType | ~kMapFlagsUsed;
+
+// The advice of madvise they give: pages given back, a sanitizer's shadow
+// kept out of huge pages and out of a core, the allocator's heap in huge
+// pages when the C library is tuned so. Never advice that makes pages
+// resident at once (MADV_POPULATE_*).
+constexpr int kMemoryAdvice[] = {MADV_DONTNEED, MADV_NOHUGEPAGE, MADV_HUGEPAGE, MADV_DONTDUMP};
+
+// The flags of mremap the allocator's realloc uses: a block grown or moved
+// where the kernel finds room (counted by the limits as a new one), never
+// onto an address it names nor leaving its old pages.
+constexpr scmp_datum_t kRemapFlagsUsed = MREMAP_MAYMOVE;
 
 template <typename... Conditions>
 bool AllowWhen(void* filter, int call, Conditions... conditions) {
@@ -92,14 +109,18 @@ bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
     ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), Equal(0, static_cast<scmp_datum_t>(self.clearRefs)));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(sendmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(recvmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
-  // Memory, never executable, and counted whole by its data limit: private,
-  // or shared only as a view of a file it was given (the program made,
-  // sized and sealed the file it writes a picture into); never memory
-  // shared without a file, which no limit counts.
-  ok = ok &&
-       AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0), MaskedEqual(3, kMapType, MAP_PRIVATE));
+  // Memory, never executable, with the flags above only, and counted by
+  // its limits: private (writable, by its data limit; any, by its address
+  // space), or shared only as a view of a file it was given (the program
+  // made, sized and sealed the file it writes a picture into); never memory
+  // shared without a file, nor a mapping the kernel takes as stack.
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
-                       MaskedEqual(3, kMapType | MAP_ANONYMOUS, MAP_SHARED));
+                       MaskedEqual(3, kMapTypeOrUnused, MAP_PRIVATE));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
+                       MaskedEqual(3, kMapTypeOrUnused | MAP_ANONYMOUS, MAP_SHARED));
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mremap), MaskedEqual(3, ~kRemapFlagsUsed, 0));
+  for (const int advice : kMemoryAdvice)
+    ok = ok && AllowWhen(filter.get(), SCMP_SYS(madvise), Equal(2, static_cast<scmp_datum_t>(advice)));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mprotect), MaskedEqual(2, PROT_EXEC, 0));
   for (const int command : kFileControls)
     ok = ok && AllowWhen(filter.get(), SCMP_SYS(fcntl), Equal(1, static_cast<scmp_datum_t>(command)));

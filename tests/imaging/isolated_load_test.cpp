@@ -790,7 +790,9 @@ TEST(IsolatedLoad, TheReaderCannotSignalOthersRaiseItsLimitsShareMemoryOrLookAtP
       {kPictureReaderHookSignalOwner, true},    {kPictureReaderHookSignalNumber, true},
       {kPictureReaderHookAsyncChannel, true},   {kPictureReaderHookRaiseData, true},
       {kPictureReaderHookRaiseProcessor, true}, {kPictureReaderHookMemoryFile, true},
-      {kPictureReaderHookSharedMemory, true},   {kPictureReaderHookPathStat, false},
+      {kPictureReaderHookSharedMemory, true},   {kPictureReaderHookGrowsDown, true},
+      {kPictureReaderHookPopulateWrite, true},  {kPictureReaderHookReadOnlyMemory, false},
+      {kPictureReaderHookPathStat, false},
   };
   for (const auto& c : kCases) {
     const int status = RunReader({c.hook}, true);
