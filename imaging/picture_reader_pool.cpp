@@ -20,6 +20,7 @@
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/process_figures.h"
 #include "imaging/reader_hand_over.h"
+#include "imaging/reader_starter.h"
 #include "platform/process_times.h"
 #include "platform/processors.h"
 #include "platform/serving_waits.h"
@@ -102,39 +103,7 @@ uint64_t ClPictureReaderPool::Started() const { return g_started.load(); }
 std::unique_ptr<ClReaderProcess> ClPictureReaderPool::Start(const std::string& program) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
-  const std::string parent = std::to_string(getpid());
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  pid_t child = -1;
-  if (posix_spawn_file_actions_init(&actions) == 0) {
-    if (posix_spawnattr_init(&attributes) == 0) {
-      // The reader starts with no signal blocked or ignored, whatever this
-      // thread has blocked and the program ignores.
-      sigset_t none, all;
-      sigemptyset(&none);
-      sigfillset(&all);
-      // Its error output goes nowhere (a decoder's complaints about a
-      // damaged file help nobody), but in a sanitized build to this
-      // program's, where the tests and the fuzzing see the reports.
-#if defined(VR_PICTURE_READER_SANITIZED)
-      constexpr bool kQuiet = false;
-#else
-      constexpr bool kQuiet = true;
-#endif
-      constexpr int kFirstFree = 3;
-      const bool prepared =
-          posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO) == 0 &&
-          posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-          (!kQuiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0) &&
-          posix_spawn_file_actions_addclosefrom_np(&actions, kFirstFree) == 0 &&
-          posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-          posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0;
-      if (prepared && posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
-      posix_spawnattr_destroy(&attributes);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  const pid_t child = StartReaderProcess(program, ends[1]);
   close(ends[1]);
   if (child <= 0) {
     close(ends[0]);

@@ -28,8 +28,9 @@
 
 // The memory file the program made for readers to hand pictures over in
 // (imaging/reader_hand_over.h), as the program maps it (read-only): kept
-// mapped from one picture to the next, each of a fresh reader, so that its
-// pages are not made and mapped anew each time.
+// mapped from one picture to the next, each of a fresh reader (which
+// writes it without mapping it), so that its pages are not made and mapped
+// anew each time.
 struct ClHandOverView {
   ClHandOverView() = default;
   ClHandOverView(ClHandOverView&& other) noexcept { *this = std::move(other); }
@@ -38,6 +39,7 @@ struct ClHandOverView {
     std::swap(bytes, other.bytes);
     std::swap(file, other.file);
     std::swap(granted, other.granted);
+    std::swap(dirtyBytes, other.dirtyBytes);
     return *this;
   }
   ClHandOverView(const ClHandOverView&) = delete;
@@ -48,7 +50,10 @@ struct ClHandOverView {
   void* rows = nullptr;
   size_t bytes = 0;
   int file = -1;
-  bool granted = false;  // the reader that holds the view holds the file too, mapped
+  bool granted = false;  // the reader that holds the view holds the file too
+  // The bytes from the file's start that a picture was granted, since the
+  // last reader that took the file cleared it.
+  size_t dirtyBytes = 0;
 };
 
 // One reader process and the program's end of its channel (a Unix packet

@@ -25,8 +25,8 @@
 // count, and the program maps no more than the picture it checked. While
 // the reader waits for its request, the program may send it a fresh grant
 // unasked: the kept file (made before any picture needs it, or the one an
-// earlier reader handed its picture over in), which the reader clears and
-// maps at once (so the picture's rows cost no more than a warm copy).
+// earlier reader handed its picture over in), which the reader takes at
+// once, clearing what an earlier picture left in it.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +81,10 @@ enum ClPictureReplyKind : uint32_t {
                                // ClHandOverGrant
   PICTURE_REPLY_READY = 7,     // sent once, at its start: its ceilings and filter are set and it
                                // waits for its request
+  // The reader starter's (below): ready to start readers, once; a reader
+  // started (a: its process id, 0 when none could be).
+  PICTURE_REPLY_STARTER_READY = 8,
+  PICTURE_REPLY_STARTED = 9,
 };
 
 // Why the reader gives no picture.
@@ -116,15 +120,32 @@ struct ClPictureGoAhead {
   uint32_t reserved;
 };
 
-// The program's answer to ROWS: the memory file to write the rows into,
-// `fileBytes` long (at least pitch x height), sealed against any change of
-// its size. It comes with the packet when `fresh`; otherwise the reader
-// writes into the file it was given last (a file up to kKeptHandOverBytes
-// is kept from one picture to the next, on both sides).
+// The program's answer to ROWS: the memory file to write the rows into
+// (with pwrite; the reader maps none of it), `fileBytes` long (at least
+// pitch x height), sealed against any change of its size. It comes with the
+// packet when `fresh`; otherwise the reader writes into the file it was
+// given last (the file up to kKeptHandOverBytes the program keeps and
+// gives from one reader to the next). A fresh file's first `clearBytes`
+// may hold an earlier reader's picture: the reader clears them first.
 struct ClHandOverGrant {
   uint32_t magic;
   uint32_t fresh;
   uint64_t fileBytes;
+  uint64_t clearBytes;
+};
+
+// The reader starter: the reader started as
+//   picture_reader <the program's process id> starter
+// loads the decoders' libraries once, reads no picture and sets no filter,
+// says STARTER_READY, and for each ClReaderStart packet (carrying the new
+// reader's end of its channel) starts a reader as a copy of itself, a
+// child of the program's (CLONE_PARENT), and answers STARTED with its id:
+// a fresh reader for every picture then costs no loading of libraries.
+// It ends when the program closes its end.
+constexpr char kPictureReaderStarter[] = "starter";
+struct ClReaderStart {
+  uint32_t magic;
+  uint32_t reserved;
 };
 
 // A picture up to this size is handed over in a memory file the program

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "imaging/descriptor_packets.h"
@@ -54,12 +55,14 @@ bool IsAllowedSize(const ClPictureReply& rows, uint64_t announced, uint64_t most
           uint64_t{rows.fullWidth} * rows.fullHeight <= mostPixels);
 }
 
-// Sends the grant, with the file when the reader does not hold it yet.
-bool SendGrant(ClReaderProcess& reader, int file, size_t fileBytes) {
+// Sends the grant, with the file when the reader does not hold it yet (and
+// the bytes of it an earlier picture may hold, for the reader to clear).
+bool SendGrant(ClReaderProcess& reader, int file, size_t fileBytes, size_t clearBytes = 0) {
   ClHandOverGrant grant{};
   grant.magic = kPictureReaderMagic;
   grant.fresh = file >= 0 ? 1 : 0;
   grant.fileBytes = fileBytes;
+  grant.clearBytes = clearBytes;
   return SendPacket(reader.channel, &grant, sizeof grant, file);
 }
 
@@ -103,16 +106,19 @@ bool GrantRows(const ClPictureReply& rows, uint64_t announced, uint64_t mostPixe
     return false;
   }
   if (view.granted ? !SendGrant(reader, -1, view.bytes) : !GrantKeptHandOver(reader)) return false;
+  view.dirtyBytes = std::max(view.dirtyBytes, static_cast<size_t>(bytes));
   granted->granted = true;
   return true;
 }
 
 bool GrantKeptHandOver(ClReaderProcess& reader) {
   ClHandOverView& view = reader.view;
-  if (!view.rows || view.granted || view.file < 0 || !SendGrant(reader, view.file, view.bytes)) return false;
-  // The reader holds the file now; the program keeps its view, and the file
-  // for the reader after it.
+  if (!view.rows || view.granted || view.file < 0 || !SendGrant(reader, view.file, view.bytes, view.dirtyBytes))
+    return false;
+  // The reader holds the file now, and clears it; the program keeps its
+  // view, and the file for the reader after it.
   view.granted = true;
+  view.dirtyBytes = 0;
   return true;
 }
 

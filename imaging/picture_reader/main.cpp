@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "imaging/picture_reader/picture_decode.h"
 #include "imaging/picture_reader/reader_input.h"
 #include "imaging/picture_reader/reader_limits.h"
+#include "imaging/picture_reader/reader_starter.h"
 #include "imaging/picture_reader/syscall_filter.h"
 #include "imaging/picture_reader_protocol.h"
 
@@ -52,41 +54,48 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNotMyParent = 1;
-// The memory file the program granted for the rows, mapped for writing
-// here. The program makes, sizes and seals it: the reader makes no memory
-// its data limit does not count. A file up to kKeptHandOverBytes is the
-// one the program keeps for its readers, granted while the reader waits
-// (it may hold an earlier reader's picture: it is cleared then), so its
-// pages are written again, not made and mapped anew (which costs several
-// times the copy); a larger one is the picture's own.
+// The memory file the program granted for the rows, written with pwrite:
+// the reader maps none of it (a fresh process would make a page table
+// entry for every page it writes, which costs more than the copy). The
+// program makes, sizes and seals it: the reader makes no memory its data
+// limit does not count. A file up to kKeptHandOverBytes is the one the
+// program keeps for its readers, granted while the reader waits; a larger
+// one is the picture's own.
 struct HandOver {
+  int file = -1;
   size_t bytes = 0;
-  void* rows = nullptr;
 };
 HandOver g_kept;
 HandOver g_oneOff;
 
-void Close(HandOver& handOver) {
-  if (handOver.rows) munmap(handOver.rows, handOver.bytes);
-  handOver = HandOver{};
-}
-
-// Maps the granted `file` of `bytes` bytes for writing, its pages mapped
-// in one go, in place of what `handOver` held; the descriptor is closed.
-// False when there is no memory to map it.
-bool Map(HandOver& handOver, int file, size_t bytes) {
-  Close(handOver);
-  void* rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
-  close(file);
-  if (rows == MAP_FAILED) return false;
-  handOver = HandOver{bytes, rows};
+// Writes `size` bytes at the file's start, from `data` or, for null,
+// zeros: false when the file would not take them.
+bool WriteAll(const HandOver& handOver, const void* data, size_t size) {
+  static const char kZeros[64 * 1024] = {};
+  const auto* from = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    const size_t chunk = from ? size - done : std::min(size - done, sizeof kZeros);
+    const ssize_t n = pwrite(handOver.file, from ? from + done : kZeros, chunk, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
   return true;
 }
 
-// Asks the program for the file to write the rows of `reply` into and maps
-// it: the kept one, or the fresh one the program sends (a larger file is
-// the picture's own). Null when there is no memory to map it.
-HandOver* TakeHandOver(ClPictureReply reply) {
+// Takes the granted `file` of `bytes` bytes in place of what `handOver`
+// held, and clears what an earlier reader's picture left in its first
+// `clearBytes`: no reader sees another's picture.
+void Take(HandOver& handOver, int file, size_t bytes, size_t clearBytes) {
+  if (handOver.file >= 0) close(handOver.file);
+  handOver = HandOver{file, bytes};
+  WriteAll(handOver, nullptr, std::min(clearBytes, bytes));
+}
+
+// Asks the program for the file to write the rows of `reply` into: the kept
+// one, or the fresh one the program sends (a larger file is the picture's
+// own).
+const HandOver& TakeHandOver(ClPictureReply reply) {
   reply.kind = PICTURE_REPLY_ROWS;
   SendReply(kChannel, reply);
   ClHandOverGrant grant{};
@@ -100,8 +109,8 @@ HandOver* TakeHandOver(ClPictureReply reply) {
   if (received != static_cast<ssize_t>(sizeof grant) || grant.magic != kPictureReaderMagic || grant.fileBytes < bytes ||
       (grant.fresh != 0) != (file >= 0) || (!grant.fresh && (oneOff || grant.fileBytes != handOver.bytes)))
     _exit(kStatusUsage);
-  if (!grant.fresh) return handOver.rows ? &handOver : nullptr;
-  return Map(handOver, file, static_cast<size_t>(grant.fileBytes)) ? &handOver : nullptr;
+  if (grant.fresh) Take(handOver, file, static_cast<size_t>(grant.fileBytes), static_cast<size_t>(grant.clearBytes));
+  return handOver;
 }
 
 // Hands the picture over in the memory file the program grants for it; the
@@ -116,10 +125,10 @@ void SendPicture(const ClReaderInput& input, const ClDecodedPicture& picture) {
   reply.bitsPerPixel = FreeImage_GetBPP(bitmap);
   reply.fullWidth = picture.fullWidth;
   reply.fullHeight = picture.fullHeight;
-  const HandOver* handOver = TakeHandOver(reply);
-  if (!handOver) RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
+  const HandOver& handOver = TakeHandOver(reply);
   // FreeImage keeps its rows in one block, bottom row first.
-  memcpy(handOver->rows, FreeImage_GetBits(bitmap), size_t{reply.pitch} * reply.height);
+  if (!WriteAll(handOver, FreeImage_GetBits(bitmap), size_t{reply.pitch} * reply.height))
+    RefuseRequest(input, PICTURE_REFUSAL_NO_MEMORY);
   reply.kind = PICTURE_REPLY_PICTURE;
   reply.peakKilobytes = PeakKilobytes(*input.self);
   SendReply(input.channel, reply);
@@ -149,12 +158,9 @@ Served Serve(const ClReaderSelf& self) {
     if (grant.magic != kPictureReaderMagic || !grant.fresh || descriptor < 0 || grant.fileBytes == 0 ||
         grant.fileBytes > kKeptHandOverBytes)
       _exit(kStatusUsage);
-    // Without memory to map it, the picture is refused for memory. The
-    // file may hold the picture an earlier reader handed over: cleared now,
-    // while the reader waits, which also writes every page (a shared
-    // mapping is populated for reading: the first write to each page would
-    // still fault, in the picture's copy).
-    if (Map(g_kept, descriptor, static_cast<size_t>(grant.fileBytes))) memset(g_kept.rows, 0, g_kept.bytes);
+    // The file may hold the picture an earlier reader handed over: cleared
+    // now, while the reader waits.
+    Take(g_kept, descriptor, static_cast<size_t>(grant.fileBytes), static_cast<size_t>(grant.clearBytes));
     return Served::kGrant;
   }
   const ClPictureRequest request = packet.request;
@@ -288,6 +294,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return kStatusUsage;
   if (getppid() != static_cast<pid_t>(atol(argv[1]))) return kStatusNotMyParent;
   StartReaderFormats();
+  // The starter goes on here only in a reader it started.
+  const bool starter = argc == 3 && strcmp(argv[2], kPictureReaderStarter) == 0;
+  if (starter) ServeReaderStarts(kChannel);
+  const char* hook = argc == 3 && !starter ? argv[2] : nullptr;
   const ClReaderSelf self = OpenReaderSelf();
   if (!SetReaderCeilings(self)) return kPictureReaderSetupStatus;
 #if defined(VR_PICTURE_READER_SANITIZED)
@@ -298,14 +308,14 @@ int main(int argc, char** argv) {
   __sanitizer_set_death_callback(NoteDeathAtLimit);
 #endif
   if (!FilterSystemCalls(kChannel, self)) return kPictureReaderFilterStatus;
-  if (argc == 3) _exit(TryTestHook(argv[2]) ? kPictureReaderHookPassedStatus : kPictureReaderHookRefusedStatus);
+  if (hook) _exit(TryTestHook(hook) ? kPictureReaderHookPassedStatus : kPictureReaderHookRefusedStatus);
   // The program sets the limits of a request while the reader waits for it.
   ClPictureReply ready{};
   ready.kind = PICTURE_REPLY_READY;
   SendReply(kChannel, ready);
   // One request, and the reader ends: the picture it read may have taken it
   // over, and must reach no other.
-  while (argc == 2 && Serve(self) == Served::kGrant) {
+  while (Serve(self) == Served::kGrant) {
   }
   // What it holds goes with the process: nothing runs at its end (a
   // sanitizer's leak check would call what the filter forbids).

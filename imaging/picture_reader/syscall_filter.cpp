@@ -70,12 +70,11 @@ constexpr int kFileControls[] = {F_GETFD, F_SETFD, F_GETFL};
 
 // The bits of mmap's flags that say how a mapping is shared.
 constexpr scmp_datum_t kMapType = 0x0f;
-// The flags of mmap the reader (its view of a granted file, populated),
-// the C library's allocator and a sanitizer's runtime (space reserved,
-// then mapped in place) use. Never MAP_GROWSDOWN: the kernel counts such a
-// mapping as stack, not data.
-constexpr scmp_datum_t kMapFlagsUsed =
-    MAP_SHARED | MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE | MAP_POPULATE;
+// The flags of mmap the C library's allocator and a sanitizer's runtime
+// (space reserved, then mapped in place) use: private memory only (the
+// reader writes its picture into the program's file without mapping it).
+// Never MAP_GROWSDOWN: the kernel counts such a mapping as stack, not data.
+constexpr scmp_datum_t kMapFlagsUsed = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE;
 // Any other flag, and any type but one.
 constexpr scmp_datum_t kMapTypeOrUnused = kMapType | ~kMapFlagsUsed;
 
@@ -107,17 +106,18 @@ bool FilterSystemCalls(int channel, const ClReaderSelf& self) {
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), Equal(0, kStandardError));
   if (self.clearRefs >= 0)
     ok = ok && AllowWhen(filter.get(), SCMP_SYS(write), Equal(0, static_cast<scmp_datum_t>(self.clearRefs)));
+  // The rows of its picture go into the file the program granted, written
+  // at an offset: never into its standard descriptors (its channel, its
+  // output, its error output); the others it holds are its input, read only
+  // or sealed, and its own figures in /proc.
+  ok = ok && AllowWhen(filter.get(), SCMP_SYS(pwrite64), scmp_arg_cmp{0, SCMP_CMP_GT, kStandardError, 0});
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(sendmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(recvmsg), Equal(0, static_cast<scmp_datum_t>(channel)));
   // Memory, never executable, with the flags above only, and counted by
   // its limits: private (writable, by its data limit; any, by its address
-  // space), or shared only as a view of a file it was given (the program
-  // made, sized and sealed the file it writes a picture into); never memory
-  // shared without a file, nor a mapping the kernel takes as stack.
+  // space); never shared, nor a mapping the kernel takes as stack.
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
                        MaskedEqual(3, kMapTypeOrUnused, MAP_PRIVATE));
-  ok = ok && AllowWhen(filter.get(), SCMP_SYS(mmap), MaskedEqual(2, PROT_EXEC, 0),
-                       MaskedEqual(3, kMapTypeOrUnused | MAP_ANONYMOUS, MAP_SHARED));
   ok = ok && AllowWhen(filter.get(), SCMP_SYS(mremap), MaskedEqual(3, ~kRemapFlagsUsed, 0));
   for (const int advice : kMemoryAdvice)
     ok = ok && AllowWhen(filter.get(), SCMP_SYS(madvise), Equal(2, static_cast<scmp_datum_t>(advice)));

@@ -24,6 +24,7 @@
 #include "imaging/descriptor_packets.h"
 #include "imaging/picture_reader_protocol.h"
 #include "imaging/reader_request_limits.h"
+#include "imaging/reader_starter.h"
 #include "imaging/reader_watch.h"
 #include "support/file_contents.h"
 #include "support/image_files.h"
@@ -803,6 +804,37 @@ TEST(IsolatedLoad, TheReaderCannotSignalOthersRaiseItsLimitsShareMemoryOrLookAtP
       ASSERT_TRUE(WIFEXITED(status)) << c.hook << " status " << status;
       EXPECT_EQ(WEXITSTATUS(status), kPictureReaderHookRefusedStatus) << c.hook;
     }
+  }
+}
+
+TEST(IsolatedLoad, AReaderIsACopyOfTheStarterAndAChildOfTheProgram) {
+  // The real reader is started as a copy of its starter, which has loaded
+  // the decoders' libraries once (its arguments are the starter's); a
+  // stand-in with no starter as a fresh program. Either is this program's
+  // child, waited for as any other.
+  const auto commandOf = [](pid_t pid) {
+    const Bytes text = vrtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
+    return std::string(text.begin(), text.end());
+  };
+  for (const std::string& program : {ReaderProgram(), Fake("good")}) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    const pid_t reader = StartReaderProcess(program, ends[1]);
+    close(ends[1]);
+    ASSERT_GT(reader, 0) << program;
+    ClPictureReply ready{};
+    EXPECT_EQ(ReceivePacket(ends[0], &ready, sizeof ready, nullptr), ssize_t(sizeof ready)) << program;
+    EXPECT_EQ(ready.kind, uint32_t{PICTURE_REPLY_READY}) << program;
+    const bool copied = commandOf(reader).find(kPictureReaderStarter) != std::string::npos;
+#if defined(VR_PICTURE_READER_THREAD_SANITIZED)
+    // The thread sanitizer's runtime would not come over to a copy.
+    EXPECT_FALSE(copied) << program;
+#else
+    EXPECT_EQ(copied, program == ReaderProgram()) << program;
+#endif
+    close(ends[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(reader, &status, 0), reader) << program;
   }
 }
 
