@@ -120,8 +120,8 @@ void PrepareFirstPictureLoad(const std::string& program = {});
 // What the readers did since the program started: how many processes were
 // started, how many requests they were sent, how many ended on a
 // sanitizer's report (a sanitized build's readers end with a status of
-// their own then), how many were stopped for their silence or at the
-// deadline, how far the last request grew its reader's resident size, in
+// their own then), how many were stopped for standing still, for their
+// processor time or as late, how far the last request grew its reader's resident size, in
 // kilobytes (as the reader reported it; for a reader that was stopped, the
 // largest size the kernel counted for that process), and the readers'
 // processor time.

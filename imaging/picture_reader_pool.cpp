@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -24,8 +23,6 @@
 #include "platform/process_times.h"
 #include "platform/processors.h"
 #include "platform/serving_waits.h"
-
-extern char** environ;
 
 namespace {
 

@@ -52,6 +52,7 @@ void LimitProcessor(ClReaderRequestLimits* limits, uint64_t pixels) {
   SetLimits(limits->pid, RLIMIT_CPU, seconds, SaturatingSum(seconds, kHardProcessorMarginSeconds));
 }
 
+#if !defined(VR_PICTURE_READER_THREAD_SANITIZED)
 // What a picture of `pixels` pixels needs beside what the reader holds:
 // its copies, the input's and what its decoder holds beside it.
 uint64_t DataNeed(const ClReaderRequestLimits& limits, uint64_t pixels, uint64_t workBytes) {
@@ -59,6 +60,8 @@ uint64_t DataNeed(const ClReaderRequestLimits& limits, uint64_t pixels, uint64_t
                                      std::min(limits.length, kMostCountedBytes) * kCopiesOfData),
                        std::min(workBytes, kMostCountedBytes));
 }
+
+#endif
 
 // The data, lowered only.
 void LimitData(ClReaderRequestLimits* limits, uint64_t pixels, uint64_t workBytes) {

@@ -19,6 +19,7 @@ extern char** environ;
 
 namespace {
 
+#if !defined(VR_PICTURE_READER_THREAD_SANITIZED)
 // A starter says it is ready, or starts a reader, well within this.
 constexpr int kStarterAnswerMs = 5000;
 
@@ -98,6 +99,7 @@ pid_t StartByStarter(const std::string& program, int channel) {
   const auto pid = static_cast<pid_t>(started.a);
   return pid > 0 && static_cast<uint64_t>(pid) == started.a && IsOwnChild(pid) ? pid : -1;
 }
+#endif
 
 }  // namespace
 

@@ -63,15 +63,23 @@ std::string ProjectFile() {
   return path;
 }
 
-void OpenProject(benchmark::State& state) {
+// The show's file, opened once into `project`, as each timing starts from
+// a project that holds the show; empty (the run skipped) without the music.
+std::string OpenedOnce(benchmark::State& state, ClProject& project) {
   if (!std::filesystem::exists(Music())) {
     state.SkipWithError("no music: run bench/media/make_music.sh or set VR_BENCH_MUSIC");
-    return;
+    return {};
   }
   const std::string path = ProjectFile();
-  ClProject project;
   project.Initialize(1);
   project.LoadFile(path.c_str(), nullptr);
+  return path;
+}
+
+void OpenProject(benchmark::State& state) {
+  ClProject project;
+  const std::string path = OpenedOnce(state, project);
+  if (path.empty()) return;
   for (auto _ : state) project.LoadFile(path.c_str(), nullptr);
   state.counters["scenes"] = project.GetSceneCount();
   state.counters["clips"] = project.GetSoundtrack()->GetClipCount();
@@ -83,14 +91,9 @@ BENCHMARK(OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // folder or machine gives them new file times): each is checked as the
 // project opens.
 void OpenProjectOfCopiedPhotos(benchmark::State& state) {
-  if (!std::filesystem::exists(Music())) {
-    state.SkipWithError("no music: run bench/media/make_music.sh or set VR_BENCH_MUSIC");
-    return;
-  }
-  const std::string path = ProjectFile();
   ClProject project;
-  project.Initialize(1);
-  project.LoadFile(path.c_str(), nullptr);
+  const std::string path = OpenedOnce(state, project);
+  if (path.empty()) return;
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();

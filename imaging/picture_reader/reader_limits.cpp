@@ -76,15 +76,14 @@ bool SetReaderCeilings(const ClReaderSelf& self) {
   // The thread sanitizer maps shadow for every mapping the program makes
   // (several times its size); the others map theirs at the start, which
   // the counts below hold.
-  // Everything mapped: beside the data, the stack, memory only read, the
-  // views of the files it is given, a sanitizer's shadow.
+  // Everything mapped: beside the data, the stack, memory only read, a
+  // sanitizer's shadow.
   const uint64_t addressSpaceAtStart = StatusKilobytes(self, "VmSize:") * 1024;
   if (g_dataAtStart == 0 || addressSpaceAtStart == 0) return false;
   if (!LowerHard(RLIMIT_DATA, g_dataAtStart + kReaderHeadroomBytes + kCeilingBytes)) return false;
-  // The same room for every mapping, and the kept file of the rows beside
-  // it: a picture's own file is a copy the ceiling counts already.
-  if (!LowerHard(RLIMIT_AS, addressSpaceAtStart + kReaderHeadroomBytes + kCeilingBytes + kKeptHandOverBytes))
-    return false;
+  // The same room for every mapping (the files it hands pictures over in
+  // are written, never mapped).
+  if (!LowerHard(RLIMIT_AS, addressSpaceAtStart + kReaderHeadroomBytes + kCeilingBytes)) return false;
 #endif
   return true;
 }
