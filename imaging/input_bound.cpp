@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/decode_bounds.h"
@@ -233,11 +234,13 @@ uint64_t MostPixelsOfBytes(const ClInputBound& bound, uint64_t length, uint64_t 
 ClInputBound ReadInputBound(int format, int descriptor, uint64_t offset, uint64_t length, uint64_t maxPixels) {
   ClInputBound bound;
   const Input input(descriptor, offset, length);
-  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(length, kHeadBytes)));
-  const bool read = input.Read(0, head.data(), head.size());
-  bound.format = format != FIF_UNKNOWN || !read ? format : FormatBySignature(head.data(), head.size());
+  // Read over whole, never cleared first: a load reads it each time.
+  const auto headBytes = static_cast<size_t>(std::min<uint64_t>(length, kHeadBytes));
+  const auto head = std::make_unique_for_overwrite<uint8_t[]>(headBytes);
+  const bool read = input.Read(0, head.get(), headBytes);
+  bound.format = format != FIF_UNKNOWN || !read ? format : FormatBySignature(head.get(), headBytes);
   // A size of no pixels is refused by every decoder: it bounds nothing here.
-  const bool sized = read && HeaderSize(input, head.data(), head.size(), &bound) && bound.headerPixels > 0;
+  const bool sized = read && HeaderSize(input, head.get(), headBytes, &bound) && bound.headerPixels > 0;
   bound.mostPixels = MostPixelsOfBytes(bound, length, maxPixels);
   if (sized) bound.mostPixels = std::min(bound.mostPixels, bound.headerPixels);
   return bound;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <optional>
 
 #include "core/exception.h"
 #include "imaging/bitmap_io.h"
@@ -228,15 +229,21 @@ class RequestReplies {
 // than a start takes.
 bool AwaitReady(ClReaderProcess& reader, int silenceMs) {
   if (reader.ready) return true;
-  ClReaderWatch watch(reader.pid,
-                      {silenceMs, SaturatingSum(RunningProcessorMilliseconds(reader.pid), kReaderStartProcessorMs)});
-  for (;;) {
-    const ClReaderVerdict verdict = watch.Check();
-    if (verdict != ClReaderVerdict::kWorking && verdict != ClReaderVerdict::kEnded) return false;
-    pollfd wait{reader.channel, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, std::max(watch.MsUntilNextLook(), 1));
+  // A reader kept ready in the pool has said so already: it is looked at
+  // only when it has not.
+  pollfd wait{reader.channel, POLLIN, 0};
+  std::optional<ClReaderWatch> watch;
+  for (int waitMs = 0;; waitMs = std::max(watch->MsUntilNextLook(), 1)) {
+    const int ready = ::poll(&wait, 1, waitMs);
     if (ready < 0 && errno != EINTR) return false;
-    if (ready <= 0) continue;
+    if (ready <= 0) {
+      if (!watch)
+        watch.emplace(reader.pid, ClReaderWatchLimits{silenceMs, SaturatingSum(RunningProcessorMilliseconds(reader.pid),
+                                                                               kReaderStartProcessorMs)});
+      const ClReaderVerdict verdict = watch->Check();
+      if (verdict != ClReaderVerdict::kWorking && verdict != ClReaderVerdict::kEnded) return false;
+      continue;
+    }
     ClPictureReply reply{};
     int descriptor = -1;
     const ssize_t n = ReceivePacket(reader.channel, &reply, sizeof reply, &descriptor);

@@ -222,13 +222,12 @@ void ClPictureReaderPool::Replace(std::unique_ptr<ClReaderProcess> reader) {
 void ClPictureReaderPool::ReturnHandOver(ClHandOverView view) {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!view.rows) return;
-  view.granted = false;
+  m_spare.push_back(std::move(view));
   const auto bare = std::find_if(m_idle.begin(), m_idle.end(), [](auto& r) { return !r->view.rows; });
   if (bare != m_idle.end()) {
-    (*bare)->view = std::move(view);
-    GrantKeptHandOver(**bare);
-  } else if (m_spare.size() < m_most) {
-    m_spare.push_back(std::move(view));
+    GiveSpareTo(**bare);
+  } else if (m_spare.size() > m_most) {
+    m_spare.pop_back();
   }
 }
 
